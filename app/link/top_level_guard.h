@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace velto {
+
+// Runs the start-up body with the top-level guard in place: from then on
+// anything the application's work throws is printed as
+// "Uncaught zone error: <error>" with the stack trace, and the program runs on.
+void runGuarded(const std::function<void()>& body);
+
+// Platform errors are printed as "Uncaught platform error: <error>" and
+// reported as handled.
+void installGlobalErrorHooks();
+
+// Starts `task` without waiting for it; whatever it throws goes to the guard.
+void spawn(QCoro::Task<> task);
+
+} // namespace velto

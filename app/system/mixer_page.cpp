@@ -1,0 +1,10 @@
+#include "app/system/mixer_page.h"
+
+namespace velto {
+
+MixerPage::MixerPage(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("Mixer"), parent)
+{
+}
+
+} // namespace velto

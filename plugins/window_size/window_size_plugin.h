@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace velto::engine {
+class PluginRegistrar;
+}
+
+namespace velto::plugins {
+
+inline const QString kWindowSizeChannel = QStringLiteral("velto/window_size");
+
+// Native side of the window-size plugin: "setWindowTitle" with a string sets
+// the title of `window`.
+void registerWindowSizePlugin(engine::PluginRegistrar* registrar, QWidget* window);
+
+} // namespace velto::plugins

@@ -1,0 +1,286 @@
+#include "tests/support/device_sim.h"
+
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QtEndian>
+
+#include <lo/lo.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace velto::sim {
+namespace {
+
+const QByteArray kBundleTag("#bundle\0", 8);
+
+bool addArg(lo_message m, const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return lo_message_add_int32(m, v.toInt()) == 0;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return lo_message_add_float(m, v.toFloat()) == 0;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return lo_message_add_int64(m, v.toLongLong()) == 0;
+    case QMetaType::Bool:
+        return (v.toBool() ? lo_message_add_true(m) : lo_message_add_false(m)) == 0;
+    case QMetaType::QString: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        return lo_message_add_string(m, utf8.constData()) == 0;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        lo_blob blob = lo_blob_new(int(bytes.size()), bytes.constData());
+        const bool ok = lo_message_add_blob(m, blob) == 0;
+        lo_blob_free(blob);
+        return ok;
+    }
+    default:
+        if (v.isNull())
+            return lo_message_add_nil(m) == 0;
+        return false;
+    }
+}
+
+bool decodeMessage(const QByteArray& bytes, SimMessage* out)
+{
+    int result = 0;
+    QByteArray data = bytes;
+    lo_message m = lo_message_deserialise(data.data(), size_t(data.size()), &result);
+    // Our side sends a trailing blob unpadded; liblo wants the padding.
+    if (!m && data.size() % 4 != 0) {
+        data.append(QByteArray(4 - data.size() % 4, '\0'));
+        m = lo_message_deserialise(data.data(), size_t(data.size()), &result);
+    }
+    if (!m)
+        return false;
+    out->address = QString::fromUtf8(lo_get_path(data.data(), ssize_t(data.size())));
+    out->raw = bytes;
+    const char* types = lo_message_get_types(m);
+    out->typeTags = QString::fromLatin1(types ? types : "");
+    lo_arg** argv = lo_message_get_argv(m);
+    const int argc = lo_message_get_argc(m);
+    for (int i = 0; i < argc; ++i) {
+        switch (types[i]) {
+        case 'i': out->args << QVariant(int(argv[i]->i)); break;
+        case 'f': out->args << QVariant(float(argv[i]->f)); break;
+        case 'd': out->args << QVariant(double(argv[i]->d)); break;
+        case 'h': out->args << QVariant(qint64(argv[i]->h)); break;
+        case 'T': out->args << QVariant(true); break;
+        case 'F': out->args << QVariant(false); break;
+        case 's':
+        case 'S': out->args << QVariant(QString::fromUtf8(&argv[i]->s)); break;
+        case 'b': {
+            const int size = lo_blob_datasize(reinterpret_cast<lo_blob>(argv[i]));
+            const char* p = static_cast<const char*>(lo_blob_dataptr(reinterpret_cast<lo_blob>(argv[i])));
+            out->args << QVariant(QByteArray(p, size));
+            break;
+        }
+        case 'N': out->args << QVariant(); break;
+        default: out->args << QVariant(QStringLiteral("<%1>").arg(QLatin1Char(types[i]))); break;
+        }
+    }
+    lo_message_free(m);
+    return true;
+}
+
+bool decodePacket(const QByteArray& packet, bool inBundle, QList<SimMessage>* out, int depth)
+{
+    if (packet.startsWith(kBundleTag)) {
+        if (depth > 8 || packet.size() < 16)
+            return false;
+        qsizetype pos = 16;
+        while (pos < packet.size()) {
+            if (packet.size() - pos < 4)
+                return false;
+            const qint32 size = qFromBigEndian<qint32>(packet.constData() + pos);
+            pos += 4;
+            if (size < 0 || size > packet.size() - pos)
+                return false;
+            if (!decodePacket(packet.mid(pos, size), true, out, depth + 1))
+                return false;
+            pos += size;
+        }
+        return true;
+    }
+    SimMessage m;
+    m.inBundle = inBundle;
+    if (!decodeMessage(packet, &m))
+        return false;
+    out->append(m);
+    return true;
+}
+
+} // namespace
+
+QByteArray encodeWithLiblo(const QString& address, const QVariantList& args)
+{
+    lo_message m = lo_message_new();
+    for (const QVariant& v : args) {
+        if (!addArg(m, v)) {
+            lo_message_free(m);
+            return {};
+        }
+    }
+    const QByteArray path = address.toUtf8();
+    size_t size = 0;
+    void* data = lo_message_serialise(m, path.constData(), nullptr, &size);
+    QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
+    std::free(data);
+    lo_message_free(m);
+    return bytes;
+}
+
+QByteArray bundleOf(const QList<QByteArray>& messages)
+{
+    QByteArray out = kBundleTag;
+    char tag[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+    out.append(tag, 8);
+    for (const QByteArray& msg : messages) {
+        char size[4];
+        qToBigEndian<qint32>(qint32(msg.size()), size);
+        out.append(size, 4);
+        out.append(msg);
+    }
+    return out;
+}
+
+bool decodeWithLiblo(const QByteArray& packet, QList<SimMessage>* out)
+{
+    return decodePacket(packet, false, out, 0);
+}
+
+DeviceSim::DeviceSim(QObject* parent)
+    : QObject(parent)
+{
+    m_clock.start();
+    connect(&m_socket, &QUdpSocket::readyRead, this, &DeviceSim::onReadyRead);
+}
+
+DeviceSim::~DeviceSim() = default;
+
+bool DeviceSim::start(quint16 port, const QHostAddress& address)
+{
+    return m_socket.bind(address, port);
+}
+
+quint16 DeviceSim::port() const { return m_socket.localPort(); }
+QHostAddress DeviceSim::address() const { return m_socket.localAddress(); }
+
+void DeviceSim::addHandler(const QString& prefix, Handler handler)
+{
+    m_handlers.emplace_back(prefix, std::move(handler));
+    std::stable_sort(m_handlers.begin(), m_handlers.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+}
+
+void DeviceSim::sendRaw(const QHostAddress& to, quint16 port, const QByteArray& datagram)
+{
+    m_socket.writeDatagram(datagram, to, port);
+}
+
+void DeviceSim::sendTo(const QHostAddress& to, quint16 port, const QString& address, const QVariantList& args)
+{
+    const QByteArray bytes = encodeWithLiblo(address, args);
+    if (!bytes.isEmpty())
+        sendRaw(to, port, bytes);
+}
+
+void DeviceSim::reply(const SimMessage& request, const QString& address, const QVariantList& args)
+{
+    const QHostAddress to = request.from;
+    const quint16 port = request.fromPort;
+    answer([this, to, port, address, args] { sendTo(to, port, address, args); });
+}
+
+void DeviceSim::push(const QString& address, const QVariantList& args)
+{
+    if (m_peerPort)
+        sendTo(m_peer, m_peerPort, address, args);
+}
+
+QList<SimMessage> DeviceSim::receivedOn(const QString& address) const
+{
+    QList<SimMessage> out;
+    for (const auto& m : m_received)
+        if (m.address == address)
+            out << m;
+    return out;
+}
+
+void DeviceSim::clearReceived()
+{
+    m_received.clear();
+    m_rawDatagrams.clear();
+    m_datagrams = 0;
+}
+
+void DeviceSim::answer(const std::function<void()>& send)
+{
+    if (m_silent)
+        return;
+    if (m_delayMs > 0)
+        QTimer::singleShot(m_delayMs, this, send);
+    else
+        send();
+}
+
+void DeviceSim::onReadyRead()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket.receiveDatagram();
+        if (m_dropShare > 0 && m_random.generateDouble() < m_dropShare)
+            continue;
+        ++m_datagrams;
+        const QByteArray data = d.data();
+        m_rawDatagrams << data;
+        emit datagramReceived(data);
+        m_peer = d.senderAddress();
+        m_peerPort = quint16(d.senderPort());
+        QList<SimMessage> messages;
+        if (!decodeWithLiblo(data, &messages)) {
+            if (m_verbose)
+                std::fprintf(stderr, "velto-sim: unreadable datagram of %d bytes\n", int(data.size()));
+            continue;
+        }
+        for (auto& m : messages) {
+            m.from = d.senderAddress();
+            m.fromPort = quint16(d.senderPort());
+            m.atMs = m_clock.elapsed();
+            m_received << m;
+            if (m_verbose)
+                std::fprintf(stderr, "velto-sim: %s ,%s\n", qPrintable(m.address), qPrintable(m.typeTags));
+            emit messageReceived(m);
+            handle(m);
+        }
+    }
+}
+
+void DeviceSim::handle(const SimMessage& m)
+{
+    for (const auto& [prefix, handler] : m_handlers) {
+        if (m.address.startsWith(prefix) && handler(*this, m))
+            return;
+    }
+    if (m.address == QLatin1String("/sync") || m.address == QLatin1String("/ack")) {
+        if (m_answerAck)
+            reply(m, QStringLiteral("/ack"));
+        return;
+    }
+    if (m.args.isEmpty()) {
+        if (m_values.contains(m.address))
+            reply(m, m.address, m_values.value(m.address));
+        return;
+    }
+    m_values.insert(m.address, m.args);
+    if (m_echoSets)
+        reply(m, m.address, m.args);
+}
+
+} // namespace velto::sim

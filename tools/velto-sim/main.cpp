@@ -1,0 +1,50 @@
+// The device simulator as a program, for running the controller without a device.
+#include "tests/support/device_sim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velto-sim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Device simulator: answers OSC on UDP like the device."));
+    parser.addHelpOption();
+    QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("UDP port (default 9000)."),
+                            QStringLiteral("port"), QStringLiteral("9000"));
+    QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                            QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    QCommandLineOption drop(QStringLiteral("drop"), QStringLiteral("Share of datagrams to drop, 0..1."),
+                            QStringLiteral("share"), QStringLiteral("0"));
+    QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Delay before every answer, ms."),
+                             QStringLiteral("ms"), QStringLiteral("0"));
+    QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Receive but never answer."));
+    QCommandLineOption noAck(QStringLiteral("no-ack"), QStringLiteral("Do not answer /sync and /ack."));
+    QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")}, QStringLiteral("Print every message."));
+    parser.addOptions({port, bind, drop, delay, silent, noAck, verbose});
+    parser.process(app);
+
+    bool ok = false;
+    const uint p = parser.value(port).toUInt(&ok);
+    const QHostAddress address(parser.value(bind));
+    if (!ok || p > 65535 || address.isNull()) {
+        std::fprintf(stderr, "velto-sim: bad port or address\n");
+        return 2;
+    }
+    velto::sim::DeviceSim sim;
+    sim.setDropShare(parser.value(drop).toDouble());
+    sim.setDelayMs(parser.value(delay).toInt());
+    sim.setSilent(parser.isSet(silent));
+    sim.setAnswerAck(!parser.isSet(noAck));
+    sim.setVerbose(parser.isSet(verbose));
+    if (!sim.start(quint16(p), address)) {
+        std::fprintf(stderr, "velto-sim: cannot listen on %s:%u\n", qPrintable(address.toString()), p);
+        return 1;
+    }
+    std::printf("velto-sim listening on %s:%u\n", qPrintable(address.toString()), unsigned(sim.port()));
+    std::fflush(stdout);
+    return app.exec();
+}
