@@ -1,0 +1,49 @@
+#pragma once
+
+// Configuration files: a JSON object tree keyed by address segments, keys in
+// registration order, with "__value" for a node that is both a value and a
+// parent.
+#include "app/link/osc_types.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velto {
+
+class OscParamMap;
+
+// The outcome of saving or loading. A load that succeeds may still have
+// skipped values it could not take; each is listed as "<address>: <why>".
+struct [[nodiscard]] ConfigFileResult {
+    QString error;
+    QStringList skipped;
+    bool ok() const { return error.isEmpty(); }
+};
+
+class OscConfigFile {
+public:
+    struct Entry {
+        QString address;
+        OscArgs args;
+    };
+    struct Parsed {
+        QList<Entry> entries;  // in file order, depth first
+        QStringList skipped;
+        QString error;         // set when nothing can be loaded
+    };
+
+    // The file's text for every registered address. Fails, naming the
+    // address, on a real that is not finite or a value of another kind.
+    static bool encode(const OscParamMap& params, QByteArray* out, QString* error);
+
+    // The values of a file, without touching the registry. Accepted values:
+    // whole numbers, reals, text and booleans, or an array of them, in which
+    // an inner array of whole numbers 0..255 is byte data. Any other value is
+    // skipped and listed.
+    static Parsed parse(QByteArrayView text);
+};
+
+} // namespace velto

@@ -1,0 +1,187 @@
+#include "app/link/osc_registry.h"
+
+#include "app/link/debug_log.h"
+#include "app/link/osc_log_records.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace velto {
+
+namespace {
+
+// Removes the local-echo mark also when a listener throws. Counted, so that
+// an echo of the same address from inside a listener does not clear the
+// outer mark early.
+class LocalDispatchMark {
+public:
+    LocalDispatchMark(QHash<QString, int>& marks, const QString& address)
+        : m_marks(marks)
+        , m_address(address)
+    {
+        ++m_marks[m_address];
+    }
+    ~LocalDispatchMark()
+    {
+        auto it = m_marks.find(m_address);
+        if (it != m_marks.end() && --it.value() <= 0)
+            m_marks.erase(it);
+    }
+    LocalDispatchMark(const LocalDispatchMark&) = delete;
+    LocalDispatchMark& operator=(const LocalDispatchMark&) = delete;
+
+private:
+    QHash<QString, int>& m_marks;
+    QString m_address;
+};
+
+void logUnhandled(const QString& address, const OscArgs& args, const char* why)
+{
+    debugPrint(QStringLiteral("OSC dispatch key:\"%1\" %2").arg(address, QLatin1String(why)));
+    logOscMessageAfterFrame(address, args, QByteArray(1, '\0'), Direction::received, OscStatus::ok);
+}
+
+} // namespace
+
+const OscParam* OscParamMap::find(const QString& address) const
+{
+    return lookup(OscRegistry::normalize(address));
+}
+
+OscRegistry& OscRegistry::instance()
+{
+    // Never destroyed: it must outlive every page, and the process ends
+    // without tearing it down.
+    static OscRegistry* registry = new OscRegistry;
+    return *registry;
+}
+
+QString OscRegistry::normalize(const QString& address)
+{
+    if (address.startsWith(u'/'))
+        return address;
+    return u'/' + address;
+}
+
+OscParam& OscRegistry::registerAddress(const QString& address)
+{
+    const QString key = normalize(address);
+    if (OscParam* existing = m_params.lookup(key))
+        return *existing;
+    m_params.m_order.push_back(std::make_unique<OscParam>(key));
+    OscParam* param = m_params.m_order.back().get();
+    m_params.m_index.insert(key, param);
+    const QList<OscListener> waiting = m_pendingListeners.take(key);
+    for (const OscListener& listener : waiting)
+        param->registerListener(listener);
+    emit changed();
+    return *param;
+}
+
+void OscRegistry::registerListener(const QString& address, const OscListener& listener)
+{
+    const QString key = normalize(address);
+    if (OscParam* param = m_params.lookup(key))
+        param->registerListener(listener);
+    else
+        m_pendingListeners[key].append(listener);
+}
+
+void OscRegistry::unregisterListener(const QString& address, const OscListener& listener)
+{
+    const QString key = normalize(address);
+    if (OscParam* param = m_params.lookup(key)) {
+        param->unregisterListener(listener);
+        return;
+    }
+    auto it = m_pendingListeners.find(key);
+    if (it == m_pendingListeners.end())
+        return;
+    it.value().removeAll(listener);
+    if (it.value().isEmpty())
+        m_pendingListeners.erase(it);
+}
+
+void OscRegistry::dispatch(const QString& address, const OscArgs& args)
+{
+    const QString key = normalize(address);
+    OscParam* param = m_params.lookup(key);
+    if (!param) {
+        logUnhandled(key, args, "NO PARAMS (untracked)");
+        return;
+    }
+    if (!param->dispatch(args))
+        logUnhandled(key, args, "NO LISTENERS (cached)");
+}
+
+void OscRegistry::dispatchLocal(const QString& address, const OscArgs& args)
+{
+    const QString key = normalize(address);
+    OscParam* param = m_params.lookup(key);
+    if (!param)
+        return;
+    const LocalDispatchMark mark(m_localDispatch, key);
+    param->dispatch(args);
+}
+
+bool OscRegistry::isLogSuppressed(const QString& address) const
+{
+    return m_localDispatch.contains(normalize(address));
+}
+
+ConfigFileResult OscRegistry::saveToFile(const QString& path) const
+{
+    ConfigFileResult result;
+    QByteArray text;
+    if (!OscConfigFile::encode(m_params, &text, &result.error))
+        return result;
+    // Written beside the target and renamed over it, so a failed save never
+    // leaves a truncated file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        return result;
+    }
+    if (file.write(text) != text.size() || !file.commit()) {
+        result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+    }
+    return result;
+}
+
+ConfigFileResult OscRegistry::loadFromFile(const QString& path)
+{
+    ConfigFileResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return result;
+    }
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return result;
+    }
+    OscConfigFile::Parsed parsed = OscConfigFile::parse(text);
+    result.skipped = parsed.skipped;
+    if (!parsed.error.isEmpty()) {
+        result.error = parsed.error;
+        return result;
+    }
+    for (const QString& line : parsed.skipped)
+        debugPrint(QStringLiteral("Configuration value skipped: ") + line);
+    // Straight to each entry: loading is neither a device value nor an echo.
+    for (OscConfigFile::Entry& entry : parsed.entries)
+        registerAddress(entry.address).dispatch(std::move(entry.args));
+    return result;
+}
+
+void OscRegistry::resetForTesting()
+{
+    m_params.m_index.clear();
+    m_params.m_order.clear();
+    m_pendingListeners.clear();
+    m_localDispatch.clear();
+}
+
+} // namespace velto
