@@ -163,7 +163,7 @@ void Engine::reloadSystemFonts()
     }
 }
 
-double Engine::dpiForMonitor(int screenIndex) const
+double Engine::dpiForMonitor(int screenIndex)
 {
     const auto screens = QGuiApplication::screens();
     if (screenIndex < 0 || screenIndex >= screens.size())

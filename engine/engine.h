@@ -89,8 +89,9 @@ public:
     void setNextFrameCallback(std::function<void()> callback);
     void forceRedraw();
     void reloadSystemFonts();
-    double dpiForMonitor(int screenIndex) const;
-    void resyncOutputStreams();
+    // Library-wide: the host asks before any engine exists.
+    static double dpiForMonitor(int screenIndex);
+    static void resyncOutputStreams();
 
     // Called by the view after each paint.
     void frameDone();

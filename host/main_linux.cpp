@@ -1,42 +1,17 @@
-// Minimal host for Linux: one window, the engine on "data", the plugins.
+// The program on Linux: the host logic on the Qt platform layer, around the
+// real engine and application module.
 #include "engine/application.h"
-#include "engine/engine.h"
-#include "plugins/window_size/window_size_plugin.h"
-
-#include <QVBoxLayout>
-#include <QWidget>
-
-#include <cstdio>
+#include "host/host_main.h"
+#include "host/qt/qt_engine_library.h"
+#include "host/qt/qt_platform.h"
 
 int main(int argc, char** argv)
 {
     velto::engine::Application app(argc, argv);
+    // Only the window's own close ends the loop, as on Windows.
+    app.setQuitOnLastWindowClosed(false);
 
-    const QStringList args = app.arguments().mid(1);
-    const auto project = velto::engine::Project::fromDataFolder(QStringLiteral("data"), args);
-
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("VELTO Controller"));
-    window.move(10, 10);
-    window.resize(1200, 800);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    QString error;
-    auto engine = velto::engine::Engine::create(project, &error);
-    if (!engine) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    layout->addWidget(engine->createView(window.size(), &window));
-    velto::plugins::registerWindowSizePlugin(engine->registrar(QStringLiteral("window_size")), &window);
-
-    if (!engine->run(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    window.show();
-    const int code = app.exec();
-    engine.reset();
-    return code;
+    velto::host::QtPlatform platform;
+    velto::host::QtEngineLibrary engine;
+    return velto::host::runHost(platform, engine, velto::host::qtPluginLibraries());
 }

@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace velto::plugins {
+#include <functional>
 
-void registerWindowSizePlugin(engine::PluginRegistrar* registrar, QWidget* window)
+namespace velto::plugins {
+namespace {
+
+void install(engine::PluginRegistrar* registrar, std::function<QWidget*()> target)
 {
-    QPointer<QWidget> target(window);
     registrar->channel(kWindowSizeChannel)
         .setMethodCallHandler([target](const engine::MethodCall& call, engine::MethodChannel::Result result) {
             if (call.method == QLatin1String("setWindowTitle")) {
@@ -17,13 +19,30 @@ void registerWindowSizePlugin(engine::PluginRegistrar* registrar, QWidget* windo
                     result(engine::MethodResult::error(QStringLiteral("bad_args"), QStringLiteral("title must be a string")));
                     return;
                 }
-                if (target)
-                    target->setWindowTitle(call.arguments.toString());
+                if (QWidget* window = target())
+                    window->setWindowTitle(call.arguments.toString());
                 result(engine::MethodResult::success());
                 return;
             }
             result(engine::MethodResult::notImplemented());
         });
+}
+
+} // namespace
+
+void registerWindowSizePlugin(engine::PluginRegistrar* registrar, QWidget* window)
+{
+    QPointer<QWidget> target(window);
+    install(registrar, [target]() -> QWidget* { return target.data(); });
+}
+
+void registerWindowSizePlugin(engine::PluginRegistrar* registrar)
+{
+    engine::PluginRegistrar* r = registrar;
+    install(registrar, [r]() -> QWidget* {
+        engine::View* view = r->view();
+        return view ? view->window() : nullptr;
+    });
 }
 
 } // namespace velto::plugins

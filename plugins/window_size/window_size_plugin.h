@@ -16,4 +16,8 @@ inline const QString kWindowSizeChannel = QStringLiteral("velto/window_size");
 // the title of `window`.
 void registerWindowSizePlugin(engine::PluginRegistrar* registrar, QWidget* window);
 
+// The same for the top-level window that holds the engine's view, looked up
+// at each call: the host registers plugins before it places the view.
+void registerWindowSizePlugin(engine::PluginRegistrar* registrar);
+
 } // namespace velto::plugins
