@@ -130,13 +130,16 @@ private:
         quint16 port = 0;
     };
     struct Attempt;
-
+    struct AttemptDone;
+    using AttemptHandle = std::shared_ptr<Attempt>;
     using Clock = std::chrono::microseconds;
 
     std::unique_ptr<NetworkTimer> makeTimer(void (Network::*onTimeout)());
     void notify(void (Network::*signal)());
 
     // Connect, in steps.
+    AttemptHandle beginAttempt(const QString& host, int port, bool userInitiated);
+    AttemptHandle findAttempt(quint64 generation) const;
     void resolveNext(quint64 generation);
     void lookupFinished(quint64 generation, QAbstractSocket::NetworkLayerProtocol family,
         const QList<QHostAddress>& addresses);
@@ -172,8 +175,8 @@ private:
     void drain(DatagramSocket* socket);
     bool fromDevice(const ReceivedDatagram& datagram) const;
     void reportStranger(const ReceivedDatagram& datagram);
-    void handleDatagram(const ReceivedDatagram& datagram);
-    void handleBundle(const ReceivedDatagram& datagram);
+    void handleDatagram(DatagramSocket* socket, const ReceivedDatagram& datagram);
+    void handleBundle(DatagramSocket* socket, const ReceivedDatagram& datagram);
     void handleMessage(const OscMessage& message);
     void acknowledge();
 
@@ -209,7 +212,7 @@ private:
     std::optional<Clock> m_lastTxFlush;
 
     // The attempts still running, oldest first, and who waits for each.
-    QList<std::shared_ptr<Attempt>> m_attempts;
+    QList<AttemptHandle> m_attempts;
     // Strangers' datagrams are reported at most once a second.
     std::optional<Clock> m_lastStrangerLine;
     int m_strangersSinceLine = 0;

@@ -62,7 +62,7 @@ public:
     virtual void abort(int id) = 0;
 };
 
-// QHostInfo.
+// QHostInfo; one per link, so its lookups end with it.
 std::shared_ptr<HostResolver> systemHostResolver();
 
 } // namespace velto
