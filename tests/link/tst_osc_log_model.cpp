@@ -1,0 +1,237 @@
+#include "app/link/osc_log_model.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace velto;
+
+namespace {
+
+// Rows written as "a> b<! c<": address, > sent or < received, ! for error.
+void appendRows(OscLogModel& m, const QString& rows)
+{
+    for (const QString& token : rows.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        OscLogEntry e;
+        e.address = token.section(QRegularExpression(QStringLiteral("[<>]")), 0, 0);
+        e.direction = token.contains(QLatin1Char('>')) ? Direction::sent : Direction::received;
+        e.status = token.endsWith(QLatin1Char('!')) ? OscStatus::error : OscStatus::ok;
+        m.append(e);
+    }
+}
+
+// The list as "a2 b1": each run's address and length.
+QString runsText(const OscLogModel& m)
+{
+    QStringList out;
+    for (int i = 0; i < m.runCount(); ++i)
+        out << m.runEntry(i, 0).address + QString::number(m.run(i).count);
+    return out.join(QLatin1Char(' '));
+}
+
+// Runs worked out from scratch, to hold the incremental ones against.
+QString referenceRuns(const OscLogModel& m)
+{
+    QStringList out;
+    QString last;
+    int count = 0;
+    for (int i = 0; i < m.size(); ++i) {
+        const OscLogEntry& e = m.entry(i);
+        if (!m.shows(e))
+            continue;
+        if (count > 0 && e.address == last) {
+            ++count;
+            continue;
+        }
+        if (count > 0)
+            out << last + QString::number(count);
+        last = e.address;
+        count = 1;
+    }
+    if (count > 0)
+        out << last + QString::number(count);
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestOscLogModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void capKeepsTheNewest()
+    {
+        OscLogModel m;
+        for (int i = 0; i <= OscLogModel::kMaxEntries; ++i) {
+            OscLogEntry e;
+            e.address = QStringLiteral("/m/%1").arg(i);
+            m.append(e);
+        }
+        QCOMPARE(m.size(), 5000);
+        QCOMPARE(m.entry(0).address, QStringLiteral("/m/1"));
+        QCOMPARE(m.entry(4999).address, QStringLiteral("/m/5000"));
+        QCOMPARE(m.runCount(), 5000);
+        QCOMPARE(m.runEntry(0, 0).address, QStringLiteral("/m/1"));
+    }
+
+    void runs_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("hideReceived");
+        QTest::addColumn<bool>("hideError");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("three on one address, then another") << "a< a< a< b<" << false << false << "a3 b1";
+        QTest::newRow("same address split by another") << "a< b< a<" << false << false << "a1 b1 a1";
+        QTest::newRow("received hidden joins the sent rows") << "a> b< a>" << true << false << "a2";
+        QTest::newRow("error hidden") << "a< a<! b< a<" << false << true << "a1 b1 a1";
+        QTest::newRow("error hidden joins") << "a< b<! a<" << false << true << "a2";
+        QTest::newRow("everything hidden") << "a< b<" << true << false << "";
+        QTest::newRow("address text exact") << "/a< /a/< /a<" << false << false << "/a1 /a/1 /a1";
+    }
+    void runs()
+    {
+        QFETCH(QString, rows);
+        QFETCH(bool, hideReceived);
+        QFETCH(bool, hideError);
+        QFETCH(QString, runs);
+        // Filters set before the rows and after them give the same runs.
+        OscLogModel before;
+        before.setDirectionShown(Direction::received, !hideReceived);
+        before.setStatusShown(OscStatus::error, !hideError);
+        appendRows(before, rows);
+        QCOMPARE(runsText(before), runs);
+
+        OscLogModel after;
+        appendRows(after, rows);
+        after.setDirectionShown(Direction::received, !hideReceived);
+        after.setStatusShown(OscStatus::error, !hideError);
+        QCOMPARE(runsText(after), runs);
+        QCOMPARE(after.lineCount(), after.runCount());
+    }
+
+    void foldedRunShowsItsNewestRow()
+    {
+        OscLogModel m;
+        for (int v = 1; v <= 3; ++v) {
+            OscLogEntry e;
+            e.address = QStringLiteral("/send/1/shape/pos/x");
+            e.argsText = QString::number(v);
+            m.append(e);
+        }
+        appendRows(m, QStringLiteral("/other<"));
+        QCOMPARE(m.lineCount(), 2);
+        const OscLogLine first = m.line(0);
+        QCOMPARE(first.kind, OscLogLine::Kind::collapsed);
+        QCOMPARE(m.lineEntry(first).argsText, QStringLiteral("3"));
+        QCOMPARE(m.line(1).kind, OscLogLine::Kind::single);
+
+        m.setExpanded(0, true);
+        QCOMPARE(m.lineCount(), 4);
+        QList<OscLogLine::Kind> kinds;
+        QStringList values;
+        for (int i = 0; i < 4; ++i) {
+            kinds << m.line(i).kind;
+            values << m.lineEntry(m.line(i)).argsText;
+        }
+        using K = OscLogLine::Kind;
+        QCOMPARE(kinds, (QList<K>{K::expandedFirst, K::expanded, K::expanded, K::single}));
+        QCOMPARE(values, (QStringList{"1", "2", "3", ""}));
+        QCOMPARE(m.firstLineOfRun(1), 3);
+
+        m.setExpanded(0, false);
+        QCOMPARE(m.lineCount(), 2);
+    }
+
+    void expandedRunWithHiddenRowsBetween()
+    {
+        OscLogModel m;
+        const QStringList rows{"a>", "b<", "a>", "b<", "a>"};
+        for (int i = 0; i < rows.size(); ++i) {
+            OscLogEntry e;
+            e.address = rows[i].left(1);
+            e.direction = rows[i].endsWith(QLatin1Char('>')) ? Direction::sent : Direction::received;
+            e.argsText = QString::number(i);
+            m.append(e);
+        }
+        m.setDirectionShown(Direction::received, false);
+        m.setExpanded(0, true);
+        QCOMPARE(m.lineCount(), 3);
+        QCOMPARE(m.lineEntry(m.line(1)).argsText, QStringLiteral("2"));
+        QCOMPARE(m.lineEntry(m.line(2)).argsText, QStringLiteral("4"));
+    }
+
+    void clearKeepsFilters()
+    {
+        OscLogModel m;
+        appendRows(m, QStringLiteral("a< a< b>"));
+        m.setExpanded(0, true);
+        m.setStatusShown(OscStatus::fail, false);
+        m.clear();
+        QCOMPARE(m.size(), 0);
+        QCOMPARE(m.lineCount(), 0);
+        QVERIFY(m.expandedGroups().isEmpty());
+        QVERIFY(!m.statusShown(OscStatus::fail));
+        QVERIFY(m.statusShown(OscStatus::ok) && m.directionShown(Direction::sent));
+        appendRows(m, QStringLiteral("a< a<"));
+        QCOMPARE(runsText(m), QStringLiteral("a2"));
+    }
+
+    // Appending and trimming at the cap keep the runs exactly as working them
+    // out from scratch would, whatever the filters.
+    void incrementalRunsMatchFromScratch_data()
+    {
+        QTest::addColumn<bool>("hideReceived");
+        QTest::addColumn<bool>("hideError");
+        QTest::newRow("no filter") << false << false;
+        QTest::newRow("received hidden") << true << false;
+        QTest::newRow("error hidden") << false << true;
+    }
+    void incrementalRunsMatchFromScratch()
+    {
+        QFETCH(bool, hideReceived);
+        QFETCH(bool, hideError);
+        OscLogModel m;
+        m.setDirectionShown(Direction::received, !hideReceived);
+        m.setStatusShown(OscStatus::error, !hideError);
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 12000; ++i) {
+            OscLogEntry e;
+            // Few addresses, so long runs form and get cut at the front.
+            e.address = QStringLiteral("/a/%1").arg(rng.bounded(3));
+            e.direction = rng.bounded(2) ? Direction::sent : Direction::received;
+            e.status = rng.bounded(4) == 0 ? OscStatus::error : OscStatus::ok;
+            m.append(e);
+            if (i % 997 == 0 || i > 11990)
+                QCOMPARE(runsText(m), referenceRuns(m));
+        }
+        QCOMPARE(m.size(), 5000);
+        // Every run's rows are shown rows on its address.
+        for (int r = 0; r < m.runCount(); ++r) {
+            for (int k = 0; k < m.run(r).count; ++k) {
+                const OscLogEntry& e = m.runEntry(r, k);
+                QVERIFY(m.shows(e));
+                QCOMPARE(e.address, m.runEntry(r, 0).address);
+            }
+        }
+    }
+
+    void expandedPositionsStayWhenTheFrontGoes()
+    {
+        OscLogModel m;
+        // Run 0 is one row that the cap will drop; run 1 is a pair.
+        appendRows(m, QStringLiteral("x< a< a<"));
+        for (int i = 0; i < OscLogModel::kMaxEntries - 3; ++i)
+            appendRows(m, QStringLiteral("b%1<").arg(i));
+        m.setExpanded(1, true);
+        QCOMPARE(m.lineCount(), m.runCount() + 1);
+        appendRows(m, QStringLiteral("y<"));
+        // Position 1 now names the run after the pair, which has one row.
+        QCOMPARE(m.runEntry(0, 0).address, QStringLiteral("a"));
+        QVERIFY(m.isExpanded(1));
+        QCOMPARE(m.line(0).kind, OscLogLine::Kind::collapsed);
+        QCOMPARE(m.lineCount(), m.runCount());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOscLogModel)
+#include "tst_osc_log_model.moc"
