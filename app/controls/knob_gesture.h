@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QTimer>
+
+class QMouseEvent;
+class QWidget;
+
+namespace velto {
+
+// Turns the left-button mouse events of one widget into the gestures a knob
+// understands: pan (start, updates, end), long press and double tap.
+// Positions are in window coordinates.
+//
+// A pan begins with the first move after a press and is measured from the
+// press point; a press that never moves is a tap, not a pan. A press that
+// moves more than kTapSlop is no tap, so it can neither long-press nor be
+// the first half of a double tap. A long press or a double tap takes the
+// rest of its press: no pan follows it.
+class KnobGesture : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLongPressMs = 500;
+    static constexpr double kTapSlop = 3.0;
+
+    // Watches `area` through an event filter; the area's own mouse handlers
+    // see no left-button events any more.
+    explicit KnobGesture(QWidget* area);
+
+signals:
+    void panStarted(QPointF windowPos);
+    void panUpdated(QPointF windowPos, Qt::KeyboardModifiers modifiers);
+    void panEnded();
+    void longPressed();
+    void doubleTapped();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void press(const QMouseEvent& e);
+    void move(const QMouseEvent& e);
+    void release();
+    void doubleClick();
+    void onLongPressTimeout();
+    // Ends a pan in progress and ignores the rest of the press.
+    void claimPress();
+    void forgetPress();
+
+    QWidget* m_area;
+    QTimer m_longPress;
+    QPointF m_pressPos;
+    bool m_down = false;
+    bool m_panning = false;
+    bool m_movedTooFar = false;
+    bool m_claimed = false;
+    bool m_lastWasTap = false;
+};
+
+} // namespace velto

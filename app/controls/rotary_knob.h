@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/controls/knob_painter.h"
+#include "app/controls/knob_value_model.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace velto {
+
+class KnobGesture;
+
+// Font and colour of a knob's caption.
+struct KnobLabelStyle {
+    QFont font;
+    QColor colour;
+};
+
+// Everything a knob is built with, in the order callers usually give it.
+struct RotaryKnobConfig {
+    double min = 0.0;
+    double max = 1.0;
+    double value = 0.0;
+    QString format = QStringLiteral("%.2f");
+    QString label;                       // caption; empty means none
+    std::optional<double> defaultValue;  // what a long press restores
+    bool bipolar = false;                // arc drawn from the position of 0
+    SnapConfig snapConfig;
+    std::vector<MappingSegment> segments;  // empty means linear
+    double diameter = 66.0;
+    bool integer = false;
+    std::vector<double> allowedValues;   // when non-empty, the only values taken
+    std::optional<KnobLabelStyle> labelStyle;
+    QString oscAddress;                  // only shown by the drag bar; the knob never sends
+};
+
+// The value knob: dragged horizontally, 400 px for the whole travel. A long
+// press restores the default value, a double tap pins the drag bar open,
+// and Control held during a drag bypasses the snap points.
+//
+// The knob never talks to the device. It reports user changes through
+// changed(), and the start and end of a drag and the pinned state for the
+// drag bar that follows it.
+class RotaryKnob : public QWidget {
+    Q_OBJECT
+public:
+    enum class KnobState {
+        idle,      // no gesture
+        armed,     // a pan began but has not yet moved more than 3 px sideways
+        dragging,  // the value follows the pointer
+    };
+
+    static constexpr double kDragPixels = 400.0;
+    static constexpr double kDragStartPixels = 3.0;
+
+    explicit RotaryKnob(RotaryKnobConfig config = {}, QWidget* parent = nullptr);
+    ~RotaryKnob() override;
+
+    // A rebuild with new fields. The value is taken only when it differs
+    // from the previous config's value; a change of range, format or integer
+    // mode alone leaves the current value as it is.
+    void setConfig(RotaryKnobConfig config);
+    const RotaryKnobConfig& config() const { return m_config; }
+    // setConfig with only the value changed.
+    void setValue(double value);
+
+    double value() const { return m_model.value(); }
+    const KnobValueModel& model() const { return m_model; }
+    KnobState pointerState() const { return m_state; }
+    bool isPinned() const { return m_pinned; }
+    bool isSnapCaptured() const { return m_model.capturedPoint().has_value(); }
+    // The formatted value as the centre shows it.
+    QString valueText() const { return m_model.formatValue(m_model.value()); }
+    // The painter for the current state at a device pixel ratio; the drag
+    // bar's copy of the knob draws with the same one.
+    KnobPainter painterFor(double devicePixelRatio) const;
+    // The rectangle of the painted knob inside this widget.
+    QRectF knobRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // After every user change (drag update, long press), also when the
+    // value stayed the same.
+    void changed(double value);
+    // A pan turned into a drag; the drag bar shows from here.
+    void gestureStarted();
+    // A drag ended (the pan that carried it was released).
+    void gestureEnded();
+    // A double tap pinned the drag bar open, or unpinned it.
+    void pinnedChanged(bool pinned);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyConfigToModel();
+    void onPanStart(QPointF windowPos);
+    void onPanUpdate(QPointF windowPos, Qt::KeyboardModifiers modifiers);
+    void onPanEnd();
+    void resetToDefault();
+    void onDoubleTap();
+    QFont captionFont() const;
+    QColor captionColour() const;
+    double captionHeight() const;
+
+    RotaryKnobConfig m_config;
+    KnobValueModel m_model;
+    KnobGesture* m_gesture;
+    QImage m_noise;
+    KnobState m_state = KnobState::idle;
+    double m_startPosition = 0.0;
+    double m_startX = 0.0;
+    bool m_pinned = false;
+};
+
+} // namespace velto

@@ -1,0 +1,80 @@
+// Rotary knobs: unipolar and bipolar arcs, notches at snap points, a
+// captured snap point, integer and padded value texts.
+#include "tools/gallery/gallery.h"
+
+#include "app/controls/rotary_knob.h"
+
+#include <QGridLayout>
+#include <QPalette>
+
+namespace {
+
+using velto::RotaryKnob;
+using velto::RotaryKnobConfig;
+using velto::SnapConfig;
+
+QWidget* knobSheet(const std::vector<RotaryKnobConfig>& configs, int columns)
+{
+    auto* sheet = new QWidget;
+    sheet->setAutoFillBackground(true);
+    QPalette pal = sheet->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(0xFF323236));
+    sheet->setPalette(pal);
+    auto* grid = new QGridLayout(sheet);
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(14);
+    for (size_t i = 0; i < configs.size(); ++i)
+        grid->addWidget(new RotaryKnob(configs[i]), int(i) / columns, int(i) % columns, Qt::AlignCenter);
+    return sheet;
+}
+
+RotaryKnobConfig knob(double min, double max, double value, const char* format, const char* label)
+{
+    RotaryKnobConfig c;
+    c.min = min;
+    c.max = max;
+    c.value = value;
+    c.format = QString::fromLatin1(format);
+    c.label = QString::fromLatin1(label);
+    return c;
+}
+
+} // namespace
+
+VELTO_GALLERY_ENTRY("knob_arcs", 560, 250, [] {
+    std::vector<RotaryKnobConfig> configs;
+    configs.push_back(knob(0, 100, 0, "%.1f", "Start"));
+    configs.push_back(knob(0, 100, 5, "%.1f", "Gain"));
+    configs.push_back(knob(0, 100, 42, "%.0f", "Level"));
+    configs.push_back(knob(0, 100, 100, "%.0f", "Full"));
+    configs.push_back(knob(0, 1, 0.5, "%.2f", "Mix"));
+
+    RotaryKnobConfig zero = knob(-50, 50, 0, "%.0f", "Pan 0");
+    zero.bipolar = true;
+    RotaryKnobConfig left = knob(-50, 50, -7, "%.0f", "Pan -7");
+    left.bipolar = true;
+    RotaryKnobConfig right = knob(-1, 1, 0.75, "%+.2f", "Hue");
+    right.bipolar = true;
+    RotaryKnobConfig far = knob(-1, 1, -1, "%.2f", "Low end");
+    far.bipolar = true;
+    RotaryKnobConfig integer = knob(0, 4095, 1234.4, "%d", "Offset");
+    integer.integer = true;
+    configs.insert(configs.end(), {zero, left, right, far, integer});
+    return knobSheet(configs, 5);
+});
+
+VELTO_GALLERY_ENTRY("knob_notches", 460, 130, [] {
+    // Notches off the arc stay dark; under the arc they are lit amber.
+    RotaryKnobConfig angle = knob(0, 360, 120, "%.1f", "Angle");
+    angle.snapConfig = SnapConfig{{0, 90, 180, 270, 360}, 7.2};
+    RotaryKnobConfig steps = knob(0, 1, 0.6, "%.2f", "Steps");
+    steps.snapConfig = SnapConfig{{0, 0.25, 0.5, 0.75, 0.95}, 0.01};
+    RotaryKnobConfig centre = knob(-1, 1, 0.3, "%.2f", "Centre");
+    centre.bipolar = true;
+    centre.snapConfig = SnapConfig{{0}, 0.04};
+    RotaryKnobConfig large = knob(0, 2, 1, "%.3f", "Large");
+    large.diameter = 96;
+    large.snapConfig = SnapConfig{{0.5, 1, 1.5}, 0.04};
+    return knobSheet({angle, steps, centre, large}, 4);
+});
