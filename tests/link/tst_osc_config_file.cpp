@@ -11,12 +11,10 @@ using namespace velto;
 Q_DECLARE_METATYPE(velto::OscArgs)
 
 namespace velto {
-char* toString(const OscArgs& args)
+// Failure output for list comparisons, element by element.
+char* toString(const OscArg& arg)
 {
-    QStringList kinds;
-    for (const OscArg& a : args)
-        kinds << a.kindName() + u' ' + a.toText();
-    return qstrdup(qPrintable(u'[' + kinds.join(QStringLiteral(", ")) + u']'));
+    return qstrdup(qPrintable(arg.kindName() + u' ' + arg.toText()));
 }
 } // namespace velto
 
