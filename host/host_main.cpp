@@ -44,12 +44,17 @@ std::vector<std::string> commandLineArgumentsUtf8(Platform& platform)
     return result;
 }
 
-int runHost(Platform& platform, EngineLibrary& engineLibrary, const PluginLibraries& plugins)
+void prepareConsole(Platform& platform, EngineLibrary& engineLibrary)
 {
     if (platform.attachParentConsole())
         connectStandardStreams(platform, engineLibrary);
     else if (platform.isDebuggerPresent())
         createDebugConsole(platform, engineLibrary);
+}
+
+int runHost(Platform& platform, EngineLibrary& engineLibrary, const PluginLibraries& plugins)
+{
+    prepareConsole(platform, engineLibrary);
 
     platform.initializeCom();
 

@@ -15,6 +15,10 @@ class Platform;
 // after the loop has ended, 1 when the window cannot be created.
 int runHost(Platform& platform, EngineLibrary& engineLibrary, const PluginLibraries& plugins);
 
+// Step one of the run: attach to the parent's console, or with none and a
+// debugger present, make one; the standard streams are then led to it.
+void prepareConsole(Platform& platform, EngineLibrary& engineLibrary);
+
 // Gives the process a console of its own and leads the standard streams to it.
 void createDebugConsole(Platform& platform, EngineLibrary& engineLibrary);
 

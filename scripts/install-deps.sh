@@ -10,6 +10,7 @@ packages=(
   liblo-dev liblo-tools liboscpack-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-roboto-unhinted
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the Windows host program and its tests with mingw-w64 and runs the
+# tests under Wine in Xvfb, once at 96 dpi and once at 144 dpi. Exits
+# non-zero when a test fails, or when the whole run takes more than a few
+# minutes. The Wine prefix lives in the build folder; its first start
+# creates it (some seconds).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-win32
+
+cmake -S host/win32 -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" > /dev/null
+cmake --build "$build"
+
+export WINEPREFIX=$build/wineprefix
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs while the prefix is made.
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+
+cleanup() { wineserver -k 2> /dev/null || true; }
+trap cleanup EXIT
+
+# Everything that needs the display runs inside one Xvfb session.
+inner=$(cat << 'INNER'
+set -u
+set_dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1
+  wineserver -w
+}
+wineboot -i > /dev/null 2>&1
+wineserver -w
+status=0
+for dpi in 96 144; do
+  echo "== Win32 host tests at $dpi dpi"
+  set_dpi "$dpi"
+  VELTO_EXPECT_DPI=$dpi wine "$BUILD/out/test_win32_host.exe" || status=1
+  wineserver -w
+done
+set_dpi 96
+exit $status
+INNER
+)
+BUILD=$build timeout --kill-after=15 300 \
+  xvfb-run -a -s "-screen 0 2400x1600x24" bash -c "$inner"
