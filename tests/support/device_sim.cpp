@@ -283,4 +283,21 @@ void DeviceSim::handle(const SimMessage& m)
         reply(m, m.address, m.args);
 }
 
+Stranger::Stranger(const QHostAddress& address, quint16 port)
+{
+    m_socket.bind(address, port);
+}
+
+void Stranger::send(const QHostAddress& to, quint16 port, const QString& address, const QVariantList& args)
+{
+    const QByteArray bytes = encodeWithLiblo(address, args);
+    if (!bytes.isEmpty())
+        sendRaw(to, port, bytes);
+}
+
+void Stranger::sendRaw(const QHostAddress& to, quint16 port, const QByteArray& datagram)
+{
+    m_socket.writeDatagram(datagram, to, port);
+}
+
 } // namespace velto::sim

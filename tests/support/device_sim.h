@@ -112,4 +112,22 @@ private:
     int m_delayMs = 0;
 };
 
+// Someone else on the network: sends from a socket of its own, so tests can
+// check that the link hears its device only.
+class Stranger {
+public:
+    // Binds `address`:`port` (0 picks a free port). The same port as the
+    // simulator's on another loopback address (127.0.0.2) is allowed.
+    explicit Stranger(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    bool isBound() const { return m_socket.state() == QAbstractSocket::BoundState; }
+    quint16 port() const { return m_socket.localPort(); }
+    QHostAddress address() const { return m_socket.localAddress(); }
+
+    void send(const QHostAddress& to, quint16 port, const QString& address, const QVariantList& args = {});
+    void sendRaw(const QHostAddress& to, quint16 port, const QByteArray& datagram);
+
+private:
+    QUdpSocket m_socket;
+};
+
 } // namespace velto::sim
