@@ -110,8 +110,9 @@ QString VeltoDiscovery::connectedLabel() const
     if (!connected())
         return {};
     if (!m_rememberedHost.isEmpty()) {
+        // By port too: two devices may share a host.
         for (const NetworkAddress& d : m_devices) {
-            if (d.host == m_rememberedHost && !d.label.isEmpty())
+            if (d.host == m_rememberedHost && d.port == m_rememberedPort && !d.label.isEmpty())
                 return d.label;
         }
     }
@@ -293,6 +294,7 @@ QCoro::Task<bool> VeltoDiscovery::attempt(QString host, int port, QString label)
             if (ok && *alive) {
                 m_rememberedLabel = label;
                 m_rememberedHost = host;
+                m_rememberedPort = port;
                 m_recents = recent_endpoints::save(host, port);
             }
         }

@@ -63,7 +63,9 @@ public:
     // Several devices, none at a recent endpoint, nothing connected or
     // connecting, demo mode off: the user has to choose.
     bool needsPicker() const;
-    // The connected device's label; empty when not connected or unknown.
+    // The connected device's label: the found device at the endpoint it
+    // connected to, else the label it was connected under; empty when not
+    // connected or unknown.
     QString connectedLabel() const;
 
     // The device picker's action: drops a connected link first. True once
@@ -120,6 +122,7 @@ private:
     bool m_demoMode = false;
     QString m_rememberedLabel;
     QString m_rememberedHost;
+    int m_rememberedPort = 0;
     bool m_restartingBrowse = false;
     int m_retryTick = 0;
     QList<QObject*> m_waiters;  // the pending waits for a first "/ack"

@@ -1,0 +1,90 @@
+#pragma once
+
+// The "Network address" field at the head of the navigation rail: the user
+// types an endpoint or picks a found device or a recent endpoint, and the
+// link connects to it. While a device is connected it shows its label.
+#include "app/link/discovery_decision.h"
+#include "app/link/discovery_recents.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QCompleter;
+class QLineEdit;
+class QStringListModel;
+class QToolButton;
+
+namespace velto {
+
+class BusyIndicator;
+class Network;
+class VeltoDiscovery;
+
+// Typed text as an endpoint. Strict: after "]" only ":" and a port may
+// follow, and a port must be 1 to 65535. A bare IPv6 address (two or more
+// colons) goes to port 9000.
+std::optional<Endpoint> parseTypedEndpoint(const QString& text);
+
+// The drop-down's rows: every found device, then the recent endpoints whose
+// text contains the typed text, ignoring case. Nothing is removed twice.
+QStringList connectionSuggestions(const QList<NetworkAddress>& devices, const QStringList& recents, const QString& typed);
+
+class NetworkConnectionSection : public QWidget {
+    Q_OBJECT
+public:
+    // Shows `message` in the "Error" dialog and completes once it is closed.
+    using ErrorPresenter = std::function<QCoro::Task<>(QWidget* parent, QString message)>;
+
+    explicit NetworkConnectionSection(QWidget* parent = nullptr);
+    ~NetworkConnectionSection() override;
+
+    // Follows these instead of the ones of the root above it.
+    void bindTo(Network* network, VeltoDiscovery* discovery);
+    void setErrorPresenter(ErrorPresenter presenter) { m_presentError = std::move(presenter); }
+
+    QString text() const;
+    QLineEdit* lineEdit() const { return m_edit; }
+    QStringList recents() const { return m_recents; }
+    QStringList suggestions() const;
+    bool showsBusy() const;
+
+    // Connects to `text` as the user would by pressing Enter.
+    QCoro::Task<> connectTo(QString text);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void follow(Network* network, VeltoDiscovery* discovery);
+    void lookUpSurroundings();
+    void syncFromConnection();
+    void refresh();
+    void updateSuggestions();
+    void submit();
+
+    QCoro::Task<> showError(QString message);
+
+    QLineEdit* m_edit;
+    QToolButton* m_rescan;
+    BusyIndicator* m_busy;
+    QCompleter* m_completer;
+    QStringListModel* m_model;
+    QStringList m_recents;
+    QPointer<Network> m_network;
+    QPointer<VeltoDiscovery> m_discovery;
+    bool m_boundExplicitly = false;
+    ErrorPresenter m_presentError;
+};
+
+// The modal "Error" dialog with its one "OK" button.
+QCoro::Task<> showErrorDialog(QWidget* parent, QString message);
+
+} // namespace velto
