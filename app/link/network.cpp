@@ -77,6 +77,22 @@ bool loggableArgs(const OscArgs& args)
     return true;
 }
 
+// The last two non-empty segments are "lut" and "Y": the luma curve, which
+// only the device sends. Scanned in place; this runs for every send.
+bool isLumaCurveAddress(const QString& address)
+{
+    QStringView rest(address);
+    auto takeLastSegment = [&rest] {
+        while (rest.endsWith(u'/'))
+            rest.chop(1);
+        const qsizetype slash = rest.lastIndexOf(u'/');
+        const QStringView segment = rest.sliced(slash + 1);
+        rest.truncate(std::max<qsizetype>(slash, 0));
+        return segment;
+    };
+    return takeLastSegment() == u"Y" && takeLastSegment() == u"lut";
+}
+
 QString errorText(const std::exception_ptr& error)
 {
     return engine::describeError(error);
@@ -474,8 +490,7 @@ bool Network::bypassesQueue(const OscMessage& message)
 
 bool Network::sendOscMessage(const QString& address, const OscArgs& args, bool immediate)
 {
-    const QStringList parts = address.split(u'/', Qt::SkipEmptyParts);
-    if (parts.size() >= 2 && parts[parts.size() - 2] == QLatin1String("lut") && parts.last() == QLatin1String("Y"))
+    if (isLumaCurveAddress(address))
         return false;
     if (!isConnected() && address != kSync && address != kAck) {
         debugPrint(QStringLiteral("Not connected"));

@@ -235,6 +235,8 @@ void NetworkTrafficTest::refusals_data()
     QTest::newRow("lut/Y while connected") << "connected" << "/send/1/color/lut/Y" << false << false;
     QTest::newRow("lut/Y with a trailing slash") << "connected" << "/send/1/color/lut/Y/" << false << false;
     QTest::newRow("lut/Y while not connected") << "handshaking" << "/send/1/color/lut/Y" << false << false;
+    QTest::newRow("lut//Y with empty segments between") << "connected" << "/send/1/color/lut//Y" << false << false;
+    QTest::newRow("a lone Y while connected") << "connected" << "/Y" << true << false;
     QTest::newRow("lut/R while connected") << "connected" << "/send/1/color/lut/R" << true << false;
     QTest::newRow("ordinary while connected") << "connected" << "/send/1/gain" << true << false;
     QTest::newRow("ordinary while waiting for the device") << "handshaking" << "/send/1/gain" << false << true;
