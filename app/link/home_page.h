@@ -1,17 +1,67 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace velto {
 
-// The home screen.
+class DemoModeBanner;
+class NeumorphicNavRail;
+class RailDestination;
+
+// The application's one screen: the navigation rail with the connection
+// field at its head, and beside it the nine pages, all built once and kept.
+// While nothing is connected and demo mode is off the pages are dimmed and
+// the disconnected overlay covers them.
 class MyHomePage : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kCollapsedRailWidth = 84;
+    static constexpr int kExtendedRailWidth = 190;
+    static constexpr int kWideFrom = 1000;
+    static constexpr int kFadeMs = 220;
+    static constexpr qreal kDimmedOpacity = 0.4;
+
+    // `parent` must be under the AppRoot that holds the shared objects.
     explicit MyHomePage(QWidget* parent = nullptr);
 
+    int selectedIndex() const { return m_selected; }
+    void select(int index);
+
+    bool isDimmed() const;
+    bool isRailExtended() const { return m_extended; }
+    int railWidth() const;
+    QWidget* page(int index) const;
+    QWidget* pageArea() const { return m_pageArea; }
+    QWidget* overlay() const { return m_overlay; }
+    QWidget* demoBanner() const;
+    // The page area's target opacity (the fade may still be running).
+    qreal pageOpacityTarget() const { return m_opacityTarget; }
+    qreal pageOpacity() const;
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+
+    NeumorphicNavRail* m_rail = nullptr;
+    QList<RailDestination*> m_destinations;
+    DemoModeBanner* m_banner = nullptr;
+    QWidget* m_pageArea = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_overlay = nullptr;
+    QGraphicsOpacityEffect* m_opacity = nullptr;
+    QPropertyAnimation* m_fade = nullptr;
+    qreal m_opacityTarget = 1.0;
+    int m_selected = 0;
+    bool m_extended = false;
 };
 
 } // namespace velto

@@ -1,5 +1,6 @@
 #include "app/link/main.h"
 
+#include "app/controls/bundled_fonts.h"
 #include "app/link/app_root.h"
 #include "app/link/my_app.h"
 #include "app/link/network.h"
@@ -23,6 +24,7 @@ void appMain()
 
         // The link lives as long as the process; the root does not own it.
         auto* network = new Network(qApp);
+        registerBundledFonts();
         applyAppTheme();
         auto* root = new AppRoot(network);
         root->setContent(new MyApp(root));

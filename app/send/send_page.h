@@ -4,6 +4,8 @@
 
 namespace velto {
 
+class OscPathSegment;
+
 // The page of one send (1, 2 or 3); its content lives under "send/<n>".
 class SendPage : public PlaceholderPage {
     Q_OBJECT
@@ -11,11 +13,12 @@ public:
     explicit SendPage(int sendNumber, QWidget* parent = nullptr);
 
     int sendNumber() const { return m_sendNumber; }
-    QString addressSegment() const { return QStringLiteral("send/%1").arg(m_sendNumber); }
-    QString dacSegment() const { return QStringLiteral("dac/%1").arg(m_sendNumber); }
+    // Controls placed here bind under "/send/<n>/".
+    OscPathSegment* content() const { return m_content; }
 
 private:
     int m_sendNumber;
+    OscPathSegment* m_content;
 };
 
 } // namespace velto
