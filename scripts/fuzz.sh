@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in a clang tree (ASan + UBSan) and runs each
+# for a bounded time from its committed seed corpus. Exits non-zero on any
+# crash, sanitizer report, leak, time-out or out-of-memory input.
+#   FUZZ_SECONDS   time per target (default 60)
+#   FUZZ_BUILD_DIR build tree (default <repo>/build-fuzz)
+#   FUZZ_TARGETS   space-separated subset of targets (default: all)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${FUZZ_SECONDS:-60}
+
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<< "$FUZZ_TARGETS"
+else
+  targets=()
+  for src in "$root"/fuzz/fuzz_*.cpp; do
+    targets+=("$(basename "$src" .cpp)")
+  done
+fi
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz.sh: no fuzz targets" >&2
+  exit 1
+fi
+
+CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja \
+  -DVELTO_FUZZ=ON -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCH=OFF >/dev/null
+ninja -C "$build" "${targets[@]}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+failed=()
+for target in "${targets[@]}"; do
+  seeds="$root/fuzz/corpus/$target"
+  # New inputs go to the build tree, never into the committed seeds.
+  work="$build/fuzz/corpus/$target"
+  artifacts="$build/fuzz/artifacts/$target"
+  rm -rf "$artifacts"
+  mkdir -p "$work" "$artifacts"
+  corpora=("$work")
+  [ -d "$seeds" ] && corpora+=("$seeds")
+  echo "== $target: ${seconds}s"
+  if ! "$build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "${corpora[@]}"; then
+    failed+=("$target")
+  elif compgen -G "$artifacts/*" >/dev/null; then
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz.sh: findings in: ${failed[*]} (inputs under $build/fuzz/artifacts/)" >&2
+  exit 1
+fi
+echo "fuzz.sh: no findings"
