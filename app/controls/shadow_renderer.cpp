@@ -258,12 +258,23 @@ void ShadowRenderer::drawBlurredPath(QPainter& painter, const QPainterPath& path
         p.drawPath(devShape);
     }
     blurAlpha(mask, sigmaDev);
-    QImage tinted = colorise(mask, color.rgba());
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    tinted.setDevicePixelRatio(dpr);
+    drawDeviceImage(painter, colorise(mask, color.rgba()), bounds.topLeft());
+}
+
+void ShadowRenderer::drawDeviceImage(QPainter& painter, const QImage& image, const QPointF& devicePos)
+{
+    // The device transform is the world transform followed by whatever
+    // scaling the device adds; undo both, then move to the position.
+    bool invertible = false;
+    const QTransform toWorld = painter.deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return;
+    QImage plain = image;
+    plain.setDevicePixelRatio(1.0);
     painter.save();
-    painter.resetTransform();
-    painter.drawImage(QPointF(bounds.topLeft()) / dpr, tinted);
+    painter.setWorldTransform(QTransform::fromTranslate(devicePos.x(), devicePos.y()) * toWorld
+                              * painter.worldTransform());
+    painter.drawImage(QPointF(0, 0), plain);
     painter.restore();
 }
 

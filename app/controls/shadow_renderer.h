@@ -55,6 +55,10 @@ public:
     static void drawBlurredPath(QPainter& painter, const QPainterPath& path, const QPen& pen, const QColor& color,
                                 qreal sigma);
 
+    // Draws `image` pixel for pixel onto the device, its top-left corner at
+    // `devicePos` in device pixels, whatever the painter's transform.
+    static void drawDeviceImage(QPainter& painter, const QImage& image, const QPointF& devicePos);
+
     // Gaussian blur (three box passes) of an 8-bit alpha image, in place.
     static void blurAlpha(QImage& alpha8, qreal sigmaPixels);
 
