@@ -1,16 +1,19 @@
 #include "app/controls/knob_painter.h"
 
 #include "app/controls/knob_image_cache.h"
+#include "app/controls/shadow_renderer.h"
 
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <random>
 
 namespace velto {
@@ -94,85 +97,22 @@ void strokeArc(QPainter& p, QPointF c, double r, double start, double sweep, con
     p.strokePath(arcPath(c, r, start, sweep), QPen(brush, width, Qt::SolidLine, cap));
 }
 
-// Box sizes for three box blurs that together approximate a Gaussian.
-std::array<int, 3> boxRadii(double sigma)
-{
-    constexpr int n = 3;
-    const double ideal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
-    int lower = int(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
-    const int upper = lower + 2;
-    const double m = (12.0 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) / (-4.0 * lower - 4.0);
-    const int smaller = int(std::lround(std::clamp(m, 0.0, double(n))));
-    std::array<int, 3> radii{};
-    for (int i = 0; i < n; ++i)
-        radii[size_t(i)] = ((i < smaller ? lower : upper) - 1) / 2;
-    return radii;
-}
-
-// One box pass over `count` premultiplied pixels spaced `step` apart. Pixels
-// beyond the ends count as transparent. Every channel goes through the same
-// monotone sums, so no colour can exceed its alpha afterwards.
-void boxPass(uint32_t* first, int count, int step, int radius, std::vector<uint32_t>& line)
-{
-    if (radius <= 0 || count <= 0)
-        return;
-    line.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
-        line[size_t(i)] = first[i * step];
-    const uint32_t scale = 65536u / uint32_t(2 * radius + 1);
-    uint32_t sum[4] = {0, 0, 0, 0};
-    auto add = [&](uint32_t px, int sign) {
-        for (int ch = 0; ch < 4; ++ch)
-            sum[ch] += uint32_t(sign) * ((px >> (8 * ch)) & 0xFFu);
-    };
-    for (int i = 0; i < radius && i < count; ++i)
-        add(line[size_t(i)], 1);
-    for (int x = 0; x < count; ++x) {
-        if (x + radius < count)
-            add(line[size_t(x + radius)], 1);
-        uint32_t out = 0;
-        for (int ch = 0; ch < 4; ++ch)
-            out |= ((sum[ch] * scale + 32768u) >> 16) << (8 * ch);
-        first[x * step] = out;
-        if (x - radius >= 0)
-            add(line[size_t(x - radius)], -1);
-    }
-}
-
-void gaussianBlur(QImage& image, double sigma)
-{
-    if (!(sigma > 0.0))
-        return;
-    const int w = image.width();
-    const int h = image.height();
-    const int stride = int(image.bytesPerLine() / 4);
-    auto* bits = reinterpret_cast<uint32_t*>(image.bits());
-    std::vector<uint32_t> line;
-    for (int radius : boxRadii(sigma)) {
-        for (int y = 0; y < h; ++y)
-            boxPass(bits + y * stride, w, 1, radius, line);
-        for (int x = 0; x < w; ++x)
-            boxPass(bits + x, h, stride, radius, line);
-    }
-}
-
-// Strokes drawn together and blurred once: painting them into a small layer
-// around their bounds and blurring it is what keeps a cache miss cheap.
-class BlurLayer {
+// Strokes of one colour drawn together into an alpha mask around their
+// bounds and blurred once; their own alphas shade the mask. One blur per
+// layer instead of one per stroke is what keeps a cache miss cheap.
+class BlurMask {
 public:
-    BlurLayer(QRectF logicalBounds, double sigma, double dpr)
+    BlurMask(QRectF logicalBounds, double sigma, double dpr)
         : m_sigma(sigma * dpr)
     {
         const double margin = std::ceil(3.0 * m_sigma) + 2.0;
-        const QRectF device(logicalBounds.left() * dpr - margin, logicalBounds.top() * dpr - margin,
-                            logicalBounds.width() * dpr + 2.0 * margin, logicalBounds.height() * dpr + 2.0 * margin);
-        m_origin = QPoint(int(std::floor(device.left())), int(std::floor(device.top())));
-        m_image = QImage(int(std::ceil(device.width())) + 1, int(std::ceil(device.height())) + 1,
-                         QImage::Format_ARGB32_Premultiplied);
-        m_image.fill(Qt::transparent);
-        m_painter.begin(&m_image);
+        m_origin = QPoint(int(std::floor(logicalBounds.left() * dpr - margin)),
+                          int(std::floor(logicalBounds.top() * dpr - margin)));
+        const int w = int(std::ceil(logicalBounds.right() * dpr + margin)) - m_origin.x();
+        const int h = int(std::ceil(logicalBounds.bottom() * dpr + margin)) - m_origin.y();
+        m_mask = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_Alpha8);
+        m_mask.fill(0);
+        m_painter.begin(&m_mask);
         m_painter.setRenderHint(QPainter::Antialiasing);
         m_painter.translate(-m_origin.x(), -m_origin.y());
         m_painter.scale(dpr, dpr);
@@ -180,20 +120,37 @@ public:
 
     QPainter& painter() { return m_painter; }
 
-    void compositeOnto(QPainter& target)
+    // Blurs the mask and draws it in `colour` (its alpha included) onto a
+    // painter whose device is in device pixels.
+    void compositeOnto(QPainter& target, QRgb colour)
     {
         m_painter.end();
-        gaussianBlur(m_image, m_sigma);
+        ShadowRenderer::blurAlpha(m_mask, m_sigma);
+        QImage tinted(m_mask.size(), QImage::Format_ARGB32_Premultiplied);
+        const QRgb premultiplied = qPremultiply(colour);
+        const uint channels[4] = {uint(qBlue(premultiplied)), uint(qGreen(premultiplied)),
+                                  uint(qRed(premultiplied)), uint(qAlpha(premultiplied))};
+        for (int y = 0; y < m_mask.height(); ++y) {
+            const uchar* in = m_mask.constScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+            for (int x = 0; x < m_mask.width(); ++x) {
+                const uint m = in[x];
+                uint px = 0;
+                for (int ch = 0; ch < 4; ++ch)
+                    px |= ((channels[ch] * m + 127u) / 255u) << (8 * ch);
+                out[x] = px;
+            }
+        }
         target.save();
         target.resetTransform();
-        target.drawImage(m_origin, m_image);
+        target.drawImage(m_origin, tinted);
         target.restore();
     }
 
 private:
     double m_sigma;
     QPoint m_origin;
-    QImage m_image;
+    QImage m_mask;
     QPainter m_painter;
 };
 
@@ -309,41 +266,32 @@ void KnobPainter::paint(QPainter& painter, QSizeF size) const
     painter.restore();
 }
 
-QImage KnobPainter::rasterize(QSizeF size) const
+namespace {
+
+// What every picture of one size shares, whatever its value: the lit track,
+// and the value ring (fill, highlight and noise) painted all the way round,
+// from which each picture strokes only its span. Both in device pixels.
+struct SharedLayers {
+    QImage track;
+    QImage ring;
+};
+
+struct LayerKey {
+    double width, height, dpr, azimuth, polar;
+    bool noise;
+    bool operator==(const LayerKey&) const = default;
+};
+
+void paintTrack(QPainter& p, QPointF c, double R, double d, QPointF light)
 {
-    const double w = size.width();
-    const double h = size.height();
-    const double d = devicePixelRatio;
-    if (!(w > 0.0 && h > 0.0 && d > 0.0) || !(w * d <= kMaxImageSide && h * d <= kMaxImageSide))
-        return {};
-
-    QImage image(int(std::ceil(w * d)), int(std::ceil(h * d)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(d, d);
-
-    const QPointF c(w / 2.0, h / 2.0);
-    const double R = std::min(w, h) / 2.0 - 6.0;
-    if (R <= 0.0) {
-        p.end();
-        image.setDevicePixelRatio(d);
-        return image;
-    }
-    const QPointF light(std::cos(lightAzimuth) * std::sin(lightPolar), -std::sin(lightPolar) * std::sin(lightAzimuth));
-
     // Lips: a dark edge up-left and a light one down-right make the track
     // look sunk into the face.
-    {
-        BlurLayer dark(ringBounds(c, R + 6.0), 0.7, d);
-        strokeArc(dark.painter(), c - QPointF(0.5, 0.5), R, kArcStart, kArcSweep, withAlpha(0xFF000000, 0.55), 10.0,
-                  Qt::RoundCap);
-        dark.compositeOnto(p);
-        BlurLayer lit(ringBounds(c, R + 6.0), 0.7, d);
-        strokeArc(lit.painter(), c + QPointF(0.5, 0.5), R, kArcStart, kArcSweep, withAlpha(0xFF6A6A6E, 0.6), 10.0,
-                  Qt::RoundCap);
-        lit.compositeOnto(p);
-    }
+    BlurMask dark(ringBounds(c, R + 6.0), 0.7, d);
+    strokeArc(dark.painter(), c - QPointF(0.5, 0.5), R, kArcStart, kArcSweep, Qt::black, 10.0, Qt::RoundCap);
+    dark.compositeOnto(p, withAlpha(0xFF000000, 0.55).rgba());
+    BlurMask lit(ringBounds(c, R + 6.0), 0.7, d);
+    strokeArc(lit.painter(), c + QPointF(0.5, 0.5), R, kArcStart, kArcSweep, Qt::black, 10.0, Qt::RoundCap);
+    lit.compositeOnto(p, withAlpha(0xFF6A6A6E, 0.6).rgba());
 
     strokeArc(p, c, R, kArcStart, kArcSweep,
               radialOver(c, R + 8.0, {0.0, -0.4}, 0.7,
@@ -366,12 +314,94 @@ QImage KnobPainter::rasterize(QSizeF size) const
                           {1.0, QColor::fromRgba(0xFF101010)}}),
               7.0, Qt::RoundCap);
 
-    {
-        BlurLayer edges(ringBounds(c, R + 5.0), 0.8, d);
-        drawLitArcEdge(edges.painter(), c, R + 4.0, true, light);
-        drawLitArcEdge(edges.painter(), c, R - 4.0, false, light);
-        edges.compositeOnto(p);
+    BlurMask edges(ringBounds(c, R + 5.0), 0.8, d);
+    drawLitArcEdge(edges.painter(), c, R + 4.0, true, light);
+    drawLitArcEdge(edges.painter(), c, R - 4.0, false, light);
+    edges.compositeOnto(p, 0xFFFFFFFF);
+}
+
+// The ring is painted a little wider than the 6 px value arc, so that the
+// arc's own stroke alone makes its edges, and a little beyond the ends of
+// the track, where a widened short arc reaches.
+void paintValueRing(QPainter& p, QPointF c, double R, const QImage& noise)
+{
+    constexpr double width = 8.0;
+    constexpr double beyond = 0.1;
+    const double start = kArcStart - beyond;
+    const double sweep = kArcSweep + 2.0 * beyond;
+    strokeArc(p, c, R, start, sweep, amberGradient(c, R + 8.0), width, Qt::FlatCap);
+    strokeArc(p, c, R, start, sweep, highlightGradient(c, R + 8.0), width, Qt::FlatCap);
+    if (!noise.isNull()) {
+        QPainterPath band = arcPath(c, R + width / 2.0, start, sweep);
+        band.arcTo(ringBounds(c, R - width / 2.0), -degrees(start + sweep), degrees(sweep));
+        band.closeSubpath();
+        p.save();
+        p.setClipPath(band);
+        p.setCompositionMode(QPainter::CompositionMode_Overlay);
+        p.fillRect(ringBounds(c, R + 8.0), QBrush(noise));
+        p.restore();
     }
+}
+
+QImage blankImage(QSize pixels)
+{
+    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// A handful of knob sizes and pixel ratios are in use at a time; the
+// oldest entry goes when a new one would pass the cap.
+const SharedLayers& sharedLayers(const LayerKey& key, QSize pixels, QPointF c, double R, QPointF light,
+                                 const QImage& noise)
+{
+    constexpr size_t kCapacity = 16;
+    static std::deque<std::pair<LayerKey, SharedLayers>> entries;
+    for (const auto& [k, layers] : entries) {
+        if (k == key)
+            return layers;
+    }
+    SharedLayers layers{blankImage(pixels), blankImage(pixels)};
+    for (QImage* img : {&layers.track, &layers.ring}) {
+        QPainter p(img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(key.dpr, key.dpr);
+        if (img == &layers.track)
+            paintTrack(p, c, R, key.dpr, light);
+        else
+            paintValueRing(p, c, R, noise);
+    }
+    if (entries.size() >= kCapacity)
+        entries.pop_front();
+    entries.emplace_back(key, std::move(layers));
+    return entries.back().second;
+}
+
+} // namespace
+
+QImage KnobPainter::rasterize(QSizeF size) const
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double d = devicePixelRatio;
+    if (!(w > 0.0 && h > 0.0 && d > 0.0) || !(w * d <= kMaxImageSide && h * d <= kMaxImageSide))
+        return {};
+    const QSize pixels(int(std::ceil(w * d)), int(std::ceil(h * d)));
+    const QPointF c(w / 2.0, h / 2.0);
+    const double R = std::min(w, h) / 2.0 - 6.0;
+    if (R <= 0.0) {
+        QImage empty = blankImage(pixels);
+        empty.setDevicePixelRatio(d);
+        return empty;
+    }
+    const QPointF light(std::cos(lightAzimuth) * std::sin(lightPolar), -std::sin(lightPolar) * std::sin(lightAzimuth));
+    const SharedLayers& layers
+        = sharedLayers({w, h, d, lightAzimuth, lightPolar, !noise.isNull()}, pixels, c, R, light, noise);
+
+    QImage image = layers.track.copy();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(d, d);
 
     // The value arc; a very short one is widened around the value so that it
     // stays visible, while the end caps look at the true span.
@@ -388,12 +418,15 @@ QImage KnobPainter::rasterize(QSizeF size) const
     const double spanEnd = span.start + span.sweep;
 
     {
-        BlurLayer glow(ringBounds(c, R + 6.0), 3.04, d);
-        strokeArc(glow.painter(), c, R, span.start, span.sweep, withAlpha(kAmber, 0.26), 10.5, Qt::FlatCap);
-        glow.compositeOnto(p);
+        const QPainterPath arc = arcPath(c, R, span.start, span.sweep);
+        BlurMask glow(arc.boundingRect().adjusted(-5.25, -5.25, 5.25, 5.25), 3.04, d);
+        glow.painter().strokePath(arc, QPen(Qt::black, 10.5, Qt::SolidLine, Qt::FlatCap));
+        glow.compositeOnto(p, withAlpha(kAmber, 0.26).rgba());
     }
-    strokeArc(p, c, R, span.start, span.sweep, amberGradient(c, R + 8.0), 6.0, Qt::FlatCap);
 
+    // The caps round the arc where it meets an end of the track. They go
+    // under the fill, which paints over their inner half with the same
+    // gradient, so only the part beyond the span shows.
     if (trueSpan.sweep > 0.001) {
         const double trackEnd = kArcStart + kArcSweep;
         auto nearTrackEnd = [&](double a) {
@@ -406,19 +439,10 @@ QImage KnobPainter::rasterize(QSizeF size) const
             strokeArc(p, c, R, spanEnd - 0.008, 0.008, cap, ringWidth - 2.0, Qt::RoundCap);
     }
 
-    strokeArc(p, c, R, span.start, span.sweep, highlightGradient(c, R + 8.0), 6.0, Qt::FlatCap);
-
-    if (!noise.isNull()) {
-        QPainterPath band = arcPath(c, R + 3.0, span.start, span.sweep);
-        const QRectF inner = ringBounds(c, R - 3.0);
-        band.arcTo(inner, -degrees(spanEnd), degrees(span.sweep));
-        band.closeSubpath();
-        p.save();
-        p.setClipPath(band);
-        p.setCompositionMode(QPainter::CompositionMode_Overlay);
-        p.fillRect(ringBounds(c, R + 8.0), QBrush(noise));
-        p.restore();
-    }
+    // Fill, highlight and noise of the span, taken from the shared ring.
+    QBrush ring(layers.ring);
+    ring.setTransform(QTransform::fromScale(1.0 / d, 1.0 / d));
+    strokeArc(p, c, R, span.start, span.sweep, ring, 6.0, Qt::FlatCap);
 
     // Notches at the snap points. A notch under the value arc is lit amber
     // inside the arc's wedge; the rest of it stays unpainted.
@@ -431,7 +455,26 @@ QImage KnobPainter::rasterize(QSizeF size) const
     wedge.arcTo(ringBounds(c, R + 19.0), -degrees(span.start), -degrees(span.sweep));
     wedge.closeSubpath();
 
-    std::vector<std::pair<QPainterPath, QPen>> edgeLines;
+    // Sides facing the light get a white line, sides facing away a black
+    // one.
+    struct EdgeLine {
+        QPainterPath path;
+        QPen pen;
+    };
+    std::vector<EdgeLine> litSides;
+    std::vector<EdgeLine> shadedSides;
+    // Each notch blurs its own small masks.
+    auto drawSides = [&](const std::vector<EdgeLine>& sides, QRgb colour) {
+        if (sides.empty())
+            return;
+        QRectF bounds;
+        for (const EdgeLine& side : sides)
+            bounds |= side.path.boundingRect().adjusted(-1.0, -1.0, 1.0, 1.0);
+        BlurMask mask(bounds, 0.6, d);
+        for (const EdgeLine& side : sides)
+            mask.painter().strokePath(side.path, side.pen);
+        mask.compositeOnto(p, colour);
+    };
     for (double v : ticks) {
         if (!std::isfinite(v) || v < -0.001 || v > 1.001)
             continue;
@@ -467,29 +510,23 @@ QImage KnobPainter::rasterize(QSizeF size) const
         const double facing1 = std::cos(a - 0.036) * light.x() + std::sin(a - 0.036) * light.y();
         const double facing2 = std::cos(a + 0.036) * light.x() + std::sin(a + 0.036) * light.y();
         auto edge = [&](QPointF from, QPointF to, double facing) {
-            QColor colour;
-            double width = 0.0;
-            if (facing > 0.05) {
-                colour = QColor::fromRgb(255, 255, 255, int(std::lround(std::min(facing, 1.0) * 0.3 * 255.0)));
-                width = 1.2;
-            } else if (facing < -0.05) {
-                colour = QColor::fromRgb(0, 0, 0, int(std::lround(std::min(-facing, 1.0) * 0.26 * 255.0)));
-                width = 1.6;
-            } else {
-                return;
-            }
             QPainterPath line(from);
             line.lineTo(to);
-            edgeLines.emplace_back(line, QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+            auto pen = [](double alpha, double width) {
+                return QPen(QColor::fromRgb(0, 0, 0, int(std::lround(alpha * 255.0))), width, Qt::SolidLine,
+                            Qt::RoundCap);
+            };
+            if (facing > 0.05)
+                litSides.push_back({line, pen(std::min(facing, 1.0) * 0.3, 1.2)});
+            else if (facing < -0.05)
+                shadedSides.push_back({line, pen(std::min(-facing, 1.0) * 0.26, 1.6)});
         };
         edge(onCircle(c, edgeR, a - tickHalfAngle), a1, facing1);
         edge(a2, onCircle(c, edgeR, a + tickHalfAngle), facing2);
-    }
-    if (!edgeLines.empty()) {
-        BlurLayer edges(ringBounds(c, tipR + 1.0), 0.6, d);
-        for (const auto& [line, pen] : edgeLines)
-            edges.painter().strokePath(line, pen);
-        edges.compositeOnto(p);
+        drawSides(litSides, 0xFFFFFFFF);
+        drawSides(shadedSides, 0xFF000000);
+        litSides.clear();
+        shadedSides.clear();
     }
 
     p.end();

@@ -55,6 +55,7 @@ public:
         armed,     // a pan began but has not yet moved more than 3 px sideways
         dragging,  // the value follows the pointer
     };
+    Q_ENUM(KnobState)
 
     static constexpr double kDragPixels = 400.0;
     static constexpr double kDragStartPixels = 3.0;

@@ -1,0 +1,104 @@
+// Knob painting at 66 x 66 and device pixel ratio 2: a paint served from
+// the image cache, and a cache miss that rasterises the picture.
+#include "app/controls/knob_image_cache.h"
+#include "app/controls/knob_painter.h"
+#include "app/controls/rotary_knob.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using velto::KnobImageCache;
+using velto::KnobPainter;
+
+constexpr double kDpr = 2.0;
+const QSizeF kSize(66, 66);
+
+// A knob as the pages have them: a value arc, four notches and the noise.
+KnobPainter typicalKnob(double position)
+{
+    KnobPainter k;
+    k.position = position;
+    k.ticks = {0.25, 0.5, 0.75, 0.95};
+    k.noise = velto::knobNoiseImage();
+    k.devicePixelRatio = kDpr;
+    return k;
+}
+
+QImage target()
+{
+    QImage img(int(kSize.width() * kDpr), int(kSize.height() * kDpr), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(kDpr);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+void BM_KnobPaintFromCache(benchmark::State& state)
+{
+    KnobImageCache::instance().clear();
+    QImage img = target();
+    const KnobPainter knob = typicalKnob(0.6);
+    {
+        QPainter warm(&img);
+        knob.paint(warm, kSize);
+    }
+    for (auto _ : state) {
+        QPainter p(&img);
+        knob.paint(p, kSize);
+    }
+    benchmark::DoNotOptimize(img.constBits());
+}
+BENCHMARK(BM_KnobPaintFromCache)->Unit(benchmark::kMicrosecond);
+
+void BM_KnobPaintCacheMiss(benchmark::State& state)
+{
+    QImage img = target();
+    int step = 0;
+    for (auto _ : state) {
+        // Each iteration starts cold and paints a new position.
+        KnobImageCache::instance().clear();
+        const KnobPainter knob = typicalKnob((step++ % 241) / 240.0);
+        QPainter p(&img);
+        knob.paint(p, kSize);
+    }
+    benchmark::DoNotOptimize(img.constBits());
+}
+BENCHMARK(BM_KnobPaintCacheMiss)->Unit(benchmark::kMicrosecond);
+
+// The whole widget paint from the cache: picture, value text and caption.
+void BM_KnobWidgetRenderFromCache(benchmark::State& state)
+{
+    KnobImageCache::instance().clear();
+    velto::RotaryKnobConfig config;
+    config.min = 0;
+    config.max = 100;
+    config.value = 42;
+    config.format = QStringLiteral("%.1f");
+    config.label = QStringLiteral("Gain");
+    velto::RotaryKnob knob(config);
+    knob.resize(knob.sizeHint());
+    QImage img(knob.size() * kDpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(kDpr);
+    knob.render(&img);
+    for (auto _ : state)
+        knob.render(&img);
+    benchmark::DoNotOptimize(img.constBits());
+}
+BENCHMARK(BM_KnobWidgetRenderFromCache)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
