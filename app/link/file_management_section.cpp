@@ -1,0 +1,301 @@
+#include "app/link/file_management_section.h"
+
+#include "app/controls/grid_provider.h"
+#include "app/link/app_alert.h"
+#include "app/link/app_root.h"
+#include "app/link/file_dialogs.h"
+#include "app/link/network.h"
+#include "app/link/osc_registry.h"
+#include "app/link/top_level_guard.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace velto {
+
+namespace {
+
+const QColor kRestoreAccent(0xFFB56A77u);
+
+QWidget* makeButton(QWidget* parent, const QString& label, const QString& name, std::function<void()> action,
+    bool compact = false, std::optional<QColor> accent = std::nullopt)
+{
+    auto* button = new QPushButton(label, parent);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    Q_UNUSED(compact);
+    if (accent)
+        button->setStyleSheet(QStringLiteral("color: %1;").arg(accent->name()));
+    QObject::connect(button, &QPushButton::clicked, parent, [action = std::move(action)] { action(); });
+    return button;
+}
+
+// The modal question before a restore.
+class ConfirmRestoreDialog final : public QDialog {
+public:
+    ConfirmRestoreDialog()
+    {
+        setObjectName(QStringLiteral("ConfirmRestoreDialog"));
+        setWindowTitle(QStringLiteral("Confirm Restore"));
+        setModal(true);
+        auto* column = new QVBoxLayout(this);
+        auto* text = new QLabel(QStringLiteral("Are you sure you want to restore all settings?"), this);
+        text->setTextFormat(Qt::PlainText);
+        column->addWidget(text);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(makeButton(this, QStringLiteral("Cancel"), QStringLiteral("cancel"), [this] { reject(); }, true));
+        row->addWidget(makeButton(
+            this, QStringLiteral("Confirm"), QStringLiteral("confirm"), [this] { accept(); }, true, kRestoreAccent));
+        column->addLayout(row);
+    }
+};
+
+bool isDirectory(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isDir();
+}
+
+// Whether the registry's values can be written at all; when they can, a
+// failed save was the file system's doing.
+bool configurationEncodes()
+{
+    QByteArray text;
+    QString error;
+    return OscConfigFile::encode(OscRegistry::instance().allParams(), &text, &error);
+}
+
+} // namespace
+
+struct FileManagementSection::PathChoice {
+    std::optional<QString> path;  // none: stop without a word
+    QString error;                // set: the save failed with this
+};
+
+FileManagementSection::FileManagementSection(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FileManagementSection"));
+    auto* row = new QHBoxLayout(this);
+    m_save = makeButton(this, QStringLiteral("Save"), QStringLiteral("save"), [this] { spawn(save()); });
+    m_load = makeButton(this, QStringLiteral("Load"), QStringLiteral("load"), [this] { spawn(load()); });
+    m_restore = makeButton(this, QStringLiteral("Restore to Defaults"), QStringLiteral("restore"),
+        [this] { spawn(reset()); }, false, kRestoreAccent);
+    row->addWidget(m_save);
+    row->addWidget(m_load);
+    row->addStretch(1);
+    row->addWidget(m_restore);
+    relayout();
+}
+
+FileManagementSection::~FileManagementSection() = default;
+
+void FileManagementSection::relayout()
+{
+    const GridTokens t = GridProvider::of(this);
+    const int u = int(std::lround(t.u()));
+    layout()->setContentsMargins(u, int(std::lround(t.labeledFieldTop())), u, 0);
+    layout()->setSpacing(u);
+}
+
+bool FileManagementSection::event(QEvent* event)
+{
+    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
+        relayout();
+    return QWidget::event(event);
+}
+
+QSize FileManagementSection::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+// --- paths -------------------------------------------------------------
+
+QString FileManagementSection::displayNameForPath(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.last().isEmpty())
+        return QStringLiteral("configuration");
+    return parts.last();
+}
+
+bool FileManagementSection::isClearlyBadPath(const QString& path)
+{
+    return path.trimmed().isEmpty() || path == QLatin1String("/") || path.startsWith(QLatin1String("//"));
+}
+
+std::optional<QString> FileManagementSection::fallbackWritableDirectory()
+{
+    QStringList candidates;
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty()) {
+        candidates << home + QStringLiteral("/Documents") << home + QStringLiteral("/tmp")
+                   << home + QStringLiteral("/Library/Caches") << home;
+    }
+    candidates << QDir::tempPath();
+    for (const QString& dir : candidates) {
+        if (isDirectory(dir))
+            return dir;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> FileManagementSection::fallbackSavePath()
+{
+    const auto dir = fallbackWritableDirectory();
+    if (!dir)
+        return std::nullopt;
+    return *dir + QLatin1Char('/') + kSuggestedName;
+}
+
+// --- save --------------------------------------------------------------
+
+QCoro::Task<FileManagementSection::PathChoice> FileManagementSection::promptSavePath()
+{
+    QPointer<FileManagementSection> self(this);
+    const SaveFileResult r = co_await fileDialogs().saveFile(this, {QStringLiteral("Save Configuration"), kSuggestedName, {}});
+    switch (r.outcome) {
+    case DialogOutcome::chosen:
+        co_return PathChoice{r.path.isEmpty() ? std::nullopt : std::optional(r.path), {}};
+    case DialogOutcome::cancelled: co_return PathChoice{};
+    case DialogOutcome::failed: co_return PathChoice{std::nullopt, r.error};
+    case DialogOutcome::unsupported: break;
+    }
+    // No save dialog here: the fallback folder, but an existing file there is
+    // only replaced when the user says so.
+    const auto fallback = fallbackSavePath();
+    if (!fallback || isClearlyBadPath(*fallback))
+        co_return PathChoice{};
+    if (!QFileInfo::exists(*fallback))
+        co_return PathChoice{fallback, {}};
+    const DialogOutcome answer = co_await fileDialogs().confirmReplace(self, *fallback);
+    switch (answer) {
+    case DialogOutcome::chosen: co_return PathChoice{fallback, {}};
+    case DialogOutcome::cancelled: co_return PathChoice{};
+    case DialogOutcome::unsupported:
+    case DialogOutcome::failed: break;
+    }
+    co_return PathChoice{std::nullopt, QStringLiteral("%1 already exists").arg(*fallback)};
+}
+
+QCoro::Task<> FileManagementSection::save()
+{
+    QPointer<FileManagementSection> self(this);
+    QString path = m_rememberedPath;
+    if (path.isEmpty() || isClearlyBadPath(path)) {
+        const PathChoice choice = co_await promptSavePath();
+        if (!self)
+            co_return;
+        if (!choice.error.isEmpty()) {
+            saveFailed(choice.error);
+            co_return;
+        }
+        if (!choice.path)
+            co_return;
+        path = *choice.path;
+    }
+
+    ConfigFileResult result = OscRegistry::instance().saveToFile(path);
+    if (!result.ok() && configurationEncodes()) {
+        // The file system refused the path: let the user pick another one
+        // rather than writing somewhere they did not choose.
+        const PathChoice choice = co_await promptSavePath();
+        if (!self)
+            co_return;
+        if (!choice.error.isEmpty()) {
+            saveFailed(choice.error);
+            co_return;
+        }
+        if (!choice.path)
+            co_return;
+        path = *choice.path;
+        result = OscRegistry::instance().saveToFile(path);
+    }
+    if (!result.ok()) {
+        saveFailed(result.error);
+        co_return;
+    }
+    saved(path);
+}
+
+void FileManagementSection::saved(const QString& path)
+{
+    m_rememberedPath = path;
+    update();
+    showAppAlert(this, QStringLiteral("Configuration saved: ") + displayNameForPath(path));
+}
+
+void FileManagementSection::saveFailed(const QString& error)
+{
+    showAppAlert(this, QStringLiteral("Save failed: ") + error, AppAlertTone::error);
+}
+
+// --- load --------------------------------------------------------------
+
+QCoro::Task<> FileManagementSection::load()
+{
+    QPointer<FileManagementSection> self(this);
+    OpenFileRequest request;
+    request.title = QStringLiteral("Load Configuration");
+    request.readContents = false;  // the registry reads the file itself
+    const OpenFileResult r = co_await fileDialogs().openFile(this, request);
+    if (r.outcome == DialogOutcome::failed || r.outcome == DialogOutcome::unsupported)
+        throw std::runtime_error(r.error.toStdString());
+    if (!r.chosen() || r.path.isEmpty())
+        co_return;
+    // A file that cannot be loaded is not the card's to report: the error
+    // goes on to the top-level guard.
+    const ConfigFileResult result = OscRegistry::instance().loadFromFile(r.path);
+    if (!result.ok())
+        throw std::runtime_error(result.error.toStdString());
+    if (!self)
+        co_return;
+    m_rememberedPath = r.path;
+    update();
+    showAppAlert(this, QStringLiteral("Configuration loaded: ") + displayNameForPath(r.path));
+}
+
+// --- reset -------------------------------------------------------------
+
+QCoro::Task<> FileManagementSection::reset()
+{
+    // The link is looked up now: the card may be gone when the user answers.
+    AppRoot* root = AppRoot::of(this);
+    QPointer<Network> network = root ? root->network() : nullptr;
+
+    // Owned here rather than by the window, so that the wait always ends.
+    auto dialog = std::make_unique<ConfirmRestoreDialog>();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->open();
+    const int code = co_await qCoro(dialog.get(), &QDialog::finished);
+    if (code != QDialog::Accepted)
+        co_return;
+
+    // Each step runs whatever the one before did; failures are not reported.
+    try {
+        if (network)
+            network->sendOscMessage(kResetAddress, {}, false);
+    } catch (...) {
+    }
+    try {
+        OscRegistry& registry = OscRegistry::instance();
+        registry.registerAddress(kResetAddress);
+        registry.dispatchLocal(kResetAddress, {});
+    } catch (...) {
+    }
+}
+
+} // namespace velto
