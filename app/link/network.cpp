@@ -158,10 +158,20 @@ std::unique_ptr<NetworkTimer> Network::makeTimer(void (Network::*onTimeout)())
     return m_clock->createTimer([this, onTimeout] { (this->*onTimeout)(); });
 }
 
-void Network::notify(void (Network::*signal)())
+void Network::notify(const std::function<void()>& emitSignal)
 {
-    emit(this->*signal)();
-    emit changed();
+    // A listener that throws must not leave the link half-way through a
+    // step; its error goes to the top-level guard and the others still run.
+    try {
+        emitSignal();
+    } catch (...) {
+        engine::reportZoneError(std::current_exception());
+    }
+    try {
+        emit changed();
+    } catch (...) {
+        engine::reportZoneError(std::current_exception());
+    }
 }
 
 bool Network::isConnected() const
@@ -220,8 +230,7 @@ Network::AttemptHandle Network::beginAttempt(const QString& host, int port, bool
     if (userInitiated) {
         m_userConnecting = true;
         m_reconnectTimer->stop();
-        emit userAttemptStarted(attempt->generation);
-        emit changed();
+        notify([this, g = attempt->generation] { emit userAttemptStarted(g); });
         // A listener may have started another connect or disconnected.
         if (attempt->generation != m_connectGeneration) {
             finishAttempt(attempt->generation, ConnectOutcome::superseded, {});
@@ -337,8 +346,7 @@ void Network::bindAndStart(quint64 generation, const QHostAddress& resolved)
     m_handshakeTimer->start(kHandshakeInterval, true);
     m_watchdogTimer->start(kWatchdogInterval, true);
 
-    emit socketBound(generation);
-    emit changed();
+    notify([this, generation] { emit socketBound(generation); });
     if (generation == m_connectGeneration)
         m_connecting = false;
     finishAttempt(generation, ConnectOutcome::bound, {});
@@ -352,8 +360,7 @@ void Network::failAttempt(quint64 generation, const QString& error)
     const bool current = generation == m_connectGeneration;
     if (current && attempt->userInitiated) {
         m_userConnecting = false;
-        emit userAttemptFailed(generation, error);
-        emit changed();
+        notify([this, generation, &error] { emit userAttemptFailed(generation, error); });
     }
     if (generation == m_connectGeneration)
         m_connecting = false;
@@ -410,7 +417,7 @@ void Network::disconnect()
     m_pendingSends.clear();
     m_acknowledged = false;
     m_connecting = false;
-    notify(&Network::dropped);
+    notify([this] { emit dropped(); });
     scheduleReconnect();
 }
 
@@ -762,7 +769,7 @@ void Network::acknowledge()
         } catch (...) {
         }
     }
-    notify(&Network::ackReceived);
+    notify([this] { emit ackReceived(); });
 }
 
 } // namespace velto

@@ -135,7 +135,7 @@ private:
     using Clock = std::chrono::microseconds;
 
     std::unique_ptr<NetworkTimer> makeTimer(void (Network::*onTimeout)());
-    void notify(void (Network::*signal)());
+    void notify(const std::function<void()>& emitSignal);
 
     // Connect, in steps.
     AttemptHandle beginAttempt(const QString& host, int port, bool userInitiated);

@@ -145,9 +145,10 @@ public:
     std::deque<Write> script;
     QList<QByteArray> written;
     bool writeEvents = false;
+    bool bindOk = true;
     std::deque<velto::ReceivedDatagram> incoming;
 
-    bool bind(QAbstractSocket::NetworkLayerProtocol) override { return true; }
+    bool bind(QAbstractSocket::NetworkLayerProtocol) override { return bindOk; }
     quint16 localPort() const override { return 40000; }
     qint64 writeDatagram(const QByteArray& datagram, const QHostAddress&, quint16) override
     {
@@ -189,6 +190,28 @@ public:
     }
 };
 
+// A link on a scripted socket, connected to "127.0.0.1":9000.
+struct Scripted {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    ScriptedSocket* socket = nullptr;
+    bool bindOk = true;
+    Network net{velto::NetworkServices{clock, nullptr, [this] {
+        auto s = std::make_unique<ScriptedSocket>();
+        s->bindOk = bindOk;
+        socket = s.get();
+        return s;
+    }}};
+
+    QCoro::Task<velto::ConnectResult> connect()
+    {
+        net.setAutoReconnect(false);
+        auto task = net.connect(QStringLiteral("127.0.0.1"), 9000);
+        if (socket && bindOk)
+            socket->deliver(built(QStringLiteral("/ack")).bytes());
+        return task;
+    }
+};
+
 } // namespace
 
 class NetworkTrafficTest : public QObject {
@@ -217,6 +240,9 @@ private slots:
     void bundleElements();
     void badDatagramsAreReported_data();
     void badDatagramsAreReported();
+    void drainContinuesFromItsOwnTimer();
+    void strangerLinesAreRateLimited();
+    void bindFailureReachesTheCaller();
     void shortSendWaitsForWriteReadiness();
     void sendErrors_data();
     void sendErrors();
@@ -659,20 +685,71 @@ void NetworkTrafficTest::badDatagramsAreReported()
     QVERIFY(link.net.isConnected());
 }
 
+void NetworkTrafficTest::drainContinuesFromItsOwnTimer()
+{
+    Scripted link;
+    auto task = link.connect();
+    QVERIFY(link.net.isConnected());
+    auto& registry = velto::OscRegistry::instance();
+    registry.registerAddress(QStringLiteral("/v"));
+    int heard = 0;
+    registry.registerListener(QStringLiteral("/v"), [&heard](const OscArgs&) { ++heard; });
+
+    for (int i = 0; i < 100; ++i)
+        link.socket->incoming.push_back(
+            velto::ReceivedDatagram{built(QStringLiteral("/v"), {i}).bytes(), QHostAddress::LocalHost, 9000});
+    // One read event, one pass of 64; the rest waits for the next turn of
+    // the loop even when no further read event comes.
+    emit link.socket->readyRead();
+    QCOMPARE(heard, 64);
+    link.clock->advance(0us);
+    QCOMPARE(heard, 100);
+    QVERIFY(link.socket->incoming.empty());
+}
+
+void NetworkTrafficTest::strangerLinesAreRateLimited()
+{
+    Connected link;
+    QVERIFY(link.start());
+    velto::sim::Stranger stranger;
+    DebugLines lines;
+    for (int i = 0; i < 20; ++i)
+        stranger.send(QHostAddress::LocalHost, link.net.localPort(), QStringLiteral("/ack"));
+    link.step(10ms);
+    const QString prefix = QStringLiteral("Ignored a datagram from 127.0.0.1:%1").arg(stranger.port());
+    QCOMPARE(lines.count(prefix), 1);
+    link.step(1s);
+    stranger.send(QHostAddress::LocalHost, link.net.localPort(), QStringLiteral("/ack"));
+    link.step(10ms);
+    QCOMPARE(lines.count(prefix), 2);
+    QVERIFY2(lines.lines().last().endsWith(QLatin1String("(19 more ignored since the last report)")),
+        qPrintable(lines.lines().last()));
+}
+
+void NetworkTrafficTest::bindFailureReachesTheCaller()
+{
+    Scripted link;
+    link.bindOk = false;
+    QSignalSpy failed(&link.net, &Network::userAttemptFailed);
+    auto task = link.connect();
+    pump();
+    QVERIFY(task.isReady());
+    const velto::ConnectResult result = QCoro::waitFor(task);
+    QCOMPARE(result.outcome, velto::ConnectOutcome::failed);
+    QCOMPARE(result.error, QStringLiteral("Network unreachable"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(link.net.localPort(), quint16(0));
+    QVERIFY(!link.net.isConnecting());
+    QVERIFY(!link.net.attemptInProgress());
+}
+
 void NetworkTrafficTest::shortSendWaitsForWriteReadiness()
 {
-    auto clock = std::make_shared<FakeClock>();
-    ScriptedSocket* socket = nullptr;
-    Network net(velto::NetworkServices{clock, nullptr, [&socket] {
-        auto s = std::make_unique<ScriptedSocket>();
-        socket = s.get();
-        return s;
-    }});
-    net.setAutoReconnect(false);
-    auto task = net.connect(QStringLiteral("127.0.0.1"), 9000);
-    QVERIFY(socket);
-    socket->deliver(built(QStringLiteral("/ack")).bytes());
-    QVERIFY(net.isConnected());
+    Scripted link;
+    auto task = link.connect();
+    QVERIFY(link.net.isConnected());
+    ScriptedSocket* socket = link.socket;
+    Network& net = link.net;
     socket->written.clear();
 
     const QByteArray first = built(QStringLiteral("/first"), {1}).bytes();
@@ -711,17 +788,11 @@ void NetworkTrafficTest::sendErrors()
     QFETCH(int, failure);
     QFETCH(QString, line);
 
-    auto clock = std::make_shared<FakeClock>();
-    ScriptedSocket* socket = nullptr;
-    Network net(velto::NetworkServices{clock, nullptr, [&socket] {
-        auto s = std::make_unique<ScriptedSocket>();
-        socket = s.get();
-        return s;
-    }});
-    net.setAutoReconnect(false);
-    auto task = net.connect(QStringLiteral("127.0.0.1"), 9000);
-    socket->deliver(built(QStringLiteral("/ack")).bytes());
-    QVERIFY(net.isConnected());
+    Scripted link;
+    auto task = link.connect();
+    QVERIFY(link.net.isConnected());
+    ScriptedSocket* socket = link.socket;
+    Network& net = link.net;
 
     // A short send waiting, then a send that fails: both are gone.
     socket->script = {ScriptedSocket::Write::none, ScriptedSocket::Write(failure)};
@@ -751,16 +822,11 @@ void NetworkTrafficTest::deferredSendErrors()
     QFETCH(int, failure);
     QFETCH(QString, line);
 
-    auto clock = std::make_shared<FakeClock>();
-    ScriptedSocket* socket = nullptr;
-    Network net(velto::NetworkServices{clock, nullptr, [&socket] {
-        auto s = std::make_unique<ScriptedSocket>();
-        socket = s.get();
-        return s;
-    }});
-    net.setAutoReconnect(false);
-    auto task = net.connect(QStringLiteral("127.0.0.1"), 9000);
-    socket->deliver(built(QStringLiteral("/ack")).bytes());
+    Scripted link;
+    auto task = link.connect();
+    QVERIFY(link.net.isConnected());
+    ScriptedSocket* socket = link.socket;
+    Network& net = link.net;
 
     socket->script = {ScriptedSocket::Write::none, ScriptedSocket::Write::none, ScriptedSocket::Write(failure)};
     QVERIFY(net.sendOscMessage(QStringLiteral("/one"), {}, true));
