@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMouseEvent;
+class QPointingDevice;
+class QTouchEvent;
+
+namespace velto {
+
+enum class SliderAxis { horizontal, vertical };
+
+// "SliderAxis.horizontal" or "SliderAxis.vertical".
+QString sliderAxisName(SliderAxis axis);
+
+// The slider's arithmetic over a slot of length L with a thumb of length
+// thumb: where the thumb sits for a value, what a press or a drag makes of
+// the value. Plain values so that a test needs no window.
+struct SliderTrack {
+    double min = 0.0;
+    double max = 1.0;
+    SliderAxis axis = SliderAxis::horizontal;
+    double length = 200.0;
+    double thumbLength = 36.0;
+
+    // The distance the thumb's centre can move.
+    double travel() const { return length - thumbLength; }
+    // A press or drag can only be turned into a value over some travel.
+    bool hasTravel() const { return travel() > 0; }
+
+    // The value within [min, max]; a value that is not a number counts as min.
+    double clamp(double value) const;
+    // (value - min) / (max - min) in [0, 1]; 0 for an empty range.
+    double normalized(double value) const;
+    // Distance of the thumb's centre from the slot's left end (horizontal)
+    // or top (vertical).
+    double thumbCentre(double value) const;
+    // The value a press at `along` (x, or y from the top) jumps to; only
+    // meaningful with travel.
+    double valueAtPress(double along) const;
+    // `value` moved by a pointer travel of `delta` along the axis (dx, or dy
+    // downwards); unchanged without travel.
+    double valueAfterDrag(double value, double delta) const;
+};
+
+struct NeumorphicSliderConfig {
+    double min = 0.0;
+    double max = 1.0;
+    double value = 0.0;
+    // Called with every new value the user makes.
+    std::function<void(double)> onChanged;
+    double defaultValue = 0.0;  // restored by a double tap
+    SliderAxis axis = SliderAxis::horizontal;
+    // Slot length; without it a vertical slot is 200 and a horizontal one
+    // takes the width its layout gives it.
+    std::optional<double> length;
+    double trackThickness = 14.0;
+    double thumbLength = 36.0;
+    int divisions = 10;  // intervals between graduation marks
+};
+
+// The linear fader: a sunken slot with graduations, a lit value fill and a
+// thumb. A press jumps to the pointer, a drag moves the value by the
+// pointer's travel, a double tap restores the default. One pointer drives
+// it at a time; any other is ignored until that one is released. It never
+// talks to the device: the owner gets every change through onChanged.
+class NeumorphicSlider : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kUnboundedLength = 200.0;
+
+    explicit NeumorphicSlider(NeumorphicSliderConfig config = {}, QWidget* parent = nullptr);
+    ~NeumorphicSlider() override;
+
+    // A rebuild by the owner. Its value is taken unless a pointer is down,
+    // in which case the user's value wins.
+    void setConfig(NeumorphicSliderConfig config);
+    const NeumorphicSliderConfig& config() const { return m_config; }
+
+    double value() const { return m_value; }
+    bool isDragging() const { return m_dragging; }
+    // The slot length of the last layout.
+    double length() const { return m_length; }
+    SliderTrack track() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // One pointer: a mouse, or one finger of a touch screen.
+    struct PointerKey {
+        const QPointingDevice* device = nullptr;
+        int id = -1;
+        bool operator==(const PointerKey&) const = default;
+    };
+
+    bool handleMouse(QMouseEvent* event);
+    bool handleTouch(QTouchEvent* event);
+    void pointerDown(const PointerKey& key, QPointF pos);
+    void pointerMove(const PointerKey& key, QPointF pos);
+    void pointerUp(const PointerKey& key);
+    void pointerCancel();
+    void doubleTap();
+    void applyLayout();
+    void display(double value, bool dragging);
+    void report(double value);
+    double crossSize() const;
+
+    NeumorphicSliderConfig m_config;
+    double m_value = 0.0;
+    bool m_dragging = false;
+    double m_length = kUnboundedLength;
+    std::optional<PointerKey> m_active;
+    QPointF m_lastPos;
+    QPointF m_pressPos;
+    // The press under way is the second of a double tap.
+    bool m_doubleTapArmed = false;
+    bool m_movedBeyondSlop = false;
+    // The last finger tap, for telling double taps on a touch screen.
+    std::optional<QPointF> m_lastTouchTapPos;
+    quint64 m_lastTouchTapTime = 0;
+};
+
+} // namespace velto
