@@ -12,7 +12,7 @@ public:
     explicit QtNetworkTimer(std::function<void()> onTimeout)
     {
         // Coarse timers may fire 5 % early or late; the flush and the
-        // handshake are specified to the millisecond.
+        // handshake are meant to the millisecond.
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [f = std::move(onTimeout)] { engine::guarded(f); });
     }
