@@ -68,6 +68,24 @@ void BM_KnobPaintCacheMiss(benchmark::State& state)
 }
 BENCHMARK(BM_KnobPaintCacheMiss)->Unit(benchmark::kMicrosecond);
 
+// The first picture of a knob size also paints the track and value ring
+// that all pictures of that size share; cycling through more sizes than
+// those are kept for makes every iteration such a first.
+void BM_KnobPaintFirstOfItsSize(benchmark::State& state)
+{
+    QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(kDpr);
+    int step = 0;
+    for (auto _ : state) {
+        KnobImageCache::instance().clear();
+        const double side = 60.0 + (step++ % 17);
+        QPainter p(&img);
+        typicalKnob(0.6).paint(p, QSizeF(side, side));
+    }
+    benchmark::DoNotOptimize(img.constBits());
+}
+BENCHMARK(BM_KnobPaintFirstOfItsSize)->Unit(benchmark::kMicrosecond);
+
 // The whole widget paint from the cache: picture, value text and caption.
 void BM_KnobWidgetRenderFromCache(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "app/controls/rotary_knob.h"
 
+#include "app/controls/grid_provider.h"
 #include "app/controls/knob_gesture.h"
 #include "app/controls/knob_value_text.h"
 
@@ -60,8 +61,7 @@ void RotaryKnob::setConfig(RotaryKnobConfig config)
 {
     const bool valueChanged = !(config.value == m_config.value);
     const bool layoutChanged = config.diameter != m_config.diameter || config.label != m_config.label
-        || (config.labelStyle.has_value() != m_config.labelStyle.has_value())
-        || (config.labelStyle && config.labelStyle->font != m_config.labelStyle->font);
+        || config.labelStyle != m_config.labelStyle;
     m_config = std::move(config);
     applyConfigToModel();
     if (valueChanged)
@@ -99,31 +99,33 @@ QRectF RotaryKnob::knobRect() const
     return {(width() - d) / 2.0, 0.0, d, d};
 }
 
-QFont RotaryKnob::captionFont() const
+TextStyle RotaryKnob::captionStyle() const
 {
     if (m_config.labelStyle)
-        return m_config.labelStyle->font;
-    QFont font(QStringLiteral("DINPro"));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-QColor RotaryKnob::captionColour() const
-{
-    return m_config.labelStyle ? m_config.labelStyle->colour : QColor(Qt::white);
+        return *m_config.labelStyle;
+    if (const std::optional<GridTokens> tokens = GridProvider::maybeOf(this))
+        return tokens->textLabel();
+    TextStyle fallback;
+    fallback.family = QStringLiteral("DINPro");
+    fallback.size = 14;
+    fallback.weight = 400;
+    fallback.color = Qt::white;
+    return fallback;
 }
 
 double RotaryKnob::captionHeight() const
 {
-    return m_config.label.isEmpty() ? 0.0 : QFontMetricsF(captionFont()).height();
+    if (m_config.label.isEmpty())
+        return 0.0;
+    const TextStyle style = captionStyle();
+    return style.height ? style.fontSize() * *style.height : QFontMetricsF(style.font()).height();
 }
 
 QSize RotaryKnob::sizeHint() const
 {
     double w = m_config.diameter;
     if (!m_config.label.isEmpty())
-        w = std::max(w, QFontMetricsF(captionFont()).horizontalAdvance(m_config.label));
+        w = std::max(w, QFontMetricsF(captionStyle().font()).horizontalAdvance(m_config.label));
     return {ceilToInt(w), ceilToInt(m_config.diameter + captionHeight())};
 }
 
@@ -150,8 +152,9 @@ void RotaryKnob::paintEvent(QPaintEvent*)
     paintKnobValueText(p, square, valueText(), m_config.diameter * kValueFontFactor, isSnapCaptured());
 
     if (!m_config.label.isEmpty()) {
-        p.setFont(captionFont());
-        p.setPen(captionColour());
+        const TextStyle style = captionStyle();
+        p.setFont(style.font());
+        p.setPen(style.color);
         const QRectF caption(0.0, m_config.diameter - kCaptionLift, width(), captionHeight());
         p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_config.label);
     }

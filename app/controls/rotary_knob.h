@@ -2,9 +2,8 @@
 
 #include "app/controls/knob_painter.h"
 #include "app/controls/knob_value_model.h"
+#include "app/controls/text_style.h"
 
-#include <QColor>
-#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -15,12 +14,6 @@
 namespace velto {
 
 class KnobGesture;
-
-// Font and colour of a knob's caption.
-struct KnobLabelStyle {
-    QFont font;
-    QColor colour;
-};
 
 // Everything a knob is built with, in the order callers usually give it.
 struct RotaryKnobConfig {
@@ -36,7 +29,7 @@ struct RotaryKnobConfig {
     double diameter = 66.0;
     bool integer = false;
     std::vector<double> allowedValues;   // when non-empty, the only values taken
-    std::optional<KnobLabelStyle> labelStyle;
+    std::optional<TextStyle> labelStyle;  // else the grid's label style, else white 14 px
     QString oscAddress;                  // only shown by the drag bar; the knob never sends
 };
 
@@ -108,8 +101,7 @@ private:
     void onPanEnd();
     void resetToDefault();
     void onDoubleTap();
-    QFont captionFont() const;
-    QColor captionColour() const;
+    TextStyle captionStyle() const;
     double captionHeight() const;
 
     RotaryKnobConfig m_config;

@@ -2,9 +2,12 @@
 // captured snap point, integer and padded value texts.
 #include "tools/gallery/gallery.h"
 
+#include "app/controls/bundled_fonts.h"
 #include "app/controls/rotary_knob.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QPalette>
 
 namespace {
@@ -13,8 +16,9 @@ using velto::RotaryKnob;
 using velto::RotaryKnobConfig;
 using velto::SnapConfig;
 
-QWidget* knobSheet(const std::vector<RotaryKnobConfig>& configs, int columns)
+QWidget* knobSheet(const std::vector<RotaryKnobConfig>& configs, int columns, std::vector<RotaryKnob*>* made = nullptr)
 {
+    velto::registerBundledFonts();
     auto* sheet = new QWidget;
     sheet->setAutoFillBackground(true);
     QPalette pal = sheet->palette();
@@ -24,9 +28,27 @@ QWidget* knobSheet(const std::vector<RotaryKnobConfig>& configs, int columns)
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(14);
-    for (size_t i = 0; i < configs.size(); ++i)
-        grid->addWidget(new RotaryKnob(configs[i]), int(i) / columns, int(i) % columns, Qt::AlignCenter);
+    for (size_t i = 0; i < configs.size(); ++i) {
+        auto* knob = new RotaryKnob(configs[i]);
+        grid->addWidget(knob, int(i) / columns, int(i) % columns, Qt::AlignCenter);
+        if (made)
+            made->push_back(knob);
+    }
     return sheet;
+}
+
+// Presses the knob and drags it sideways without letting go, so the picture
+// shows the knob mid-drag.
+void holdDragged(RotaryKnob* knob, double dx)
+{
+    const QPointF at(knob->width() / 2.0, 20.0);
+    auto send = [&](QEvent::Type type, QPointF pos) {
+        QMouseEvent e(type, pos, pos, pos, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(knob, &e);
+    };
+    send(QEvent::MouseButtonPress, at);
+    send(QEvent::MouseMove, at + QPointF(dx, 0));
 }
 
 RotaryKnobConfig knob(double min, double max, double value, const char* format, const char* label)
@@ -64,7 +86,7 @@ VELTO_GALLERY_ENTRY("knob_arcs", 560, 250, [] {
     return knobSheet(configs, 5);
 });
 
-VELTO_GALLERY_ENTRY("knob_notches", 460, 130, [] {
+VELTO_GALLERY_ENTRY("knob_notches", 560, 130, [] {
     // Notches off the arc stay dark; under the arc they are lit amber.
     RotaryKnobConfig angle = knob(0, 360, 120, "%.1f", "Angle");
     angle.snapConfig = SnapConfig{{0, 90, 180, 270, 360}, 7.2};
@@ -76,5 +98,11 @@ VELTO_GALLERY_ENTRY("knob_notches", 460, 130, [] {
     RotaryKnobConfig large = knob(0, 2, 1, "%.3f", "Large");
     large.diameter = 96;
     large.snapConfig = SnapConfig{{0.5, 1, 1.5}, 0.04};
-    return knobSheet({angle, steps, centre, large}, 4);
+    // Dragged from 0.4 to 0.48, within reach of 0.5: captured, value in amber.
+    RotaryKnobConfig held = knob(0, 1, 0.4, "%.2f", "Captured");
+    held.snapConfig = SnapConfig{{0.25, 0.5, 0.75}, 0.05};
+    std::vector<RotaryKnob*> knobs;
+    QWidget* sheet = knobSheet({angle, steps, centre, large, held}, 5, &knobs);
+    holdDragged(knobs.back(), 32);
+    return sheet;
 });
