@@ -16,6 +16,8 @@ namespace velto::plugins::dnssd {
 
 namespace {
 
+constexpr int kFirstReportMs = 1000;
+
 struct Entry;
 
 // One resolver: a found service on one interface and protocol, asked for one
@@ -26,6 +28,7 @@ struct Resolver {
     AvahiProtocol protocol = AVAHI_PROTO_UNSPEC;
     AvahiServiceResolver* handle = nullptr;
     bool found = false;
+    bool failed = false;
     std::string hostName;
     uint16_t port = 0;
     Address address;
@@ -65,6 +68,33 @@ struct AvahiBackend::Session {
     AvahiServiceBrowser* browser = nullptr;
     std::list<Entry> entries;
     QTimer notify;  // several changes in one turn give one report
+    // The first report waits until the daemon's first answers are in and
+    // resolved, so that devices already on the network show up together
+    // rather than one by one (the first alone would look like the only
+    // device). It waits at most kFirstReportMs.
+    bool holding = true;
+    bool allForNow = false;
+    QTimer holdCap;
+
+    void checkSettled()
+    {
+        if (!holding || !allForNow)
+            return;
+        for (const Entry& e : entries) {
+            const bool resolved = std::any_of(e.resolvers.begin(), e.resolvers.end(), [](const Resolver& r) { return r.found; });
+            const bool gaveUp = std::all_of(e.resolvers.begin(), e.resolvers.end(), [](const Resolver& r) { return r.failed; });
+            if (!resolved && !gaveUp)
+                return;
+        }
+        release();
+    }
+
+    void release()
+    {
+        holding = false;
+        holdCap.stop();
+        scheduleReport();
+    }
 
     void freeAvahiObjects()
     {
@@ -80,6 +110,10 @@ struct AvahiBackend::Session {
 
     void scheduleReport()
     {
+        if (holding) {
+            checkSettled();
+            return;
+        }
         if (!notify.isActive())
             notify.start(0);
     }
@@ -115,6 +149,7 @@ void onResolved(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolve
     auto* r = static_cast<Resolver*>(userdata);
     if (event == AVAHI_RESOLVER_FOUND && address) {
         r->found = true;
+        r->failed = false;
         r->hostName = hostName ? hostName : "";
         r->port = port;
         r->address = addressText(address, r->interface);
@@ -122,6 +157,7 @@ void onResolved(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolve
         // A failed resolve stays unresolved; the browse being started again
         // tries once more.
         r->found = false;
+        r->failed = true;
     }
     r->entry->session->scheduleReport();
 }
@@ -182,11 +218,14 @@ void onBrowse(AvahiServiceBrowser* browser, AvahiIfIndex interface, AvahiProtoco
         // Freed later: this is the browser's own callback.
         QTimer::singleShot(0, &s->notify, [s] {
             s->freeAvahiObjects();
-            s->scheduleReport();
+            s->release();
         });
         break;
-    case AVAHI_BROWSER_CACHE_EXHAUSTED:
     case AVAHI_BROWSER_ALL_FOR_NOW:
+        s->allForNow = true;
+        s->checkSettled();
+        break;
+    case AVAHI_BROWSER_CACHE_EXHAUSTED:
         break;
     }
 }
@@ -246,7 +285,7 @@ void AvahiBackend::clientLost()
     m_running = false;
     for (auto& [id, session] : m_sessions) {
         session->freeAvahiObjects();
-        session->scheduleReport();
+        session->release();
     }
 }
 
@@ -285,6 +324,9 @@ uint64_t AvahiBackend::startBrowse(const std::string& serviceType, Changed chang
         if (s->changed)
             s->changed(s->snapshot());
     });
+    s->holdCap.setSingleShot(true);
+    QObject::connect(&s->holdCap, &QTimer::timeout, [s] { s->release(); });
+    s->holdCap.start(kFirstReportMs);
     if (m_running) {
         beginBrowse(*s);
         if (!s->browser)

@@ -111,10 +111,15 @@ void installDiscoveryHandler(const engine::MethodChannel& channel, std::unique_p
     });
 }
 
+void registerDiscoveryPluginOn(engine::Messenger* messenger)
+{
+    installDiscoveryHandler(engine::MethodChannel(messenger, kDiscoveryChannel, engine::Messenger::Side::Host),
+                            dnssd::makePlatformBackend(postTo(messenger)));
+}
+
 void registerDiscoveryPlugin(engine::PluginRegistrar* registrar)
 {
-    installDiscoveryHandler(registrar->channel(kDiscoveryChannel),
-                            dnssd::makePlatformBackend(postTo(registrar->messenger())));
+    registerDiscoveryPluginOn(registrar->messenger());
 }
 
 } // namespace velto::plugins

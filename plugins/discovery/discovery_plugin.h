@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace velto::engine {
+class Messenger;
 class MethodChannel;
 class PluginRegistrar;
 }
@@ -25,5 +26,7 @@ void registerDiscoveryPlugin(engine::PluginRegistrar* registrar);
 
 // The same handler on any channel and back end.
 void installDiscoveryHandler(const engine::MethodChannel& channel, std::unique_ptr<dnssd::Backend> backend);
+// The platform's back end on the host's side of this messenger.
+void registerDiscoveryPluginOn(engine::Messenger* messenger);
 
 } // namespace velto::plugins
