@@ -53,7 +53,7 @@ struct NeumorphicSliderConfig {
     double max = 1.0;
     double value = 0.0;
     // Called with every new value the user makes.
-    std::function<void(double)> onChanged;
+    std::function<void(double)> onChanged = {};
     double defaultValue = 0.0;  // restored by a double tap
     SliderAxis axis = SliderAxis::horizontal;
     // Slot length; without it a vertical slot is 200 and a horizontal one
