@@ -2,6 +2,8 @@
 
 #include "app/controls/lighting_settings.h"
 #include "app/link/app_root.h"
+#include "app/link/connection_field.h"
+#include "app/link/disconnected_overlay.h"
 #include "app/link/discovery.h"
 #include "app/link/nav_rail.h"
 #include "app/link/network.h"
@@ -55,10 +57,7 @@ MyHomePage::MyHomePage(QWidget* parent)
     auto* railColumn = new QVBoxLayout(m_rail);
     railColumn->setContentsMargins(0, 0, 0, 0);
     railColumn->setSpacing(0);
-    auto* head = new QWidget(m_rail);
-    head->setObjectName(QStringLiteral("railHead"));
-    head->setMinimumHeight(56);
-    railColumn->addWidget(head);
+    railColumn->addWidget(new NetworkConnectionSection(m_rail));
     railColumn->addWidget(new FadedRailDivider(m_rail));
     for (int i = 0; i < int(pageDestinations().size()); ++i) {
         auto* d = new RailDestination(i, m_rail);
@@ -86,8 +85,7 @@ MyHomePage::MyHomePage(QWidget* parent)
     m_fade->setDuration(kFadeMs);
     row->addWidget(m_pageArea, 1);
 
-    m_overlay = new QWidget(m_pageArea);
-    m_overlay->setObjectName(QStringLiteral("disconnectedOverlay"));
+    m_overlay = new DisconnectedScrim(m_pageArea);
     area->overlay = m_overlay;
 
     // Every page binds now, shown or not, with each control in its place.

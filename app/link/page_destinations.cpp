@@ -1,5 +1,7 @@
 #include "app/link/page_destinations.h"
 
+#include "app/link/osc_log_records.h"
+#include "app/link/osc_log_table.h"
 #include "app/link/placeholder_page.h"
 #include "app/send/send_page.h"
 #include "app/system/mixer_page.h"
@@ -47,7 +49,8 @@ const std::vector<PageDestination>& pageDestinations()
         {QStringLiteral("Files"), DestinationIcon::openFolder, std::nullopt,
          [](QWidget* parent) -> QWidget* { return new ActivePlaceholderPage(QStringLiteral("Files"), parent); }},
         {QStringLiteral("OSC Log"), DestinationIcon::list, std::nullopt,
-         [](QWidget* parent) -> QWidget* { return new ActivePlaceholderPage(QStringLiteral("OSC Log"), parent); }},
+         // The row download action does nothing here.
+         [](QWidget* parent) -> QWidget* { return new OscLogTable(oscLogKey(), [](const QByteArray&) {}, parent); }},
     };
     return all;
 }
@@ -56,6 +59,8 @@ void setPageActive(QWidget* page, bool active)
 {
     if (auto* setup = qobject_cast<SetupPage*>(page))
         setup->setActive(active);
+    else if (auto* log = qobject_cast<OscLogTable*>(page))
+        log->setActive(active);
     else if (auto* placeholder = dynamic_cast<ActivePlaceholderPage*>(page))
         placeholder->active = active;
 }

@@ -1,20 +1,25 @@
 #pragma once
 
-#include "app/link/placeholder_page.h"
+#include <QWidget>
 
 namespace velto {
 
-// The Setup page; `active` is true while its destination is selected.
-class SetupPage : public PlaceholderPage {
+class FileManagementSection;
+
+// The Setup page; `active` is true while its destination is selected. It
+// holds the "Configuration" card.
+class SetupPage : public QWidget {
     Q_OBJECT
 public:
     explicit SetupPage(QWidget* parent = nullptr);
 
     bool active() const { return m_active; }
     void setActive(bool active);
+    FileManagementSection* configuration() const { return m_configuration; }
 
 private:
     bool m_active = false;
+    FileManagementSection* m_configuration;
 };
 
 } // namespace velto
