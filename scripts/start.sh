@@ -5,9 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
-build/out/velto-sim --port "${VELTO_SIM_PORT:-9000}" &
+port="${VELTO_SIM_PORT:-9000}"
+build/out/velto-sim --port "$port" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true' EXIT
+
+# A settings folder of its own whose recent endpoint is the simulator, so the
+# controller finds it at once and your own settings stay untouched.
+export XDG_CONFIG_HOME="$PWD/build/demo-config"
+mkdir -p "$XDG_CONFIG_HOME/VELTO"
+endpoint=127.0.0.1
+[ "$port" = 9000 ] || endpoint="127.0.0.1:$port"
+printf '[General]\nrecent_endpoints=%s\n' "$endpoint" > "$XDG_CONFIG_HOME/VELTO/VELTO Controller.conf"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting under Xvfb (set DISPLAY to use your own)."
