@@ -62,17 +62,17 @@ public:
 
 } // namespace
 
-CardColumn::CardColumn(QWidget* parent)
+CardColumn::CardColumn()
+    : CardColumn(QList<QWidget*>{})
+{
+}
+
+CardColumn::CardColumn(const QList<QWidget*>& children, QWidget* parent)
     : QWidget(parent)
 {
     auto* l = new CardColumnLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-CardColumn::CardColumn(const QList<QWidget*>& children, QWidget* parent)
-    : CardColumn(parent)
-{
     for (QWidget* c : children)
         addChild(c);
 }

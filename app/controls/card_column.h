@@ -10,7 +10,8 @@ namespace velto {
 class CardColumn : public QWidget {
     Q_OBJECT
 public:
-    explicit CardColumn(QWidget* parent = nullptr);
+    // No bare-parent constructor: CardColumn({card}) must mean one child.
+    CardColumn();
     explicit CardColumn(const QList<QWidget*>& children, QWidget* parent = nullptr);
 
     void addChild(QWidget* child);

@@ -1,6 +1,7 @@
 #include "app/controls/global_rect_tracking.h"
 
 #include "app/controls/lighting_settings.h"
+#include "app/link/network_clock.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -20,14 +21,21 @@ GlobalRectResizeSignal* GlobalRectResizeSignal::instance()
 GlobalRectResizeSignal::GlobalRectResizeSignal(QObject* parent)
     : QObject(parent)
 {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(LightingSettings::kResizeSettleMs);
-    connect(&m_timer, &QTimer::timeout, this, &GlobalRectResizeSignal::settled);
+    setClock(systemNetworkClock());
+}
+
+GlobalRectResizeSignal::~GlobalRectResizeSignal() = default;
+
+void GlobalRectResizeSignal::setClock(std::shared_ptr<NetworkClock> clock)
+{
+    m_clock = std::move(clock);
+    m_timer = m_clock->createTimer([this] { emit settled(); });
 }
 
 void GlobalRectResizeSignal::handleMetricsChanged()
 {
-    m_timer.start(); // restarts a pending one
+    // Restarts a pending one.
+    m_timer->start(std::chrono::milliseconds(LightingSettings::kResizeSettleMs), false);
 }
 
 GlobalRectTracking::GlobalRectTracking(QWidget* tracked)

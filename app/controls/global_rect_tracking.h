@@ -2,13 +2,16 @@
 
 #include <QObject>
 #include <QRectF>
-#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace velto {
+
+class NetworkClock;
+class NetworkTimer;
 
 // The process-wide notice that a window resize has settled: 220 ms after
 // the last metrics change. Created at first use, never released.
@@ -17,13 +20,17 @@ class GlobalRectResizeSignal : public QObject {
 public:
     static GlobalRectResizeSignal* instance();
     void handleMetricsChanged();
+    // The clock of the settle timer; tests pass a fake one.
+    void setClock(std::shared_ptr<NetworkClock> clock);
 
 signals:
     void settled();
 
 private:
     explicit GlobalRectResizeSignal(QObject* parent);
-    QTimer m_timer;
+    ~GlobalRectResizeSignal() override;
+    std::shared_ptr<NetworkClock> m_clock;
+    std::unique_ptr<NetworkTimer> m_timer;
 };
 
 // Keeps a widget's rectangle in window coordinates for the lighting, which

@@ -2,6 +2,7 @@
 
 #include "app/controls/global_rect_tracking.h"
 #include "app/link/app_root.h"
+#include "app/link/network_clock.h"
 
 #include <QBrush>
 #include <QCoreApplication>
@@ -55,20 +56,24 @@ QBrush SurfaceGradient::brushFor(const QRectF& box) const
 LightingSettings::LightingSettings(QObject* parent)
     : QObject(parent)
 {
-    m_resizeTimer.setSingleShot(true);
-    m_resizeTimer.setInterval(kResizeSettleMs);
-    connect(&m_resizeTimer, &QTimer::timeout, this, [this] {
-        if (m_resizing) {
-            m_resizing = false;
-            emit changed();
-        }
-    });
+    setClock(systemNetworkClock());
     if (parent && parent->isWidgetType())
         parent->installEventFilter(this);
     generateNoiseImage();
 }
 
 LightingSettings::~LightingSettings() = default;
+
+void LightingSettings::setClock(std::shared_ptr<NetworkClock> clock)
+{
+    m_clock = std::move(clock);
+    m_resizeTimer = m_clock->createTimer([this] {
+        if (m_resizing) {
+            m_resizing = false;
+            emit changed();
+        }
+    });
+}
 
 LightingSettings* LightingSettings::of(const QWidget* w)
 {
@@ -91,12 +96,12 @@ bool LightingSettings::eventFilter(QObject* watched, QEvent* event)
 
 void LightingSettings::handleMetricsChanged()
 {
-    m_resizeTimer.stop();
+    m_resizeTimer->stop();
     if (!m_resizing) {
         m_resizing = true;
         emit changed();
     }
-    m_resizeTimer.start();
+    m_resizeTimer->start(std::chrono::milliseconds(kResizeSettleMs), false);
 }
 
 QPointF LightingSettings::lightDir2D() const

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
-#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 #include "app/controls/shadow_renderer.h"
@@ -16,6 +16,9 @@ class QBrush;
 class QWidget;
 
 namespace velto {
+
+class NetworkClock;
+class NetworkTimer;
 
 // A surface fill: a radial or linear gradient whose geometry is in the
 // alignment coordinates of the box it fills (-1 left/top, +1 right/bottom).
@@ -70,6 +73,9 @@ public:
     // The deterministic 256 x 256 grey texture (values 128 to 137).
     static QImage makeNoiseImage();
 
+    // The clock of the 220 ms settle timer; tests pass a fake one.
+    void setClock(std::shared_ptr<NetworkClock> clock);
+
 public slots:
     // A window-metrics change: sets the resize flag, which clears itself
     // 220 ms after the last change.
@@ -90,7 +96,8 @@ private:
     QImage m_noise;
     bool m_generating = false;
     bool m_resizing = false;
-    QTimer m_resizeTimer;
+    std::shared_ptr<NetworkClock> m_clock;
+    std::unique_ptr<NetworkTimer> m_resizeTimer;
 };
 
 // Mixes two colours channel by channel, alpha included.

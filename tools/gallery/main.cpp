@@ -1,6 +1,8 @@
 // Renders every gallery entry offscreen to PNG: velto_gallery [out-dir] [name-filter]
 #include "tools/gallery/gallery.h"
 
+#include "app/controls/bundled_fonts.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    velto::registerBundledFonts();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(out);
