@@ -129,10 +129,12 @@ private:
 QWidget* demoModeButton(VeltoDiscovery* discovery)
 {
     QPointer<VeltoDiscovery> d(discovery);
-    return new TextButton(DiscoveryIcon::playCircle, QStringLiteral("Explore in demo mode"), white(60), [d] {
+    auto* b = new TextButton(DiscoveryIcon::playCircle, QStringLiteral("Explore in demo mode"), white(60), [d] {
         if (d)
             d->enterDemoMode();
     });
+    b->setObjectName(QStringLiteral("demoMode"));
+    return b;
 }
 
 // A dark rounded card with a faint border and a deep shadow, which it draws
@@ -270,10 +272,13 @@ QWidget* devicePicker(VeltoDiscovery* discovery, const QList<NetworkAddress>& de
     l->addSpacing(6);
     QPointer<VeltoDiscovery> d(discovery);
     for (const NetworkAddress& device : devices) {
-        l->addWidget(new DeviceRow(device, [d, device] {
+        auto* row = new DeviceRow(device, [d, device] {
             if (d)
                 d->connectTo(device.host, device.port);
-        }));
+        });
+        row->setObjectName(QStringLiteral("device"));
+        row->setAccessibleName(device.toString());
+        l->addWidget(row);
     }
     return centred(new Card(column, 420));
 }
@@ -384,10 +389,12 @@ OnboardingGuide::OnboardingGuide(VeltoDiscovery* discovery, QWidget* parent)
     b->addStretch();
     b->addWidget(demoModeButton(discovery));
     QPointer<VeltoDiscovery> d(discovery);
-    b->addWidget(new TextButton(std::nullopt, QStringLiteral("Rescan"), kAccent, [d] {
+    auto* rescan = new TextButton(std::nullopt, QStringLiteral("Rescan"), kAccent, [d] {
         if (d)
             d->rescan();
-    }));
+    });
+    rescan->setObjectName(QStringLiteral("rescan"));
+    b->addWidget(rescan);
     l->addWidget(bottom);
 
     auto* scroll = new QScrollArea(this);
@@ -474,6 +481,7 @@ void DisconnectedScrim::rebuild()
     }
     m_view = view;
     layout()->addWidget(view);
+    view->show();
 }
 
 void DisconnectedScrim::paintEvent(QPaintEvent*)
