@@ -1,5 +1,7 @@
 #include "app/link/file_management_section.h"
 
+#include "app/controls/app_button.h"
+#include "app/controls/card_body.h"
 #include "app/controls/grid_provider.h"
 #include "app/link/app_alert.h"
 #include "app/link/app_root.h"
@@ -13,9 +15,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -26,16 +30,92 @@ namespace {
 
 const QColor kRestoreAccent(0xFFB56A77u);
 
-QWidget* makeButton(QWidget* parent, const QString& label, const QString& name, std::function<void()> action,
-    bool compact = false, std::optional<QColor> accent = std::nullopt)
+// An icon drawn from a path in a 24-unit square; the button tints it.
+class DrawnIcon final : public QIconEngine {
+public:
+    using Draw = void (*)(QPainter&);
+    explicit DrawnIcon(Draw draw) : m_draw(draw) {}
+    void paint(QPainter* p, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->translate(rect.topLeft());
+        p->scale(rect.width() / 24.0, rect.height() / 24.0);
+        p->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->setBrush(Qt::NoBrush);
+        m_draw(*p);
+        p->restore();
+    }
+    QIconEngine* clone() const override { return new DrawnIcon(m_draw); }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+
+private:
+    Draw m_draw;
+};
+
+void drawSave(QPainter& p)
 {
-    auto* button = new QPushButton(label, parent);
+    QPainterPath body;
+    body.moveTo(4, 4);
+    body.lineTo(16.5, 4);
+    body.lineTo(20, 7.5);
+    body.lineTo(20, 20);
+    body.lineTo(4, 20);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawRect(QRectF(8, 4, 7, 4.5));
+    p.drawRect(QRectF(7.5, 13, 9, 7));
+}
+
+void drawOpenFolder(QPainter& p)
+{
+    QPainterPath back;
+    back.moveTo(3, 18);
+    back.lineTo(3, 5);
+    back.lineTo(9, 5);
+    back.lineTo(11, 7.5);
+    back.lineTo(19, 7.5);
+    back.lineTo(19, 10);
+    p.drawPath(back);
+    QPainterPath front;
+    front.moveTo(3, 19);
+    front.lineTo(6.5, 10.5);
+    front.lineTo(22, 10.5);
+    front.lineTo(18.5, 19);
+    front.closeSubpath();
+    p.drawPath(front);
+}
+
+void drawRestore(QPainter& p)
+{
+    // An open circle turning back, with its arrow head.
+    p.drawArc(QRectF(4, 4, 16, 16), 100 * 16, 290 * 16);
+    QPainterPath head;
+    head.moveTo(4.2, 5.5);
+    head.lineTo(4.8, 10.2);
+    head.lineTo(9.4, 9.2);
+    p.drawPath(head);
+}
+
+QIcon drawnIcon(DrawnIcon::Draw draw)
+{
+    return QIcon(new DrawnIcon(draw));
+}
+
+AppButton* makeButton(QWidget* parent, const QString& label, const QString& name, std::function<void()> action,
+    bool compact = false, std::optional<QColor> accent = std::nullopt, QIcon icon = {})
+{
+    auto* button = new AppButton({.onPressed = std::move(action), .label = label, .icon = std::move(icon),
+                                     .accent = accent, .compact = compact},
+        parent);
     button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    Q_UNUSED(compact);
-    if (accent)
-        button->setStyleSheet(QStringLiteral("color: %1;").arg(accent->name()));
-    QObject::connect(button, &QPushButton::clicked, parent, [action = std::move(action)] { action(); });
     return button;
 }
 
@@ -53,6 +133,7 @@ public:
         column->addWidget(text);
         auto* row = new QHBoxLayout;
         row->addStretch(1);
+        row->setSpacing(12);
         row->addWidget(makeButton(this, QStringLiteral("Cancel"), QStringLiteral("cancel"), [this] { reject(); }, true));
         row->addWidget(makeButton(
             this, QStringLiteral("Confirm"), QStringLiteral("confirm"), [this] { accept(); }, true, kRestoreAccent));
@@ -86,15 +167,21 @@ FileManagementSection::FileManagementSection(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("FileManagementSection"));
-    auto* row = new QHBoxLayout(this);
-    m_save = makeButton(this, QStringLiteral("Save"), QStringLiteral("save"), [this] { spawn(save()); });
-    m_load = makeButton(this, QStringLiteral("Load"), QStringLiteral("load"), [this] { spawn(load()); });
-    m_restore = makeButton(this, QStringLiteral("Restore to Defaults"), QStringLiteral("restore"),
-        [this] { spawn(reset()); }, false, kRestoreAccent);
+    m_row = new QWidget;
+    auto* row = new QHBoxLayout(m_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_save = makeButton(m_row, QStringLiteral("Save"), QStringLiteral("save"), [this] { spawn(save()); }, false,
+        std::nullopt, drawnIcon(drawSave));
+    m_load = makeButton(m_row, QStringLiteral("Load"), QStringLiteral("load"), [this] { spawn(load()); }, false,
+        std::nullopt, drawnIcon(drawOpenFolder));
+    m_restore = makeButton(m_row, QStringLiteral("Restore to Defaults"), QStringLiteral("restore"),
+        [this] { spawn(reset()); }, false, kRestoreAccent, drawnIcon(drawRestore));
     row->addWidget(m_save);
     row->addWidget(m_load);
     row->addStretch(1);
     row->addWidget(m_restore);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
     relayout();
 }
 
@@ -103,9 +190,15 @@ FileManagementSection::~FileManagementSection() = default;
 void FileManagementSection::relayout()
 {
     const GridTokens t = GridProvider::of(this);
-    const int u = int(std::lround(t.u()));
-    layout()->setContentsMargins(u, int(std::lround(t.labeledFieldTop())), u, 0);
-    layout()->setSpacing(u);
+    m_row->layout()->setSpacing(int(std::lround(t.u())));
+    // The body's top space follows the tokens; a new body takes the row over.
+    const qreal top = t.labeledFieldTop();
+    if (m_body && m_body->top() == top)
+        return;
+    m_row->setParent(nullptr);
+    delete m_body;
+    m_body = new CardBody(m_row, top, this);
+    layout()->addWidget(m_body);
 }
 
 bool FileManagementSection::event(QEvent* event)

@@ -11,6 +11,8 @@
 
 namespace velto {
 
+class CardBody;
+
 class FileManagementSection : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +55,8 @@ private:
     void relayout();
 
     QString m_rememberedPath;
+    CardBody* m_body = nullptr;
+    QWidget* m_row = nullptr;
     QWidget* m_save = nullptr;
     QWidget* m_load = nullptr;
     QWidget* m_restore = nullptr;

@@ -1,14 +1,14 @@
 #include "app/link/osc_log_table.h"
 
+#include "app/controls/app_button.h"
 #include "app/controls/grid_provider.h"
+#include "app/controls/neumorphic_surface.h"
 #include "app/link/app_alert.h"
 
 #include <QClipboard>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,37 +17,9 @@ namespace velto {
 
 namespace {
 
-// The sunken surface that holds the header and the list.
-class LogInset final : public QWidget {
-public:
-    explicit LogInset(QWidget* parent)
-        : QWidget(parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(QColor(0, 0, 0, 90), 1));
-        p.setBrush(QColor(0xFF222225u));
-        p.drawRoundedRect(r, 10, 10);
-        p.setPen(QPen(QColor(255, 255, 255, 14), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 9, 9);
-    }
-};
-
-QWidget* makeClearButton(QWidget* parent, std::function<void()> action)
-{
-    auto* button = new QPushButton(QStringLiteral("Clear All"), parent);
-    button->setObjectName(QStringLiteral("clearAll"));
-    button->setCursor(Qt::PointingHandCursor);
-    QObject::connect(button, &QPushButton::clicked, parent, [action = std::move(action)] { action(); });
-    return button;
-}
+const QColor kInsetColor(0xFF2A2A2Cu);
+constexpr qreal kInsetRadius = 10;
+constexpr qreal kInsetDepth = 4;
 
 } // namespace
 
@@ -57,17 +29,18 @@ OscLogTable::OscLogTable(OscLogKey& key, DownloadAction onDownload, QWidget* par
     , m_onDownload(std::move(onDownload))
 {
     setObjectName(QStringLiteral("OscLogTable"));
-    m_clear = makeClearButton(this, [this] { clearAll(); });
-    m_inset = new LogInset(this);
-    m_header = new OscLogHeader(m_inset);
+    m_clear = new AppButton({.onPressed = [this] { clearAll(); }, .label = QStringLiteral("Clear All"), .compact = true}, this);
+    m_clear->setObjectName(QStringLiteral("clearAll"));
+    auto* table = new QWidget;
+    m_header = new OscLogHeader(table);
     m_header->setModel(&m_model);
-    m_list = new OscLogList(&m_model, m_inset);
-
-    auto* insetColumn = new QVBoxLayout(m_inset);
-    insetColumn->setContentsMargins(8, 6, 8, 8);
+    m_list = new OscLogList(&m_model, table);
+    auto* insetColumn = new QVBoxLayout(table);
+    insetColumn->setContentsMargins(0, 0, 0, 0);
     insetColumn->setSpacing(0);
     insetColumn->addWidget(m_header);
     insetColumn->addWidget(m_list, 1);
+    m_inset = new NeumorphicInset(table, kInsetColor, kInsetRadius, kInsetDepth, QMarginsF(8, 6, 8, 8), this);
 
     auto* top = new QHBoxLayout;
     top->addStretch(1);
