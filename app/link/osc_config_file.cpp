@@ -157,6 +157,12 @@ void walk(const OscJsonValue& object, const QString& path, OscConfigFile::Parsed
         if (member.key == kValueKey)
             continue;
         const QString address = path + u'/' + member.key;
+        // A key with "/" in it may hide the marker as a segment; such an
+        // address would be written back as a node's own value.
+        if (member.key.split(u'/').contains(kValueKey)) {
+            parsed->skipped.append(address + QStringLiteral(": \"__value\" cannot be a part of an address"));
+            continue;
+        }
         if (member.value.isObject())
             walk(member.value, address, parsed);
         else

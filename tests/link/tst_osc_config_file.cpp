@@ -169,6 +169,10 @@ void TestOscConfigFile::readsTheFormat_data()
     QTest::newRow("__value holding an object skipped") << QByteArray(R"({"a":{"__value":{"x":1},"b":2}})")
                                                        << QStringList{"/a/b = Integer 2"}
                                                        << QStringList{"/a: an object is not a value"};
+    QTest::newRow("__value inside a key skipped") << QByteArray(R"({"o":{"__value/":{"x":1},"a/__value":2,"b/c":3}})")
+                                                  << QStringList{"/o/b/c = Integer 3"}
+                                                  << QStringList{"/o/__value/: \"__value\" cannot be a part of an address",
+                                                                 "/o/a/__value: \"__value\" cannot be a part of an address"};
     QTest::newRow("byte out of range skipped") << QByteArray(R"({"p":[1,[256]],"q":[[1.5]]})") << QStringList{}
                                                << QStringList{"/p: element 1 is an array but not byte data (whole numbers 0..255)",
                                                               "/q: element 0 is an array but not byte data (whole numbers 0..255)"};
