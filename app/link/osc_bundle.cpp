@@ -10,20 +10,8 @@ namespace {
 
 constexpr char kBundleTag[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
 
-void appendHeader(QByteArray& out)
-{
-    static constexpr char header[kOscBundleHeaderSize] = {
-        '#', 'b', 'u', 'n', 'd', 'l', 'e', '\0', 0, 0, 0, 0, 0, 0, 0, 1};
-    out.append(header, kOscBundleHeaderSize);
-}
-
-void appendElement(QByteArray& out, const QByteArray& message)
-{
-    char size[4];
-    qToBigEndian(static_cast<quint32>(message.size()), size);
-    out.append(size, 4);
-    out.append(message);
-}
+constexpr char kBundleHeader[kOscBundleHeaderSize] = {
+    '#', 'b', 'u', 'n', 'd', 'l', 'e', '\0', 0, 0, 0, 0, 0, 0, 0, 1};
 
 } // namespace
 
@@ -35,18 +23,22 @@ bool isOscBundle(QByteArrayView datagram)
 QList<QByteArray> packOscBundles(const QList<OscMessage>& messages)
 {
     QList<QByteArray> bundles;
-    QByteArray current;
     qsizetype running = kOscBundleHeaderSize;
     qsizetype first = 0;  // index of the current bundle's first message
 
-    // Sizes are summed first so each bundle is allocated once.
+    // Sizes are summed first, so each bundle is one allocation and copies.
     auto flush = [&](qsizetype end) {
-        current.reserve(running);
-        appendHeader(current);
-        for (qsizetype i = first; i < end; ++i)
-            appendElement(current, messages[i].bytes());
-        bundles.append(std::move(current));
-        current = QByteArray();
+        QByteArray bundle(running, Qt::Uninitialized);
+        char* out = bundle.data();
+        std::memcpy(out, kBundleHeader, kOscBundleHeaderSize);
+        out += kOscBundleHeaderSize;
+        for (qsizetype i = first; i < end; ++i) {
+            const QByteArray& message = messages[i].bytes();
+            qToBigEndian(static_cast<quint32>(message.size()), out);
+            std::memcpy(out + 4, message.constData(), static_cast<size_t>(message.size()));
+            out += 4 + message.size();
+        }
+        bundles.append(std::move(bundle));
     };
 
     for (qsizetype i = 0; i < messages.size(); ++i) {

@@ -1,11 +1,17 @@
 #include "app/link/osc_codec.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QtEndian>
 
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velto {
 
@@ -19,34 +25,78 @@ OscFailure fail(OscError reason, QString message) { return OscFailure{reason, st
 
 bool isForbiddenAddressByte(uchar c) { return c == '#' || c == '*' || c == ',' || c == '?' || c == 0; }
 
-// Characters whose low byte is 0 would end the string early on the device and
-// shift every argument after it, so a text is cut where the device would stop
-// reading it.
-qsizetype wireLength(const QString& text)
+// Writes the low byte of each unit and stops at the first unit whose low byte
+// is 0: the device stops reading a string there, so that is where it ends.
+// Returns the length written. May write garbage up to n bytes; callers
+// overwrite it with padding and what follows.
+qsizetype narrowUntilZero(uchar* out, const QString& text)
 {
     const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if ((units[i] & 0xFF) == 0)
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)), lowByte);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8)), lowByte);
+        const __m128i bytes = _mm_packus_epi16(a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero));
+        if (zeros)
+            return i + std::countr_zero(static_cast<unsigned>(zeros));
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto c = static_cast<uchar>(units[i]);
+        if (!c)
             return i;
+        out[i] = c;
     }
     return n;
 }
 
-uchar* writeNarrow(uchar* out, const QString& text, qsizetype length)
+bool hasForbiddenAddressByte(const uchar* bytes, qsizetype n)
 {
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = 0; i < length; ++i)
-        out[i] = static_cast<uchar>(units[i]);
-    return out + length;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')), _mm_cmpeq_epi8(v, _mm_set1_epi8('*'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?'))),
+                         _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        if (_mm_movemask_epi8(hits))
+            return true;
+    }
+    if (i + 8 <= n) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')), _mm_cmpeq_epi8(v, _mm_set1_epi8('*'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?'))),
+                         _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        if (_mm_movemask_epi8(hits) & 0xFF)
+            return true;
+        i += 8;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (isForbiddenAddressByte(bytes[i]))
+            return true;
+    }
+    return false;
 }
 
-// Writes the string, its NUL and the zero padding.
-uchar* writeOscString(uchar* out, const QString& text, qsizetype length)
+// Writes the string, cut at a zero low byte, then its NUL and zero padding.
+// The last word is zeroed first, which pads an uncut string without a memset.
+uchar* writeOscString(uchar* out, const QString& text)
 {
-    uchar* end = writeNarrow(out, text, length);
+    const qsizetype full = text.size();
+    qToUnaligned<quint32>(0, out + align4(full + 1) - 4);
+    const qsizetype length = narrowUntilZero(out, text);
     const qsizetype padded = align4(length + 1);
-    std::memset(end, 0, padded - length);
+    if (length != full)
+        std::memset(out + length, 0, static_cast<size_t>(padded - length));
     return out + padded;
 }
 
@@ -64,28 +114,86 @@ qsizetype findNul(const uchar* data, qsizetype from, qsizetype size)
     return hit ? static_cast<const uchar*>(hit) - data : -1;
 }
 
-bool isAscii(const uchar* data, qsizetype length)
+// Widens ASCII into `out` and returns true; stops at the first byte of 0x80
+// or above and returns false (what was written then is of no use).
+bool widenAscii(const uchar* data, qsizetype length, char16_t* out)
 {
-    uchar any = 0;
-    for (qsizetype i = 0; i < length; ++i)
-        any |= data[i];
-    return any < 0x80;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (_mm_movemask_epi8(v))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    if (i + 8 <= length) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + i));
+        if (_mm_movemask_epi8(v) & 0xFF)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        i += 8;
+    }
+#endif
+    for (; i < length; ++i) {
+        if (data[i] >= 0x80)
+            return false;
+        out[i] = data[i];
+    }
+    return true;
 }
 
-// Plain ASCII is copied straight; anything else goes through a strict UTF-8
+// Plain ASCII is widened straight; anything else goes through a strict UTF-8
 // decoder so malformed input is reported instead of silently replaced.
 bool decodeUtf8(const uchar* data, qsizetype length, QString* out)
 {
-    const char* chars = reinterpret_cast<const char*>(data);
-    if (isAscii(data, length)) {
-        *out = QString::fromLatin1(chars, length);
+    QString text(length, Qt::Uninitialized);
+    if (widenAscii(data, length, reinterpret_cast<char16_t*>(text.data()))) {
+        *out = std::move(text);
         return true;
     }
     QStringDecoder decoder(QStringDecoder::Utf8,
         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    *out = decoder.decode(QByteArrayView(chars, length));
+    *out = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(data), length));
     return !decoder.hasError();
 }
+
+// Device traffic repeats the same few hundred addresses, so a small
+// direct-mapped table hands back the text decoded last time instead of
+// allocating it again. Only ASCII addresses of bounded length are kept, so
+// the table stays small whatever arrives.
+class AddressCache {
+public:
+    QString find(const uchar* data, qsizetype length) const
+    {
+        if (length > kMaxLength)
+            return {};
+        const QString& hit = m_slots[slot(data, length)];
+        if (hit.size() == length && QStringView(hit) == QLatin1StringView(reinterpret_cast<const char*>(data), length))
+            return hit;
+        return {};
+    }
+
+    void keep(const uchar* data, qsizetype length, const QString& text)
+    {
+        if (length <= kMaxLength && text.size() == length)
+            m_slots[slot(data, length)] = text;
+    }
+
+private:
+    static constexpr qsizetype kMaxLength = 128;
+    static constexpr size_t kSlots = 512;
+
+    static size_t slot(const uchar* data, qsizetype length)
+    {
+        return qHash(QByteArrayView(data, length)) & (kSlots - 1);
+    }
+
+    QString m_slots[kSlots];
+};
+
+thread_local AddressCache t_addressCache;
 
 QString tagText(uchar tag)
 {
@@ -96,29 +204,26 @@ QString tagText(uchar tag)
 
 } // namespace
 
-OscResult<OscMessage> OscMessage::build(const QString& address, const OscArgs& args)
+namespace {
+
+// The size a message takes with every text at full length, or why it
+// cannot be encoded. A text cut at a zero low byte makes it shorter.
+std::optional<OscFailure> measureMessage(const QString& address, const OscArgs& args, qsizetype* size)
 {
     const qsizetype addressLength = address.size();
-    const char16_t* units = reinterpret_cast<const char16_t*>(address.constData());
-    // Checked on the bytes that will be sent: a character such as U+0123
-    // goes out as '#'.
-    bool addressOk = addressLength > 0 && units[0] == u'/';
-    for (qsizetype i = 1; addressOk && i < addressLength; ++i)
-        addressOk = !isForbiddenAddressByte(static_cast<uchar>(units[i]));
-    if (!addressOk)
+    if (addressLength == 0 || address.front() != u'/')
         return fail(OscError::invalidAddress, QStringLiteral("Invalid address: ") + address);
-
     const qsizetype argCount = args.size();
-    qsizetype size = align4(addressLength + 1) + align4(argCount + 2);
+    qsizetype total = align4(addressLength + 1) + align4(argCount + 2);
     for (qsizetype i = 0; i < argCount; ++i) {
         const OscArg& arg = args[i];
         switch (arg.kind()) {
         case OscArg::Kind::integer:
         case OscArg::Kind::real:
-            size += 4;
+            total += 4;
             break;
         case OscArg::Kind::string:
-            size += align4(wireLength(arg.toString()) + 1);
+            total += align4(arg.toString().size() + 1);
             break;
         case OscArg::Kind::blob: {
             const qsizetype length = arg.toBlob().size();
@@ -126,7 +231,7 @@ OscResult<OscMessage> OscMessage::build(const QString& address, const OscArgs& a
                 return fail(OscError::tooLarge, QStringLiteral("Blob too large: %1 bytes").arg(length));
             // The device takes a trailing blob unpadded; one in the middle is
             // padded so the arguments after it stay on their 4-byte marks.
-            size += 4 + (i + 1 < argCount ? align4(length) : length);
+            total += 4 + (i + 1 < argCount ? align4(length) : length);
             break;
         }
         case OscArg::Kind::boolean:
@@ -134,20 +239,33 @@ OscResult<OscMessage> OscMessage::build(const QString& address, const OscArgs& a
         case OscArg::Kind::null:
             return fail(OscError::unsupportedType, QStringLiteral("Unsupported codec type: ") + arg.kindName());
         }
-        if (size > kMaxOscLength)
-            return fail(OscError::tooLarge, QStringLiteral("Message too large: %1 bytes").arg(size));
+        if (total > kMaxOscLength)
+            return fail(OscError::tooLarge, QStringLiteral("Message too large: %1 bytes").arg(total));
     }
+    *size = total;
+    return std::nullopt;
+}
 
-    QByteArray bytes(size, Qt::Uninitialized);
-    uchar* out = reinterpret_cast<uchar*>(bytes.data());
-    out = writeOscString(out, address, addressLength);
+// Writes a measured message at `begin` and returns its length, or -1 when
+// the address is not valid on the wire.
+qsizetype writeMessage(uchar* const begin, const QString& address, const OscArgs& args)
+{
+    const qsizetype addressLength = address.size();
+    const qsizetype addressPadded = align4(addressLength + 1);
+    qToUnaligned<quint32>(0, begin + addressPadded - 4);
+    // Checked on the bytes that go out: a character such as U+0123 is sent
+    // as '#', and one whose low byte is 0 would end the address early.
+    if (narrowUntilZero(begin, address) != addressLength || hasForbiddenAddressByte(begin + 1, addressLength - 1))
+        return -1;
+    uchar* out = begin + addressPadded;
 
-    uchar* tags = out;
+    const qsizetype argCount = args.size();
     const qsizetype tagsPadded = align4(argCount + 2);
-    std::memset(tags, 0, tagsPadded);
-    tags[0] = ',';
+    for (qsizetype w = 0; w < tagsPadded; w += 4)
+        qToUnaligned<quint32>(0, out + w);
+    out[0] = ',';
     for (qsizetype i = 0; i < argCount; ++i)
-        tags[i + 1] = static_cast<uchar>(args[i].typeTag());
+        out[i + 1] = static_cast<uchar>(args[i].typeTag());
     out += tagsPadded;
 
     for (qsizetype i = 0; i < argCount; ++i) {
@@ -159,11 +277,9 @@ OscResult<OscMessage> OscMessage::build(const QString& address, const OscArgs& a
         case OscArg::Kind::real:
             out = writeU32(out, std::bit_cast<quint32>(static_cast<float>(arg.toReal())));
             break;
-        case OscArg::Kind::string: {
-            const QString& text = arg.toString();
-            out = writeOscString(out, text, wireLength(text));
+        case OscArg::Kind::string:
+            out = writeOscString(out, arg.toString());
             break;
-        }
         case OscArg::Kind::blob: {
             const QByteArray& blob = arg.toBlob();
             out = writeU32(out, static_cast<quint32>(blob.size()));
@@ -182,7 +298,38 @@ OscResult<OscMessage> OscMessage::build(const QString& address, const OscArgs& a
             break;
         }
     }
+    return out - begin;
+}
+
+} // namespace
+
+OscResult<OscMessage> OscMessage::build(const QString& address, const OscArgs& args)
+{
+    qsizetype size = 0;
+    if (auto failure = measureMessage(address, args, &size))
+        return std::move(*failure);
+    QByteArray bytes(size, Qt::Uninitialized);
+    const qsizetype written = writeMessage(reinterpret_cast<uchar*>(bytes.data()), address, args);
+    if (written < 0)
+        return fail(OscError::invalidAddress, QStringLiteral("Invalid address: ") + address);
+    if (written != size)
+        bytes.resize(written);
     return OscMessage(address, args, std::move(bytes));
+}
+
+OscResult<qsizetype> encodeOscMessage(const QString& address, const OscArgs& args, QByteArray& out)
+{
+    qsizetype size = 0;
+    if (auto failure = measureMessage(address, args, &size))
+        return std::move(*failure);
+    out.resize(size);
+    const qsizetype written = writeMessage(reinterpret_cast<uchar*>(out.data()), address, args);
+    if (written < 0) {
+        out.clear();
+        return fail(OscError::invalidAddress, QStringLiteral("Invalid address: ") + address);
+    }
+    out.resize(written);
+    return written;
 }
 
 OscResult<OscMessage> decodeOscMessage(QByteArrayView bytes)
@@ -193,11 +340,14 @@ OscResult<OscMessage> decodeOscMessage(QByteArrayView bytes)
     const qsizetype addressEnd = findNul(data, 0, size);
     if (addressEnd < 0)
         return fail(OscError::unterminatedString, QStringLiteral("Unterminated address string"));
-    bool addressOk = addressEnd > 0 && data[0] == '/';
-    for (qsizetype i = 1; addressOk && i < addressEnd; ++i)
-        addressOk = !isForbiddenAddressByte(data[i]);
-    QString address;
-    const bool addressUtf8 = decodeUtf8(data, addressEnd, &address);
+    const bool addressOk = addressEnd > 0 && data[0] == '/' && !hasForbiddenAddressByte(data + 1, addressEnd - 1);
+    QString address = addressOk ? t_addressCache.find(data, addressEnd) : QString();
+    bool addressUtf8 = !address.isNull();
+    if (!addressUtf8) {
+        addressUtf8 = decodeUtf8(data, addressEnd, &address);
+        if (addressOk && addressUtf8)
+            t_addressCache.keep(data, addressEnd, address);
+    }
     if (!addressOk) {
         if (!addressUtf8)
             address = QString::fromUtf8(reinterpret_cast<const char*>(data), addressEnd);

@@ -38,6 +38,10 @@ private:
     QByteArray m_bytes;
 };
 
+// The same encoding as OscMessage::build, into `out`, whose storage is
+// reused when it is large enough. Returns the length written.
+OscResult<qsizetype> encodeOscMessage(const QString& address, const OscArgs& args, QByteArray& out);
+
 // Reads one message. Every length and offset is checked against the bytes
 // given before it is read; a fault gives a failure that says what and where.
 // Reads the tags i, f, d, s, b, T and F; any other is

@@ -81,6 +81,13 @@ private:
     std::variant<std::monostate, qint64, double, QString, QByteArray, bool> m_value;
 };
 
+} // namespace velto
+
+// Moved in memory as bytes; makes argument lists cheaper to grow.
+Q_DECLARE_TYPEINFO(velto::OscArg, Q_RELOCATABLE_TYPE);
+
+namespace velto {
+
 using OscArgs = QList<OscArg>;
 
 // Each argument's text form, joined with ", ".

@@ -110,6 +110,7 @@ private slots:
     void rejectsMalformedPackets_data();
     void rejectsMalformedPackets();
     void everyTruncationFailsInBounds();
+    void repeatedAddressesDecodeTheSame();
 
     void packsBundlesAtTheLimit_data();
     void packsBundlesAtTheLimit();
@@ -176,6 +177,13 @@ void TestOscCodec::encodesToTheWire()
     QCOMPARE(result.value().bytes().toHex(' '), expected.toHex(' '));
     QCOMPARE(result.value().address(), address);
     QCOMPARE(result.value().args(), args);
+
+    // Into a reused buffer holding something longer, the same bytes.
+    QByteArray reused(2048, '\xee');
+    const auto encoded = encodeOscMessage(address, args, reused);
+    QVERIFY(encoded.ok());
+    QCOMPARE(encoded.value(), expected.size());
+    QCOMPARE(reused.toHex(' '), expected.toHex(' '));
 }
 
 void TestOscCodec::refusesWhatCannotBeEncoded_data()
@@ -381,6 +389,26 @@ void TestOscCodec::everyTruncationFailsInBounds()
     }
     const GuardedBuffer whole(full.bytes());
     QVERIFY(decodeOscMessage(whole.view()).ok());
+}
+
+void TestOscCodec::repeatedAddressesDecodeTheSame()
+{
+    // Addresses that come back often are handed out from a small table; many
+    // distinct ones, some long, some not ASCII, must each still read back.
+    QStringList addresses;
+    for (int i = 0; i < 2000; ++i)
+        addresses << QStringLiteral("/send/%1/shape/pos/%2").arg(i % 3 + 1).arg(i);
+    addresses << QStringLiteral("/") + QString(300, u'x') << QStringLiteral("/caf\u00e9") << QStringLiteral("/a");
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& address : addresses) {
+            // A non-ASCII address comes in as UTF-8, as the device sends it.
+            const QByteArray path = address.toUtf8();
+            const QByteArray bytes = path + QByteArray(4 - path.size() % 4, '\0') + QByteArray(",i\0\0\0\0\0\1", 8);
+            const auto decoded = decodeOscMessage(bytes);
+            QVERIFY(decoded.ok());
+            QCOMPARE(decoded.value().address(), address);
+        }
+    }
 }
 
 void TestOscCodec::packsBundlesAtTheLimit_data()
