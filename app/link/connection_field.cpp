@@ -1,5 +1,6 @@
 #include "app/link/connection_field.h"
 
+#include "app/controls/app_button.h"
 #include "app/controls/text_style.h"
 #include "app/link/app_root.h"
 #include "app/link/discovery.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -378,9 +378,11 @@ QCoro::Task<> showErrorDialog(QWidget* parent, QString message)
     text->setWordWrap(true);
     text->setText(message);
     layout->addWidget(text);
-    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    layout->addWidget(ok, 0, Qt::AlignRight);
+    AppButton::Options okOptions;
+    okOptions.label = QStringLiteral("OK");
+    okOptions.compact = true;
+    okOptions.onPressed = [dialog] { dialog->accept(); };
+    layout->addWidget(new AppButton(okOptions, dialog), 0, Qt::AlignRight);
     QPointer<QDialog> guard(dialog);
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);

@@ -1,6 +1,7 @@
 #include "app/link/disconnected_overlay.h"
 
 #include "app/controls/text_style.h"
+#include "app/controls/ve_spinner.h"
 #include "app/link/app_root.h"
 #include "engine/error_guard.h"
 
@@ -44,12 +45,26 @@ QLabel* text(const QString& t, qreal size, const QColor& colour, int weight = 40
     return l;
 }
 
-QLabel* paragraph(const QString& t, qreal size, const QColor& colour)
+// Wrapped text of a known width: nested layouts under-guess the height of
+// wrapped labels, so each one is told its width and takes the height that
+// width needs.
+QLabel* paragraph(const QString& t, qreal size, const QColor& colour, int width)
 {
     QLabel* l = text(t, size, colour);
     l->setWordWrap(true);
+    l->setFixedWidth(width);
+    l->setMinimumHeight(l->heightForWidth(width));
     return l;
 }
+
+// The content widths of the two cards and of what sits inside the guide's.
+constexpr int kPickerWidth = 420;
+constexpr int kGuideWidth = 560;
+constexpr int kCardPadding = 24;
+constexpr int kPickerText = kPickerWidth - 2 * kCardPadding;
+constexpr int kGuideText = kGuideWidth - 2 * kCardPadding;
+constexpr int kStepText = kGuideText - 30 - 14;
+constexpr int kBoxText = kGuideText - 2 * 16;
 
 // A flat button of an icon and a label, or a label alone.
 class TextButton : public QWidget {
@@ -147,9 +162,18 @@ public:
     {
         setMaximumWidth(maxWidth + 2 * kShadow);
         auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(kShadow + 24, kShadow + 22, kShadow + 24, kShadow + 22);
+        l->setContentsMargins(kShadow + kCardPadding, kShadow + 22, kShadow + kCardPadding, kShadow + 22);
         l->addWidget(child);
     }
+
+    // As wide as allowed, and as high as the wrapped text then needs: a
+    // centred widget gets its size hint, not its height for width.
+    QSize sizeHint() const override
+    {
+        const int w = maximumWidth();
+        return QSize(w, layout()->hasHeightForWidth() ? layout()->heightForWidth(w) : layout()->sizeHint().height());
+    }
+    QSize minimumSizeHint() const override { return QSize(std::min(maximumWidth(), 360), sizeHint().height()); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -254,8 +278,7 @@ QWidget* searchingView(VeltoDiscovery* discovery)
     auto* column = new QWidget;
     auto* l = new QVBoxLayout(column);
     l->setSpacing(18);
-    auto* spinner = new BusyIndicator(50, kAccent);
-    l->addWidget(spinner, 0, Qt::AlignHCenter);
+    l->addWidget(new VeSpinner, 0, Qt::AlignHCenter);
     l->addWidget(text(QStringLiteral("Searching for VELTO…"), 17, white(100), 700), 0, Qt::AlignHCenter);
     l->addWidget(demoModeButton(discovery), 0, Qt::AlignHCenter);
     return centred(column);
@@ -268,7 +291,7 @@ QWidget* devicePicker(VeltoDiscovery* discovery, const QList<NetworkAddress>& de
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
     l->addWidget(titleRow(QStringLiteral("Choose your VELTO")));
-    l->addWidget(paragraph(QStringLiteral("More than one VELTO is on the network."), 14, white(65)));
+    l->addWidget(paragraph(QStringLiteral("More than one VELTO is on the network."), 14, white(65), kPickerText));
     l->addSpacing(6);
     QPointer<VeltoDiscovery> d(discovery);
     for (const NetworkAddress& device : devices) {
@@ -280,7 +303,7 @@ QWidget* devicePicker(VeltoDiscovery* discovery, const QList<NetworkAddress>& de
         row->setAccessibleName(device.toString());
         l->addWidget(row);
     }
-    return centred(new Card(column, 420));
+    return centred(new Card(column, kPickerWidth));
 }
 
 } // namespace
@@ -322,7 +345,7 @@ QWidget* OnboardingGuide::step(int number, DiscoveryIcon icon, const QString& ti
     h->addWidget(text(title, 15, white(100), 700));
     h->addStretch();
     c->addWidget(head);
-    c->addWidget(paragraph(body, 13, white(60)));
+    c->addWidget(paragraph(body, 13, white(60), kStepText));
     l->addWidget(column, 1);
     return row;
 }
@@ -355,7 +378,7 @@ QWidget* OnboardingGuide::directBox()
     l->addWidget(paragraph(QStringLiteral("No router? Open Network Connections (run “ncpa.cpl”). Right-click your internet adapter "
                                           "(e.g. Wi-Fi) → Properties → Sharing, enable “Allow other network users to connect…”, "
                                           "and choose the Ethernet adapter the VELTO is on."),
-                           13, white(60)));
+                           13, white(60), kBoxText));
     return box;
 }
 
@@ -369,7 +392,7 @@ OnboardingGuide::OnboardingGuide(VeltoDiscovery* discovery, QWidget* parent)
     l->addWidget(titleRow(QStringLiteral("Connect your VELTO")));
     l->addWidget(paragraph(QStringLiteral("Couldn't find a VELTO on your network. It'll connect on its own the moment it's "
                                           "reachable — here's how to get it there."),
-                           14, white(70)));
+                           14, white(70), kGuideText));
     l->addSpacing(4);
     l->addWidget(step(1, DiscoveryIcon::ethernet, QStringLiteral("Connect over Ethernet"),
                       QStringLiteral("Plug the VELTO into your computer or router with an Ethernet cable.")));
@@ -401,14 +424,17 @@ OnboardingGuide::OnboardingGuide(VeltoDiscovery* discovery, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     auto* pl = new QVBoxLayout(page);
     pl->addStretch();
-    pl->addWidget(new Card(column, 560), 0, Qt::AlignHCenter);
+    pl->addWidget(new Card(column, kGuideWidth), 0, Qt::AlignHCenter);
     pl->addStretch();
     scroll->setWidget(page);
+    // The dimmed pages show through: nothing here paints a background.
+    for (QWidget* w : {static_cast<QWidget*>(scroll), scroll->viewport(), page}) {
+        w->setAutoFillBackground(false);
+        w->setAttribute(Qt::WA_TranslucentBackground);
+    }
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);

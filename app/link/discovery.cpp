@@ -83,7 +83,6 @@ VeltoDiscovery::VeltoDiscovery(Network* network, Options options, QObject* paren
 VeltoDiscovery::~VeltoDiscovery()
 {
     *m_alive = false;
-    QObject::disconnect(m_network, nullptr, this, nullptr);
     m_timeoutTimer.reset();
     m_retryTimer.reset();
     if (m_browse && m_browser)
