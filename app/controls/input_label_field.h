@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/link/osc_listener.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace velto {
+
+// The editable name of video input n, held by the device at
+// "/input/<n>/label". A click edits it in place; Enter or leaving the field
+// commits, and a changed name is sent and, once the link took it, shown and
+// echoed to every other control on the address. The address is absolute, so
+// the field listens through the registry itself rather than a binding.
+class InputLabelField : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxLength = 16;
+    static constexpr int kHeight = 17;
+    static constexpr int kIconRoom = 16;
+    static constexpr int kIconSize = 11;
+    static constexpr int kIconRight = 4;
+    static constexpr QRgb kTextColor = 0xFF4CAF50;
+
+    explicit InputLabelField(int input, QWidget* parent = nullptr);
+    ~InputLabelField() override;
+
+    int input() const { return m_input; }
+    const QString& address() const { return m_address; }
+    // The name shown.
+    const QString& label() const { return m_label; }
+    bool isEditing() const { return m_editing; }
+    QLineEdit* editor() const { return m_editor; }
+
+    // Puts the name into the editor, selected, and starts editing.
+    void startEdit();
+    // Ends editing; sends the trimmed name, cut to 16 characters, when it
+    // differs from the one shown.
+    void commit();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void onDeviceName(const OscArgs& args);
+    void applyIncoming(const QString& text);
+    QRect textRect() const;
+
+    int m_input;
+    QString m_address;
+    QString m_label;
+    QLineEdit* m_editor;
+    bool m_editing = false;
+    OscListener m_listener;
+};
+
+} // namespace velto

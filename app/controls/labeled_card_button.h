@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointF>
+#include <QVariantAnimation>
+
+class QPainter;
+
+namespace velto {
+
+// One of the small icon buttons in a card's title line: a 15-pixel grey
+// icon with 3 pixels around it, a ripple clipped to radius 4 on a tap, and
+// its text as the tooltip. Disabled while the card's preset action runs.
+class LabeledCardButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Icon { save, history, restart };
+
+    static constexpr int kIconSize = 15;
+    static constexpr int kSpace = 3;
+    static constexpr QRgb kIconColor = 0xFF9E9E9E;
+
+    LabeledCardButton(Icon icon, const QString& tooltip, QWidget* parent = nullptr);
+
+    Icon icon() const { return m_icon; }
+    // A ripple is spreading now.
+    bool isRippling() const { return m_ripple.state() == QAbstractAnimation::Running; }
+
+    // Draws the icon in `box` (a square) in `colour`.
+    static void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& colour);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Icon m_icon;
+    QPointF m_rippleCentre;
+    QVariantAnimation m_ripple;
+};
+
+} // namespace velto
