@@ -1,6 +1,8 @@
 #include "app/controls/knob_gesture.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QWidget>
@@ -14,6 +16,8 @@ KnobGesture::KnobGesture(QWidget* area)
     m_longPress.setSingleShot(true);
     m_longPress.setInterval(kLongPressMs);
     connect(&m_longPress, &QTimer::timeout, this, &KnobGesture::onLongPressTimeout);
+    m_tap.setSingleShot(true);
+    connect(&m_tap, &QTimer::timeout, this, [this] { emit tapped(m_tapPos); });
     area->installEventFilter(this);
 }
 
@@ -54,6 +58,9 @@ bool KnobGesture::eventFilter(QObject* watched, QEvent* event)
 
 void KnobGesture::press(const QMouseEvent& e)
 {
+    // A second press within the double-click time is no longer a lone tap,
+    // whether it becomes a double tap or not.
+    m_tap.stop();
     m_down = true;
     m_pressPos = e.scenePosition();
     m_panning = false;
@@ -88,6 +95,10 @@ void KnobGesture::release()
     m_down = false;
     m_panning = false;
     m_lastWasTap = wasTap;
+    if (wasTap) {
+        m_tapPos = m_pressPos;
+        m_tap.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    }
     if (panned)
         emit panEnded();
 }
@@ -124,6 +135,7 @@ void KnobGesture::claimPress()
 void KnobGesture::forgetPress()
 {
     m_longPress.stop();
+    m_tap.stop();
     m_down = false;
     m_panning = false;
     m_claimed = false;

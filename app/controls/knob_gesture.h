@@ -17,7 +17,9 @@ namespace velto {
 // press point; a press that never moves is a tap, not a pan. A press that
 // moves more than kTapSlop is no tap, so it can neither long-press nor be
 // the first half of a double tap. A long press or a double tap takes the
-// rest of its press: no pan follows it.
+// rest of its press: no pan follows it. A tap is reported once the time for
+// a second one has passed without it, so the first half of a double tap is
+// never a tap.
 class KnobGesture : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ signals:
     void panEnded();
     void longPressed();
     void doubleTapped();
+    void tapped(QPointF windowPos);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +53,8 @@ private:
 
     QWidget* m_area;
     QTimer m_longPress;
+    QTimer m_tap;
+    QPointF m_tapPos;
     QPointF m_pressPos;
     bool m_down = false;
     bool m_panning = false;

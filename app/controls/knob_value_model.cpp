@@ -19,17 +19,12 @@ double applyCurve(const MappingSegment& s, double t)
     return s.curve ? s.curve(t) : t;
 }
 
-struct ConversionSpec {
-    bool signFlag = false;
-    int decimals = 2;
-};
-
 // Reads the first conversion of a printf-like format; text around it is
 // never shown, and a width is read but ignored.
-ConversionSpec readConversion(const QString& format)
+ValueFormatSpec readConversion(const QString& format)
 {
     static const QRegularExpression conversion(QStringLiteral("%(\\+)?(\\d*)\\.?(\\d*)([fd])"));
-    ConversionSpec spec;
+    ValueFormatSpec spec;
     const QRegularExpressionMatch m = conversion.match(format);
     if (!m.hasMatch())
         return spec;
@@ -44,7 +39,7 @@ ConversionSpec readConversion(const QString& format)
 }
 
 // Characters of the whole part of the larger end of the range.
-int integerDigits(double min, double max)
+int digitsOfRange(double min, double max)
 {
     const double m = std::trunc(std::max(std::abs(min), std::abs(max)));
     if (!(m > 0.0))
@@ -194,10 +189,20 @@ QString KnobValueModel::effectiveFormat() const
     return QStringLiteral("%.0f");
 }
 
+ValueFormatSpec KnobValueModel::formatSpec() const
+{
+    return readConversion(effectiveFormat());
+}
+
+int KnobValueModel::integerDigits() const
+{
+    return digitsOfRange(m_min, m_max);
+}
+
 FormattedValue KnobValueModel::formatValueWithLeading(double x) const
 {
-    const ConversionSpec spec = readConversion(effectiveFormat());
-    const int digits = integerDigits(m_min, m_max);
+    const ValueFormatSpec spec = formatSpec();
+    const int digits = integerDigits();
 
     const QString text = QString::number(x, 'f', spec.decimals);
     const qsizetype point = text.indexOf(QLatin1Char('.'));

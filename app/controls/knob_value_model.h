@@ -40,6 +40,13 @@ struct FormattedValue {
     QString joined() const { return leading + significant; }
 };
 
+// What a value format asks for: a sign on positive values, and how many
+// decimals ("%d" and a format without a conversion count 0 and 2).
+struct ValueFormatSpec {
+    bool signFlag = false;
+    int decimals = 2;
+};
+
 // The arithmetic of a rotary knob, apart from any widget: mapping between
 // normalised position and value, snapping, quantisation and the value text.
 // It also holds the state a drag needs (current value, captured snap point,
@@ -87,6 +94,10 @@ public:
     double applySnapping(bool bypass, double x);
     double quantize(double x) const;
     QString effectiveFormat() const;
+    // The conversion of the effective format.
+    ValueFormatSpec formatSpec() const;
+    // Characters of the whole part of the larger end of the range; at least 1.
+    int integerDigits() const;
     FormattedValue formatValueWithLeading(double x) const;
     QString formatValue(double x) const { return formatValueWithLeading(x).joined(); }
 

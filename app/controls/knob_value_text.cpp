@@ -11,8 +11,6 @@ namespace {
 constexpr QRgb kValueColour = 0xFFBDBDBD;
 constexpr QRgb kCapturedColour = 0xFFF0B830;
 constexpr QRgb kZerosColour = 0xFF616161;
-constexpr double kPadX = 4.0;
-constexpr double kPadY = 2.0;
 
 } // namespace
 
@@ -43,17 +41,10 @@ QFont knobValueFont(double pixelSize)
     return font;
 }
 
-void paintKnobValueText(QPainter& painter, const QRectF& square, const QString& text, double fontSize,
+void paintKnobValueText(QPainter& painter, const QRectF& content, const QString& text, const QFont& font,
                         bool snapCaptured)
 {
-    const QFont font = knobValueFont(fontSize);
     const QFontMetricsF metrics(font);
-    const double contentWidth = metrics.horizontalAdvance(QLatin1Char('0')) * double(text.size());
-    const double lineHeight = font.pixelSize();  // line height 1.0
-    const QRectF box(square.center().x() - contentWidth / 2.0 - kPadX, square.center().y() - lineHeight / 2.0 - kPadY,
-                     contentWidth + 2.0 * kPadX, lineHeight + 2.0 * kPadY);
-    const QRectF content = box.adjusted(kPadX, kPadY, -kPadX, -kPadY);
-
     const ValueTextParts parts = splitValueText(text);
     const QColor value = QColor::fromRgba(snapCaptured ? kCapturedColour : kValueColour);
     const double baseline = content.center().y() + (metrics.ascent() - metrics.descent()) / 2.0;

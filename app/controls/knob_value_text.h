@@ -23,9 +23,10 @@ ValueTextParts splitValueText(const QString& text);
 // The monospaced face of the value text at the given pixel size.
 QFont knobValueFont(double pixelSize);
 
-// The value text at the centre of `square`, right-aligned in a box as wide as
-// its characters; amber while a snap point holds the value.
-void paintKnobValueText(QPainter& painter, const QRectF& square, const QString& text, double fontSize,
+// The value text right-aligned in `content` and centred on its height: sign
+// and rest amber while a snap point holds the value, else light grey; the
+// padding zeros dim.
+void paintKnobValueText(QPainter& painter, const QRectF& content, const QString& text, const QFont& font,
                         bool snapCaptured);
 
 } // namespace velto

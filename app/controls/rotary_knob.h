@@ -8,12 +8,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace velto {
 
+class KnobDragOverlay;
 class KnobGesture;
+class KnobValueEditor;
 
 // Everything a knob is built with, in the order callers usually give it.
 struct RotaryKnobConfig {
@@ -34,12 +37,12 @@ struct RotaryKnobConfig {
 };
 
 // The value knob: dragged horizontally, 400 px for the whole travel. A long
-// press restores the default value, a double tap pins the drag bar open,
-// and Control held during a drag bypasses the snap points.
+// press restores the default value, a double tap pins the drag bar open with
+// the value ready to type, and Control held during a drag bypasses the snap
+// points. A tap on the centre value edits it in place.
 //
-// The knob never talks to the device. It reports user changes through
-// changed(), and the start and end of a drag and the pinned state for the
-// drag bar that follows it.
+// The knob never talks to the device. It reports user changes (drag, long
+// press, typed value) through changed().
 class RotaryKnob : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +79,40 @@ public:
     KnobPainter painterFor(double devicePixelRatio) const;
     // The rectangle of the painted knob inside this widget.
     QRectF knobRect() const;
+    // Paints the knob at the top of a column `width` wide, and the caption
+    // under it raised by `captionLift`: 4 here, 0 in the drag bar's copy.
+    void paintFace(QPainter& painter, double width, double captionLift) const;
+    const QImage& noiseImage() const { return m_noise; }
+
+    // The drag bar, while it is shown.
+    KnobDragOverlay* dragBar() const { return m_overlay.get(); }
+    // The centre editor on the knob itself.
+    KnobValueEditor* valueEditor() const { return m_editor; }
+
+    // The centre editor's state, shared by the knob's own editor and the one
+    // in the drag bar. The text is the formatted value except while editing.
+    const QString& editorText() const { return m_editorText; }
+    bool isEditing() const { return m_editing; }
+    bool isEditorHovered() const { return m_hovered; }
+    // The value text's size: the grid's heading size while editing under a
+    // grid provider, else 0.14 of the diameter.
+    double editorFontSize() const;
+    QFont editorFont() const;
+    int maxInputLength() const;
+
+    // Called by the editors.
+    void setEditorHovered(bool hovered);
+    void setEditorTextFromUser(const QString& text);
+    // The focus arrived: the padding zeros go and editing begins.
+    void beginEditing();
+    // The focus left for `newFocus` (null: nowhere); moving to the other
+    // editor of this knob goes on editing, anything else commits.
+    void editorFocusLost(const QWidget* newFocus);
+    // Reads the typed text, clamps and quantises it, and reports it through
+    // changed(), even when the value stays. Unreadable text is dropped and
+    // the value's text comes back. A pinned bar closes once no drag is on.
+    void commitEditing();
+    void cancelEditing();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -88,11 +125,17 @@ signals:
     void gestureStarted();
     // A drag ended (the pan that carried it was released).
     void gestureEnded();
-    // A double tap pinned the drag bar open, or unpinned it.
+    // A double tap pinned the drag bar open, or a double tap or a commit
+    // unpinned it.
     void pinnedChanged(bool pinned);
+    // The editor's text, editing or hover flag changed.
+    void editorChanged();
+    // The drag bar is about to be made; the owner can still fix its address.
+    void aboutToShowDragBar();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyConfigToModel();
@@ -101,6 +144,12 @@ private:
     void onPanEnd();
     void resetToDefault();
     void onDoubleTap();
+    void onTap(QPointF windowPos);
+    void showDragBar();
+    void removeDragBar();
+    void rebuildDragBar();
+    void setEditorText(const QString& text);
+    void placeEditor();
     TextStyle captionStyle() const;
     double captionHeight() const;
 
@@ -112,6 +161,11 @@ private:
     double m_startPosition = 0.0;
     double m_startX = 0.0;
     bool m_pinned = false;
+    QString m_editorText;
+    bool m_editing = false;
+    bool m_hovered = false;
+    KnobValueEditor* m_editor = nullptr;
+    std::unique_ptr<KnobDragOverlay> m_overlay;
 };
 
 } // namespace velto

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QPointer>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+
+namespace velto {
+
+class RotaryKnob;
+class KnobInputFilter;
+
+// The longest text the editor takes for a knob's own format and range: the
+// digits of the larger end, a sign when the range goes below 0, and the
+// point and decimals of the format ("%d" and formats without "f" count 2).
+int knobMaxInputLength(const QString& format, double min, double max);
+
+// The number in typed text once everything but digits, ".", "+" and "-" is
+// dropped; none for text that is no number (empty, a lone sign or point,
+// two points).
+std::optional<double> parseKnobEditorText(const QString& text);
+
+// The text without its padding zeros, the sign kept: 005.0 → 5.0, -07 → -7.
+QString dropLeadingZeros(const QString& text);
+
+// The centre value of a knob: the formatted value with its padding zeros
+// dimmed, which turns into a text field for typing a value. The text, the
+// editing and hover flags live in the knob, so the knob's own editor and the
+// copy in its drag bar always show the same thing.
+//
+// On the knob, pointer events over the editor go on to the knob (it can be
+// dragged from its centre) and the knob's tap starts editing; in the drag
+// bar, a press on the box starts editing at once.
+class KnobValueEditor : public QWidget {
+    Q_OBJECT
+public:
+    enum class Placement { onKnob, dragBarCopy };
+
+    static constexpr double kPadX = 4.0;
+    static constexpr double kPadY = 2.0;
+    static constexpr double kBorder = 1.0;
+
+    KnobValueEditor(RotaryKnob* knob, Placement placement, QWidget* parent);
+    ~KnobValueEditor() override;
+
+    // Whether the text can be typed into; the knob's own editor is not while
+    // the drag bar is pinned open.
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+
+    // The editor sits centred on `centre` (parent coordinates), at least
+    // `minWidth` wide, and follows its content's size.
+    void setAnchor(QPointF centre, int minWidth);
+
+    // Gives the field the keyboard focus, which starts editing; the text is
+    // selected after the padding zeros have gone.
+    void startEditing(bool selectAll);
+
+    // Forgets the knob; a dying knob calls it before anything else.
+    void detach();
+
+    QLineEdit* field() const { return m_field; }
+    // The bordered box, in the editor's own coordinates.
+    QRectF boxRect() const { return m_box; }
+
+public slots:
+    // Takes the knob's current editor state.
+    void sync();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    class ClickAway;
+
+    void relayout();
+    void setFieldText(const QString& text);
+    void updateHover(QPointF pos);
+    void onFocusIn();
+    void onFocusOut();
+
+    QPointer<RotaryKnob> m_knob;
+    Placement m_placement;
+    QLineEdit* m_field;
+    KnobInputFilter* m_filter;
+    ClickAway* m_clickAway = nullptr;
+    bool m_editable = true;
+    QPointF m_anchor;
+    int m_minWidth = 0;
+    QRectF m_box;
+    QRectF m_content;
+};
+
+} // namespace velto
