@@ -9,6 +9,9 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -105,4 +108,61 @@ VELTO_GALLERY_ENTRY("knob_notches", 560, 130, [] {
     QWidget* sheet = knobSheet({angle, steps, centre, large, held}, 5, &knobs);
     holdDragged(knobs.back(), 32);
     return sheet;
+});
+
+namespace {
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF local)
+{
+    const QPointF scene = target->mapTo(target->window(), local);
+    QMouseEvent e(type, local, scene, scene, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
+// A page-coloured window with one knob at `at`; `act` runs once it is shown.
+QWidget* dragBarScene(QPoint at, RotaryKnobConfig config, std::function<void(RotaryKnob*)> act)
+{
+    velto::registerBundledFonts();
+    auto* sheet = new QWidget;
+    sheet->setAutoFillBackground(true);
+    QPalette pal = sheet->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(0xFF323236));
+    sheet->setPalette(pal);
+    auto* knob = new RotaryKnob(std::move(config), sheet);
+    knob->move(at);
+    knob->resize(knob->sizeHint());
+    QTimer::singleShot(0, knob, [knob, act = std::move(act)] { act(knob); });
+    return sheet;
+}
+
+} // namespace
+
+VELTO_GALLERY_ENTRY("knob_drag_bar_below", 560, 230, [] {
+    // Mid-drag on a bipolar knob with snap points: fill from the zero line,
+    // notches on the scale, the address row under the bar.
+    RotaryKnobConfig pan = knob(-50, 50, 10, "%.0f", "Pan");
+    pan.bipolar = true;
+    pan.snapConfig = SnapConfig{{-25, 0, 25}, 2};
+    pan.oscAddress = QStringLiteral("/send/1/shape/pos/x");
+    return dragBarScene({150, 20}, pan, [](RotaryKnob* k) {
+        const QPointF at(k->width() / 2.0, 20.0);
+        sendMouse(k, QEvent::MouseButtonPress, at);
+        sendMouse(k, QEvent::MouseMove, at + QPointF(60, 0));
+    });
+});
+
+VELTO_GALLERY_ENTRY("knob_drag_bar_above", 560, 230, [] {
+    // Pinned by a double tap near the bottom of the window: the bar sits
+    // above the knob with the address over it, the value ready to type.
+    RotaryKnobConfig gain = knob(0, 100, 5, "%.1f", "Gain");
+    gain.oscAddress = QStringLiteral("/return/adc/gain");
+    return dragBarScene({470, 140}, gain, [](RotaryKnob* k) {
+        const QPointF at(k->width() / 2.0, 10.0);
+        sendMouse(k, QEvent::MouseButtonPress, at);
+        sendMouse(k, QEvent::MouseButtonRelease, at);
+        sendMouse(k, QEvent::MouseButtonPress, at);
+        sendMouse(k, QEvent::MouseButtonDblClick, at);
+        sendMouse(k, QEvent::MouseButtonRelease, at);
+    });
 });
