@@ -199,15 +199,29 @@ void ShadowRenderer::drawBoxShadow(QPainter& painter, const QRectF& box, qreal r
     painter.drawImage(QRectF(x2, y0, margin, margin), img, QRectF(n - m, 0, m, m));
     painter.drawImage(QRectF(x0, y2, margin, margin), img, QRectF(0, n - m, m, m));
     painter.drawImage(QRectF(x2, y2, margin, margin), img, QRectF(n - m, n - m, m, m));
-    // edges: the middle pixel row or column stretched
-    painter.drawImage(QRectF(x1, y0, x2 - x1, margin), img, QRectF(m, 0, 1, m));
-    painter.drawImage(QRectF(x1, y2, x2 - x1, margin), img, QRectF(m, n - m, 1, m));
-    painter.drawImage(QRectF(x0, y1, margin, y2 - y1), img, QRectF(0, m, m, 1));
-    painter.drawImage(QRectF(x2, y1, margin, y2 - y1), img, QRectF(n - m, m, m, 1));
-    // the solid middle, unless the box hides it
-    const QRectF middle(QPointF(x1, y1), QPointF(x2, y2));
+    // Edges: the middle pixel row or column stretched. Where an opaque box
+    // covers the inner part of an edge, that part is not drawn at all.
     const qreal inner = std::clamp(radius, 0.0, std::min(box.width(), box.height()) / 2.0);
     const QRectF hidden = box.adjusted(inner, inner, -inner, -inner);
+    const bool spanX = boxIsOpaque && x1 >= hidden.left() && x2 <= hidden.right();
+    const bool spanY = boxIsOpaque && y1 >= hidden.top() && y2 <= hidden.bottom();
+    const qreal k = m / margin; // device pixels per logical unit in the slices
+    {
+        const qreal t = spanX ? std::clamp(hidden.top() - y0, 0.0, margin) : margin;
+        painter.drawImage(QRectF(x1, y0, x2 - x1, t), img, QRectF(m, 0, 1, t * k));
+        const qreal skip = spanX ? std::clamp(hidden.bottom() - y2, 0.0, margin) : 0.0;
+        painter.drawImage(QRectF(x1, y2 + skip, x2 - x1, margin - skip), img,
+                          QRectF(m, n - m + skip * k, 1, (margin - skip) * k));
+    }
+    {
+        const qreal t = spanY ? std::clamp(hidden.left() - x0, 0.0, margin) : margin;
+        painter.drawImage(QRectF(x0, y1, t, y2 - y1), img, QRectF(0, m, t * k, 1));
+        const qreal skip = spanY ? std::clamp(hidden.right() - x2, 0.0, margin) : 0.0;
+        painter.drawImage(QRectF(x2 + skip, y1, margin - skip, y2 - y1), img,
+                          QRectF(n - m + skip * k, m, (margin - skip) * k, 1));
+    }
+    // the solid middle, unless the box hides it
+    const QRectF middle(QPointF(x1, y1), QPointF(x2, y2));
     if (!(boxIsOpaque && hidden.contains(middle)))
         painter.fillRect(middle, shadow.color);
 }

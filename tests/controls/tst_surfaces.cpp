@@ -235,9 +235,12 @@ void TestSurfaces::nineSliceShadowMatchesADirectBlur_data()
     QTest::addColumn<qreal>("radius");
     QTest::addColumn<qreal>("blur");
     QTest::addColumn<qreal>("spread");
-    QTest::newRow("card 200 x 100, blur 4.8") << QRectF(40, 40, 200, 100) << 8.0 << 4.8 << 0.0;
-    QTest::newRow("inset, spread -1") << QRectF(40, 40, 150, 60) << 6.0 << 3.45 << -1.0;
-    QTest::newRow("small box: exact mask") << QRectF(60, 60, 12, 10) << 4.0 << 6.0 << 0.0;
+    QTest::addColumn<bool>("opaque"); // the box hides the middle: compare outside it only
+    QTest::newRow("card 200 x 100, blur 4.8") << QRectF(40, 40, 200, 100) << 8.0 << 4.8 << 0.0 << false;
+    QTest::newRow("card under an opaque box") << QRectF(40, 40, 200, 100) << 8.0 << 4.8 << 0.0 << true;
+    QTest::newRow("inset, spread -1") << QRectF(40, 40, 150, 60) << 6.0 << 3.45 << -1.0 << false;
+    QTest::newRow("inset under an opaque box") << QRectF(40, 40, 150, 60) << 6.0 << 3.45 << -1.0 << true;
+    QTest::newRow("small box: exact mask") << QRectF(60, 60, 12, 10) << 4.0 << 6.0 << 0.0 << false;
 }
 
 void TestSurfaces::nineSliceShadowMatchesADirectBlur()
@@ -246,12 +249,13 @@ void TestSurfaces::nineSliceShadowMatchesADirectBlur()
     QFETCH(qreal, radius);
     QFETCH(qreal, blur);
     QFETCH(qreal, spread);
+    QFETCH(bool, opaque);
     const BoxShadow shadow{QColor(0, 0, 0, 200), QPointF(0, 3), blur, spread};
     QImage fast(320, 200, QImage::Format_ARGB32_Premultiplied);
     fast.fill(Qt::transparent);
     {
         QPainter p(&fast);
-        ShadowRenderer::instance().drawBoxShadow(p, box, radius, shadow);
+        ShadowRenderer::instance().drawBoxShadow(p, box, radius, shadow, opaque);
     }
     // The same shadow the slow way: the whole mask blurred at once.
     QImage mask(320, 200, QImage::Format_Alpha8);
@@ -268,6 +272,8 @@ void TestSurfaces::nineSliceShadowMatchesADirectBlur()
     int worst = 0;
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
+            if (opaque && box.contains(QPointF(x + 0.5, y + 0.5)))
+                continue;
             const int expected = (mask.constScanLine(y)[x] * 200 + 127) / 255;
             worst = std::max(worst, std::abs(qAlpha(fast.pixel(x, y)) - expected));
         }
