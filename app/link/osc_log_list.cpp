@@ -10,6 +10,12 @@
 #include <QScrollBar>
 
 #include <array>
+#include <functional>
+#include <memory>
+
+#include <QFontInfo>
+#include <QHash>
+#include <QPixmap>
 
 namespace velto {
 
@@ -168,6 +174,86 @@ private:
 };
 
 } // namespace
+
+// The row's small pictures, drawn once per pixel ratio, and text fitting
+// that skips shaping where the font's fixed pitch already tells the width.
+struct OscLogList::RowGlyphs {
+    qreal ratio = 1;
+    std::array<QPixmap, 3> dot;
+    QPixmap sent, received, download, expand, compress;
+    qreal fixedAdvance = 0;  // 0: not a fixed-pitch font
+
+    static QPixmap make(qreal ratio, QSize size, const std::function<void(QPainter&)>& draw)
+    {
+        QPixmap pm(size * ratio);
+        pm.setDevicePixelRatio(ratio);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+        return pm;
+    }
+
+    static const RowGlyphs& forRatio(qreal ratio)
+    {
+        static QHash<int, std::shared_ptr<RowGlyphs>> cache;
+        const int key = int(std::lround(ratio * 100));
+        auto& slot = cache[key];
+        if (!slot) {
+            slot = std::make_shared<RowGlyphs>();
+            RowGlyphs& g = *slot;
+            g.ratio = ratio;
+            for (OscStatus s : {OscStatus::ok, OscStatus::error, OscStatus::fail}) {
+                g.dot[size_t(s)] = make(ratio, {8, 8}, [s](QPainter& p) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(oscStatusColor(s));
+                    p.drawEllipse(QRectF(0, 0, 8, 8));
+                });
+            }
+            g.sent = make(ratio, {14, 12}, [](QPainter& p) { drawArrow(p, QRectF(1, 1, 12, 10), true, kSentArrow); });
+            g.received = make(ratio, {14, 12}, [](QPainter& p) { drawArrow(p, QRectF(1, 1, 12, 10), false, kReceivedArrow); });
+            g.download = make(ratio, {14, 14}, [](QPainter& p) { drawDownloadIcon(p, QRectF(1, 1, 12, 12), kRowText); });
+            g.expand = make(ratio, {14, 14}, [](QPainter& p) { drawFoldIcon(p, QPointF(7, 7), 12, true); });
+            g.compress = make(ratio, {14, 14}, [](QPainter& p) { drawFoldIcon(p, QPointF(7, 7), 12, false); });
+            const QFont font = logFont();
+            if (QFontInfo(font).fixedPitch()) {
+                const QFontMetricsF fm(font);
+                g.fixedAdvance = fm.horizontalAdvance(QLatin1Char('M'));
+            }
+        }
+        return *slot;
+    }
+
+    // Centred on `centre`.
+    void draw(QPainter& p, const QPixmap& pm, const QPointF& centre) const
+    {
+        const QSizeF size = QSizeF(pm.size()) / pm.devicePixelRatio();
+        p.drawPixmap(QPointF(std::round(centre.x() - size.width() / 2), std::round(centre.y() - size.height() / 2)), pm);
+    }
+
+    // The text cut with an ellipsis to `width`.
+    QString fit(const QString& text, int width, const QFontMetrics& fm) const
+    {
+        if (fixedAdvance > 0 && isPlainLatin1(text)) {
+            const int fits = int(width / fixedAdvance);
+            if (text.size() <= fits)
+                return text;
+            if (fits <= 0)
+                return {};
+            return text.left(fits - 1) + QChar(0x2026);
+        }
+        return fm.elidedText(text, Qt::ElideRight, width);
+    }
+
+    static bool isPlainLatin1(const QString& text)
+    {
+        for (QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+                return false;
+        }
+        return true;
+    }
+};
 
 // --- geometry ------------------------------------------------------------
 
@@ -363,6 +449,9 @@ OscLogList::OscLogList(const OscLogModel* model, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    // The list paints its own flat base: letting the lit surface beneath
+    // repaint with every new row costs several times the rows themselves.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(OscLogGeometry::kLineHeight);
     // A thin bar that sits on the dark surface instead of the platform's.
@@ -386,6 +475,12 @@ void OscLogList::updateRange()
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(std::max(1, viewport()->height()));
     bar->setRange(0, maxOffset());
+}
+
+void OscLogList::setBaseColor(const QColor& color)
+{
+    m_base = color;
+    viewport()->update();
 }
 
 void OscLogList::contentChanged()
@@ -459,7 +554,8 @@ QString OscLogList::copyText(const OscLogEntry& entry, OscLogColumn column)
     return {};
 }
 
-void OscLogList::paintLine(QPainter& p, int index, const QRect& rect) const
+void OscLogList::paintLine(
+    QPainter& p, const QFontMetrics& fm, const RowGlyphs& glyphs, int index, const QRect& rect) const
 {
     const OscLogLine line = m_model->line(index);
     const OscLogEntry& e = m_model->lineEntry(line);
@@ -468,36 +564,31 @@ void OscLogList::paintLine(QPainter& p, int index, const QRect& rect) const
     // The toggle column.
     const QRect toggle = toggleRect(index);
     if (line.kind == OscLogLine::Kind::collapsed) {
-        drawFoldIcon(p, QRectF(toggle).center(), 12, true);
+        glyphs.draw(p, glyphs.expand, QRectF(toggle).center());
     } else if (line.kind != OscLogLine::Kind::single) {
         p.fillRect(QRect(toggle.right(), toggle.top(), 1, toggle.height()), kAccent);
         if (line.kind == OscLogLine::Kind::expandedFirst)
-            drawFoldIcon(p, QRectF(toggle).center() - QPointF(0.5, 0), 12, false);
+            glyphs.draw(p, glyphs.compress, QRectF(toggle).center() - QPointF(0.5, 0));
     }
 
     const auto cell = [&](OscLogColumn c) { return OscLogGeometry::cellRect(c, width, rect.top()); };
-    const int midY = rect.top() + rect.height() / 2;
+    const qreal midY = rect.top() + rect.height() / 2.0;
 
     const QRect status = cell(OscLogColumn::status);
-    p.setPen(Qt::NoPen);
-    p.setBrush(oscStatusColor(e.status));
-    p.drawEllipse(QRectF(status.left() + kCellPad, midY - 4, 8, 8));
-
+    glyphs.draw(p, glyphs.dot[size_t(e.status)], QPointF(status.left() + kCellPad + 4, midY));
     const QRect dir = cell(OscLogColumn::direction);
-    const bool sent = e.direction == Direction::sent;
-    drawArrow(p, QRectF(dir.left() + kCellPad, midY - 5, 12, 10), sent, sent ? kSentArrow : kReceivedArrow);
+    glyphs.draw(p, e.direction == Direction::sent ? glyphs.sent : glyphs.received, QPointF(dir.left() + kCellPad + 6, midY));
 
     p.setPen(kRowText);
-    const QFontMetrics fm(p.font());
-    const QRect time = cell(OscLogColumn::time).adjusted(kCellPad, 0, -kCellPad, 0);
-    p.drawText(time, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(timeText(e), Qt::ElideRight, time.width()));
-    const QRect address = cell(OscLogColumn::address).adjusted(kCellPad, 0, -kCellPad, 0);
-    p.drawText(address, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(e.address, Qt::ElideRight, address.width()));
-    const QRect args = cell(OscLogColumn::args).adjusted(kCellPad, 0, -kCellPad, 0);
-    p.drawText(args, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(e.argsText, Qt::ElideRight, args.width()));
+    const int baseline = rect.top() + (rect.height() - fm.height()) / 2 + fm.ascent();
+    for (OscLogColumn c : {OscLogColumn::time, OscLogColumn::address, OscLogColumn::args}) {
+        const QRect r = cell(c).adjusted(kCellPad, 0, -kCellPad, 0);
+        const QString& text = c == OscLogColumn::time ? timeText(e) : c == OscLogColumn::address ? e.address : e.argsText;
+        p.drawText(QPoint(r.left(), baseline), glyphs.fit(text, r.width(), fm));
+    }
 
     const QRect download = cell(OscLogColumn::download);
-    drawDownloadIcon(p, QRectF(download.left() + kCellPad, midY - 6, 12, 12), kRowText);
+    glyphs.draw(p, glyphs.download, QPointF(download.left() + kCellPad + 6, midY));
 
     p.fillRect(QRect(OscLogGeometry::kToggleWidth, rect.bottom(), width - OscLogGeometry::kToggleWidth, 1), kRowLine);
 }
@@ -507,11 +598,14 @@ void OscLogList::paintEvent(QPaintEvent*)
     m_painting = true;
     {
         QPainter p(viewport());
-        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(viewport()->rect(), m_base);
         p.setFont(logFont());
+        const QFontMetrics fm(p.font());
+        const RowGlyphs& glyphs = RowGlyphs::forRatio(viewport()->devicePixelRatioF());
         const auto [first, last] = visibleLines();
         for (int i = first; i < last; ++i)
-            paintLine(p, i, lineRect(i));
+            paintLine(p, fm, glyphs, i, lineRect(i));
+        p.setRenderHint(QPainter::Antialiasing);
 
         if (m_banner > 0) {
             const QRect banner = bannerRect();

@@ -91,6 +91,8 @@ public:
     // The model changed: the scroll range follows and the lines in view are
     // painted again.
     void contentChanged();
+    // The colour the rows are painted on: that of the surface holding them.
+    void setBaseColor(const QColor& color);
     // 0 hides the banner.
     void setBannerCount(int count);
     int bannerCount() const { return m_banner; }
@@ -142,11 +144,13 @@ private:
     };
     Hit hitAt(const QPoint& pos) const;
     void updateRange();
-    void paintLine(QPainter& p, int index, const QRect& rect) const;
+    struct RowGlyphs;
+    void paintLine(QPainter& p, const QFontMetrics& fm, const RowGlyphs& glyphs, int index, const QRect& rect) const;
     void hoverAt(const QPoint& pos);
 
     const OscLogModel* m_model;
     int m_banner = 0;
+    QColor m_base = QColor(0xFF2A2A2Cu);
     bool m_painting = false;
     Hit m_pressed;
     OscLogTip m_tip;

@@ -35,6 +35,7 @@ OscLogTable::OscLogTable(OscLogKey& key, DownloadAction onDownload, QWidget* par
     m_header = new OscLogHeader(table);
     m_header->setModel(&m_model);
     m_list = new OscLogList(&m_model, table);
+    m_list->setBaseColor(kInsetColor);
     auto* insetColumn = new QVBoxLayout(table);
     insetColumn->setContentsMargins(0, 0, 0, 0);
     insetColumn->setSpacing(0);
