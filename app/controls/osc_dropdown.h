@@ -150,7 +150,9 @@ private:
     void userChose(const T& item)
     {
         select(item);
-        m_binding->sendOsc(OscArg(item));
+        // Not bound yet (the binding runs on the next turn of the event loop).
+        if (!m_binding->oscAddress().isEmpty())
+            m_binding->sendOsc(OscArg(item));
         const auto onChanged = m_config.onChanged;
         if (onChanged)
             onChanged(item);

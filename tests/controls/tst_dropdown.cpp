@@ -9,6 +9,7 @@
 #include "tests/support/device_sim.h"
 
 #include <QCoro/QCoroTask>
+#include <QHBoxLayout>
 #include <QTest>
 
 #include <limits>
@@ -137,6 +138,7 @@ private slots:
     void cachedValueShowsAtBind();
     void choiceWhileDisconnectedEchoes();
     void disabledIsDimAndShut();
+    void infiniteWidthTakesFreeWidth();
 };
 
 void DropdownTest::realLabels_data()
@@ -334,6 +336,20 @@ void DropdownTest::disabledIsDimAndShut()
     QTest::mouseClick(d->button(), Qt::LeftButton, {}, d->button()->rect().center());
     QVERIFY(d->menu());
     QCOMPARE(calls, 0);
+}
+
+void DropdownTest::infiniteWidthTakesFreeWidth()
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* sprite = new NeumorphicDropdown<int>({.label = "Sprite", .items = {0, 1}, .value = 0, .showLabel = false,
+                                                .width = std::numeric_limits<double>::infinity(), .height = 40});
+    layout->addWidget(sprite);
+    row.resize(500, 60);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QCOMPARE(sprite->button()->size(), QSize(500, 40));
 }
 
 QTEST_MAIN(DropdownTest)
