@@ -1,7 +1,7 @@
 // The OSC log page under load: a full log of 5000 rows while messages keep
 // arriving. Reports the cost of one added row, of one repaint of the rows in
 // view, and of a second of traffic at 2000 messages with a repaint per frame.
-#include "app/link/osc_log_table.h"
+#include "app/pages/osc_log_table.h"
 
 #include <QApplication>
 #include <QFile>

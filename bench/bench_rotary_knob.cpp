@@ -1,8 +1,8 @@
 // Knob painting at 66 x 66 and device pixel ratio 2: a paint served from
 // the image cache, and a cache miss that rasterises the picture.
-#include "app/controls/knob_image_cache.h"
-#include "app/controls/knob_painter.h"
-#include "app/controls/rotary_knob.h"
+#include "app/controls/knob/knob_image_cache.h"
+#include "app/controls/knob/knob_painter.h"
+#include "app/controls/knob/rotary_knob.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // Painting a 400 x 300 card's two raised shadows, cold (blur and slice the
 // masks) and from the shadow cache, and the whole card (shadows, lit fill
 // and rim) from the cache. Argument: the device pixel ratio.
-#include "app/controls/lighting_settings.h"
-#include "app/controls/shadow_renderer.h"
-#include "app/controls/surface_painter.h"
+#include "app/controls/surfaces/lighting_settings.h"
+#include "app/controls/surfaces/shadow_renderer.h"
+#include "app/controls/surfaces/surface_painter.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -4,6 +4,7 @@
 # network namespace, then the QtTest suites.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/check-layers.sh
 bash scripts/build.sh
 
 export QT_QPA_PLATFORM=offscreen

@@ -1,6 +1,6 @@
 #include "app/link/osc_widget_binding.h"
 
-#include "app/link/app_root.h"
+#include "app/link/shared_objects.h"
 #include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/osc_listener.h"
@@ -71,9 +71,8 @@ void OscAddressMixin::sendOsc(const OscArg& value, const QString& subAddress)
 void OscAddressMixin::sendOsc(const OscArgs& values, const QString& subAddress)
 {
     const QString target = targetFor(subAddress);
-    AppRoot* root = AppRoot::of(m_owner);
-    if (root && root->network())
-        root->network()->sendOscMessage(target, values);
+    if (Network* network = SharedObjects::find<Network>(m_owner))
+        network->sendOscMessage(target, values);
     else
         debugPrint(QStringLiteral("Not connected"));
     // The echo keeps every control on the address in step, device or not.

@@ -1,4 +1,4 @@
-#include "app/link/app_root.h"
+#include "app/shell/app_root.h"
 #include "app/link/network.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"

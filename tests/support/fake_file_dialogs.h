@@ -3,7 +3,7 @@
 // Stands in for the platform's file dialogs while it lives: each dialog takes
 // the next scripted answer (cancelled when none is left) and records what it
 // was asked.
-#include "app/link/file_dialogs.h"
+#include "app/controls/dialogs/file_dialogs.h"
 
 #include <QList>
 

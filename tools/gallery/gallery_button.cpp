@@ -1,9 +1,9 @@
 // The application button in each state.
 #include "tools/gallery/gallery.h"
 
-#include "app/controls/app_button.h"
-#include "app/controls/grid_provider.h"
-#include "app/controls/optical_text.h"
+#include "app/controls/common/app_button.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/controls/text/optical_text.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

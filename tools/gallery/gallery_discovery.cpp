@@ -1,8 +1,8 @@
 // The disconnected overlay in its three views, and the connection field.
 #include "tools/gallery/gallery.h"
 
-#include "app/link/connection_field.h"
-#include "app/link/disconnected_overlay.h"
+#include "app/shell/connection_field.h"
+#include "app/shell/disconnected_overlay.h"
 #include "app/link/discovery_stand_ins.h"
 #include "app/link/network.h"
 

@@ -2,8 +2,8 @@
 // captured snap point, integer and padded value texts.
 #include "tools/gallery/gallery.h"
 
-#include "app/controls/bundled_fonts.h"
-#include "app/controls/rotary_knob.h"
+#include "app/controls/text/bundled_fonts.h"
+#include "app/controls/knob/rotary_knob.h"
 
 #include <QApplication>
 #include <QGridLayout>

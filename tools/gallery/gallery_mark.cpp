@@ -1,9 +1,9 @@
 // The emblem and spinner, the signal-flow arrows and the drag area.
 #include "tools/gallery/gallery.h"
 
-#include "app/controls/arrows_painter.h"
-#include "app/controls/drag_area.h"
-#include "app/controls/ve_spinner.h"
+#include "app/controls/common/arrows_painter.h"
+#include "app/controls/common/drag_area.h"
+#include "app/controls/common/ve_spinner.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 // The OSC log page, the configuration card and the transient alert.
 #include "tools/gallery/gallery.h"
 
-#include "app/controls/neumorphic_surface.h"
-#include "app/link/app_alert.h"
-#include "app/link/file_management_section.h"
-#include "app/link/osc_log_table.h"
+#include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/controls/dialogs/app_alert.h"
+#include "app/pages/file_management_section.h"
+#include "app/pages/osc_log_table.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -2,12 +2,12 @@
 // (enabled, hovered, disabled) and an open, scrolled menu.
 #include "tools/gallery/gallery.h"
 
-#include "app/controls/bundled_fonts.h"
-#include "app/controls/neumorphic_dropdown.h"
-#include "app/controls/neumorphic_slider.h"
-#include "app/controls/osc_checkbox.h"
-#include "app/controls/osc_dropdown.h"
-#include "app/controls/text_style.h"
+#include "app/controls/text/bundled_fonts.h"
+#include "app/controls/inputs/neumorphic_dropdown.h"
+#include "app/controls/inputs/neumorphic_slider.h"
+#include "app/controls/inputs/osc_checkbox.h"
+#include "app/controls/inputs/osc_dropdown.h"
+#include "app/controls/text/text_style.h"
 
 #include <QApplication>
 #include <QEnterEvent>

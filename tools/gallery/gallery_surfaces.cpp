@@ -1,14 +1,14 @@
 // The lit surfaces, panels, grid rows and optical text of the kit.
 #include "tools/gallery/gallery.h"
 
-#include "app/controls/card_body.h"
-#include "app/controls/card_column.h"
-#include "app/controls/control_grid.h"
-#include "app/controls/grid_provider.h"
-#include "app/controls/grid_row.h"
-#include "app/controls/neumorphic_surface.h"
-#include "app/controls/optical_text.h"
-#include "app/controls/panel.h"
+#include "app/controls/layout/card_body.h"
+#include "app/controls/layout/card_column.h"
+#include "app/controls/layout/control_grid.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/controls/layout/grid_row.h"
+#include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/controls/text/optical_text.h"
+#include "app/controls/surfaces/panel.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 // Renders every gallery entry offscreen to PNG: velto_gallery [out-dir] [name-filter]
 #include "tools/gallery/gallery.h"
 
-#include "app/controls/bundled_fonts.h"
+#include "app/controls/text/bundled_fonts.h"
 
 #include <QApplication>
 #include <QDir>

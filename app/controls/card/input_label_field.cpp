@@ -1,0 +1,221 @@
+#include "app/controls/card/input_label_field.h"
+
+#include "app/link/shared_objects.h"
+#include "app/link/debug_log.h"
+#include "app/link/network.h"
+#include "app/link/osc_registry.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace velto {
+namespace {
+
+QFont nameFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(11);
+    return f;
+}
+
+// The first element of a value as text; null is the empty text.
+QString textOf(const OscArg& arg)
+{
+    if (arg.isNull())
+        return {};
+    return arg.isString() ? arg.toString() : arg.toText();
+}
+
+void paintPencil(QPainter& p, const QRectF& box, const QColor& colour)
+{
+    p.save();
+    p.translate(box.center());
+    p.rotate(-45);
+    const qreal s = box.width();
+    const qreal w = s * 0.26;
+    const qreal len = s * 1.1;
+    // Body from the tip (left) to the end (right), with a small gap before
+    // the end cap.
+    QPainterPath body;
+    body.moveTo(-len / 2, 0);
+    body.lineTo(-len / 2 + w, -w / 2);
+    body.lineTo(len / 2 - w * 0.9, -w / 2);
+    body.lineTo(len / 2 - w * 0.9, w / 2);
+    body.lineTo(-len / 2 + w, w / 2);
+    body.closeSubpath();
+    body.addRect(QRectF(len / 2 - w * 0.6, -w / 2, w * 0.6, w));
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(body);
+    p.restore();
+}
+
+} // namespace
+
+InputLabelField::InputLabelField(int input, QWidget* parent)
+    : QWidget(parent)
+    , m_input(input)
+    , m_address(QStringLiteral("/input/%1/label").arg(input))
+    , m_label(QStringLiteral("Input %1").arg(input))
+    , m_editor(new QLineEdit(m_label, this))
+{
+    setCursor(Qt::IBeamCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    m_editor->setFont(nameFont());
+    m_editor->setFrame(false);
+    m_editor->setMaxLength(kMaxLength);
+    m_editor->setTextMargins(0, 0, 0, 0);
+    m_editor->setContentsMargins(0, 0, 0, 0);
+    QPalette pal = m_editor->palette();
+    const QColor green = QColor::fromRgba(kTextColor);
+    QColor selection = green;
+    selection.setAlphaF(0.35f);
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, green);
+    pal.setColor(QPalette::Highlight, selection);
+    pal.setColor(QPalette::HighlightedText, green);
+    m_editor->setPalette(pal);
+    m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_editor->hide();
+    m_editor->installEventFilter(this);
+    connect(m_editor, &QLineEdit::returnPressed, this, [this] {
+        // Commit first; the focus loss that follows finds editing over.
+        commit();
+        m_editor->clearFocus();
+    });
+
+    auto& registry = OscRegistry::instance();
+    const OscParam& param = registry.registerAddress(m_address);
+    if (!param.value().isEmpty())
+        applyIncoming(textOf(param.value().front()));
+    m_listener = OscListener::bind(this, &InputLabelField::onDeviceName);
+    registry.registerListener(m_address, m_listener);
+}
+
+InputLabelField::~InputLabelField()
+{
+    OscRegistry::instance().unregisterListener(m_address, m_listener);
+}
+
+void InputLabelField::onDeviceName(const OscArgs& args)
+{
+    if (!args.isEmpty())
+        applyIncoming(textOf(args.front()));
+}
+
+void InputLabelField::applyIncoming(const QString& text)
+{
+    // The user's typing wins over the device while the editor is open.
+    if (m_editing)
+        return;
+    const QString name = text.trimmed();
+    if (name.isEmpty() || name == m_label)
+        return;
+    m_label = name;
+    update();
+}
+
+void InputLabelField::startEdit()
+{
+    if (m_editing)
+        return;
+    m_editing = true;
+    m_editor->setText(m_label);
+    m_editor->selectAll();
+    m_editor->setGeometry(textRect());
+    m_editor->show();
+    m_editor->setFocus(Qt::MouseFocusReason);
+    update();
+}
+
+void InputLabelField::commit()
+{
+    if (!m_editing)
+        return;
+    const QString name = m_editor->text().trimmed().left(kMaxLength);
+    m_editing = false;
+    m_editor->hide();
+    update();
+    if (name == m_label)
+        return;
+
+    Network* network = SharedObjects::find<Network>(this);
+    bool accepted = false;
+    if (network)
+        accepted = network->sendOscMessage(m_address, {name});
+    else
+        debugPrint(QStringLiteral("Not connected"));
+    // An empty name still goes to the device, but the field keeps showing
+    // the name it had.
+    if (!accepted || name.isEmpty())
+        return;
+    m_label = name;
+    update();
+    auto& registry = OscRegistry::instance();
+    registry.registerAddress(m_address);
+    registry.dispatchLocal(m_address, {name});
+}
+
+bool InputLabelField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusOut && m_editing)
+        commit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InputLabelField::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !m_editing) {
+        startEdit();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+QRect InputLabelField::textRect() const
+{
+    return QRect(0, 0, std::max(0, width() - kIconRoom), kHeight);
+}
+
+void InputLabelField::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_editor->setGeometry(textRect());
+}
+
+QSize InputLabelField::sizeHint() const
+{
+    const QFontMetricsF fm(nameFont());
+    const int text = int(std::ceil(fm.horizontalAdvance(QString(kMaxLength, QLatin1Char('M')))));
+    return QSize(text + kIconRoom, kHeight);
+}
+
+QSize InputLabelField::minimumSizeHint() const
+{
+    return QSize(kIconRoom, kHeight);
+}
+
+void InputLabelField::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!m_editing) {
+        p.setFont(nameFont());
+        p.setPen(QColor::fromRgba(kTextColor));
+        const QRect r = textRect();
+        const QFontMetricsF fm(p.font());
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_label, Qt::ElideRight, r.width()));
+    }
+    const QRectF icon(width() - kIconRight - kIconSize, (kHeight - kIconSize) / 2.0, kIconSize, kIconSize);
+    paintPencil(p, icon, QColor(255, 255, 255, 0x80));
+}
+
+} // namespace velto

@@ -1,0 +1,194 @@
+// The preset actions of LabeledCard: save, load and reset over the device's
+// "/assets/presets/..." requests, through the program's one preset queue.
+#include "app/controls/card/labeled_card.h"
+
+#include "app/controls/card/labeled_card_dialogs.h"
+#include "app/controls/card/labeled_card_message_bar.h"
+#include "app/controls/card/preset_request_queue.h"
+#include "app/link/shared_objects.h"
+#include "app/link/network.h"
+#include "app/link/osc_registry.h"
+
+namespace velto {
+namespace {
+
+const QString kCount = QStringLiteral("/assets/presets/count");
+const QString kInfo = QStringLiteral("/assets/presets/info");
+const QString kSave = QStringLiteral("/assets/presets/save");
+const QString kLoad = QStringLiteral("/assets/presets/load");
+const QString kReset = QStringLiteral("/assets/presets/reset");
+
+// The device has this many preset slots; a larger count is not believed.
+constexpr qint64 kMaxListed = 36;
+// The code of a request that got no usable reply.
+constexpr qint64 kNoReply = -99;
+
+QPointer<Network> networkOf(const QWidget* card)
+{
+    return SharedObjects::find<Network>(card);
+}
+
+// The whole number at `index` of a reply; a missing reply, a short one or
+// an argument of another kind all count as a failed reply.
+qint64 codeAt(const std::optional<OscArgs>& reply, qsizetype index)
+{
+    if (!reply || reply->size() <= index || !reply->at(index).isInt())
+        return kNoReply;
+    return reply->at(index).toInt();
+}
+
+// Argument lists are built outside the coroutines: g++ 12 fails on an
+// initializer list inside a coroutine body.
+OscArgs argsOf(const OscArg& a)
+{
+    return OscArgs{a};
+}
+OscArgs argsOf(const OscArg& a, const OscArg& b)
+{
+    return OscArgs{a, b};
+}
+
+// The card's messages, after "<title>: ".
+QString savedText(const QString& name)
+{
+    return QStringLiteral("saved \"%1\"").arg(name);
+}
+QString saveFailedText(qint64 code)
+{
+    return QStringLiteral("save failed (%1)").arg(code);
+}
+QString loadedText(const QString& name)
+{
+    return QStringLiteral("loaded \"%1\"").arg(name);
+}
+QString loadFailedText(qint64 code)
+{
+    return QStringLiteral("load failed (%1)").arg(code);
+}
+QString noPresetsText()
+{
+    return QStringLiteral("no saved presets");
+}
+QString resetText()
+{
+    return QStringLiteral("reset to defaults");
+}
+QString resetNotSentText()
+{
+    return QStringLiteral("reset not sent");
+}
+
+void tell(LabeledCard* card, const QString& message, AppAlertTone tone = AppAlertTone::success)
+{
+    LabeledCardMessageBar::show(card, card->title() + QStringLiteral(": ") + message, tone);
+}
+
+} // namespace
+
+// Keeps the card's buttons inactive while an action runs and says when it
+// ended, however it ended.
+class LabeledCard::Busy {
+public:
+    explicit Busy(LabeledCard* card)
+        : m_card(card)
+    {
+        m_card->setBusy(true);
+    }
+    ~Busy()
+    {
+        if (!m_card)
+            return;
+        m_card->setBusy(false);
+        emit m_card->presetActionFinished();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    QPointer<LabeledCard> m_card;
+};
+
+QCoro::Task<> LabeledCard::runSave(QPointer<LabeledCard> card)
+{
+    const Busy busy(card);
+    const QString scope = card->resolveSnapPath();
+    const std::optional<QString> name = co_await askPresetName(card, card->title());
+    if (!card || !name || name->isEmpty())
+        co_return;
+
+    const auto reply = co_await PresetRequestQueue::instance().call(networkOf(card), kSave, argsOf(scope, *name));
+    if (!card)
+        co_return;
+    const qint64 code = codeAt(reply, 2);
+    if (code < 0)
+        tell(card, saveFailedText(code), AppAlertTone::error);
+    else
+        tell(card, savedText(*name));
+}
+
+QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
+{
+    const Busy busy(card);
+    const QString scope = card->resolveSnapPath();
+    auto& queue = PresetRequestQueue::instance();
+
+    const auto countReply = co_await queue.call(networkOf(card), kCount, OscArgs());
+    if (!card)
+        co_return;
+    // A failed count reply lists nothing.
+    const qint64 count = std::clamp<qint64>(codeAt(countReply, 0), 0, kMaxListed);
+
+    QStringList names;
+    for (qint64 i = 0; i < count; ++i) {
+        const auto info = co_await queue.call(networkOf(card), kInfo, argsOf(i));
+        if (!card)
+            co_return;
+        // A silent device would cost 30 s per slot; the first silence ends
+        // the listing.
+        if (!info)
+            break;
+        if (info->size() < 5 || !info->at(2).isString() || !info->at(3).isString())
+            continue;
+        if (info->at(3).toString() == scope)
+            names << info->at(2).toString();
+    }
+
+    if (names.isEmpty()) {
+        tell(card, noPresetsText());
+        co_return;
+    }
+    const std::optional<QString> name = co_await askPresetChoice(card, card->title(), names);
+    if (!card || !name)
+        co_return;
+
+    const auto reply = co_await queue.call(networkOf(card), kLoad, argsOf(*name));
+    if (!card)
+        co_return;
+    const qint64 result = codeAt(reply, 1);
+    if (result < 0)
+        tell(card, loadFailedText(result), AppAlertTone::error);
+    else
+        tell(card, loadedText(*name));
+}
+
+QCoro::Task<> LabeledCard::runReset(QPointer<LabeledCard> card)
+{
+    const Busy busy(card);
+    const QString scope = card->resolveSnapPath();
+    const bool sent = co_await PresetRequestQueue::instance().post(networkOf(card), kReset, argsOf(scope));
+    // Controls that re-read their section on a reset hear a sent one at once.
+    if (sent)
+        OscRegistry::instance().dispatchLocal(kReset, argsOf(scope));
+    if (!card)
+        co_return;
+    if (card->m_options.onReset)
+        card->m_options.onReset();
+    if (!card)
+        co_return;
+    if (sent)
+        tell(card, resetText());
+    else
+        tell(card, resetNotSentText(), AppAlertTone::error);
+}
+
+} // namespace velto

@@ -1,0 +1,122 @@
+#include "app/controls/dialogs/file_dialogs.h"
+
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <memory>
+
+namespace velto {
+
+namespace {
+
+FileDialogs* g_override = nullptr;
+
+// The dialogs are top-level and owned here: a parent that goes away while one
+// is open would otherwise take the dialog with it and leave the wait hanging.
+std::unique_ptr<QFileDialog> makeDialog(QWidget* parent, const QString& title, const QStringList& filters)
+{
+    auto dialog = std::make_unique<QFileDialog>(nullptr, title);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    if (parent)
+        dialog->setStyleSheet(parent->window()->styleSheet());
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+    return dialog;
+}
+
+} // namespace
+
+FileDialogs& fileDialogs()
+{
+    static QtFileDialogs real;
+    return g_override ? *g_override : real;
+}
+
+void setFileDialogs(FileDialogs* dialogs)
+{
+    g_override = dialogs;
+}
+
+bool QtFileDialogs::dialogsAvailable()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget* parent, OpenFileRequest request)
+{
+    OpenFileResult result;
+    if (!dialogsAvailable()) {
+        result.outcome = DialogOutcome::unsupported;
+        result.error = QStringLiteral("No open dialog on this platform");
+        co_return result;
+    }
+    auto dialog = makeDialog(parent, request.title, request.nameFilters);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->open();
+    const int code = co_await qCoro(dialog.get(), &QDialog::finished);
+    const QStringList files = dialog->selectedFiles();
+    if (code != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+        co_return result;
+    result.outcome = DialogOutcome::chosen;
+    result.path = files.first();
+    if (request.readContents) {
+        QFile file(result.path);
+        if (!file.open(QIODevice::ReadOnly))
+            result.error = file.errorString();
+        else
+            result.bytes = file.readAll();
+        if (result.error.isEmpty() && file.error() != QFileDevice::NoError) {
+            result.error = file.errorString();
+            result.bytes.clear();
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<SaveFileResult> QtFileDialogs::saveFile(QWidget* parent, SaveFileRequest request)
+{
+    SaveFileResult result;
+    if (!dialogsAvailable()) {
+        result.outcome = DialogOutcome::unsupported;
+        result.error = QStringLiteral("No save dialog on this platform");
+        co_return result;
+    }
+    auto dialog = makeDialog(parent, request.title, request.nameFilters);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!request.suggestedName.isEmpty())
+        dialog->selectFile(request.suggestedName);
+    dialog->open();
+    const int code = co_await qCoro(dialog.get(), &QDialog::finished);
+    const QStringList files = dialog->selectedFiles();
+    if (code != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+        co_return result;
+    result.outcome = DialogOutcome::chosen;
+    result.path = files.first();
+    co_return result;
+}
+
+QCoro::Task<DialogOutcome> QtFileDialogs::confirmReplace(QWidget*, QString path)
+{
+    if (!dialogsAvailable())
+        co_return DialogOutcome::unsupported;
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Replace File"),
+        QStringLiteral("%1 already exists. Replace it?").arg(path), QMessageBox::Yes | QMessageBox::No);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::No);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->open();
+    co_await qCoro(box.get(), &QDialog::finished);
+    co_return box->standardButton(box->clickedButton()) == QMessageBox::Yes ? DialogOutcome::chosen
+                                                                            : DialogOutcome::cancelled;
+}
+
+} // namespace velto

@@ -1,0 +1,343 @@
+#include "app/controls/inputs/neumorphic_dropdown.h"
+
+#include "app/controls/surfaces/global_rect_tracking.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/controls/layout/grid_tokens.h"
+#include "app/controls/surfaces/lighting_settings.h"
+#include "app/controls/surfaces/surface_shadow.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velto {
+namespace {
+
+constexpr qreal kButtonRadius = 6;
+
+int px(double v)
+{
+    if (!std::isfinite(v) || v <= 0)
+        return 0;
+    return int(std::min(std::lround(v), long(QWIDGETSIZE_MAX)));
+}
+
+// The up-down chevron, drawn in a square box.
+void drawChevron(QPainter& p, const QRectF& box, const QColor& color)
+{
+    const qreal s = box.width() / 24.0;
+    auto at = [&box, s](qreal x, qreal y) { return QPointF(box.left() + x * s, box.top() + y * s); };
+    QPen pen(color, 2 * s);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QPointF up[] = {at(8.1, 8.3), at(12, 4.4), at(15.9, 8.3)};
+    const QPointF down[] = {at(8.1, 15.7), at(12, 19.6), at(15.9, 15.7)};
+    p.drawPolyline(up, 3);
+    p.drawPolyline(down, 3);
+}
+
+// Draws `text` vertically centred in `box`, cut with an ellipsis.
+void drawLine(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style)
+{
+    const QFont font = style.font();
+    const QFontMetricsF fm(font);
+    p.setFont(font);
+    p.setPen(style.color);
+    const qreal baseline = box.center().y() + (fm.ascent() - fm.descent()) / 2;
+    p.drawText(QPointF(box.left(), baseline), fm.elidedText(text, Qt::ElideRight, std::max(0.0, box.width())));
+}
+
+} // namespace
+
+QString formatDropdownReal(double value)
+{
+    if (std::abs(value - std::round(value)) < 1e-6)
+        return QString::number(std::round(value), 'f', 0);
+    QString text = QString::number(value, 'f', 2);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
+// --- caption -----------------------------------------------------------------
+
+class NeumorphicDropdownBase::Caption : public QWidget {
+public:
+    explicit Caption(NeumorphicDropdownBase* owner)
+        : QWidget(owner)
+        , m_owner(owner)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    TextStyle style() const
+    {
+        TextStyle s;
+        if (const auto tokens = GridProvider::maybeOf(this)) {
+            s = tokens->textLabel();
+        } else {
+            s.size = 11;
+            s.weight = 400;
+            s.color = QColor::fromRgba(0xFFAAAAAA);
+        }
+        s.height = 1.0;
+        if (!m_owner->m_look.enabled)
+            s.color = QColor::fromRgba(0xFF606060);
+        return s;
+    }
+
+    QSize sizeHint() const override
+    {
+        // One line without the leading above and below it.
+        const QFontMetricsF fm(style().font());
+        return {int(std::ceil(fm.horizontalAdvance(m_owner->m_look.label))), int(std::ceil(fm.ascent() + fm.descent()))};
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == GridProvider::changeEventType())
+            updateGeometry();
+        return QWidget::event(e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const TextStyle s = style();
+        const QFontMetricsF fm(s.font());
+        p.setFont(s.font());
+        p.setPen(s.color);
+        p.drawText(QPointF(0, fm.ascent()), m_owner->m_look.label);
+    }
+
+private:
+    NeumorphicDropdownBase* m_owner;
+};
+
+// --- button ------------------------------------------------------------------
+
+class NeumorphicDropdownBase::Button : public QWidget {
+public:
+    explicit Button(NeumorphicDropdownBase* owner)
+        : QWidget(owner)
+        , m_owner(owner)
+        , m_tracking(new GlobalRectTracking(this))
+        , m_shadow(new SurfaceShadow(this))
+    {
+        connect(m_tracking, &GlobalRectTracking::globalRectChanged, this, qOverload<>(&QWidget::update));
+        linkLighting();
+    }
+
+    LightingSettings* lighting() const { return m_lighting; }
+
+    void refresh()
+    {
+        m_shadow->setShadows(m_owner->buttonShadows(), kButtonRadius, true);
+        update();
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Polish:
+        case QEvent::ParentChange:
+        case QEvent::Show:
+            // The lighting belongs to the root above, which may have changed.
+            linkLighting();
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(e);
+    }
+
+    void enterEvent(QEnterEvent*) override { m_owner->setHovered(true); }
+    void leaveEvent(QEvent*) override { m_owner->setHovered(false); }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_pressed = e->button() == Qt::LeftButton;
+        e->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        e->accept();
+        const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+        m_pressed = false;
+        if (tap)
+            m_owner->showDropdownMenu();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_lighting)
+            return;
+        const DropdownLook& look = m_owner->m_look;
+        const bool enabled = look.enabled;
+        const bool hovered = m_owner->m_hovered;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        QPainterPath face;
+        face.addRoundedRect(box, kButtonRadius, kButtonRadius);
+        p.setClipPath(face);
+
+        const QColor faceColor = !enabled ? QColor(0x2A, 0x2A, 0x2C)
+                                 : hovered ? QColor(0x45, 0x45, 0x48)
+                                           : QColor(0x3A, 0x3A, 0x3C);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_lighting->createPhongSurfaceGradient(faceColor, enabled ? 0.04 : 0.02, m_tracking->globalRect())
+                       .brushFor(box));
+        p.drawPath(face);
+
+        if (enabled) {
+            const QPointF l = m_lighting->lightDir2D();
+            const QPointF c = box.center();
+            const QPointF reach(l.x() * box.width() / 2, l.y() * box.height() / 2);
+            QLinearGradient rim(c + reach, c - reach);
+            rim.setColorAt(0, QColor::fromRgbF(1, 1, 1, hovered ? 0.15f : 0.1f));
+            rim.setColorAt(0.5, Qt::transparent);
+            rim.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.12f));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QBrush(rim), 1));
+            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kButtonRadius - 0.5, kButtonRadius - 0.5);
+
+            const QImage noise = m_lighting->noiseImage();
+            if (!noise.isNull()) {
+                p.save();
+                p.setCompositionMode(QPainter::CompositionMode_Overlay);
+                p.fillRect(box, QBrush(noise));
+                p.restore();
+            }
+        }
+
+        const qreal u = GridProvider::of(this).u();
+        const qreal inset = 0.8 * u;
+        const qreal chevron = 1.3 * u;
+        const QRectF chevronBox(box.right() - inset - chevron, box.center().y() - chevron / 2, chevron, chevron);
+        TextStyle text;
+        if (const auto tokens = GridProvider::maybeOf(this))
+            text = tokens->textLabel();
+        text.size = look.fontSize;
+        text.family = GridTokens::kFamily;
+        text.color = enabled ? QColor(Qt::white) : QColor::fromRgba(0xFF757575);
+        drawLine(p, QRectF(box.left() + inset, box.top(), chevronBox.left() - box.left() - inset, box.height()),
+                 m_owner->m_valueText, text);
+        drawChevron(p, chevronBox, enabled ? QColor::fromRgba(0xFFBDBDBD) : QColor::fromRgba(0xFF616161));
+    }
+
+private:
+    void linkLighting()
+    {
+        LightingSettings* lighting = LightingSettings::of(this);
+        if (lighting != m_lighting) {
+            if (m_lighting)
+                disconnect(m_lighting, nullptr, this, nullptr);
+            m_lighting = lighting;
+            connect(lighting, &LightingSettings::changed, this, &Button::refresh);
+        }
+        refresh();
+    }
+
+    NeumorphicDropdownBase* m_owner;
+    GlobalRectTracking* m_tracking;
+    SurfaceShadow* m_shadow;
+    QPointer<LightingSettings> m_lighting;
+    bool m_pressed = false;
+};
+
+// --- dropdown ----------------------------------------------------------------
+
+NeumorphicDropdownBase::NeumorphicDropdownBase(QWidget* parent)
+    : QWidget(parent)
+{
+    // The button asks for its shadows while it is being made.
+    m_caption = new Caption(this);
+    m_button = new Button(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(m_caption, 0, Qt::AlignLeft);
+    layout->addWidget(m_button, 0, Qt::AlignLeft);
+}
+
+NeumorphicDropdownBase::~NeumorphicDropdownBase()
+{
+    if (m_menu)
+        m_menu->dismiss();
+}
+
+QWidget* NeumorphicDropdownBase::button() const
+{
+    return m_button;
+}
+
+QList<BoxShadow> NeumorphicDropdownBase::buttonShadows() const
+{
+    if (!m_look.enabled || !m_button || !m_button->lighting())
+        return {};
+    return m_button->lighting()->createNeumorphicShadows(m_hovered ? 3 : 2);
+}
+
+void NeumorphicDropdownBase::setLook(const DropdownLook& look, const QString& valueText, const QList<MenuItem>& items)
+{
+    m_look = look;
+    m_valueText = valueText;
+    m_items = items;
+    m_caption->setHidden(!look.showLabel);
+    m_caption->updateGeometry();
+    m_caption->update();
+
+    const int height = px(look.height);
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    if (std::isinf(look.width) && look.width > 0) {
+        m_button->setMinimumSize(0, height);
+        m_button->setMaximumSize(QWIDGETSIZE_MAX, height);
+        m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        box->setAlignment(m_button, {});
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        m_button->setFixedSize(px(look.width), height);
+        m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        box->setAlignment(m_button, Qt::AlignLeft);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    m_button->refresh();
+    updateGeometry();
+}
+
+void NeumorphicDropdownBase::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    m_button->refresh();
+}
+
+void NeumorphicDropdownBase::showDropdownMenu()
+{
+    if (!m_look.enabled || m_menu)
+        return;
+    QPointer<NeumorphicDropdownBase> self(this);
+    m_menu = NeumorphicMenu::open(m_button, m_items, [self](int index) {
+        if (self)
+            self->chooseIndex(index);
+    });
+}
+
+} // namespace velto

@@ -1,0 +1,351 @@
+#include "app/controls/inputs/neumorphic_slider.h"
+
+#include "app/controls/inputs/neumorphic_slider_painter.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QTouchEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velto {
+namespace {
+
+int ceilPx(double v)
+{
+    if (!std::isfinite(v) || v <= 0)
+        return 0;
+    return int(std::min(std::ceil(v), double(QWIDGETSIZE_MAX)));
+}
+
+// Movement beyond this makes a press a drag rather than a tap.
+double tapSlop()
+{
+    return QGuiApplication::styleHints()->startDragDistance();
+}
+
+} // namespace
+
+QString sliderAxisName(SliderAxis axis)
+{
+    return axis == SliderAxis::vertical ? QStringLiteral("SliderAxis.vertical") : QStringLiteral("SliderAxis.horizontal");
+}
+
+// --- SliderTrack -------------------------------------------------------------
+
+double SliderTrack::clamp(double value) const
+{
+    if (std::isnan(value))
+        return min;
+    return std::max(min, std::min(value, max));
+}
+
+double SliderTrack::normalized(double value) const
+{
+    const double range = max - min;
+    if (!(range > 0) || !std::isfinite(range))
+        return 0.0;
+    const double n = (value - min) / range;
+    if (std::isnan(n))
+        return 0.0;
+    return std::clamp(n, 0.0, 1.0);
+}
+
+double SliderTrack::thumbCentre(double value) const
+{
+    const double along = normalized(value) * travel() + thumbLength / 2;
+    return axis == SliderAxis::vertical ? length - along : along;
+}
+
+double SliderTrack::valueAtPress(double along) const
+{
+    const double t = travel();
+    const double a = std::clamp(along - thumbLength / 2, 0.0, std::max(0.0, t));
+    const double share = axis == SliderAxis::vertical ? 1.0 - a / t : a / t;
+    return clamp(min + share * (max - min));
+}
+
+double SliderTrack::valueAfterDrag(double value, double delta) const
+{
+    if (!hasTravel())
+        return value;
+    double change = delta / travel() * (max - min);
+    if (axis == SliderAxis::vertical)
+        change = -change;
+    return clamp(value + change);
+}
+
+// --- NeumorphicSlider --------------------------------------------------------
+
+NeumorphicSlider::NeumorphicSlider(NeumorphicSliderConfig config, QWidget* parent)
+    : QWidget(parent)
+    , m_config(std::move(config))
+    , m_value(m_config.value)
+{
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    applyLayout();
+}
+
+NeumorphicSlider::~NeumorphicSlider() = default;
+
+void NeumorphicSlider::setConfig(NeumorphicSliderConfig config)
+{
+    m_config = std::move(config);
+    applyLayout();
+    display(m_dragging ? m_value : m_config.value, m_dragging);
+    update();
+}
+
+SliderTrack NeumorphicSlider::track() const
+{
+    return SliderTrack{m_config.min, m_config.max, m_config.axis, m_length, m_config.thumbLength};
+}
+
+double NeumorphicSlider::crossSize() const
+{
+    const double t = m_config.trackThickness;
+    return m_config.axis == SliderAxis::vertical ? t + 24 : (t / 2 + 18) * 2 + 8;
+}
+
+void NeumorphicSlider::applyLayout()
+{
+    const int cross = ceilPx(crossSize());
+    const bool vertical = m_config.axis == SliderAxis::vertical;
+    if (vertical || m_config.length) {
+        m_length = m_config.length.value_or(kUnboundedLength);
+        const int along = ceilPx(m_length);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFixedSize(vertical ? QSize(cross, along) : QSize(along, cross));
+    } else {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setMinimumSize(0, cross);
+        setMaximumSize(QWIDGETSIZE_MAX, cross);
+        m_length = width();
+    }
+    updateGeometry();
+}
+
+QSize NeumorphicSlider::sizeHint() const
+{
+    const int cross = ceilPx(crossSize());
+    const int along = ceilPx(m_config.length.value_or(kUnboundedLength));
+    return m_config.axis == SliderAxis::vertical ? QSize(cross, along) : QSize(along, cross);
+}
+
+QSize NeumorphicSlider::minimumSizeHint() const
+{
+    if (m_config.axis == SliderAxis::horizontal && !m_config.length)
+        return QSize(ceilPx(m_config.thumbLength), ceilPx(crossSize()));
+    return sizeHint();
+}
+
+void NeumorphicSlider::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_config.axis == SliderAxis::horizontal && !m_config.length && m_length != width()) {
+        m_length = width();
+        update();
+    }
+}
+
+void NeumorphicSlider::display(double value, bool dragging)
+{
+    const SliderTrack t = track();
+    const bool repaint = t.normalized(value) != t.normalized(m_value) || dragging != m_dragging;
+    m_value = value;
+    m_dragging = dragging;
+    if (repaint)
+        update();
+}
+
+void NeumorphicSlider::report(double value)
+{
+    // The owner may rebuild us from inside the callback; keep our own copy.
+    const auto onChanged = m_config.onChanged;
+    if (onChanged)
+        onChanged(value);
+}
+
+void NeumorphicSlider::pointerDown(const PointerKey& key, QPointF pos)
+{
+    if (m_active)
+        return;
+    const SliderTrack t = track();
+    // Without travel a press has no position to jump to.
+    if (!t.hasTravel())
+        return;
+    m_active = key;
+    m_pressPos = m_lastPos = pos;
+    m_doubleTapArmed = false;
+    m_movedBeyondSlop = false;
+    const double v = t.valueAtPress(m_config.axis == SliderAxis::vertical ? pos.y() : pos.x());
+    const bool changed = v != m_value;
+    display(changed ? v : m_value, true);
+    if (changed)
+        report(v);
+}
+
+void NeumorphicSlider::pointerMove(const PointerKey& key, QPointF pos)
+{
+    if (!m_active || !(*m_active == key))
+        return;
+    const double delta = m_config.axis == SliderAxis::vertical ? pos.y() - m_lastPos.y() : pos.x() - m_lastPos.x();
+    m_lastPos = pos;
+    const QPointF moved = pos - m_pressPos;
+    if (std::hypot(moved.x(), moved.y()) > tapSlop()) {
+        m_movedBeyondSlop = true;
+        m_doubleTapArmed = false;
+    }
+    const double v = track().valueAfterDrag(m_value, delta);
+    if (v != m_value) {
+        display(v, true);
+        report(v);
+    }
+}
+
+void NeumorphicSlider::pointerUp(const PointerKey& key)
+{
+    if (!m_active || !(*m_active == key))
+        return;
+    const bool isDoubleTap = m_doubleTapArmed && !m_movedBeyondSlop;
+    m_active.reset();
+    m_doubleTapArmed = false;
+    display(m_value, false);
+    if (isDoubleTap)
+        doubleTap();
+}
+
+void NeumorphicSlider::pointerCancel()
+{
+    if (!m_active)
+        return;
+    m_active.reset();
+    m_doubleTapArmed = false;
+    display(m_value, false);
+}
+
+void NeumorphicSlider::doubleTap()
+{
+    const double v = m_config.defaultValue;
+    display(v, m_dragging);
+    report(v);
+}
+
+bool NeumorphicSlider::handleMouse(QMouseEvent* event)
+{
+    // Touch screens reach us as touch events; a mouse synthesised from one
+    // would be the same finger twice.
+    if (event->source() == Qt::MouseEventSynthesizedByQt)
+        return true;
+    const PointerKey key{event->pointingDevice(), event->points().isEmpty() ? 0 : event->point(0).id()};
+    const QPointF pos = event->position();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() == Qt::LeftButton)
+            pointerDown(key, pos);
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (event->button() != Qt::LeftButton)
+            break;
+        // Platforms send the second press of a double click either as a
+        // press followed by this event or as this event alone.
+        if (!m_active)
+            pointerDown(key, pos);
+        if (m_active && *m_active == key && !m_movedBeyondSlop)
+            m_doubleTapArmed = true;
+        break;
+    case QEvent::MouseMove:
+        pointerMove(key, pos);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (event->button() == Qt::LeftButton)
+            pointerUp(key);
+        break;
+    default:
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+bool NeumorphicSlider::handleTouch(QTouchEvent* event)
+{
+    if (event->type() == QEvent::TouchCancel) {
+        if (m_active && m_active->device == event->pointingDevice())
+            pointerCancel();
+        event->accept();
+        return true;
+    }
+    const quint64 now = event->timestamp();
+    const auto* hints = QGuiApplication::styleHints();
+    for (const QEventPoint& point : event->points()) {
+        const PointerKey key{event->pointingDevice(), point.id()};
+        const QPointF pos = point.position();
+        switch (point.state()) {
+        case QEventPoint::Pressed: {
+            const bool wasIdle = !m_active;
+            pointerDown(key, pos);
+            if (wasIdle && m_active && m_lastTouchTapPos) {
+                const QPointF d = pos - *m_lastTouchTapPos;
+                m_doubleTapArmed = now - m_lastTouchTapTime <= quint64(hints->mouseDoubleClickInterval())
+                                   && std::hypot(d.x(), d.y()) <= hints->touchDoubleTapDistance();
+            }
+            break;
+        }
+        case QEventPoint::Updated:
+            pointerMove(key, pos);
+            break;
+        case QEventPoint::Released:
+            if (m_active && *m_active == key) {
+                const bool tap = !m_movedBeyondSlop;
+                const bool second = m_doubleTapArmed;
+                pointerUp(key);
+                // A double tap's second tap does not begin another one.
+                if (tap && !second) {
+                    m_lastTouchTapPos = pos;
+                    m_lastTouchTapTime = now;
+                } else {
+                    m_lastTouchTapPos.reset();
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    event->accept();
+    return true;
+}
+
+bool NeumorphicSlider::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        return handleMouse(static_cast<QMouseEvent*>(event));
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return handleTouch(static_cast<QTouchEvent*>(event));
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void NeumorphicSlider::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const SliderTrack t = track();
+    paintSlider(p, QSizeF(size()),
+                SliderPaintState{t.normalized(m_value), m_dragging, m_config.axis, m_length,
+                                 m_config.trackThickness, m_config.thumbLength, m_config.divisions});
+}
+
+} // namespace velto

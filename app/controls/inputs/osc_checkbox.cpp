@@ -1,0 +1,254 @@
+#include "app/controls/inputs/osc_checkbox.h"
+
+#include "app/controls/surfaces/lighting_settings.h"
+#include "app/controls/surfaces/surface_shadow.h"
+#include "app/link/osc_widget_binding.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace velto {
+namespace {
+
+constexpr qreal kRadius = 4;
+constexpr QRgb kLampYellow = 0xFFFFF176;
+
+QPainterPath rounded(const QRectF& r, qreal radius)
+{
+    QPainterPath path;
+    const qreal rr = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+    path.addRoundedRect(r, rr, rr);
+    return path;
+}
+
+// R grown (positive) or shrunk (negative) by `by`, its corners with it.
+QPainterPath roundedAround(const QRectF& r, qreal by)
+{
+    return rounded(r.adjusted(-by, -by, by, by), std::max(0.0, kRadius + by));
+}
+
+// A radial gradient over the square: its centre in alignment coordinates
+// (-1 to 1 on each axis) and its radius as a fraction of the edge.
+QRadialGradient radial(const QRectF& square, QPointF alignment, qreal radius,
+                       std::initializer_list<std::pair<qreal, QColor>> stops)
+{
+    const QPointF c(square.center().x() + alignment.x() * square.width() / 2,
+                    square.center().y() + alignment.y() * square.height() / 2);
+    QRadialGradient g(c, radius * square.width());
+    for (const auto& [at, color] : stops)
+        g.setColorAt(at, color);
+    return g;
+}
+
+QColor towardsBlack(const QColor& c, qreal t)
+{
+    return lerpColor(c, QColor(0, 0, 0), t);
+}
+
+void paintCheckbox(QPainter& p, const QRectF& square, const LightingSettings& lighting, bool on)
+{
+    const qreal s = square.width();
+    const QPointF l = lighting.lightDir2D();
+    const QPointF a = l * 0.4;
+    const QPointF b = l * -0.5;
+    const QPainterPath r = rounded(square, kRadius);
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(radial(square, a, 0.7,
+                      {{0, QColor(0x68, 0x68, 0x68)}, {0.5, QColor(0x48, 0x48, 0x48)}, {1, QColor(0x38, 0x38, 0x38)}}));
+    p.drawPath(r);
+
+    const qreal i = 0.12 * s;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QBrush(radial(square, a, 0.6,
+                                {{0, QColor(0x0C, 0x0C, 0x0C)}, {0.3, QColor(0x04, 0x04, 0x04)}, {0.8, Qt::transparent}})),
+                  2.5));
+    p.drawPath(roundedAround(square, -i + 1));
+    p.setPen(QPen(QBrush(radial(square, b, 0.6,
+                                {{0, QColor(0x45, 0x45, 0x45)}, {0.2, QColor(0x35, 0x35, 0x35)}, {0.5, Qt::transparent}})),
+                  2));
+    p.drawPath(roundedAround(square, -i - 1));
+
+    const QPainterPath face = roundedAround(square, -i - 1);
+    p.setPen(Qt::NoPen);
+    if (on) {
+        const QColor y = QColor::fromRgba(kLampYellow);
+        p.setBrush(radial(square, a, 0.7, {{0, y}, {0.5, towardsBlack(y, 0.1)}, {1, towardsBlack(y, 0.2)}}));
+        p.drawPath(face);
+        p.setBrush(radial(square, l * 0.6, 0.5,
+                          {{0, QColor::fromRgbF(1, 1, 1, 0.35f)}, {0.3, QColor::fromRgbF(1, 1, 1, 0.1f)},
+                           {0.7, Qt::transparent}}));
+        p.drawPath(face);
+    } else {
+        p.setBrush(radial(square, a, 0.7,
+                          {{0, QColor(0x1A, 0x1A, 0x1A)}, {0.5, QColor(0x14, 0x14, 0x14)}, {1, QColor(0x0E, 0x0E, 0x0E)}}));
+        p.drawPath(face);
+    }
+
+    const QImage noise = lighting.noiseImage();
+    if (!noise.isNull()) {
+        p.setCompositionMode(QPainter::CompositionMode_Overlay);
+        p.fillRect(square, QBrush(noise));
+    }
+    p.restore();
+}
+
+} // namespace
+
+OscCheckbox::OscCheckbox(OscCheckboxConfig config, QWidget* parent)
+    : QWidget(parent)
+    , m_config(std::move(config))
+    , m_value(m_config.value)
+    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); },
+                                    m_config.oscBindEnabled))
+    , m_shadow(new SurfaceShadow(this))
+{
+    applyConfig();
+    linkLighting();
+}
+
+OscCheckbox::~OscCheckbox() = default;
+
+void OscCheckbox::setConfig(OscCheckboxConfig config)
+{
+    const bool previous = m_config.value;
+    m_config = std::move(config);
+    if (m_config.value != previous && m_config.value != m_value)
+        setShownValue(m_config.value);
+    applyConfig();
+}
+
+QString OscCheckbox::oscAddress() const
+{
+    return m_binding->oscAddress();
+}
+
+void OscCheckbox::applyConfig()
+{
+    const int edge = std::isfinite(m_config.size) ? int(std::lround(std::max(0.0, m_config.size))) : 0;
+    setFixedSize(edge, edge);
+    setCursor(m_config.readOnly ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    updateGeometry();
+    update();
+}
+
+QSize OscCheckbox::sizeHint() const
+{
+    return size();
+}
+
+OscStatus OscCheckbox::onOscMessage(const OscArgs& args)
+{
+    if (args.isEmpty())
+        return OscStatus::error;
+    const OscArg& first = args.first();
+    if (first.isBool()) {
+        setShownValue(first.toBool());
+        return OscStatus::ok;
+    }
+    if (first.isInt()) {
+        setShownValue(first.toInt() != 0);
+        return OscStatus::ok;
+    }
+    return OscStatus::error;
+}
+
+void OscCheckbox::setShownValue(bool value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    update();
+}
+
+void OscCheckbox::toggle()
+{
+    if (m_config.readOnly)
+        return;
+    const bool v = !m_value;
+    setShownValue(v);
+    if (!m_binding->oscAddress().isEmpty())
+        m_binding->sendOsc(OscArg(v));
+    // The owner may rebuild us from inside the callback; keep our own copy.
+    const auto onChanged = m_config.onChanged;
+    if (onChanged)
+        onChanged(v);
+}
+
+void OscCheckbox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void OscCheckbox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_pressed) {
+        m_pressed = false;
+        event->accept();
+        if (rect().contains(event->position().toPoint()))
+            toggle();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void OscCheckbox::linkLighting()
+{
+    LightingSettings* lighting = LightingSettings::of(this);
+    if (lighting != m_lighting) {
+        if (m_lighting)
+            disconnect(m_lighting, nullptr, this, nullptr);
+        m_lighting = lighting;
+        connect(lighting, &LightingSettings::changed, this, [this] {
+            refreshShadows();
+            update();
+        });
+    }
+    refreshShadows();
+}
+
+void OscCheckbox::refreshShadows()
+{
+    if (m_lighting)
+        m_shadow->setShadows(m_lighting->createNeumorphicShadows(2, true), kRadius, true);
+}
+
+bool OscCheckbox::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        // The lighting belongs to the root above, which may have changed.
+        linkLighting();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void OscCheckbox::paintEvent(QPaintEvent*)
+{
+    if (!m_lighting)
+        return;
+    QPainter p(this);
+    paintCheckbox(p, QRectF(rect()), *m_lighting, m_value);
+}
+
+} // namespace velto

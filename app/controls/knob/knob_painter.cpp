@@ -1,0 +1,537 @@
+#include "app/controls/knob/knob_painter.h"
+
+#include "app/controls/knob/knob_image_cache.h"
+#include "app/controls/surfaces/shadow_renderer.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QTransform>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <random>
+
+namespace velto {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kArcStart = 3.0 * kPi / 4.0;  // 135°, screen angles grow clockwise
+constexpr double kArcSweep = 3.0 * kPi / 2.0;  // 270°
+constexpr QRgb kAmber = 0xFFF0B830;
+// Pictures larger than this are not knobs; refusing them keeps a bad size
+// from allocating gigabytes.
+constexpr double kMaxImageSide = 8192.0;
+
+double angleAt(double n)
+{
+    return kArcStart + kArcSweep * n;
+}
+
+double degrees(double radians)
+{
+    return radians * 180.0 / kPi;
+}
+
+QPointF onCircle(QPointF c, double r, double angle)
+{
+    return {c.x() + r * std::cos(angle), c.y() + r * std::sin(angle)};
+}
+
+// An open arc on the circle of radius r, from `start` clockwise over `sweep`
+// (screen angles). Qt counts angles counter-clockwise, hence the signs.
+QPainterPath arcPath(QPointF c, double r, double start, double sweep)
+{
+    const QRectF box(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r);
+    QPainterPath path;
+    path.arcMoveTo(box, -degrees(start));
+    path.arcTo(box, -degrees(start), -degrees(sweep));
+    return path;
+}
+
+QColor withAlpha(QRgb rgb, double alpha)
+{
+    QColor c = QColor::fromRgba(rgb);
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+QColor towardsBlack(QRgb rgb, double t)
+{
+    const QColor c = QColor::fromRgba(rgb);
+    return QColor::fromRgbF(float(c.redF() * (1.0 - t)), float(c.greenF() * (1.0 - t)),
+                            float(c.blueF() * (1.0 - t)), c.alphaF());
+}
+
+// A radial gradient laid over the square of half-side r around c, its centre
+// and radius given in that square's alignment units.
+QRadialGradient radialOver(QPointF c, double r, QPointF align, double radius,
+                           std::initializer_list<std::pair<double, QColor>> stops)
+{
+    QRadialGradient g(QPointF(c.x() + align.x() * r, c.y() + align.y() * r), radius * 2.0 * r);
+    for (const auto& [at, colour] : stops)
+        g.setColorAt(at, colour);
+    return g;
+}
+
+QRadialGradient amberGradient(QPointF c, double r)
+{
+    return radialOver(c, r, {0.0, -0.4}, 0.8,
+                      {{0.0, QColor::fromRgba(kAmber)}, {0.5, towardsBlack(kAmber, 0.1)}, {1.0, towardsBlack(kAmber, 0.2)}});
+}
+
+QRadialGradient highlightGradient(QPointF c, double r)
+{
+    return radialOver(c, r, {0.0, -0.6}, 0.5,
+                      {{0.0, withAlpha(0xFFFFFFFF, 0.35)}, {0.3, withAlpha(0xFFFFFFFF, 0.1)}, {0.7, QColor(Qt::transparent)}});
+}
+
+void strokeArc(QPainter& p, QPointF c, double r, double start, double sweep, const QBrush& brush,
+               double width, Qt::PenCapStyle cap)
+{
+    p.strokePath(arcPath(c, r, start, sweep), QPen(brush, width, Qt::SolidLine, cap));
+}
+
+// Strokes of one colour drawn together into an alpha mask around their
+// bounds and blurred once; their own alphas shade the mask. One blur per
+// layer instead of one per stroke is what keeps a cache miss cheap.
+class BlurMask {
+public:
+    BlurMask(QRectF logicalBounds, double sigma, double dpr)
+        : m_sigma(sigma * dpr)
+    {
+        const double margin = std::ceil(3.0 * m_sigma) + 2.0;
+        m_origin = QPoint(int(std::floor(logicalBounds.left() * dpr - margin)),
+                          int(std::floor(logicalBounds.top() * dpr - margin)));
+        const int w = int(std::ceil(logicalBounds.right() * dpr + margin)) - m_origin.x();
+        const int h = int(std::ceil(logicalBounds.bottom() * dpr + margin)) - m_origin.y();
+        m_mask = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_Alpha8);
+        m_mask.fill(0);
+        m_painter.begin(&m_mask);
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        m_painter.translate(-m_origin.x(), -m_origin.y());
+        m_painter.scale(dpr, dpr);
+    }
+
+    QPainter& painter() { return m_painter; }
+
+    // Blurs the mask and draws it in `colour` (its alpha included) onto a
+    // painter whose device is in device pixels.
+    void compositeOnto(QPainter& target, QRgb colour)
+    {
+        m_painter.end();
+        ShadowRenderer::blurAlpha(m_mask, m_sigma);
+        QImage tinted(m_mask.size(), QImage::Format_ARGB32_Premultiplied);
+        const QRgb premultiplied = qPremultiply(colour);
+        const uint channels[4] = {uint(qBlue(premultiplied)), uint(qGreen(premultiplied)),
+                                  uint(qRed(premultiplied)), uint(qAlpha(premultiplied))};
+        for (int y = 0; y < m_mask.height(); ++y) {
+            const uchar* in = m_mask.constScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+            for (int x = 0; x < m_mask.width(); ++x) {
+                const uint m = in[x];
+                uint px = 0;
+                for (int ch = 0; ch < 4; ++ch)
+                    px |= ((channels[ch] * m + 127u) / 255u) << (8 * ch);
+                out[x] = px;
+            }
+        }
+        target.save();
+        target.resetTransform();
+        target.drawImage(m_origin, tinted);
+        target.restore();
+    }
+
+private:
+    double m_sigma;
+    QPoint m_origin;
+    QImage m_mask;
+    QPainter m_painter;
+};
+
+QRectF ringBounds(QPointF c, double r)
+{
+    return {c.x() - r, c.y() - r, 2.0 * r, 2.0 * r};
+}
+
+// Only the pieces of an edge that face the light are drawn.
+void drawLitArcEdge(QPainter& p, QPointF c, double r, bool outer, QPointF light)
+{
+    constexpr int pieces = 24;
+    constexpr double piece = kPi / 16.0;
+    for (int i = 0; i < pieces; ++i) {
+        const double start = kArcStart + piece * i;
+        const double mid = start + piece / 2.0;
+        const double sign = outer ? 1.0 : -1.0;
+        const double facing = std::clamp(sign * (std::cos(mid) * light.x() + std::sin(mid) * light.y()), 0.0, 1.0);
+        if (facing <= 0.05)
+            continue;
+        const QColor colour = QColor::fromRgb(255, 255, 255, int(std::lround(facing * 0.28 * 255.0)));
+        strokeArc(p, c, r, start, piece, colour, 1.2, Qt::FlatCap);
+    }
+}
+
+QPointF mix(QPointF from, QPointF to, double t)
+{
+    return from + (to - from) * t;
+}
+
+struct ArcSpan {
+    double start;
+    double sweep;
+};
+
+} // namespace
+
+QImage knobNoiseImage()
+{
+    static const QImage noise = [] {
+        QImage img(256, 256, QImage::Format_ARGB32_Premultiplied);
+        std::mt19937 random(12345);
+        std::uniform_int_distribution<int> grey(0, 19);
+        for (int y = 0; y < 256; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < 256; ++x) {
+                const int g = 128 + grey(random);
+                row[x] = qRgba(g, g, g, 255);
+            }
+        }
+        return img;
+    }();
+    return noise;
+}
+
+QString KnobPainter::cacheKey(QSizeF size) const
+{
+    // Every rounding here is half away from zero; non-finite input (never
+    // expected) is written as 0 instead of reaching an integer conversion.
+    auto whole = [](double x) {
+        if (!std::isfinite(x))
+            return QStringLiteral("0");
+        return QString::number(std::round(std::clamp(x, -1e15, 1e15)), 'f', 0);
+    };
+    auto real = [](double x) {
+        QString s = QString::number(x, 'g', QLocale::FloatingPointShortest);
+        if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && std::isfinite(x))
+            s += QLatin1String(".0");
+        return s;
+    };
+    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+
+    QStringList ticksText;
+    ticksText.reserve(qsizetype(ticks.size()));
+    for (double t : ticks)
+        ticksText << whole(t * kKeySteps);
+
+    const QStringList parts{
+        whole(size.width()) + QLatin1Char('x') + whole(size.height()),
+        whole(position * kKeySteps),
+        flag(bipolar),
+        zeroPosition ? whole(*zeroPosition * kKeySteps) : QStringLiteral("-1"),
+        QStringLiteral("true"),
+        ticksText.join(QLatin1Char(',')),
+        QString::number(lightAzimuth, 'f', 3),
+        QString::number(lightPolar, 'f', 3),
+        real(ringWidth),
+        real(tickLength),
+        real(tickHalfAngle),
+        flag(!noise.isNull()),
+        real(devicePixelRatio),
+    };
+    return parts.join(QLatin1Char('|'));
+}
+
+void KnobPainter::paint(QPainter& painter, QSizeF size) const
+{
+    if (!(size.width() > 0.0 && size.height() > 0.0))
+        return;
+    KnobImageCache& cache = KnobImageCache::instance();
+    const QString key = cacheKey(size);
+    const QImage* image = cache.find(key);
+    if (!image) {
+        QImage fresh = rasterize(size);
+        if (fresh.isNull())
+            return;
+        cache.insert(key, std::move(fresh));
+        image = cache.find(key);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRectF(QPointF(0, 0), size), *image);
+    painter.restore();
+}
+
+namespace {
+
+// What every picture of one size shares, whatever its value: the lit track,
+// and the value ring (fill, highlight and noise) painted all the way round,
+// from which each picture strokes only its span. Both in device pixels.
+struct SharedLayers {
+    QImage track;
+    QImage ring;
+};
+
+struct LayerKey {
+    double width, height, dpr, azimuth, polar;
+    bool noise;
+    bool operator==(const LayerKey&) const = default;
+};
+
+void paintTrack(QPainter& p, QPointF c, double R, double d, QPointF light)
+{
+    // Lips: a dark edge up-left and a light one down-right make the track
+    // look sunk into the face.
+    BlurMask dark(ringBounds(c, R + 6.0), 0.7, d);
+    strokeArc(dark.painter(), c - QPointF(0.5, 0.5), R, kArcStart, kArcSweep, Qt::black, 10.0, Qt::RoundCap);
+    dark.compositeOnto(p, withAlpha(0xFF000000, 0.55).rgba());
+    BlurMask lit(ringBounds(c, R + 6.0), 0.7, d);
+    strokeArc(lit.painter(), c + QPointF(0.5, 0.5), R, kArcStart, kArcSweep, Qt::black, 10.0, Qt::RoundCap);
+    lit.compositeOnto(p, withAlpha(0xFF6A6A6E, 0.6).rgba());
+
+    strokeArc(p, c, R, kArcStart, kArcSweep,
+              radialOver(c, R + 8.0, {0.0, -0.4}, 0.7,
+                         {{0.0, QColor::fromRgba(0xFF686868)}, {0.5, QColor::fromRgba(0xFF484848)},
+                          {1.0, QColor::fromRgba(0xFF383838)}}),
+              9.0, Qt::RoundCap);
+    strokeArc(p, c, R + 3.0, kArcStart, kArcSweep,
+              radialOver(c, R + 4.0, {0.0, 0.5}, 0.6,
+                         {{0.0, QColor::fromRgba(0xFF0C0C0C)}, {0.3, QColor::fromRgba(0xFF040404)},
+                          {0.8, QColor(Qt::transparent)}}),
+              2.5, Qt::RoundCap);
+    strokeArc(p, c, R - 3.0, kArcStart, kArcSweep,
+              radialOver(c, R - 4.0, {0.0, -0.4}, 0.6,
+                         {{0.0, QColor::fromRgba(0xFF353535)}, {0.2, QColor::fromRgba(0xFF252525)},
+                          {0.5, QColor(Qt::transparent)}}),
+              1.0, Qt::RoundCap);
+    strokeArc(p, c, R, kArcStart, kArcSweep,
+              radialOver(c, R, {0.0, -0.4}, 0.7,
+                         {{0.0, QColor::fromRgba(0xFF1C1C1C)}, {0.5, QColor::fromRgba(0xFF161616)},
+                          {1.0, QColor::fromRgba(0xFF101010)}}),
+              7.0, Qt::RoundCap);
+
+    BlurMask edges(ringBounds(c, R + 5.0), 0.8, d);
+    drawLitArcEdge(edges.painter(), c, R + 4.0, true, light);
+    drawLitArcEdge(edges.painter(), c, R - 4.0, false, light);
+    edges.compositeOnto(p, 0xFFFFFFFF);
+}
+
+// The ring is painted a little wider than the 6 px value arc, so that the
+// arc's own stroke alone makes its edges, and a little beyond the ends of
+// the track, where a widened short arc reaches.
+void paintValueRing(QPainter& p, QPointF c, double R, const QImage& noise)
+{
+    constexpr double width = 8.0;
+    constexpr double beyond = 0.1;
+    const double start = kArcStart - beyond;
+    const double sweep = kArcSweep + 2.0 * beyond;
+    strokeArc(p, c, R, start, sweep, amberGradient(c, R + 8.0), width, Qt::FlatCap);
+    strokeArc(p, c, R, start, sweep, highlightGradient(c, R + 8.0), width, Qt::FlatCap);
+    if (!noise.isNull()) {
+        QPainterPath band = arcPath(c, R + width / 2.0, start, sweep);
+        band.arcTo(ringBounds(c, R - width / 2.0), -degrees(start + sweep), degrees(sweep));
+        band.closeSubpath();
+        p.save();
+        p.setClipPath(band);
+        p.setCompositionMode(QPainter::CompositionMode_Overlay);
+        p.fillRect(ringBounds(c, R + 8.0), QBrush(noise));
+        p.restore();
+    }
+}
+
+QImage blankImage(QSize pixels)
+{
+    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// A handful of knob sizes and pixel ratios are in use at a time; the
+// oldest entry goes when a new one would pass the cap.
+const SharedLayers& sharedLayers(const LayerKey& key, QSize pixels, QPointF c, double R, QPointF light,
+                                 const QImage& noise)
+{
+    constexpr size_t kCapacity = 16;
+    static std::deque<std::pair<LayerKey, SharedLayers>> entries;
+    for (const auto& [k, layers] : entries) {
+        if (k == key)
+            return layers;
+    }
+    SharedLayers layers{blankImage(pixels), blankImage(pixels)};
+    for (QImage* img : {&layers.track, &layers.ring}) {
+        QPainter p(img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(key.dpr, key.dpr);
+        if (img == &layers.track)
+            paintTrack(p, c, R, key.dpr, light);
+        else
+            paintValueRing(p, c, R, noise);
+    }
+    if (entries.size() >= kCapacity)
+        entries.pop_front();
+    entries.emplace_back(key, std::move(layers));
+    return entries.back().second;
+}
+
+} // namespace
+
+QImage KnobPainter::rasterize(QSizeF size) const
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double d = devicePixelRatio;
+    if (!(w > 0.0 && h > 0.0 && d > 0.0) || !(w * d <= kMaxImageSide && h * d <= kMaxImageSide))
+        return {};
+    const QSize pixels(int(std::ceil(w * d)), int(std::ceil(h * d)));
+    const QPointF c(w / 2.0, h / 2.0);
+    const double R = std::min(w, h) / 2.0 - 6.0;
+    if (R <= 0.0) {
+        QImage empty = blankImage(pixels);
+        empty.setDevicePixelRatio(d);
+        return empty;
+    }
+    const QPointF light(std::cos(lightAzimuth) * std::sin(lightPolar), -std::sin(lightPolar) * std::sin(lightAzimuth));
+    const SharedLayers& layers
+        = sharedLayers({w, h, d, lightAzimuth, lightPolar, !noise.isNull()}, pixels, c, R, light, noise);
+
+    QImage image = layers.track.copy();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(d, d);
+
+    // The value arc; a very short one is widened around the value so that it
+    // stays visible, while the end caps look at the true span.
+    const double pos = std::clamp(std::isfinite(position) ? position : 0.0, 0.0, 1.0);
+    const double valueAngle = angleAt(pos);
+    ArcSpan span{kArcStart, valueAngle - kArcStart};
+    if (bipolar && zeroPosition) {
+        const double zeroAngle = angleAt(std::clamp(*zeroPosition, 0.0, 1.0));
+        span = {std::min(valueAngle, zeroAngle), std::abs(valueAngle - zeroAngle)};
+    }
+    const ArcSpan trueSpan = span;
+    if (span.sweep < 0.1)
+        span = {valueAngle - 0.05, 0.1};
+    const double spanEnd = span.start + span.sweep;
+
+    {
+        const QPainterPath arc = arcPath(c, R, span.start, span.sweep);
+        BlurMask glow(arc.boundingRect().adjusted(-5.25, -5.25, 5.25, 5.25), 3.04, d);
+        glow.painter().strokePath(arc, QPen(Qt::black, 10.5, Qt::SolidLine, Qt::FlatCap));
+        glow.compositeOnto(p, withAlpha(kAmber, 0.26).rgba());
+    }
+
+    // The caps round the arc where it meets an end of the track. They go
+    // under the fill, which paints over their inner half with the same
+    // gradient, so only the part beyond the span shows.
+    if (trueSpan.sweep > 0.001) {
+        const double trackEnd = kArcStart + kArcSweep;
+        auto nearTrackEnd = [&](double a) {
+            return std::abs(a - kArcStart) < 0.02 || std::abs(a - trackEnd) < 0.02;
+        };
+        const QBrush cap = amberGradient(c, R + 8.0);
+        if (nearTrackEnd(trueSpan.start))
+            strokeArc(p, c, R, span.start, 0.008, cap, ringWidth - 2.0, Qt::RoundCap);
+        if (nearTrackEnd(trueSpan.start + trueSpan.sweep))
+            strokeArc(p, c, R, spanEnd - 0.008, 0.008, cap, ringWidth - 2.0, Qt::RoundCap);
+    }
+
+    // Fill, highlight and noise of the span, taken from the shared ring.
+    QBrush ring(layers.ring);
+    ring.setTransform(QTransform::fromScale(1.0 / d, 1.0 / d));
+    strokeArc(p, c, R, span.start, span.sweep, ring, 6.0, Qt::FlatCap);
+
+    // Notches at the snap points. A notch under the value arc is lit amber
+    // inside the arc's wedge; the rest of it stays unpainted.
+    const double baseR = R + 2.5;
+    const double tipR = R + 9.0;
+    const double edgeR = R + 4.0;
+    QPainterPath wedge;
+    wedge.moveTo(c);
+    wedge.lineTo(onCircle(c, R + 19.0, span.start));
+    wedge.arcTo(ringBounds(c, R + 19.0), -degrees(span.start), -degrees(span.sweep));
+    wedge.closeSubpath();
+
+    // Sides facing the light get a white line, sides facing away a black
+    // one.
+    struct EdgeLine {
+        QPainterPath path;
+        QPen pen;
+    };
+    std::vector<EdgeLine> litSides;
+    std::vector<EdgeLine> shadedSides;
+    // Each notch blurs its own small masks.
+    auto drawSides = [&](const std::vector<EdgeLine>& sides, QRgb colour) {
+        if (sides.empty())
+            return;
+        QRectF bounds;
+        for (const EdgeLine& side : sides)
+            bounds |= side.path.boundingRect().adjusted(-1.0, -1.0, 1.0, 1.0);
+        BlurMask mask(bounds, 0.6, d);
+        for (const EdgeLine& side : sides)
+            mask.painter().strokePath(side.path, side.pen);
+        mask.compositeOnto(p, colour);
+    };
+    for (double v : ticks) {
+        if (!std::isfinite(v) || v < -0.001 || v > 1.001)
+            continue;
+        const double t = std::clamp(v, 0.0, 1.0);
+        if (t < 0.001 || t > 0.999)
+            continue;
+        const double a = angleAt(t);
+        const QPointF p1 = onCircle(c, baseR, a - tickHalfAngle);
+        const QPointF p2 = onCircle(c, baseR, a + tickHalfAngle);
+        const QPointF tip = onCircle(c, tipR, a);
+        const QPointF a1 = mix(tip, p1, 0.64);
+        const QPointF a2 = mix(tip, p2, 0.64);
+        const QPointF b1 = mix(p1, a1, 0.34);
+        const QPointF s1 = mix(p1, p2, 0.34);
+        const QPointF b2 = mix(p2, a2, 0.34);
+        const QPointF s2 = mix(p2, p1, 0.34);
+        QPainterPath notch(s1);
+        notch.quadTo(p1, b1);
+        notch.lineTo(a1);
+        notch.quadTo(tip, a2);
+        notch.lineTo(b2);
+        notch.quadTo(p2, s2);
+        notch.closeSubpath();
+
+        if (spanEnd <= a - tickHalfAngle || span.start >= a + tickHalfAngle) {
+            p.fillPath(notch, QColor::fromRgba(0xFF101010));
+        } else {
+            const QPainterPath lit = notch.intersected(wedge);
+            p.fillPath(lit, amberGradient(c, R + 9.0));
+            p.fillPath(lit, highlightGradient(c, R + 9.0));
+        }
+
+        const double facing1 = std::cos(a - 0.036) * light.x() + std::sin(a - 0.036) * light.y();
+        const double facing2 = std::cos(a + 0.036) * light.x() + std::sin(a + 0.036) * light.y();
+        auto edge = [&](QPointF from, QPointF to, double facing) {
+            QPainterPath line(from);
+            line.lineTo(to);
+            auto pen = [](double alpha, double width) {
+                return QPen(QColor::fromRgb(0, 0, 0, int(std::lround(alpha * 255.0))), width, Qt::SolidLine,
+                            Qt::RoundCap);
+            };
+            if (facing > 0.05)
+                litSides.push_back({line, pen(std::min(facing, 1.0) * 0.3, 1.2)});
+            else if (facing < -0.05)
+                shadedSides.push_back({line, pen(std::min(-facing, 1.0) * 0.26, 1.6)});
+        };
+        edge(onCircle(c, edgeR, a - tickHalfAngle), a1, facing1);
+        edge(a2, onCircle(c, edgeR, a + tickHalfAngle), facing2);
+        drawSides(litSides, 0xFFFFFFFF);
+        drawSides(shadedSides, 0xFF000000);
+        litSides.clear();
+        shadedSides.clear();
+    }
+
+    p.end();
+    image.setDevicePixelRatio(d);
+    return image;
+}
+
+} // namespace velto

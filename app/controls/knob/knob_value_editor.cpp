@@ -1,0 +1,391 @@
+#include "app/controls/knob/knob_value_editor.h"
+
+#include "app/controls/knob/knob_value_text.h"
+#include "app/controls/knob/rotary_knob.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QValidator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velto {
+
+namespace {
+
+constexpr double kRadius = 3.0;
+constexpr QRgb kEditingBorder = 0xFFFFEB3B;
+constexpr QRgb kHoveredBorder = 0xFF757575;
+// QLineEdit keeps this much room between its edges and its text.
+constexpr int kFieldMarginX = 2;
+
+bool isTypeable(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('+')
+        || c == QLatin1Char('-');
+}
+
+} // namespace
+
+// Lets only digits, points and signs in and cuts the text at the maximum
+// length. Text the knob sets itself passes unchanged: a "+" format can be one
+// character longer than what may be typed.
+class KnobInputFilter : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    void setMaxLength(int length) { m_maxLength = std::max(0, length); }
+    void setBypass(bool on) { m_bypass = on; }
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (m_bypass)
+            return Acceptable;
+        QString kept;
+        kept.reserve(input.size());
+        int caret = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (isTypeable(input.at(i)))
+                kept.append(input.at(i));
+            else if (i < pos)
+                --caret;
+        }
+        if (kept.size() > m_maxLength)
+            kept.truncate(m_maxLength);
+        input = kept;
+        pos = std::clamp(caret, 0, int(kept.size()));
+        return Acceptable;
+    }
+
+private:
+    int m_maxLength = 0;
+    bool m_bypass = false;
+};
+
+// While the field has the focus, a press anywhere but on the field or its
+// knob takes the focus away, which commits the edit. Presses on the knob are
+// its own gestures: a double tap there ends the pinned edit itself.
+class KnobValueEditor::ClickAway : public QObject {
+public:
+    ClickAway(KnobValueEditor* editor)
+        : QObject(editor)
+        , m_editor(editor)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ClickAway() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        QLineEdit* field = m_editor->m_field;
+        if (w == field || field->isAncestorOf(w))
+            return false;
+        const RotaryKnob* knob = m_editor->m_knob;
+        if (knob && (w == knob || knob->isAncestorOf(w)))
+            return false;
+        if (field->hasFocus())
+            field->clearFocus();
+        return false;
+    }
+
+private:
+    KnobValueEditor* m_editor;
+};
+
+int knobMaxInputLength(const QString& format, double min, double max)
+{
+    static const QRegularExpression conversion(QStringLiteral("%[+]?(\\d*)\\.?(\\d*)f"));
+    int decimals = 2;
+    const QRegularExpressionMatch m = conversion.match(format);
+    if (m.hasMatch()) {
+        bool ok = false;
+        const int k = m.captured(2).toInt(&ok);
+        if (ok && k >= 0)
+            decimals = k;
+    }
+    const double larger = std::max(std::abs(min), std::abs(max));
+    int digits = 1;
+    // A range beyond any real knob still gets a bounded length.
+    if (std::isfinite(larger) && larger >= 1.0)
+        digits = int(QString::number(std::floor(std::min(larger, 1e300)), 'f', 0).size());
+    return digits + (min < 0.0 ? 1 : 0) + (decimals > 0 ? 1 : 0) + decimals;
+}
+
+std::optional<double> parseKnobEditorText(const QString& text)
+{
+    QString kept;
+    for (QChar c : text) {
+        if (isTypeable(c))
+            kept.append(c);
+    }
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!number.match(kept).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = kept.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString dropLeadingZeros(const QString& text)
+{
+    const ValueTextParts parts = splitValueText(text);
+    return parts.sign + parts.rest;
+}
+
+KnobValueEditor::KnobValueEditor(RotaryKnob* knob, Placement placement, QWidget* parent)
+    : QWidget(parent)
+    , m_knob(knob)
+    , m_placement(placement)
+    , m_field(new QLineEdit(this))
+    , m_filter(new KnobInputFilter(this))
+{
+    setMouseTracking(true);
+    m_field->setFrame(false);
+    m_field->setTextMargins(0, 0, 0, 0);
+    m_field->setContentsMargins(0, 0, 0, 0);
+    m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Only the knob hands out the focus; Tab never lands here, and hiding a
+    // field never passes its focus on to another one.
+    m_field->setFocusPolicy(Qt::ClickFocus);
+    m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_field->setContextMenuPolicy(Qt::NoContextMenu);
+    m_field->setValidator(m_filter);
+    m_field->setAutoFillBackground(false);
+    m_field->installEventFilter(this);
+
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_knob)
+            m_knob->setEditorTextFromUser(text);
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        if (!m_knob)
+            return;
+        m_knob->commitEditing();
+        // Enter ends the edit as a lost focus would.
+        if (m_field->hasFocus())
+            m_field->clearFocus();
+    });
+    if (m_knob)
+        connect(m_knob, &RotaryKnob::editorChanged, this, &KnobValueEditor::sync);
+    sync();
+}
+
+KnobValueEditor::~KnobValueEditor()
+{
+    detach();
+}
+
+void KnobValueEditor::detach()
+{
+    m_field->removeEventFilter(this);
+    delete m_clickAway;
+    m_clickAway = nullptr;
+    if (m_knob)
+        disconnect(m_knob, nullptr, this, nullptr);
+    m_knob = nullptr;
+}
+
+void KnobValueEditor::setEditable(bool editable)
+{
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
+    sync();
+}
+
+void KnobValueEditor::setAnchor(QPointF centre, int minWidth)
+{
+    m_anchor = centre;
+    m_minWidth = std::max(0, minWidth);
+    relayout();
+}
+
+void KnobValueEditor::startEditing(bool selectAll)
+{
+    if (!m_knob || !m_editable)
+        return;
+    m_knob->beginEditing();
+    m_field->setFocus(Qt::OtherFocusReason);
+    m_field->end(false);
+    if (selectAll)
+        m_field->selectAll();
+}
+
+void KnobValueEditor::setFieldText(const QString& text)
+{
+    m_filter->setBypass(true);
+    m_field->setText(text);
+    m_filter->setBypass(false);
+}
+
+void KnobValueEditor::sync()
+{
+    if (!m_knob)
+        return;
+    const bool editing = m_knob->isEditing();
+    m_filter->setMaxLength(m_knob->maxInputLength());
+    if (m_field->text() != m_knob->editorText())
+        setFieldText(m_knob->editorText());
+    m_field->setFont(m_knob->editorFont());
+
+    QPalette pal = m_field->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Window, Qt::transparent);
+    pal.setColor(QPalette::Text, editing ? QColor(Qt::white) : QColor(Qt::transparent));
+    m_field->setPalette(pal);
+    // Until editing begins the styled text on top lets the pointer through.
+    m_field->setAttribute(Qt::WA_TransparentForMouseEvents, !(editing && m_editable));
+    m_field->setVisible(m_editable);
+    relayout();
+    update();
+}
+
+void KnobValueEditor::relayout()
+{
+    if (!m_knob)
+        return;
+    const QFont font = m_knob->editorFont();
+    const QFontMetricsF metrics(font);
+    const double contentWidth = metrics.horizontalAdvance(QLatin1Char('0')) * double(m_knob->valueText().size());
+    const double contentHeight = m_knob->editorFontSize();  // line height 1.0
+    const double boxWidth = contentWidth + 2.0 * (kPadX + kBorder);
+    const double boxHeight = contentHeight + 2.0 * (kPadY + kBorder);
+    const int w = std::max(m_minWidth, int(std::ceil(boxWidth)));
+    const int h = int(std::ceil(std::max(boxHeight, metrics.height() + 2.0)));
+    setGeometry(int(std::lround(m_anchor.x() - w / 2.0)), int(std::lround(m_anchor.y() - h / 2.0)), w, h);
+
+    m_box = QRectF((w - boxWidth) / 2.0, (h - boxHeight) / 2.0, boxWidth, boxHeight);
+    m_content = m_box.adjusted(kPadX + kBorder, kPadY + kBorder, -(kPadX + kBorder), -(kPadY + kBorder));
+    // The field reaches left to the editor's edge: typed text longer than the
+    // value grows to the left instead of scrolling.
+    const int fieldRight = int(std::lround(m_content.right())) + kFieldMarginX;
+    m_field->setGeometry(0, 0, std::max(1, fieldRight), h);
+}
+
+void KnobValueEditor::paintEvent(QPaintEvent*)
+{
+    if (!m_knob)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool editing = m_knob->isEditing();
+    const QColor border = editing ? QColor::fromRgba(kEditingBorder)
+        : m_knob->isEditorHovered() ? QColor::fromRgba(kHoveredBorder)
+                                    : QColor(Qt::transparent);
+    p.setPen(border.alpha() ? QPen(border, kBorder) : QPen(Qt::NoPen));
+    p.setBrush(editing ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
+    const double inset = kBorder / 2.0;
+    p.drawRoundedRect(m_box.adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
+
+    if (!editing || !m_editable) {
+        p.setRenderHint(QPainter::TextAntialiasing);
+        paintKnobValueText(p, m_content, m_knob->editorText(), m_knob->editorFont(), m_knob->isSnapCaptured());
+    }
+}
+
+void KnobValueEditor::updateHover(QPointF pos)
+{
+    const bool over = m_box.contains(pos);
+    if (over)
+        setCursor(Qt::IBeamCursor);
+    else
+        unsetCursor();
+    if (m_knob)
+        m_knob->setEditorHovered(over);
+}
+
+void KnobValueEditor::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::NoButton)
+        updateHover(event->position());
+    event->ignore();
+}
+
+void KnobValueEditor::mousePressEvent(QMouseEvent* event)
+{
+    const bool startsHere = m_placement == Placement::dragBarCopy && event->button() == Qt::LeftButton
+        && m_knob && !m_knob->isEditing() && m_box.contains(event->position());
+    if (!startsHere) {
+        // On the knob the press belongs to the knob's own gestures.
+        event->ignore();
+        return;
+    }
+    startEditing(false);
+    event->accept();
+}
+
+void KnobValueEditor::leaveEvent(QEvent*)
+{
+    unsetCursor();
+    if (m_knob)
+        m_knob->setEditorHovered(false);
+}
+
+bool KnobValueEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_field)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            onFocusIn();
+        return false;
+    }
+    case QEvent::FocusOut: {
+        // A window or a popup that takes the keyboard for a while does not
+        // end the edit; the field still holds the focus when it comes back.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            onFocusOut();
+        return false;
+    }
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            if (m_knob)
+                m_knob->cancelEditing();
+            m_field->clearFocus();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void KnobValueEditor::onFocusIn()
+{
+    if (!m_knob)
+        return;
+    if (!m_clickAway)
+        m_clickAway = new ClickAway(this);
+    if (!m_knob->isEditing()) {
+        m_knob->beginEditing();
+        m_field->end(false);
+    }
+}
+
+void KnobValueEditor::onFocusOut()
+{
+    // Later: this may run inside the watcher's own filter.
+    if (m_clickAway)
+        m_clickAway->deleteLater();
+    m_clickAway = nullptr;
+    if (m_knob)
+        m_knob->editorFocusLost(QApplication::focusWidget());
+}
+
+} // namespace velto

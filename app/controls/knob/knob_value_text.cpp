@@ -1,0 +1,66 @@
+#include "app/controls/knob/knob_value_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRectF>
+
+namespace velto {
+
+namespace {
+
+constexpr QRgb kValueColour = 0xFFBDBDBD;
+constexpr QRgb kCapturedColour = 0xFFF0B830;
+constexpr QRgb kZerosColour = 0xFF616161;
+
+} // namespace
+
+ValueTextParts splitValueText(const QString& text)
+{
+    ValueTextParts parts;
+    qsizetype i = 0;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-'))) {
+        parts.sign = text.left(1);
+        i = 1;
+    }
+    qsizetype end = i;
+    while (end < text.size() - 1 && text.at(end) == QLatin1Char('0') && text.at(end + 1) != QLatin1Char('.'))
+        ++end;
+    parts.zeros = text.mid(i, end - i);
+    parts.rest = text.mid(end);
+    return parts;
+}
+
+QFont knobValueFont(double pixelSize)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(qMax(1, int(pixelSize + 0.5)));
+    font.setWeight(QFont::Normal);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.0);
+    return font;
+}
+
+void paintKnobValueText(QPainter& painter, const QRectF& content, const QString& text, const QFont& font,
+                        bool snapCaptured)
+{
+    const QFontMetricsF metrics(font);
+    const ValueTextParts parts = splitValueText(text);
+    const QColor value = QColor::fromRgba(snapCaptured ? kCapturedColour : kValueColour);
+    const double baseline = content.center().y() + (metrics.ascent() - metrics.descent()) / 2.0;
+
+    painter.save();
+    painter.setFont(font);
+    // Right-aligned: lay the pieces out from the right edge back.
+    double x = content.right();
+    const std::pair<const QString*, QColor> pieces[] = {
+        {&parts.rest, value}, {&parts.zeros, QColor::fromRgba(kZerosColour)}, {&parts.sign, value}};
+    for (const auto& [piece, colour] : pieces) {
+        x -= metrics.horizontalAdvance(*piece);
+        painter.setPen(colour);
+        painter.drawText(QPointF(x, baseline), *piece);
+    }
+    painter.restore();
+}
+
+} // namespace velto

@@ -1,0 +1,410 @@
+#include "app/controls/knob/rotary_knob.h"
+
+#include "app/controls/layout/grid_provider.h"
+#include "app/controls/knob/knob_drag_bar_overlay.h"
+#include "app/controls/knob/knob_gesture.h"
+#include "app/controls/knob/knob_value_editor.h"
+#include "app/controls/knob/knob_value_text.h"
+
+#include <QLineEdit>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velto {
+
+namespace {
+
+// The caption sits this much higher than its place under the knob.
+constexpr double kCaptionLift = 4.0;
+constexpr double kValueFontFactor = 0.14;
+
+int ceilToInt(double x)
+{
+    if (!std::isfinite(x) || x <= 0.0)
+        return 0;
+    return int(std::ceil(std::min(x, 1e6)));
+}
+
+} // namespace
+
+RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
+    : QWidget(parent)
+    , m_config(std::move(config))
+    , m_gesture(new KnobGesture(this))
+    , m_noise(knobNoiseImage())
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyConfigToModel();
+    m_model.resetValue(m_config.value);
+    m_editorText = valueText();
+
+    connect(m_gesture, &KnobGesture::panStarted, this, &RotaryKnob::onPanStart);
+    connect(m_gesture, &KnobGesture::panUpdated, this, &RotaryKnob::onPanUpdate);
+    connect(m_gesture, &KnobGesture::panEnded, this, &RotaryKnob::onPanEnd);
+    connect(m_gesture, &KnobGesture::longPressed, this, &RotaryKnob::resetToDefault);
+    connect(m_gesture, &KnobGesture::doubleTapped, this, &RotaryKnob::onDoubleTap);
+    connect(m_gesture, &KnobGesture::tapped, this, &RotaryKnob::onTap);
+
+    m_editor = new KnobValueEditor(this, KnobValueEditor::Placement::onKnob, this);
+    placeEditor();
+}
+
+RotaryKnob::~RotaryKnob()
+{
+    // The editors let go first, so that neither a lost focus nor the bar's
+    // removal reaches a knob that is half gone.
+    m_editor->detach();
+    m_overlay.reset();
+}
+
+void RotaryKnob::applyConfigToModel()
+{
+    m_model.setRange(m_config.min, m_config.max);
+    m_model.setFormat(m_config.format);
+    m_model.setInteger(m_config.integer);
+    m_model.setAllowedValues(m_config.allowedValues);
+    m_model.setSnapConfig(m_config.snapConfig);
+    m_model.setSegments(m_config.segments);
+}
+
+void RotaryKnob::setConfig(RotaryKnobConfig config)
+{
+    const bool valueChanged = !(config.value == m_config.value);
+    const bool layoutChanged = config.diameter != m_config.diameter || config.label != m_config.label
+        || config.labelStyle != m_config.labelStyle;
+    m_config = std::move(config);
+    applyConfigToModel();
+    if (valueChanged) {
+        m_model.setValue(m_config.value);
+        if (!m_editing)
+            setEditorText(valueText());
+    }
+    if (layoutChanged) {
+        updateGeometry();
+        placeEditor();
+    }
+    m_editor->sync();
+    update();
+    rebuildDragBar();
+}
+
+void RotaryKnob::setValue(double value)
+{
+    RotaryKnobConfig next = m_config;
+    next.value = value;
+    setConfig(std::move(next));
+}
+
+KnobPainter RotaryKnob::painterFor(double devicePixelRatio) const
+{
+    KnobPainter painter;
+    painter.position = m_model.normalizedFromValue(m_model.value());
+    painter.bipolar = m_config.bipolar;
+    if (m_config.bipolar)
+        painter.zeroPosition = m_model.normalizedFromValue(0.0);
+    painter.ticks.reserve(m_config.snapConfig.snapPoints.size());
+    for (double p : m_config.snapConfig.snapPoints)
+        painter.ticks.push_back(m_model.normalizedFromValue(p));
+    painter.noise = m_noise;
+    painter.devicePixelRatio = devicePixelRatio;
+    return painter;
+}
+
+QRectF RotaryKnob::knobRect() const
+{
+    const double d = m_config.diameter;
+    return {(width() - d) / 2.0, 0.0, d, d};
+}
+
+TextStyle RotaryKnob::captionStyle() const
+{
+    if (m_config.labelStyle)
+        return *m_config.labelStyle;
+    if (const std::optional<GridTokens> tokens = GridProvider::maybeOf(this))
+        return tokens->textLabel();
+    TextStyle fallback;
+    fallback.family = QStringLiteral("DINPro");
+    fallback.size = 14;
+    fallback.weight = 400;
+    fallback.color = Qt::white;
+    return fallback;
+}
+
+double RotaryKnob::captionHeight() const
+{
+    if (m_config.label.isEmpty())
+        return 0.0;
+    const TextStyle style = captionStyle();
+    return style.height ? style.fontSize() * *style.height : QFontMetricsF(style.font()).height();
+}
+
+QSize RotaryKnob::sizeHint() const
+{
+    double w = m_config.diameter;
+    if (!m_config.label.isEmpty())
+        w = std::max(w, QFontMetricsF(captionStyle().font()).horizontalAdvance(m_config.label));
+    return {ceilToInt(w), ceilToInt(m_config.diameter + captionHeight())};
+}
+
+QSize RotaryKnob::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
+{
+    const double d = m_config.diameter;
+    const QRectF square((width - d) / 2.0, 0.0, d, d);
+    // Rendering into an image of a higher pixel ratio than the window's
+    // shows up in the device transform only, so take the larger of the two.
+    const QTransform toDevice = p.deviceTransform();
+    const double dpr = std::max(p.device()->devicePixelRatioF(), std::hypot(toDevice.m11(), toDevice.m12()));
+
+    p.save();
+    p.translate(square.topLeft());
+    painterFor(dpr).paint(p, square.size());
+    p.restore();
+
+    if (!m_config.label.isEmpty()) {
+        const TextStyle style = captionStyle();
+        p.save();
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(style.font());
+        p.setPen(style.color);
+        const QRectF caption(0.0, d - captionLift, width, captionHeight());
+        p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_config.label);
+        p.restore();
+    }
+}
+
+void RotaryKnob::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintFace(p, width(), kCaptionLift);
+}
+
+void RotaryKnob::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeEditor();
+}
+
+void RotaryKnob::placeEditor()
+{
+    if (m_editor)
+        m_editor->setAnchor(knobRect().center(), width());
+}
+
+double RotaryKnob::editorFontSize() const
+{
+    if (m_editing) {
+        if (const std::optional<GridTokens> tokens = GridProvider::maybeOf(this))
+            return tokens->textHeading().fontSize();
+    }
+    return m_config.diameter * kValueFontFactor;
+}
+
+QFont RotaryKnob::editorFont() const
+{
+    return knobValueFont(editorFontSize());
+}
+
+int RotaryKnob::maxInputLength() const
+{
+    return knobMaxInputLength(m_config.format, m_config.min, m_config.max);
+}
+
+void RotaryKnob::setEditorText(const QString& text)
+{
+    if (text == m_editorText)
+        return;
+    m_editorText = text;
+    emit editorChanged();
+}
+
+void RotaryKnob::setEditorHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    emit editorChanged();
+}
+
+void RotaryKnob::setEditorTextFromUser(const QString& text)
+{
+    if (m_editing)
+        setEditorText(text);
+}
+
+void RotaryKnob::beginEditing()
+{
+    if (m_editing)
+        return;
+    m_editorText = dropLeadingZeros(m_editorText);
+    m_editing = true;
+    emit editorChanged();
+}
+
+void RotaryKnob::editorFocusLost(const QWidget* newFocus)
+{
+    const auto ownsField = [newFocus](const KnobValueEditor* editor) {
+        return editor && newFocus && editor->field() == newFocus;
+    };
+    if (ownsField(m_editor) || (m_overlay && ownsField(m_overlay->editor())))
+        return;
+    commitEditing();
+}
+
+void RotaryKnob::commitEditing()
+{
+    if (!m_editing)
+        return;
+    const std::optional<double> typed = parseKnobEditorText(m_editorText);
+    m_editing = false;
+    if (!typed) {
+        m_editorText = valueText();
+        emit editorChanged();
+        return;
+    }
+    m_model.setValue(*typed);
+    m_editorText = valueText();
+    emit editorChanged();
+    update();
+    emit changed(m_model.value());
+    rebuildDragBar();
+    if (m_pinned && m_state == KnobState::idle) {
+        m_pinned = false;
+        m_editor->setEditable(true);
+        emit pinnedChanged(false);
+        removeDragBar();
+    }
+}
+
+void RotaryKnob::cancelEditing()
+{
+    m_editing = false;
+    m_editorText = valueText();
+    emit editorChanged();
+}
+
+void RotaryKnob::showDragBar()
+{
+    removeDragBar();
+    emit aboutToShowDragBar();
+    m_overlay = KnobDragOverlay::show(this);
+}
+
+void RotaryKnob::removeDragBar()
+{
+    std::unique_ptr<KnobDragOverlay> overlay = std::move(m_overlay);
+    if (!overlay)
+        return;
+    const KnobValueEditor* editor = overlay->editor();
+    const bool hadFocus = editor && editor->field()->hasFocus();
+    overlay.reset();
+    // The bar's editor held the focus, and losing it ends the edit.
+    if (hadFocus)
+        commitEditing();
+}
+
+void RotaryKnob::rebuildDragBar()
+{
+    if (m_overlay)
+        m_overlay->rebuild();
+}
+
+void RotaryKnob::onPanStart(QPointF windowPos)
+{
+    m_state = KnobState::armed;
+    m_startPosition = m_model.beginDrag();
+    m_startX = windowPos.x();
+    update();
+}
+
+void RotaryKnob::onPanUpdate(QPointF windowPos, Qt::KeyboardModifiers modifiers)
+{
+    if (m_state == KnobState::idle)
+        return;
+    // Only sideways travel turns the knob.
+    const double dx = windowPos.x() - m_startX;
+    if (m_state == KnobState::armed && std::abs(dx) > kDragStartPixels) {
+        m_state = KnobState::dragging;
+        showDragBar();
+        emit gestureStarted();
+    }
+    if (m_state != KnobState::dragging)
+        return;
+    // The first 3 px count too, so the value jumps by them when the drag
+    // begins and the knob stays under the pointer's full travel.
+    const double n = std::clamp(m_startPosition + dx / kDragPixels, 0.0, 1.0);
+    const bool bypass = modifiers.testFlag(Qt::ControlModifier);
+    m_model.dragTo(n, bypass);
+    if (!m_editing)
+        m_editorText = valueText();
+    emit editorChanged();
+    update();
+    emit changed(m_model.value());
+    rebuildDragBar();
+}
+
+void RotaryKnob::onPanEnd()
+{
+    const bool wasDragging = m_state == KnobState::dragging;
+    if (!m_pinned)
+        removeDragBar();
+    m_state = KnobState::idle;
+    m_model.endDrag();
+    // Also while editing: the text shows what the drag left.
+    m_editorText = valueText();
+    emit editorChanged();
+    update();
+    if (wasDragging)
+        emit gestureEnded();
+}
+
+void RotaryKnob::resetToDefault()
+{
+    if (!m_config.defaultValue)
+        return;
+    m_model.setValue(*m_config.defaultValue);
+    m_editorText = valueText();
+    emit editorChanged();
+    update();
+    emit changed(m_model.value());
+    rebuildDragBar();
+}
+
+void RotaryKnob::onDoubleTap()
+{
+    if (m_pinned) {
+        m_pinned = false;
+        m_editor->setEditable(true);
+        emit pinnedChanged(false);
+        removeDragBar();
+        if (m_editor->field()->hasFocus())
+            m_editor->field()->clearFocus();
+        return;
+    }
+    m_pinned = true;
+    emit pinnedChanged(true);
+    showDragBar();
+    if (m_overlay)
+        m_overlay->editor()->startEditing(true);
+    // After the focus moved to the bar: the knob's own field is hidden now.
+    m_editor->setEditable(false);
+}
+
+void RotaryKnob::onTap(QPointF windowPos)
+{
+    if (m_pinned || !m_editor->isEditable() || m_editing || !window())
+        return;
+    const QPointF at = m_editor->mapFrom(window(), windowPos);
+    if (m_editor->boxRect().contains(at))
+        m_editor->startEditing(false);
+}
+
+} // namespace velto

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "app/controls/knob/knob_painter.h"
+#include "app/controls/knob/knob_value_model.h"
+#include "app/controls/text/text_style.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velto {
+
+class KnobDragOverlay;
+class KnobGesture;
+class KnobValueEditor;
+
+// Everything a knob is built with, in the order callers usually give it.
+struct RotaryKnobConfig {
+    double min = 0.0;
+    double max = 1.0;
+    double value = 0.0;
+    QString format = QStringLiteral("%.2f");
+    QString label;                       // caption; empty means none
+    std::optional<double> defaultValue;  // what a long press restores
+    bool bipolar = false;                // arc drawn from the position of 0
+    SnapConfig snapConfig;
+    std::vector<MappingSegment> segments;  // empty means linear
+    double diameter = 66.0;
+    bool integer = false;
+    std::vector<double> allowedValues;   // when non-empty, the only values taken
+    std::optional<TextStyle> labelStyle;  // else the grid's label style, else white 14 px
+    QString oscAddress;                  // only shown by the drag bar; the knob never sends
+};
+
+// The value knob: dragged horizontally, 400 px for the whole travel. A long
+// press restores the default value, a double tap pins the drag bar open with
+// the value ready to type, and Control held during a drag bypasses the snap
+// points. A tap on the centre value edits it in place.
+//
+// The knob never talks to the device. It reports user changes (drag, long
+// press, typed value) through changed().
+class RotaryKnob : public QWidget {
+    Q_OBJECT
+public:
+    enum class KnobState {
+        idle,      // no gesture
+        armed,     // a pan began but has not yet moved more than 3 px sideways
+        dragging,  // the value follows the pointer
+    };
+    Q_ENUM(KnobState)
+
+    static constexpr double kDragPixels = 400.0;
+    static constexpr double kDragStartPixels = 3.0;
+
+    explicit RotaryKnob(RotaryKnobConfig config = {}, QWidget* parent = nullptr);
+    ~RotaryKnob() override;
+
+    // A rebuild with new fields. The value is taken only when it differs
+    // from the previous config's value; a change of range, format or integer
+    // mode alone leaves the current value as it is.
+    void setConfig(RotaryKnobConfig config);
+    const RotaryKnobConfig& config() const { return m_config; }
+    // setConfig with only the value changed.
+    void setValue(double value);
+
+    double value() const { return m_model.value(); }
+    const KnobValueModel& model() const { return m_model; }
+    KnobState pointerState() const { return m_state; }
+    bool isPinned() const { return m_pinned; }
+    bool isSnapCaptured() const { return m_model.capturedPoint().has_value(); }
+    // The formatted value as the centre shows it.
+    QString valueText() const { return m_model.formatValue(m_model.value()); }
+    // The painter for the current state at a device pixel ratio; the drag
+    // bar's copy of the knob draws with the same one.
+    KnobPainter painterFor(double devicePixelRatio) const;
+    // The rectangle of the painted knob inside this widget.
+    QRectF knobRect() const;
+    // Paints the knob at the top of a column `width` wide, and the caption
+    // under it raised by `captionLift`: 4 here, 0 in the drag bar's copy.
+    void paintFace(QPainter& painter, double width, double captionLift) const;
+    const QImage& noiseImage() const { return m_noise; }
+
+    // The drag bar, while it is shown.
+    KnobDragOverlay* dragBar() const { return m_overlay.get(); }
+    // The centre editor on the knob itself.
+    KnobValueEditor* valueEditor() const { return m_editor; }
+
+    // The centre editor's state, shared by the knob's own editor and the one
+    // in the drag bar. The text is the formatted value except while editing.
+    const QString& editorText() const { return m_editorText; }
+    bool isEditing() const { return m_editing; }
+    bool isEditorHovered() const { return m_hovered; }
+    // The value text's size: the grid's heading size while editing under a
+    // grid provider, else 0.14 of the diameter.
+    double editorFontSize() const;
+    QFont editorFont() const;
+    int maxInputLength() const;
+
+    // Called by the editors.
+    void setEditorHovered(bool hovered);
+    void setEditorTextFromUser(const QString& text);
+    // The focus arrived: the padding zeros go and editing begins.
+    void beginEditing();
+    // The focus left for `newFocus` (null: nowhere); moving to the other
+    // editor of this knob goes on editing, anything else commits.
+    void editorFocusLost(const QWidget* newFocus);
+    // Reads the typed text, clamps and quantises it, and reports it through
+    // changed(), even when the value stays. Unreadable text is dropped and
+    // the value's text comes back. A pinned bar closes once no drag is on.
+    void commitEditing();
+    void cancelEditing();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // After every user change (drag update, long press), also when the
+    // value stayed the same.
+    void changed(double value);
+    // A pan turned into a drag; the drag bar shows from here.
+    void gestureStarted();
+    // A drag ended (the pan that carried it was released).
+    void gestureEnded();
+    // A double tap pinned the drag bar open, or a double tap or a commit
+    // unpinned it.
+    void pinnedChanged(bool pinned);
+    // The editor's text, editing or hover flag changed.
+    void editorChanged();
+    // The drag bar is about to be made; the owner can still fix its address.
+    void aboutToShowDragBar();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyConfigToModel();
+    void onPanStart(QPointF windowPos);
+    void onPanUpdate(QPointF windowPos, Qt::KeyboardModifiers modifiers);
+    void onPanEnd();
+    void resetToDefault();
+    void onDoubleTap();
+    void onTap(QPointF windowPos);
+    void showDragBar();
+    void removeDragBar();
+    void rebuildDragBar();
+    void setEditorText(const QString& text);
+    void placeEditor();
+    TextStyle captionStyle() const;
+    double captionHeight() const;
+
+    RotaryKnobConfig m_config;
+    KnobValueModel m_model;
+    KnobGesture* m_gesture;
+    QImage m_noise;
+    KnobState m_state = KnobState::idle;
+    double m_startPosition = 0.0;
+    double m_startX = 0.0;
+    bool m_pinned = false;
+    QString m_editorText;
+    bool m_editing = false;
+    bool m_hovered = false;
+    KnobValueEditor* m_editor = nullptr;
+    std::unique_ptr<KnobDragOverlay> m_overlay;
+};
+
+} // namespace velto

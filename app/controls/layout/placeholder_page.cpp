@@ -1,0 +1,23 @@
+#include "app/controls/layout/placeholder_page.h"
+
+#include <QPainter>
+
+namespace velto {
+
+PlaceholderPage::PlaceholderPage(QString title, QWidget* parent)
+    : QWidget(parent)
+    , m_title(std::move(title))
+{
+}
+
+void PlaceholderPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(QColor(0x9E, 0x9E, 0x9E));
+    QFont f = font();
+    f.setPixelSize(22);
+    p.setFont(f);
+    p.drawText(rect(), Qt::AlignCenter, m_title);
+}
+
+} // namespace velto

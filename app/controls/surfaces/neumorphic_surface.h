@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/controls/surfaces/shadow_renderer.h"
+#include "app/controls/surfaces/lighting_settings.h"
+#include "app/controls/surfaces/surface_painter.h"
+
+#include <QColor>
+#include <QMarginsF>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace velto {
+
+class GlobalRectTracking;
+class LightingSettings;
+class SurfaceShadow;
+
+// A soft, lit surface with one child: a rounded box of a colour, radius and
+// depth, filled with the lighting's gradient for where it sits in the
+// window, casting the raised or sunken shadow set of its depth. Repaints
+// when the lighting notifies or its window rectangle changes.
+class NeumorphicSurface : public QWidget {
+    Q_OBJECT
+public:
+    NeumorphicSurface(SurfaceKind kind, QWidget* child, const QColor& color, qreal radius, qreal depth,
+                      const QMarginsF& innerSpace = {}, QWidget* parent = nullptr);
+    ~NeumorphicSurface() override;
+
+    SurfaceKind kind() const { return m_kind; }
+    QWidget* child() const { return m_child; }
+    void setChild(QWidget* child);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+    qreal depth() const { return m_depth; }
+    void setDepth(qreal depth);
+    void setInnerSpace(const QMarginsF& innerSpace);
+
+    // The space between the edge and the child now; panels derive it from u.
+    virtual QMarginsF innerSpace() const { return m_innerSpace; }
+
+    LightingSettings* lighting() const { return m_lighting; }
+    std::optional<QRectF> globalRect() const;
+    // The shadows the surface casts now.
+    QList<BoxShadow> shadows() const;
+    SurfaceShadow* shadow() const { return m_shadow; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void linkLighting();
+    void refreshShadows();
+
+    SurfaceKind m_kind;
+    QWidget* m_child = nullptr;
+    QColor m_color;
+    qreal m_radius;
+    qreal m_depth;
+    QMarginsF m_innerSpace;
+    QPointer<LightingSettings> m_lighting;
+    GlobalRectTracking* m_tracking;
+    SurfaceShadow* m_shadow;
+};
+
+// The raised surface.
+class NeumorphicContainer : public NeumorphicSurface {
+    Q_OBJECT
+public:
+    NeumorphicContainer(QWidget* child, const QColor& color, qreal radius, qreal depth,
+                        const QMarginsF& innerSpace = {}, QWidget* parent = nullptr)
+        : NeumorphicSurface(SurfaceKind::Raised, child, color, radius, depth, innerSpace, parent)
+    {
+    }
+};
+
+// The sunken surface.
+class NeumorphicInset : public NeumorphicSurface {
+    Q_OBJECT
+public:
+    NeumorphicInset(QWidget* child, const QColor& color, qreal radius, qreal depth, const QMarginsF& innerSpace = {},
+                    QWidget* parent = nullptr)
+        : NeumorphicSurface(SurfaceKind::Sunken, child, color, radius, depth, innerSpace, parent)
+    {
+    }
+};
+
+// The raised surface of every card: radius 8, depth 4.
+class NeumorphicCard : public NeumorphicSurface {
+    Q_OBJECT
+public:
+    static constexpr QRgb kDefaultColor = 0xFF323236;
+    explicit NeumorphicCard(QWidget* child, std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr)
+        : NeumorphicSurface(SurfaceKind::Raised, child, color.value_or(QColor::fromRgba(kDefaultColor)), 8, 4, {},
+                            parent)
+    {
+    }
+};
+
+} // namespace velto

@@ -1,0 +1,295 @@
+#include "app/controls/surfaces/shadow_renderer.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace velto {
+namespace {
+
+int quantise(qreal v)
+{
+    return int(std::lround(std::clamp(v, 0.0, 1.0e6) * 64.0));
+}
+
+// Box widths whose three passes approximate a Gaussian of sigma.
+std::array<int, 3> boxesForGauss(qreal sigma)
+{
+    const qreal ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const qreal mIdeal = (12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
+    const int m = int(std::lround(mIdeal));
+    std::array<int, 3> sizes{};
+    for (int i = 0; i < 3; ++i)
+        sizes[i] = i < m ? wl : wu;
+    return sizes;
+}
+
+// One box pass along rows (stride 1) or columns, zero outside.
+void boxPass(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal)
+{
+    const int len = horizontal ? w : h;
+    const int lines = horizontal ? h : w;
+    const int step = horizontal ? 1 : w;
+    const int lineStep = horizontal ? w : 1;
+    const float scale = 1.0f / float(2 * r + 1);
+    for (int line = 0; line < lines; ++line) {
+        const float* in = src.data() + line * lineStep;
+        float* out = dst.data() + line * lineStep;
+        float acc = 0;
+        for (int i = 0; i < std::min(r, len); ++i)
+            acc += in[i * step];
+        for (int i = 0; i < len; ++i) {
+            if (i + r < len)
+                acc += in[(i + r) * step];
+            if (i - r - 1 >= 0)
+                acc -= in[(i - r - 1) * step];
+            out[i * step] = acc * scale;
+        }
+    }
+}
+
+QImage colorise(const QImage& alpha, QRgb color)
+{
+    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    const int a = qAlpha(color), r = qRed(color), g = qGreen(color), b = qBlue(color);
+    for (int y = 0; y < alpha.height(); ++y) {
+        const uchar* in = alpha.constScanLine(y);
+        auto* px = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < alpha.width(); ++x) {
+            const int m = in[x] * a; // 0..65025
+            auto mul = [m](int c) { return (c * m + 32512) / 65025; };
+            px[x] = qRgba(mul(r), mul(g), mul(b), (m + 127) / 255);
+        }
+    }
+    return out;
+}
+
+qreal transformScale(const QTransform& t)
+{
+    return std::sqrt(std::abs(t.determinant()));
+}
+
+} // namespace
+
+ShadowRenderer& ShadowRenderer::instance()
+{
+    static ShadowRenderer renderer;
+    return renderer;
+}
+
+void ShadowRenderer::clear()
+{
+    m_slices.clear();
+    m_order.clear();
+}
+
+void ShadowRenderer::blurAlpha(QImage& alpha8, qreal sigmaPixels)
+{
+    if (!(sigmaPixels >= 0.3) || alpha8.isNull() || alpha8.format() != QImage::Format_Alpha8)
+        return;
+    const int w = alpha8.width(), h = alpha8.height();
+    std::vector<float> a(size_t(w) * h), b(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = alpha8.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            a[size_t(y) * w + x] = line[x];
+    }
+    for (int size : boxesForGauss(sigmaPixels)) {
+        const int r = (size - 1) / 2;
+        if (r <= 0)
+            continue;
+        boxPass(a, b, w, h, r, true);
+        boxPass(b, a, w, h, r, false);
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* line = alpha8.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[x] = uchar(std::clamp(std::lround(a[size_t(y) * w + x]), 0L, 255L));
+    }
+}
+
+const ShadowRenderer::Slices& ShadowRenderer::slices(const Key& key)
+{
+    if (auto it = m_slices.constFind(key); it != m_slices.constEnd())
+        return *it;
+
+    const qreal dpr = key.dpr / 64.0;
+    const qreal sigmaDev = key.sigma / 64.0 * dpr;
+    const qreal radiusDev = key.radius / 64.0 * dpr;
+    Slices s;
+    s.pad = int(std::ceil(3.0 * sigmaDev));
+    QSize rectSize;
+    if (key.width == 0) {
+        // Beyond margin from the image edge, every row and column is the
+        // straight edge's profile, so the middle pixel stretches exactly.
+        s.margin = int(std::ceil(radiusDev)) + 2 * s.pad;
+        const int side = 2 * s.margin + 1 - 2 * s.pad;
+        rectSize = QSize(side, side);
+    } else {
+        rectSize = QSize(std::max(1, int(std::lround(key.width / 64.0 * dpr))),
+                         std::max(1, int(std::lround(key.height / 64.0 * dpr))));
+    }
+    QImage mask(rectSize + QSize(2 * s.pad, 2 * s.pad), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const qreal r = std::min({radiusDev, rectSize.width() / 2.0, rectSize.height() / 2.0});
+        p.drawRoundedRect(QRectF(QPointF(s.pad, s.pad), QSizeF(rectSize)), r, r);
+    }
+    blurAlpha(mask, sigmaDev);
+    s.image = colorise(mask, key.color);
+
+    if (int(m_order.size()) >= kCapacity) {
+        m_slices.remove(m_order.front());
+        m_order.pop_front();
+    }
+    m_order.push_back(key);
+    return *m_slices.insert(key, std::move(s));
+}
+
+void ShadowRenderer::drawBoxShadow(QPainter& painter, const QRectF& box, qreal radius, const BoxShadow& shadow,
+                                   bool boxIsOpaque)
+{
+    if (shadow.color.alpha() == 0 || box.isEmpty())
+        return;
+    const QRectF rect = box.translated(shadow.offset)
+                            .adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread);
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    const qreal r = std::clamp(radius + shadow.spread, 0.0, std::min(rect.width(), rect.height()) / 2.0);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+
+    Key key;
+    key.radius = quantise(r);
+    key.sigma = quantise(shadow.sigma());
+    key.dpr = quantise(dpr);
+    key.color = shadow.color.rgba();
+    const Slices* s = &slices(key);
+    const qreal pad = s->pad / dpr;
+    const qreal margin = s->margin / dpr;
+    const QRectF outer = rect.adjusted(-pad, -pad, pad, pad);
+    if (outer.width() < 2 * margin + 1 / dpr || outer.height() < 2 * margin + 1 / dpr) {
+        // Too small to slice: a mask of exactly this size.
+        key.width = quantise(rect.width());
+        key.height = quantise(rect.height());
+        painter.drawImage(outer, slices(key).image);
+        return;
+    }
+
+    const int m = s->margin;
+    const int n = s->image.width(); // square: 2m + 1
+    const qreal x0 = outer.left(), x1 = outer.left() + margin, x2 = outer.right() - margin;
+    const qreal y0 = outer.top(), y1 = outer.top() + margin, y2 = outer.bottom() - margin;
+    const QImage& img = s->image;
+    // corners
+    painter.drawImage(QRectF(x0, y0, margin, margin), img, QRectF(0, 0, m, m));
+    painter.drawImage(QRectF(x2, y0, margin, margin), img, QRectF(n - m, 0, m, m));
+    painter.drawImage(QRectF(x0, y2, margin, margin), img, QRectF(0, n - m, m, m));
+    painter.drawImage(QRectF(x2, y2, margin, margin), img, QRectF(n - m, n - m, m, m));
+    // Edges: the middle pixel row or column stretched. Where an opaque box
+    // covers the inner part of an edge, that part is not drawn at all.
+    const qreal inner = std::clamp(radius, 0.0, std::min(box.width(), box.height()) / 2.0);
+    const QRectF hidden = box.adjusted(inner, inner, -inner, -inner);
+    const bool spanX = boxIsOpaque && x1 >= hidden.left() && x2 <= hidden.right();
+    const bool spanY = boxIsOpaque && y1 >= hidden.top() && y2 <= hidden.bottom();
+    const qreal k = m / margin; // device pixels per logical unit in the slices
+    {
+        const qreal t = spanX ? std::clamp(hidden.top() - y0, 0.0, margin) : margin;
+        painter.drawImage(QRectF(x1, y0, x2 - x1, t), img, QRectF(m, 0, 1, t * k));
+        const qreal skip = spanX ? std::clamp(hidden.bottom() - y2, 0.0, margin) : 0.0;
+        painter.drawImage(QRectF(x1, y2 + skip, x2 - x1, margin - skip), img,
+                          QRectF(m, n - m + skip * k, 1, (margin - skip) * k));
+    }
+    {
+        const qreal t = spanY ? std::clamp(hidden.left() - x0, 0.0, margin) : margin;
+        painter.drawImage(QRectF(x0, y1, t, y2 - y1), img, QRectF(0, m, t * k, 1));
+        const qreal skip = spanY ? std::clamp(hidden.right() - x2, 0.0, margin) : 0.0;
+        painter.drawImage(QRectF(x2 + skip, y1, margin - skip, y2 - y1), img,
+                          QRectF(n - m + skip * k, m, (margin - skip) * k, 1));
+    }
+    // the solid middle, unless the box hides it
+    const QRectF middle(QPointF(x1, y1), QPointF(x2, y2));
+    if (!(boxIsOpaque && hidden.contains(middle)))
+        painter.fillRect(middle, shadow.color);
+}
+
+void ShadowRenderer::drawBoxShadows(QPainter& painter, const QRectF& box, qreal radius,
+                                    const QList<BoxShadow>& shadows, bool boxIsOpaque)
+{
+    for (const BoxShadow& s : shadows)
+        drawBoxShadow(painter, box, radius, s, boxIsOpaque);
+}
+
+QMarginsF ShadowRenderer::extent(const QList<BoxShadow>& shadows)
+{
+    QMarginsF m;
+    for (const BoxShadow& s : shadows) {
+        const qreal reach = 3.0 * s.sigma() + s.spread + 1.0;
+        m.setLeft(std::max(m.left(), reach - s.offset.x()));
+        m.setRight(std::max(m.right(), reach + s.offset.x()));
+        m.setTop(std::max(m.top(), reach - s.offset.y()));
+        m.setBottom(std::max(m.bottom(), reach + s.offset.y()));
+    }
+    return m;
+}
+
+void ShadowRenderer::drawBlurredPath(QPainter& painter, const QPainterPath& path, const QPen& pen,
+                                     const QColor& color, qreal sigma)
+{
+    QPainterPath shape = path;
+    if (pen.style() != Qt::NoPen) {
+        QPainterPathStroker stroker(pen);
+        shape = stroker.createStroke(path);
+    }
+    const QTransform device = painter.deviceTransform();
+    const QPainterPath devShape = device.map(shape);
+    const qreal sigmaDev = sigma * transformScale(device);
+    const int pad = int(std::ceil(3.0 * sigmaDev)) + 1;
+    const QRect bounds = devShape.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    if (bounds.isEmpty() || bounds.width() > 8192 || bounds.height() > 8192)
+        return;
+    QImage mask(bounds.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.translate(-bounds.topLeft());
+        p.drawPath(devShape);
+    }
+    blurAlpha(mask, sigmaDev);
+    drawDeviceImage(painter, colorise(mask, color.rgba()), bounds.topLeft());
+}
+
+void ShadowRenderer::drawDeviceImage(QPainter& painter, const QImage& image, const QPointF& devicePos)
+{
+    // The device transform is the world transform followed by whatever
+    // scaling the device adds; undo both, then move to the position.
+    bool invertible = false;
+    const QTransform toWorld = painter.deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return;
+    QImage plain = image;
+    plain.setDevicePixelRatio(1.0);
+    painter.save();
+    painter.setWorldTransform(QTransform::fromTranslate(devicePos.x(), devicePos.y()) * toWorld
+                              * painter.worldTransform());
+    painter.drawImage(QPointF(0, 0), plain);
+    painter.restore();
+}
+
+} // namespace velto

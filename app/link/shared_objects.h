@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <typeindex>
+
+namespace velto {
+
+// The shared objects of one interface root (the link, the lighting, later
+// the font catalogue and the shape selection), found by type from any
+// widget below it. The shell fills it at start-up, so lower layers find
+// what they need without knowing the root.
+class SharedObjects : public QObject {
+    Q_OBJECT
+public:
+    // Attaches to `root`; `root` owns it.
+    explicit SharedObjects(QWidget* root);
+    ~SharedObjects() override;
+
+    template <class T>
+    void provide(T* object)
+    {
+        m_objects.insert(std::type_index(typeid(T)), Entry{object, {}});
+    }
+    // Made at its first lookup, so what nobody asks for costs nothing.
+    template <class T>
+    void provideLazily(std::function<T*()> make)
+    {
+        m_objects.insert(std::type_index(typeid(T)), Entry{nullptr, [make] { return static_cast<QObject*>(make()); }});
+    }
+
+    template <class T>
+    T* get()
+    {
+        return static_cast<T*>(object(std::type_index(typeid(T))));
+    }
+
+    // The set of the nearest root above or at `w`, or null.
+    static SharedObjects* of(const QWidget* w);
+
+    // The object of type T for `w`'s root, or null when `w` is under none.
+    template <class T>
+    static T* find(const QWidget* w)
+    {
+        SharedObjects* set = of(w);
+        return set ? set->get<T>() : nullptr;
+    }
+
+private:
+    struct Entry {
+        QPointer<QObject> object;
+        std::function<QObject*()> make;
+    };
+    QObject* object(std::type_index type);
+
+    QHash<std::type_index, Entry> m_objects;
+};
+
+} // namespace velto

@@ -1,0 +1,10 @@
+#include "app/pages/mixer_page.h"
+
+namespace velto {
+
+MixerPage::MixerPage(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("Mixer"), parent)
+{
+}
+
+} // namespace velto

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace velto {
+
+class LightingSettings;
+class Network;
+class SharedObjects;
+class VeltoDiscovery;
+
+// The root of the interface: it holds the shared objects that every widget
+// below can look up through `SharedObjects`. The link is handed in and outlives the root; discovery
+// is made at once, the lighting at its first use.
+class AppRoot : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppRoot(Network* network, QWidget* parent = nullptr);
+    ~AppRoot() override;
+
+    Network* network() const { return m_network; }
+    VeltoDiscovery* discovery() const { return m_discovery; }
+    LightingSettings* lighting();
+
+    // The screen under the shared objects, filling the root.
+    void setContent(QWidget* content);
+
+    // The root above `w`, or null when `w` is not under one.
+    static AppRoot* of(const QWidget* w);
+
+private:
+    Network* m_network;
+    VeltoDiscovery* m_discovery;
+    SharedObjects* m_shared;
+};
+
+} // namespace velto

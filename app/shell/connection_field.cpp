@@ -1,0 +1,393 @@
+#include "app/shell/connection_field.h"
+
+#include "app/controls/common/app_button.h"
+#include "app/controls/text/text_style.h"
+#include "app/shell/app_root.h"
+#include "app/link/discovery.h"
+#include "app/link/discovery_defaults.h"
+#include "app/shell/discovery_icons.h"
+#include "app/link/network.h"
+#include "engine/error_guard.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringListModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroSignal>
+
+namespace velto {
+namespace {
+
+const QColor kAccent(0xF0, 0xB8, 0x30);
+const QColor kText(0xF0, 0xF0, 0xF3);
+constexpr int kFieldHeight = 44;
+constexpr int kLabelSize = 11;
+
+QFont dinPro(qreal size, int weight = 400)
+{
+    TextStyle s;
+    s.family = QStringLiteral("DINPro");
+    s.size = size;
+    s.weight = weight;
+    return s.font();
+}
+
+std::optional<int> strictPort(const QString& text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+// The refresh button: an icon only, lit on hover.
+class RescanButton : public QToolButton {
+public:
+    explicit RescanButton(QWidget* parent)
+        : QToolButton(parent)
+    {
+        setFixedSize(28, 28);
+        setCursor(Qt::PointingHandCursor);
+        setAutoRaise(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QColor c = underMouse() ? kText : QColor(255, 255, 255, 150);
+        paintDiscoveryIcon(p, DiscoveryIcon::refresh, QRectF(4, 4, 20, 20), c);
+    }
+};
+
+} // namespace
+
+std::optional<Endpoint> parseTypedEndpoint(const QString& raw)
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    QString host;
+    int port = kDefaultDevicePort;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close <= 1)
+            return std::nullopt;
+        host = text.mid(1, close - 1).trimmed();
+        const QString rest = text.mid(close + 1).trimmed();
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return std::nullopt;
+            const auto p = strictPort(rest.mid(1));
+            if (!p)
+                return std::nullopt;
+            port = *p;
+        }
+    } else if (text.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        host = text.left(colon).trimmed();
+        const auto p = strictPort(text.mid(colon + 1).trimmed());
+        if (!p)
+            return std::nullopt;
+        port = *p;
+    } else {
+        host = text;
+    }
+    host = withoutTrailingDots(host);
+    if (host.isEmpty())
+        return std::nullopt;
+    return Endpoint{host, port};
+}
+
+QStringList connectionSuggestions(const QList<NetworkAddress>& devices, const QStringList& recents, const QString& typed)
+{
+    QStringList out;
+    for (const NetworkAddress& d : devices)
+        out.append(formatEndpoint(d.host, d.port));
+    const QString needle = typed.toLower();
+    for (const QString& r : recents) {
+        if (r.toLower().contains(needle))
+            out.append(r);
+    }
+    return out;
+}
+
+NetworkConnectionSection::NetworkConnectionSection(QWidget* parent)
+    : QWidget(parent)
+    , m_edit(new QLineEdit(this))
+    , m_rescan(new RescanButton(this))
+    , m_busy(new BusyIndicator(18, kAccent, this))
+    , m_completer(new QCompleter(this))
+    , m_model(new QStringListModel(this))
+    , m_presentError(showErrorDialog)
+{
+    setAttribute(Qt::WA_StyledBackground, false);
+    setMinimumHeight(kFieldHeight + kLabelSize / 2 + 2);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, kLabelSize / 2 + 4, 8, 2);
+    row->setSpacing(4);
+    row->addWidget(m_edit, 1);
+    row->addWidget(m_rescan);
+    row->addWidget(m_busy);
+
+    m_edit->setFrame(false);
+    m_edit->setFont(dinPro(15));
+    m_edit->setPlaceholderText(QStringLiteral("192.168.2.75 or velto.local:9010"));
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Text, kText);
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 90));
+    m_edit->setPalette(pal);
+    m_edit->installEventFilter(this);
+
+    m_rescan->setToolTip(QStringLiteral("Rescan for VELTO"));
+    connect(m_rescan, &QToolButton::clicked, this, [this] {
+        if (m_discovery)
+            m_discovery->rescan();
+    });
+    m_busy->hide();
+
+    m_completer->setModel(m_model);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setWidget(m_edit);
+    m_completer->popup()->setFont(dinPro(14));
+    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& chosen) {
+        m_edit->setText(chosen);
+        connectTo(chosen);
+    });
+    connect(m_edit, &QLineEdit::textEdited, this, [this] {
+        updateSuggestions();
+        if (m_model->rowCount() > 0)
+            m_completer->complete();
+        else
+            m_completer->popup()->hide();
+    });
+    connect(m_edit, &QLineEdit::returnPressed, this, &NetworkConnectionSection::submit);
+
+    // Loaded once; filling in the text connects nothing.
+    m_recents = recent_endpoints::load();
+    if (m_edit->text().isEmpty() && !m_recents.isEmpty())
+        m_edit->setText(m_recents.first());
+    refresh();
+}
+
+NetworkConnectionSection::~NetworkConnectionSection() = default;
+
+void NetworkConnectionSection::bindTo(Network* network, VeltoDiscovery* discovery)
+{
+    m_boundExplicitly = true;
+    follow(network, discovery);
+}
+
+void NetworkConnectionSection::follow(Network* network, VeltoDiscovery* discovery)
+{
+    if (network != m_network) {
+        if (m_network)
+            QObject::disconnect(m_network, nullptr, this, nullptr);
+        m_network = network;
+        if (network)
+            connect(network, &Network::changed, this, &NetworkConnectionSection::refresh);
+    }
+    if (discovery != m_discovery) {
+        if (m_discovery)
+            QObject::disconnect(m_discovery, nullptr, this, nullptr);
+        m_discovery = discovery;
+        if (discovery) {
+            connect(discovery, &VeltoDiscovery::changed, this, [this] {
+                syncFromConnection();
+                refresh();
+            });
+            syncFromConnection();
+        }
+    }
+    refresh();
+}
+
+void NetworkConnectionSection::lookUpSurroundings()
+{
+    if (m_boundExplicitly)
+        return;
+    if (AppRoot* root = AppRoot::of(this))
+        follow(root->network(), root->discovery());
+}
+
+bool NetworkConnectionSection::event(QEvent* e)
+{
+    if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)
+        lookUpSurroundings();
+    return QWidget::event(e);
+}
+
+bool NetworkConnectionSection::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_edit && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
+        update();
+    if (watched == m_edit && e->type() == QEvent::MouseButtonPress && !m_completer->popup()->isVisible()) {
+        updateSuggestions();
+        if (m_model->rowCount() > 0)
+            m_completer->complete();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void NetworkConnectionSection::syncFromConnection()
+{
+    if (!m_discovery)
+        return;
+    const QString label = m_discovery->connectedLabel();
+    if (label.isEmpty())
+        return;
+    // Never overwrite what the user is typing.
+    if (m_edit->hasFocus())
+        return;
+    if (m_edit->text() != label)
+        m_edit->setText(label);
+}
+
+void NetworkConnectionSection::refresh()
+{
+    const bool busy = showsBusy();
+    m_busy->setVisible(busy);
+    m_rescan->setVisible(!busy);
+    update();
+}
+
+bool NetworkConnectionSection::showsBusy() const
+{
+    return m_network && m_network->isConnecting();
+}
+
+QString NetworkConnectionSection::text() const
+{
+    return m_edit->text();
+}
+
+QStringList NetworkConnectionSection::suggestions() const
+{
+    return connectionSuggestions(m_discovery ? m_discovery->devices() : QList<NetworkAddress>{}, m_recents, m_edit->text());
+}
+
+void NetworkConnectionSection::updateSuggestions()
+{
+    m_model->setStringList(suggestions());
+}
+
+void NetworkConnectionSection::submit()
+{
+    // While a connection the user started waits for its answer, Enter does
+    // nothing.
+    if (showsBusy())
+        return;
+    connectTo(m_edit->text().trimmed());
+}
+
+QCoro::Task<> NetworkConnectionSection::connectTo(QString text)
+{
+    QPointer<NetworkConnectionSection> self(this);
+    try {
+        const auto endpoint = parseTypedEndpoint(text);
+        if (!endpoint) {
+            co_await showError(QStringLiteral("Enter a valid host"));
+            co_return;
+        }
+        QPointer<Network> network = m_network;
+        if (!network)
+            co_return;
+        if (network->isConnected())
+            network->disconnect();
+        const ConnectResult r = co_await network->connect(endpoint->host, endpoint->port, true);
+        if (!self)
+            co_return;
+        switch (r.outcome) {
+        case ConnectOutcome::bound:
+            // Saved at once, whether or not the device ever answers.
+            m_recents = recent_endpoints::save(endpoint->host, endpoint->port);
+            break;
+        case ConnectOutcome::failed:
+            co_await showError(r.error);
+            break;
+        case ConnectOutcome::superseded:
+            // A newer attempt took over; it reports for itself.
+            break;
+        }
+    } catch (...) {
+        engine::reportZoneError(std::current_exception());
+    }
+}
+
+QCoro::Task<> NetworkConnectionSection::showError(QString message)
+{
+    if (m_presentError)
+        co_await m_presentError(this, message);
+}
+
+void NetworkConnectionSection::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont labelFont = dinPro(kLabelSize);
+    const QFontMetricsF fm(labelFont);
+    const QString label = QStringLiteral("Network address");
+    const QRectF box = QRectF(rect()).adjusted(1, kLabelSize / 2.0 + 1, -1, -1);
+    const bool focused = m_edit->hasFocus();
+    const QColor border = focused ? kAccent : QColor(255, 255, 255, 80);
+
+    // An outlined box whose top edge leaves room for the label.
+    const qreal gapStart = box.left() + 8;
+    const qreal gapEnd = gapStart + fm.horizontalAdvance(label) + 8;
+    QPainterPath outline;
+    const qreal r = 6;
+    outline.moveTo(gapEnd, box.top());
+    outline.lineTo(box.right() - r, box.top());
+    outline.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
+    outline.lineTo(box.right(), box.bottom() - r);
+    outline.arcTo(QRectF(box.right() - 2 * r, box.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
+    outline.lineTo(box.left() + r, box.bottom());
+    outline.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
+    outline.lineTo(box.left(), box.top() + r);
+    outline.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
+    outline.lineTo(gapStart, box.top());
+    p.setPen(QPen(border, focused ? 1.6 : 1.0));
+    p.drawPath(outline);
+
+    p.setFont(labelFont);
+    p.setPen(focused ? kAccent : QColor(255, 255, 255, 150));
+    p.drawText(QRectF(gapStart + 4, 0, gapEnd - gapStart, kLabelSize + 2), Qt::AlignLeft | Qt::AlignVCenter, label);
+}
+
+QCoro::Task<> showErrorDialog(QWidget* parent, QString message)
+{
+    // Deleted by hand once the wait is over: the wait resumes through a
+    // queued call on the dialog, which must still exist then.
+    auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setWindowTitle(QStringLiteral("Error"));
+    dialog->setModal(true);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* text = new QLabel(dialog);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setText(message);
+    layout->addWidget(text);
+    AppButton::Options okOptions;
+    okOptions.label = QStringLiteral("OK");
+    okOptions.compact = true;
+    okOptions.onPressed = [dialog] { dialog->accept(); };
+    layout->addWidget(new AppButton(okOptions, dialog), 0, Qt::AlignRight);
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (guard)
+        guard->deleteLater();
+}
+
+} // namespace velto

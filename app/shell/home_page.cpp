@@ -1,0 +1,182 @@
+#include "app/shell/home_page.h"
+
+#include "app/controls/surfaces/lighting_settings.h"
+#include "app/shell/app_root.h"
+#include "app/shell/connection_field.h"
+#include "app/shell/disconnected_overlay.h"
+#include "app/link/discovery.h"
+#include "app/shell/nav_rail.h"
+#include "app/link/network.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/shell/page_destinations.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velto {
+namespace {
+
+const QColor kSurface(0x2C, 0x2C, 0x2E);
+
+// The page area's backdrop: the theme's surface colour.
+class PageArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    QPointer<QWidget> overlay;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), kSurface);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (overlay)
+            overlay->setGeometry(rect());
+    }
+};
+
+} // namespace
+
+MyHomePage::MyHomePage(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_rail = new NeumorphicNavRail(this);
+    auto* railColumn = new QVBoxLayout(m_rail);
+    railColumn->setContentsMargins(0, 0, 0, 0);
+    railColumn->setSpacing(0);
+    railColumn->addWidget(new NetworkConnectionSection(m_rail));
+    railColumn->addWidget(new FadedRailDivider(m_rail));
+    for (int i = 0; i < int(pageDestinations().size()); ++i) {
+        auto* d = new RailDestination(i, m_rail);
+        connect(d, &RailDestination::activated, this, &MyHomePage::select);
+        m_destinations << d;
+        railColumn->addWidget(d);
+    }
+    railColumn->addStretch(1);
+    m_banner = new DemoModeBanner(m_rail);
+    railColumn->addWidget(m_banner);
+    row->addWidget(m_rail);
+
+    auto* area = new PageArea(this);
+    m_pageArea = area;
+    auto* areaLayout = new QVBoxLayout(m_pageArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(m_pageArea);
+    for (const auto& d : pageDestinations())
+        m_stack->addWidget(d.makePage(m_stack));
+    areaLayout->addWidget(m_stack);
+    m_opacity = new QGraphicsOpacityEffect(m_stack);
+    m_opacity->setOpacity(1.0);
+    m_stack->setGraphicsEffect(m_opacity);
+    m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    m_fade->setDuration(kFadeMs);
+    row->addWidget(m_pageArea, 1);
+
+    m_overlay = new DisconnectedScrim(m_pageArea);
+    area->overlay = m_overlay;
+
+    // Every page binds now, shown or not, with each control in its place.
+    OscAddressMixin::bindTree(m_stack);
+
+    if (AppRoot* root = AppRoot::of(this)) {
+        connect(root->network(), &Network::changed, this, &MyHomePage::refresh);
+        connect(root->discovery(), &VeltoDiscovery::changed, this, &MyHomePage::refresh);
+        connect(root->lighting(), &LightingSettings::changed, m_rail, qOverload<>(&QWidget::update));
+        connect(m_banner, &DemoModeBanner::tapped, root->discovery(), &VeltoDiscovery::exitDemoMode);
+    }
+    m_extended = width() >= kWideFrom;
+    select(0);
+    refresh();
+    // The first state shows without a fade.
+    m_fade->stop();
+    m_opacity->setOpacity(m_opacityTarget);
+}
+
+bool MyHomePage::isDimmed() const
+{
+    const AppRoot* root = AppRoot::of(this);
+    if (!root)
+        return true;
+    return !root->network()->isConnected() && !root->discovery()->demoMode();
+}
+
+int MyHomePage::railWidth() const
+{
+    return m_extended ? kExtendedRailWidth : kCollapsedRailWidth;
+}
+
+QWidget* MyHomePage::page(int index) const
+{
+    return m_stack->widget(index);
+}
+
+QWidget* MyHomePage::demoBanner() const
+{
+    return m_banner;
+}
+
+qreal MyHomePage::pageOpacity() const
+{
+    return m_opacity->opacity();
+}
+
+void MyHomePage::select(int index)
+{
+    m_selected = std::clamp(index, 0, int(pageDestinations().size()) - 1);
+    m_stack->setCurrentIndex(m_selected);
+    for (int i = 0; i < m_destinations.size(); ++i)
+        m_destinations[i]->setSelected(i == m_selected);
+    for (int i : {kSetupIndex, kFilesIndex, kOscLogIndex})
+        setPageActive(m_stack->widget(i), i == m_selected);
+}
+
+void MyHomePage::refresh()
+{
+    const AppRoot* root = AppRoot::of(this);
+    const bool demo = root && root->discovery()->demoMode();
+    const bool dimmed = isDimmed();
+
+    m_rail->setFixedWidth(railWidth());
+    for (auto* d : m_destinations)
+        d->setExtended(m_extended);
+    m_banner->setVisible(demo);
+
+    const qreal target = dimmed ? kDimmedOpacity : 1.0;
+    if (target != m_opacityTarget) {
+        m_opacityTarget = target;
+        m_fade->stop();
+        m_fade->setStartValue(m_opacity->opacity());
+        m_fade->setEndValue(target);
+        m_fade->start();
+    }
+    m_overlay->setVisible(dimmed);
+    if (dimmed)
+        m_overlay->raise();
+    m_overlay->setGeometry(m_pageArea->rect());
+    m_rail->update();
+}
+
+void MyHomePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool extended = width() >= kWideFrom;
+    if (extended != m_extended) {
+        m_extended = extended;
+        refresh();
+    }
+}
+
+} // namespace velto

@@ -1,0 +1,38 @@
+#include "app/shell/main.h"
+
+#include "app/controls/text/bundled_fonts.h"
+#include "app/shell/app_root.h"
+#include "app/shell/my_app.h"
+#include "app/link/network.h"
+#include "app/link/top_level_guard.h"
+#include "app/system/video_format_selection.h"
+#include "engine/engine.h"
+
+#include <QApplication>
+
+namespace velto {
+
+void appMain()
+{
+    runGuarded([] {
+        auto* engine = engine::Engine::current();
+        // Not awaited: the title arrives whenever the plugin gets to it.
+        if (engine)
+            engine->appChannel(kWindowSizeChannel).invokeMethod(QStringLiteral("setWindowTitle"), kWindowTitle);
+        installGlobalErrorHooks();
+        seedAnalogFormatDefaults();
+
+        // The link lives as long as the process; the root does not own it.
+        auto* network = new Network(qApp);
+        registerBundledFonts();
+        applyAppTheme();
+        auto* root = new AppRoot(network);
+        root->setContent(new MyApp(root));
+        if (engine && engine->createView(QSize(1200, 800)))
+            engine->view()->setRoot(root);
+        else
+            root->show();
+    });
+}
+
+} // namespace velto

@@ -1,0 +1,55 @@
+#include "app/shell/my_app.h"
+
+#include "app/shell/home_page.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QVBoxLayout>
+
+namespace velto {
+
+void applyAppTheme()
+{
+    QPalette p;
+    const QColor primary(0xFF, 0xF1, 0x76);
+    const QColor secondary(0xBD, 0xBD, 0xBD);
+    const QColor surface(0x2C, 0x2C, 0x2E);
+    const QColor background(0x12, 0x12, 0x12);
+    const QColor page(0x1C, 0x1C, 0x1E);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, page);
+        p.setColor(group, QPalette::WindowText, Qt::white);
+        p.setColor(group, QPalette::Base, background);
+        p.setColor(group, QPalette::AlternateBase, surface);
+        p.setColor(group, QPalette::Text, Qt::white);
+        p.setColor(group, QPalette::Button, surface);
+        p.setColor(group, QPalette::ButtonText, Qt::white);
+        p.setColor(group, QPalette::Highlight, primary);
+        p.setColor(group, QPalette::HighlightedText, Qt::black);
+        p.setColor(group, QPalette::Link, secondary);
+        p.setColor(group, QPalette::ToolTipBase, surface);
+        p.setColor(group, QPalette::ToolTipText, Qt::white);
+        p.setColor(group, QPalette::PlaceholderText, secondary);
+    }
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    QApplication::setPalette(p);
+    // Outlined buttons of stock dialogs.
+    qApp->setStyleSheet(QStringLiteral(
+        "QDialog QPushButton { color: #E0E0E0; background: transparent; border: 1px solid #BDBDBD;"
+        " border-radius: 6px; font-size: 14px; padding: 6px 14px; }"
+        "QDialog QPushButton:disabled { color: #808080; border-color: #606060; }"));
+    QApplication::setApplicationDisplayName(QString());
+}
+
+MyApp::MyApp(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VELTO"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new MyHomePage(this));
+}
+
+} // namespace velto

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Fails on an #include in app/ that reaches a layer above its own. The order
+# is link <- controls <- storage <- color <- send, system <- pages <- shell;
+# send and system stand side by side and may not include each other.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rank() {
+  case "$1" in
+    link) echo 0 ;; controls) echo 1 ;; storage) echo 2 ;; color) echo 3 ;;
+    send|system) echo 4 ;; pages) echo 5 ;; shell) echo 6 ;; *) echo -1 ;;
+  esac
+}
+
+status=0
+while IFS=: read -r file line text; do
+  from=$(echo "$file" | cut -d/ -f2)
+  to=$(echo "$text" | sed -E 's/.*#include "app\/([a-z_]+)\/.*/\1/')
+  rf=$(rank "$from"); rt=$(rank "$to")
+  if [ "$rf" -lt 0 ] || [ "$rt" -lt 0 ]; then
+    echo "$file:$line: unknown layer in: $text"; status=1
+  elif [ "$rt" -gt "$rf" ] || { [ "$rt" -eq "$rf" ] && [ "$from" != "$to" ]; }; then
+    echo "$file:$line: $from may not include $to: $text"; status=1
+  fi
+done < <(grep -rnE '^\s*#\s*include "app/' app --include='*.h' --include='*.cpp' || true)
+
+if [ "$status" -ne 0 ]; then
+  echo "Includes reach up a layer (see above)." >&2
+fi
+exit "$status"

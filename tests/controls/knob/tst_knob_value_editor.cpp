@@ -1,0 +1,415 @@
+// The knob's centre value editor: what may be typed, what a commit makes of
+// it, and how focus, Enter, Escape and double taps end an edit.
+#include "app/controls/layout/grid_provider.h"
+#include "app/controls/knob/knob_drag_bar.h"
+#include "app/controls/knob/knob_drag_bar_overlay.h"
+#include "app/controls/knob/knob_value_editor.h"
+#include "app/controls/knob/rotary_knob.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace velto;
+
+Q_DECLARE_METATYPE(std::optional<double>)
+
+namespace {
+
+RotaryKnobConfig knobConfig(double min, double max, double value, const char* format, bool integer = false)
+{
+    RotaryKnobConfig c;
+    c.min = min;
+    c.max = max;
+    c.value = value;
+    c.format = QString::fromLatin1(format);
+    c.integer = integer;
+    return c;
+}
+
+// A knob in an active window, with a plain area beside it to click on.
+struct EditorFixture {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QWidget* elsewhere;
+    RotaryKnob* knob;
+
+    explicit EditorFixture(RotaryKnobConfig config)
+        : elsewhere(new QWidget(window.get()))
+        , knob(new RotaryKnob(std::move(config), window.get()))
+    {
+        window->resize(800, 300);
+        elsewhere->setGeometry(10, 10, 40, 40);
+        knob->move(300, 40);
+        knob->resize(knob->sizeHint());
+        window->show();
+        window->activateWindow();
+    }
+    bool ready() { return QTest::qWaitForWindowActive(window.get()); }
+
+    void send(QWidget* target, QEvent::Type type, QPointF local)
+    {
+        const QPointF scene = target->mapTo(window.get(), local);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, local, scene, target->mapToGlobal(local), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    }
+    QPointF centre() const { return knob->knobRect().center(); }
+    void tap(QPointF at)
+    {
+        send(knob, QEvent::MouseButtonPress, at);
+        send(knob, QEvent::MouseButtonRelease, at);
+    }
+    void doubleTap()
+    {
+        tap(centre());
+        send(knob, QEvent::MouseButtonPress, centre());
+        send(knob, QEvent::MouseButtonDblClick, centre());
+        send(knob, QEvent::MouseButtonRelease, centre());
+    }
+    void clickElsewhere()
+    {
+        QTest::mouseClick(elsewhere, Qt::LeftButton, {}, QPoint(20, 20));
+    }
+    QLineEdit* ownField() const { return knob->valueEditor()->field(); }
+    QLineEdit* barField() const { return knob->dragBar() ? knob->dragBar()->editor()->field() : nullptr; }
+};
+
+} // namespace
+
+class TestKnobValueEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void maxInputLength_data();
+    void maxInputLength();
+    void parse_data();
+    void parse();
+    void dropLeadingZeros_data();
+    void dropLeadingZeros();
+
+    void commit_data();
+    void commit();
+    void doubleTapFocusesTheBarWithTheValueSelected();
+    void doubleTapWhileEditingMovesTheEditToTheBar();
+    void escapeCancelsAndKeepsThePin();
+    void tapEditsAndAClickElsewhereCommits();
+    void pinnedCommitClosesTheBar();
+    void commitDuringADragKeepsTheBarUntilThePanEnds();
+    void secondDoubleTapCommitsAndUnpins();
+    void headingSizeWhileEditingUnderAGrid();
+};
+
+void TestKnobValueEditor::initTestCase()
+{
+    // Taps are reported once the double-click time is over; keep it short.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(60);
+}
+
+void TestKnobValueEditor::maxInputLength_data()
+{
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("integer");
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("-1..1 %.2f: digit, sign, point, 2 decimals") << -1.0 << 1.0 << "%.2f" << false << 5;
+    QTest::newRow("0..4095 integer %.0f") << 0.0 << 4095.0 << "%.0f" << true << 4;
+    QTest::newRow("0..4095 integer %d counts 2 decimals") << 0.0 << 4095.0 << "%d" << true << 7;
+    QTest::newRow("0..100 %.1f") << 0.0 << 100.0 << "%.1f" << false << 5;
+    QTest::newRow("0..0.5 %.3f: one digit below 1") << 0.0 << 0.5 << "%.3f" << false << 5;
+    QTest::newRow("-50..50 %+.0f") << -50.0 << 50.0 << "%+.0f" << false << 3;
+    QTest::newRow("text around the conversion") << 0.0 << 360.0 << "%.1f deg" << false << 5;
+}
+
+void TestKnobValueEditor::maxInputLength()
+{
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(QString, format);
+    QFETCH(bool, integer);
+    QFETCH(int, length);
+
+    QCOMPARE(knobMaxInputLength(format, min, max), length);
+
+    // What the field lets through once editing.
+    RotaryKnobConfig config = knobConfig(min, max, 0, "%.2f", integer);
+    config.format = format;
+    EditorFixture f(config);
+    QVERIFY(f.ready());
+    f.knob->valueEditor()->startEditing(true);
+    QTest::keyClicks(f.ownField(), QStringLiteral("123456789"));
+    QCOMPARE(f.ownField()->text(), QStringLiteral("123456789").left(length));
+}
+
+void TestKnobValueEditor::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<double>>("value");
+
+    QTest::newRow("12.5") << "12.5" << std::optional<double>(12.5);
+    QTest::newRow("-5") << "-5" << std::optional<double>(-5);
+    QTest::newRow("+7") << "+7" << std::optional<double>(7);
+    QTest::newRow("5.") << "5." << std::optional<double>(5);
+    QTest::newRow(".5") << ".5" << std::optional<double>(0.5);
+    QTest::newRow("letters dropped: 1x2") << "1x2" << std::optional<double>(12);
+    QTest::newRow("empty") << "" << std::optional<double>();
+    QTest::newRow("lone point") << "." << std::optional<double>();
+    QTest::newRow("lone sign") << "-" << std::optional<double>();
+    QTest::newRow("two points") << "1.2.3" << std::optional<double>();
+    QTest::newRow("sign after digits") << "5-" << std::optional<double>();
+    QTest::newRow("NaN spelt out") << "nan" << std::optional<double>();
+}
+
+void TestKnobValueEditor::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<double>, value);
+    QCOMPARE(parseKnobEditorText(text), value);
+}
+
+void TestKnobValueEditor::dropLeadingZeros_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stripped");
+    QTest::newRow("005.0") << "005.0" << "5.0";
+    QTest::newRow("-07") << "-07" << "-7";
+    QTest::newRow("+012.50") << "+012.50" << "+12.50";
+    QTest::newRow("000 keeps its last digit") << "000" << "0";
+    QTest::newRow("0.50 keeps the zero before the point") << "0.50" << "0.50";
+}
+
+void TestKnobValueEditor::dropLeadingZeros()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stripped);
+    QCOMPARE(velto::dropLeadingZeros(text), stripped);
+}
+
+void TestKnobValueEditor::commit_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<bool>("integer");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<QString>("text");
+
+    // A 0..max knob at 5; the typed text replaces the selected value.
+    QTest::newRow("letters after 12.5 are refused, Enter commits 12.5")
+        << "%.1f" << 100.0 << false << "12.5abc" << 12.5 << 1 << "012.5";
+    QTest::newRow("minus five on 0..100 commits 0") << "%.1f" << 100.0 << false << "-5" << 0.0 << 1 << "000.0";
+    QTest::newRow("beyond the top clamps") << "%.1f" << 100.0 << false << "250" << 100.0 << 1 << "100.0";
+    QTest::newRow("the same value still reports") << "%.1f" << 100.0 << false << "5" << 5.0 << 1 << "005.0";
+    QTest::newRow("integer mode rounds half away") << "%d" << 4095.0 << true << "12.5" << 13.0 << 1 << "0013";
+    QTest::newRow("a lone point restores the text") << "%.1f" << 100.0 << false << "." << 5.0 << 0 << "005.0";
+    QTest::newRow("a lone sign restores the text") << "%.1f" << 100.0 << false << "+" << 5.0 << 0 << "005.0";
+    QTest::newRow("an empty field restores the text") << "%.1f" << 100.0 << false << "" << 5.0 << 0 << "005.0";
+}
+
+void TestKnobValueEditor::commit()
+{
+    QFETCH(QString, format);
+    QFETCH(double, max);
+    QFETCH(bool, integer);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(int, changes);
+    QFETCH(QString, text);
+
+    RotaryKnobConfig config = knobConfig(0, max, 5, "%.1f", integer);
+    config.format = format;
+    EditorFixture f(config);
+    QVERIFY(f.ready());
+    QSignalSpy changed(f.knob, &RotaryKnob::changed);
+
+    f.knob->valueEditor()->startEditing(true);
+    QVERIFY(f.knob->isEditing());
+    if (typed.isEmpty())
+        QTest::keyClick(f.ownField(), Qt::Key_Delete);
+    else
+        QTest::keyClicks(f.ownField(), typed);
+    QTest::keyClick(f.ownField(), Qt::Key_Return);
+
+    QVERIFY(!f.knob->isEditing());
+    QVERIFY(!f.ownField()->hasFocus());
+    QCOMPARE(f.knob->value(), value);
+    QCOMPARE(changed.size(), changes);
+    if (changes)
+        QCOMPARE(changed.first().first().toDouble(), value);
+    QCOMPARE(f.knob->editorText(), text);
+}
+
+void TestKnobValueEditor::doubleTapFocusesTheBarWithTheValueSelected()
+{
+    EditorFixture f(knobConfig(0, 100, 5, "%.1f"));
+    QVERIFY(f.ready());
+    QCOMPARE(f.knob->editorText(), QStringLiteral("005.0"));
+
+    f.doubleTap();
+    QVERIFY(f.knob->isPinned());
+    QVERIFY(f.knob->dragBar());
+    QVERIFY(f.barField()->hasFocus());
+    QVERIFY(f.knob->isEditing());
+    // The padding zeros go when editing begins; the rest is ready to be typed over.
+    QCOMPARE(f.barField()->text(), QStringLiteral("5.0"));
+    QCOMPARE(f.barField()->selectedText(), QStringLiteral("5.0"));
+    // The knob's own editor only shows the value while the bar is pinned.
+    QVERIFY(!f.knob->valueEditor()->isEditable());
+}
+
+void TestKnobValueEditor::doubleTapWhileEditingMovesTheEditToTheBar()
+{
+    EditorFixture f(knobConfig(0, 100, 5, "%.1f"));
+    QVERIFY(f.ready());
+    QSignalSpy changed(f.knob, &RotaryKnob::changed);
+    f.knob->valueEditor()->startEditing(false);
+    QTest::keyClicks(f.ownField(), QStringLiteral("3"));
+    f.doubleTap();
+
+    // The focus went from one editor of the knob to the other: no commit.
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(f.knob->isPinned());
+    QVERIFY(f.knob->isEditing());
+    QVERIFY(f.barField()->hasFocus());
+    QCOMPARE(f.barField()->text(), QStringLiteral("5.03"));
+}
+
+void TestKnobValueEditor::escapeCancelsAndKeepsThePin()
+{
+    EditorFixture f(knobConfig(0, 100, 5, "%.1f"));
+    QVERIFY(f.ready());
+    QSignalSpy changed(f.knob, &RotaryKnob::changed);
+    f.doubleTap();
+    QTest::keyClicks(f.barField(), QStringLiteral("77"));
+    QCOMPARE(f.knob->editorText(), QStringLiteral("77"));
+    QTest::keyClick(f.barField(), Qt::Key_Escape);
+
+    QVERIFY(!f.knob->isEditing());
+    QVERIFY(!f.barField()->hasFocus());
+    QCOMPARE(f.knob->editorText(), QStringLiteral("005.0"));
+    QCOMPARE(f.knob->value(), 5.0);
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(f.knob->isPinned());
+    QVERIFY(f.knob->dragBar());
+}
+
+void TestKnobValueEditor::tapEditsAndAClickElsewhereCommits()
+{
+    EditorFixture f(knobConfig(0, 100, 5, "%.1f"));
+    QVERIFY(f.ready());
+    QSignalSpy changed(f.knob, &RotaryKnob::changed);
+
+    // A tap beside the value is no edit.
+    f.tap({f.centre().x(), 4});
+    QTest::qWait(120);
+    QVERIFY(!f.knob->isEditing());
+
+    f.tap(f.centre());
+    QVERIFY(!f.knob->isEditing());  // not before the double-tap time is over
+    QTRY_VERIFY(f.knob->isEditing());
+    QVERIFY(f.ownField()->hasFocus());
+    QCOMPARE(f.ownField()->text(), QStringLiteral("5.0"));
+    QCOMPARE(f.ownField()->cursorPosition(), 3);
+    QTest::keyClicks(f.ownField(), QStringLiteral("5"));
+
+    // A press on the knob itself is its own gesture, not a click elsewhere.
+    f.tap({f.centre().x(), 4});
+    QVERIFY(f.knob->isEditing());
+
+    f.clickElsewhere();
+    QVERIFY(!f.knob->isEditing());
+    QCOMPARE(f.knob->value(), 5.05);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(f.knob->editorText(), QStringLiteral("005.0"));  // 5.05 shown with one decimal
+}
+
+void TestKnobValueEditor::pinnedCommitClosesTheBar()
+{
+    EditorFixture f(knobConfig(0, 100, 5, "%.1f"));
+    QVERIFY(f.ready());
+    QSignalSpy pinned(f.knob, &RotaryKnob::pinnedChanged);
+    f.doubleTap();
+    QTest::keyClicks(f.barField(), QStringLiteral("30"));
+    QTest::keyClick(f.barField(), Qt::Key_Return);
+
+    QCOMPARE(f.knob->value(), 30.0);
+    QVERIFY(!f.knob->isPinned());
+    QVERIFY(!f.knob->dragBar());
+    QCOMPARE(pinned.size(), 2);
+    QVERIFY(f.knob->valueEditor()->isEditable());
+    QApplication::processEvents();
+    QVERIFY(f.window->findChildren<KnobValueEditor*>().size() <= 2);
+}
+
+void TestKnobValueEditor::commitDuringADragKeepsTheBarUntilThePanEnds()
+{
+    EditorFixture f(knobConfig(0, 100, 5, "%.1f"));
+    QVERIFY(f.ready());
+    f.knob->valueEditor()->startEditing(true);
+    const QPointF at(f.centre().x(), 4);
+    f.send(f.knob, QEvent::MouseButtonPress, at);
+    f.send(f.knob, QEvent::MouseMove, at + QPointF(20, 0));
+    QVERIFY(f.knob->dragBar());
+    // The drag moves the value but not the text being typed.
+    QCOMPARE(f.knob->value(), 10.0);
+    QVERIFY(f.knob->isEditing());
+
+    QTest::keyClicks(f.ownField(), QStringLiteral("30"));
+    QTest::keyClick(f.ownField(), Qt::Key_Return);
+    QCOMPARE(f.knob->value(), 30.0);
+    QVERIFY(f.knob->dragBar());
+    QCOMPARE(f.knob->dragBar()->bar()->scale().position, 0.3);
+
+    f.send(f.knob, QEvent::MouseButtonRelease, at + QPointF(20, 0));
+    QVERIFY(!f.knob->dragBar());
+}
+
+void TestKnobValueEditor::secondDoubleTapCommitsAndUnpins()
+{
+    EditorFixture f(knobConfig(0, 100, 5, "%.1f"));
+    QVERIFY(f.ready());
+    QSignalSpy changed(f.knob, &RotaryKnob::changed);
+    f.doubleTap();
+    QTest::keyClicks(f.barField(), QStringLiteral("40"));
+    f.doubleTap();
+
+    QVERIFY(!f.knob->isPinned());
+    QVERIFY(!f.knob->dragBar());
+    QVERIFY(!f.knob->isEditing());
+    QCOMPARE(f.knob->value(), 40.0);
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestKnobValueEditor::headingSizeWhileEditingUnderAGrid()
+{
+    QWidget window;
+    window.resize(800, 300);
+    auto* grid = new GridProvider(&window);
+    grid->setTokens(GridTokens(1000));  // u = 10: heading 14 px
+    grid->resize(800, 300);
+    auto* knob = new RotaryKnob(knobConfig(0, 100, 5, "%.1f"), grid);
+    knob->move(100, 40);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QCOMPARE(knob->editorFontSize(), 66 * 0.14);
+    knob->valueEditor()->startEditing(false);
+    QCOMPARE(knob->editorFontSize(), GridTokens(1000).textHeading().fontSize());
+    QVERIFY(knob->valueEditor()->boxRect().width() > 5 * 0.5 * 66 * 0.14);
+    QTest::keyClick(knob->valueEditor()->field(), Qt::Key_Escape);
+    QCOMPARE(knob->editorFontSize(), 66 * 0.14);
+}
+
+QTEST_MAIN(TestKnobValueEditor)
+#include "tst_knob_value_editor.moc"

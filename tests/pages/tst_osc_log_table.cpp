@@ -1,0 +1,341 @@
+#include "app/controls/dialogs/app_alert.h"
+#include "app/link/network.h"
+#include "app/pages/osc_log_table.h"
+#include "app/link/osc_registry.h"
+#include "tests/support/device_sim.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace velto;
+
+namespace {
+
+void log(const QString& address, const OscArgs& args = {}, Direction d = Direction::received,
+    OscStatus s = OscStatus::ok, const QByteArray& bytes = {})
+{
+    logOscMessage(address, args, bytes, d, s);
+}
+
+void logMany(int n, const QString& prefix = QStringLiteral("/m/"))
+{
+    for (int i = 0; i < n; ++i)
+        log(prefix + QString::number(i), {i});
+}
+
+void clickAt(QWidget* w, const QPoint& p)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, p);
+}
+
+} // namespace
+
+class TestOscLogTable : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_window;
+    OscLogTable* m_table = nullptr;
+    QList<QByteArray> m_downloads;
+
+    QScrollBar* bar() const { return m_table->list()->verticalScrollBar(); }
+    QWidget* viewport() const { return m_table->list()->viewport(); }
+
+    void waitAtEnd()
+    {
+        QTRY_VERIFY(bar()->maximum() > 0 || m_table->model().lineCount() * OscLogGeometry::kLineHeight <= viewport()->height());
+        QTRY_COMPARE(bar()->value(), bar()->maximum());
+        QTRY_VERIFY(m_table->followBottom());
+    }
+
+private slots:
+    void init()
+    {
+        OscRegistry::instance().resetForTesting();
+        m_downloads.clear();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(900, 500);
+        auto* column = new QVBoxLayout(m_window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        m_table = new OscLogTable(oscLogKey(), [this](const QByteArray& b) { m_downloads << b; });
+        column->addWidget(m_table);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup() { m_window.reset(); }
+
+    void attachesToItsKey()
+    {
+        QCOMPARE(oscLogKey().currentState(), static_cast<OscLogSink*>(m_table));
+        m_window.reset();
+        QCOMPARE(oscLogKey().currentState(), nullptr);
+        log(QStringLiteral("/nowhere"));  // no page: nothing happens
+    }
+
+    // Hidden: rows pile up to the cap and nothing else moves. Shown: the
+    // newest rows sit at the end.
+    void hiddenPageKeepsTheNewest5000()
+    {
+        logMany(5001);
+        QCOMPARE(m_table->model().size(), 5000);
+        QCOMPARE(m_table->model().entry(0).address, QStringLiteral("/m/1"));
+        QCOMPARE(m_table->newBelow(), 0);
+        QCOMPARE(bar()->maximum(), 0);  // not redrawn while hidden
+
+        m_table->setActive(true);
+        waitAtEnd();
+        const auto [first, last] = m_table->list()->visibleLines();
+        QCOMPARE(last, 5000);
+        QVERIFY(first > 4970);
+    }
+
+    void followsNewRowsWhileShown()
+    {
+        m_table->setActive(true);
+        logMany(200);
+        waitAtEnd();
+        logMany(50, QStringLiteral("/n/"));
+        QTRY_COMPARE(bar()->value(), bar()->maximum());
+        QCOMPARE(m_table->newBelow(), 0);
+        QCOMPARE(m_table->list()->bannerCount(), 0);
+    }
+
+    void scrolledUpCountsAndTheBannerScrollsDown()
+    {
+        m_table->setActive(true);
+        logMany(200);
+        waitAtEnd();
+        bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QVERIFY(!m_table->followBottom());
+        const int parked = bar()->value();
+
+        logMany(10, QStringLiteral("/late/"));
+        QCOMPARE(m_table->newBelow(), 10);
+        QCOMPARE(m_table->list()->bannerText(), QStringLiteral("10 more messages below"));
+        QTest::qWait(50);
+        QCOMPARE(bar()->value(), parked);  // the list stays where the user put it
+
+        clickAt(viewport(), m_table->list()->bannerRect().center());
+        QTRY_COMPARE(bar()->value(), bar()->maximum());
+        QVERIFY(m_table->followBottom());
+        QCOMPARE(m_table->newBelow(), 0);
+        QCOMPARE(m_table->list()->bannerCount(), 0);
+    }
+
+    void endSlack_data()
+    {
+        QTest::addColumn<int>("up");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("2 px up still follows") << 2 << true;
+        QTest::newRow("3 px up stops following") << 3 << false;
+    }
+    void endSlack()
+    {
+        QFETCH(int, up);
+        QFETCH(bool, follows);
+        m_table->setActive(true);
+        logMany(200);
+        waitAtEnd();
+        bar()->setSliderPosition(bar()->maximum() - up);  // as a drag does
+        QCOMPARE(m_table->followBottom(), follows);
+        log(QStringLiteral("/next"));
+        QCOMPARE(m_table->newBelow(), follows ? 0 : 1);
+        if (follows)
+            QTRY_COMPARE(bar()->value(), bar()->maximum());
+    }
+
+    // Under a steady stream the list keeps following: the scroll animation's
+    // own steps never count as the user scrolling away.
+    void keepsFollowingAStream()
+    {
+        m_table->setActive(true);
+        for (int i = 0; i < 40; ++i) {
+            logMany(5, QStringLiteral("/s%1/").arg(i));
+            QTest::qWait(10);
+            QVERIFY(m_table->followBottom());
+        }
+        QTRY_COMPARE(bar()->value(), bar()->maximum());
+        QCOMPARE(m_table->newBelow(), 0);
+    }
+
+    void clickCopiesTheWholeText_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("expected");
+        const QString longArgs = QStringLiteral("word, ").repeated(80) + QStringLiteral("end");
+        QTest::newRow("status") << int(OscLogColumn::status) << "ERROR";
+        QTest::newRow("direction") << int(OscLogColumn::direction) << "SENT";
+        QTest::newRow("address") << int(OscLogColumn::address) << "/send/1/text/region/1/content";
+        QTest::newRow("arguments, not the shortened text") << int(OscLogColumn::args) << longArgs;
+    }
+    void clickCopiesTheWholeText()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, expected);
+        m_table->setActive(true);
+        OscArgs args;
+        for (int i = 0; i < 80; ++i)
+            args << QStringLiteral("word");
+        args << QStringLiteral("end");
+        log(QStringLiteral("/send/1/text/region/1/content"), args, Direction::sent, OscStatus::error);
+        QTRY_VERIFY(m_table->model().lineCount() == 1);
+        QGuiApplication::clipboard()->clear();
+        clickAt(viewport(), m_table->list()->cellRect(0, OscLogColumn(column)).center());
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        AppAlertBar* alert = AppAlertHost::of(m_table)->currentBar();
+        QVERIFY(alert);
+        QCOMPARE(alert->message(), QStringLiteral("Copied to clipboard"));
+        QCOMPARE(alert->tone(), AppAlertTone::success);
+    }
+
+    void timeIsLocalWithMilliseconds()
+    {
+        m_table->setActive(true);
+        log(QStringLiteral("/t"));
+        const OscLogEntry& e = m_table->model().entry(0);
+        QGuiApplication::clipboard()->clear();
+        clickAt(viewport(), m_table->list()->cellRect(0, OscLogColumn::time).center());
+        const QString text = QGuiApplication::clipboard()->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$")).match(text).hasMatch(), qPrintable(text));
+        QCOMPARE(text, e.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+    }
+
+    void downloadHandsOverTheRowBytes()
+    {
+        m_table->setActive(true);
+        log(QStringLiteral("/untracked"), {1}, Direction::received, OscStatus::ok, QByteArray(1, '\0'));
+        clickAt(viewport(), m_table->list()->cellRect(0, OscLogColumn::download).center());
+        QCOMPARE(m_downloads, QList<QByteArray>{QByteArray(1, '\0')});
+        QCOMPARE(AppAlertHost::of(m_table)->currentBar(), nullptr);
+    }
+
+    void runsFoldAndUnfold()
+    {
+        m_table->setActive(true);
+        for (int v = 1; v <= 3; ++v)
+            log(QStringLiteral("/a"), {v});
+        log(QStringLiteral("/b"));
+        OscLogList* list = m_table->list();
+        QCOMPARE(m_table->model().lineCount(), 2);
+        clickAt(viewport(), list->cellRect(0, OscLogColumn::args).center());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3"));  // the newest stands for the run
+
+        clickAt(viewport(), list->toggleRect(0).center());
+        QCOMPARE(m_table->model().lineCount(), 4);
+        QCOMPARE(m_table->model().line(0).kind, OscLogLine::Kind::expandedFirst);
+        QCOMPARE(m_table->model().line(2).kind, OscLogLine::Kind::expanded);
+        // Any line of the unfolded run folds it again; a single row has no toggle.
+        clickAt(viewport(), list->toggleRect(2).center());
+        QCOMPARE(m_table->model().lineCount(), 2);
+        clickAt(viewport(), list->toggleRect(1).center());
+        QCOMPARE(m_table->model().lineCount(), 2);
+    }
+
+    void filterMenusRegroup()
+    {
+        m_table->setActive(true);
+        log(QStringLiteral("/a"), {}, Direction::sent);
+        log(QStringLiteral("/b"), {}, Direction::received);
+        log(QStringLiteral("/a"), {}, Direction::sent);
+        QCOMPARE(m_table->model().lineCount(), 3);
+
+        QMenu* menu = m_table->header()->directionMenu();
+        QStringList labels;
+        for (QAction* a : menu->actions())
+            labels << a->text();
+        QCOMPARE(labels, (QStringList{"SENT", "RECEIVED"}));
+        QStringList statusLabels;
+        for (QAction* a : m_table->header()->statusMenu()->actions())
+            statusLabels << a->text();
+        QCOMPARE(statusLabels, (QStringList{"OK", "ERROR", "FAIL"}));
+
+        emit menu->aboutToShow();
+        QVERIFY(menu->actions()[1]->isChecked());
+        menu->actions()[1]->trigger();  // RECEIVED off
+        QCOMPARE(m_table->model().lineCount(), 1);
+        QCOMPARE(m_table->model().line(0).kind, OscLogLine::Kind::collapsed);
+        emit menu->aboutToShow();
+        QVERIFY(!menu->actions()[1]->isChecked());
+        QVERIFY(menu->actions()[0]->isChecked());
+    }
+
+    void clearAllKeepsTheFilters()
+    {
+        m_table->setActive(true);
+        logMany(200);
+        waitAtEnd();
+        log(QStringLiteral("/a"));
+        log(QStringLiteral("/a"));
+        m_table->toggleStatus(OscStatus::fail);
+        bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        logMany(3, QStringLiteral("/late/"));
+        m_table->list()->toggleRequested(m_table->model().runCount() - 4, true);
+        QVERIFY(!m_table->model().expandedGroups().isEmpty());
+        QCOMPARE(m_table->list()->bannerCount(), 3);
+
+        clickAt(m_table->clearButton(), m_table->clearButton()->rect().center());
+        QCOMPARE(m_table->model().size(), 0);
+        QCOMPARE(m_table->model().lineCount(), 0);
+        QCOMPARE(m_table->newBelow(), 0);
+        QCOMPARE(m_table->list()->bannerCount(), 0);
+        QVERIFY(m_table->model().expandedGroups().isEmpty());
+        QVERIFY(!m_table->model().statusShown(OscStatus::fail));
+        QVERIFY(m_table->model().statusShown(OscStatus::ok));
+        QVERIFY(!m_table->followBottom());
+    }
+
+    void tooltipShowsTheFullTextAboveTheCell()
+    {
+        m_table->setActive(true);
+        const QString address = QStringLiteral("/send/1/shape/").repeated(20);
+        log(address, {1});
+        OscLogList* list = m_table->list();
+        const QRect cell = list->cellRect(0, OscLogColumn::address);
+        QTest::mouseMove(viewport(), cell.center());
+        QVERIFY(!list->tip().isShown());  // not before the pointer has rested
+        QTRY_VERIFY(list->tip().isShown());
+        QCOMPARE(list->tip().text(), address);
+        QWidget* bubble = list->tip().bubble();
+        const QPoint cellTop = viewport()->mapTo(m_window.get(), cell.topLeft());
+        QVERIFY(bubble->geometry().bottom() < cellTop.y());
+        QTest::mouseMove(viewport(), list->cellRect(0, OscLogColumn::time).center());
+        QVERIFY(!list->tip().isShown());
+    }
+
+    // Live traffic: the device's messages to untracked addresses and our own
+    // sends show up, grouped by address.
+    void showsLiveTraffic()
+    {
+        m_table->setActive(true);
+        sim::DeviceSim device;
+        QVERIFY(device.start());
+        Network network;
+        QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
+        QTRY_VERIFY(network.isConnected());
+        for (int i = 0; i < 3; ++i)
+            device.push(QStringLiteral("/diag/temp"), {40 + i});
+        QTRY_COMPARE(m_table->model().size(), 3);
+        QVERIFY(network.sendOscMessage(QStringLiteral("/send/2/input"), {3}));
+        QTRY_COMPARE(m_table->model().size(), 4);
+
+        const OscLogModel& m = m_table->model();
+        QCOMPARE(m.lineCount(), 2);
+        const OscLogEntry& folded = m.lineEntry(m.line(0));
+        QCOMPARE(folded.address, QStringLiteral("/diag/temp"));
+        QCOMPARE(folded.argsText, QStringLiteral("42"));
+        QCOMPARE(folded.direction, Direction::received);
+        QCOMPARE(folded.bytes, QByteArray(1, '\0'));
+        const OscLogEntry& sent = m.lineEntry(m.line(1));
+        QCOMPARE(sent.address, QStringLiteral("/send/2/input"));
+        QCOMPARE(sent.direction, Direction::sent);
+        QCOMPARE(sent.argsText, QStringLiteral("3"));
+    }
+};
+
+QTEST_MAIN(TestOscLogTable)
+#include "tst_osc_log_table.moc"

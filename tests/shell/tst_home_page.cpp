@@ -1,0 +1,148 @@
+#include "app/shell/app_root.h"
+#include "app/link/discovery.h"
+#include "app/shell/home_page.h"
+#include "app/link/network.h"
+#include "app/link/osc_path_segment.h"
+#include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/pages/send_page.h"
+#include "app/pages/setup_page.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace velto;
+
+namespace {
+
+struct Shell {
+    Network network;
+    AppRoot root{&network};
+    MyHomePage* home;
+    explicit Shell(int width = 1200)
+    {
+        root.resize(width, 800);
+        home = new MyHomePage(&root);
+        root.setContent(home);
+        root.show();
+        QTest::qWait(1);
+    }
+};
+
+// A control that keeps the last value it was handed.
+class Probe : public QWidget {
+public:
+    explicit Probe(QWidget* parent)
+        : QWidget(parent)
+        , binding(new OscAddressMixin(this, [this](const OscArgs& a) {
+            last = a;
+            return OscStatus::ok;
+        }))
+    {
+    }
+    OscAddressMixin* binding;
+    OscArgs last;
+};
+
+} // namespace
+
+class HomePageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { OscRegistry::instance().resetForTesting(); }
+
+    void railWidth_data();
+    void railWidth();
+    void startsOnSystemDimmedUnderOverlay();
+    void demoModeLiftsOverlayAndShowsBanner();
+    void pagesAreBuiltOnceAndSetupActiveOnlyWhenShown();
+    void hiddenPagesBindAndFollowEachOther();
+};
+
+void HomePageTest::railWidth_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("rail");
+    QTest::newRow("999 -> collapsed 84") << 999 << 84;
+    QTest::newRow("1000 -> extended 190") << 1000 << 190;
+    QTest::newRow("1600 -> extended 190") << 1600 << 190;
+}
+
+void HomePageTest::railWidth()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(int, rail);
+    Shell s(windowWidth);
+    QTRY_COMPARE(s.home->width(), windowWidth);
+    QCOMPARE(s.home->railWidth(), rail);
+    QCOMPARE(s.home->isRailExtended(), rail == 190);
+}
+
+void HomePageTest::startsOnSystemDimmedUnderOverlay()
+{
+    Shell s;
+    QCOMPARE(s.home->selectedIndex(), 0);
+    QVERIFY(s.home->isDimmed());
+    QCOMPARE(s.home->pageOpacity(), MyHomePage::kDimmedOpacity);
+    QVERIFY(s.home->overlay()->isVisible());
+    QCOMPARE(s.home->overlay()->geometry(), s.home->pageArea()->rect());
+    QVERIFY(!s.home->demoBanner()->isVisible());
+}
+
+void HomePageTest::demoModeLiftsOverlayAndShowsBanner()
+{
+    Shell s;
+    s.root.discovery()->enterDemoMode();
+    QVERIFY(!s.home->isDimmed());
+    QVERIFY(!s.home->overlay()->isVisible());
+    QVERIFY(s.home->demoBanner()->isVisible());
+    QCOMPARE(s.home->pageOpacityTarget(), 1.0);
+    // The fade runs rather than jumping.
+    QVERIFY(s.home->pageOpacity() < 1.0);
+    QTRY_COMPARE(s.home->pageOpacity(), 1.0);
+
+    QTest::mouseClick(s.home->demoBanner(), Qt::LeftButton);
+    QVERIFY(!s.root.discovery()->demoMode());
+    QVERIFY(s.home->overlay()->isVisible());
+    QVERIFY(!s.home->demoBanner()->isVisible());
+    QTRY_COMPARE(s.home->pageOpacity(), MyHomePage::kDimmedOpacity);
+}
+
+void HomePageTest::pagesAreBuiltOnceAndSetupActiveOnlyWhenShown()
+{
+    Shell s;
+    QWidget* send2 = s.home->page(2);
+    auto* setup = qobject_cast<SetupPage*>(s.home->page(6));
+    QVERIFY(setup);
+    QVERIFY(!setup->active());
+    s.home->select(6);
+    QVERIFY(setup->active());
+    s.home->select(8);
+    QVERIFY(!setup->active());
+    s.home->select(2);
+    QCOMPARE(s.home->page(2), send2);
+    s.home->select(42);
+    QCOMPARE(s.home->selectedIndex(), 8);
+}
+
+void HomePageTest::hiddenPagesBindAndFollowEachOther()
+{
+    Shell s;
+    auto* send1 = qobject_cast<SendPage*>(s.home->page(1));
+    auto* send2 = qobject_cast<SendPage*>(s.home->page(2));
+    QVERIFY(send1 && send2);
+    auto* a = new Probe(new OscPathSegment("shape/pos/x", nullptr, send2->content()));
+    auto* b = new Probe(new OscPathSegment("shape/pos/x", nullptr, send2->content()));
+    auto* other = new Probe(new OscPathSegment("shape/pos/x", nullptr, send1->content()));
+    // Neither page is shown; the controls bind all the same.
+    QTRY_VERIFY(a->binding->isBound() && b->binding->isBound() && other->binding->isBound());
+    QCOMPARE(a->binding->oscAddress(), QStringLiteral("/send/2/shape/pos/x"));
+    QTest::ignoreMessage(QtDebugMsg, "Not connected");
+    a->binding->sendOsc(0.25);
+    QCOMPARE(b->last, (OscArgs{0.25}));
+    QVERIFY(other->last.isEmpty());
+}
+
+QTEST_MAIN(HomePageTest)
+#include "tst_home_page.moc"
