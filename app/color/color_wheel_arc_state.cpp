@@ -22,9 +22,9 @@ double ColorWheelArcState::arcValueAt(QPointF offset)
     if (a >= kTwoPi)
         a -= kTwoPi;
     if (a > wheel_arc::kSweep) {
-        // In the gap. Its middle is straight down, so the side of the
-        // vertical decides; comparing angles there would hang on the last
-        // bit of the subtraction above.
+        // In the gap; its middle is straight down, so the side of the
+        // vertical decides which end is nearer, exactly, without leaning on
+        // the rounding of the angle arithmetic above.
         a = offset.x() > 0 ? wheel_arc::kSweep : 0;
     }
     return std::clamp(a / wheel_arc::kSweep, 0.0, 1.0);

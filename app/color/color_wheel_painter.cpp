@@ -171,7 +171,9 @@ double ColorWheelPainter::dangerValue(double x, double y) const
 void ColorWheelPainter::paint(QPainter& painter, const QSizeF& area) const
 {
     const double r = area.width() / 2;
-    if (!(r > 0) || !std::isfinite(r))
+    // Beyond the largest image there is nothing sensible to draw, and the
+    // danger grid would grow without bound.
+    if (!(r > 0) || !(2 * r <= kMaxImageSide))
         return;
     const QPointF centre(area.width() / 2, area.height() / 2);
     painter.save();

@@ -68,6 +68,7 @@ private slots:
     void dragKeepsItsZone();
     void settersAreDroppedDuringADrag();
     void secondPointerChangesNothing();
+    void hidingEndsTheDrag();
     void doubleTapOrder();
     void newConfigurationKeepsTheValues();
     void painterIsBuiltFromTheCurrentValues();
@@ -177,6 +178,18 @@ void ColorWheelArcTest::secondPointerChangesNothing()
     f.release({189, 100});
     QCOMPARE(f.arc->dragMode(), WheelArcDragMode::none);
     QCOMPARE(f.calls, (QStringList{"wheel 0.000 0.000", "wheel 1.000 0.000"}));
+}
+
+void ColorWheelArcTest::hidingEndsTheDrag()
+{
+    ArcFixture f;
+    f.arc->show();
+    f.press({100, 100});
+    // No release reaches a hidden widget; the owner must not stay locked out.
+    f.arc->hide();
+    QCOMPARE(f.arc->dragMode(), WheelArcDragMode::none);
+    f.arc->setArcValue(0.6);
+    QCOMPARE(f.arcValue(), 0.6);
 }
 
 void ColorWheelArcTest::doubleTapOrder()
