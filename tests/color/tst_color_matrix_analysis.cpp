@@ -1,4 +1,4 @@
-#include "app/system/color_matrix_analysis.h"
+#include "app/color/color_matrix_analysis.h"
 
 #include <QTest>
 
