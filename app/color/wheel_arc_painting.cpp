@@ -1,6 +1,6 @@
 #include "app/color/wheel_arc_painting.h"
 
-#include "app/controls/shadow_renderer.h"
+#include "app/controls/surfaces/shadow_renderer.h"
 
 #include <QImage>
 #include <QPainter>
