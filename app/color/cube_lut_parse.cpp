@@ -245,7 +245,7 @@ CubeParseResult CubeLut::parse(QByteArrayView text)
 
     const double span = domainMax - domainMin;
     const double scale = span == 0 ? 1.0 : 1.0 / span;
-    if (!std::isfinite(scale))
+    if (!std::isfinite(span) || !std::isfinite(scale))
         return failure(CubeError::BadDomain,
                        QStringLiteral("bad .cube: domain %1 to %2").arg(number(domainMin), number(domainMax)), 0);
     if (domainMin != 0 || scale != 1) {
