@@ -37,7 +37,7 @@ public:
     const std::vector<double>& values() const { return m_values; }
     const QString& title() const { return m_title; }
 
-    // The entry at red index i, green j, blue k.
+    // The entry at red index i, green j, blue k, each 0 to size − 1.
     [[nodiscard]] Rgb entry(int i, int j, int k) const;
 
     // The ".cube" text as UTF-8, every line ending in "\n". Values have

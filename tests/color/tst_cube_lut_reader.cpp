@@ -83,6 +83,9 @@ void CubeLutReaderTest::refused_data()
         << "bad .cube: size 0, 24 values (want 0)" << 0;
     QTest::newRow("size 257 is refused before anything is sized")
         << withLine(3, "LUT_3D_SIZE 257") << CubeError::SizeOutOfRange << "bad .cube: size 257 (want 2 to 256)" << 0;
+    QTest::newRow("size 256 is in range: only its count is wrong")
+        << withLine(3, "LUT_3D_SIZE 256") << CubeError::BadCount << "bad .cube: size 256, 24 values (want 50331648)"
+        << 0;
     QTest::newRow("size whose cube wraps 64 bits")
         << withLine(3, "LUT_3D_SIZE 3000000000000") << CubeError::SizeOutOfRange
         << "bad .cube: size 3000000000000 (want 2 to 256)" << 0;
@@ -162,8 +165,6 @@ void CubeLutReaderTest::accepted_data()
         << withLine(11, "1e0 5e-1 1e-400") << 2 << "Sample" << 0.0;
     QTest::newRow("Latin-1 bytes in the title are characters")
         << withLine(2, "TITLE \"caf\xE9\"") << 2 << QString::fromLatin1("caf\xE9") << 0.25;
-    QTest::newRow("size 256 is the largest accepted size line")
-        << withInserted(3, "LUT_3D_SIZE 256").replace("LUT_3D_SIZE 2\n", "LUT_3D_SIZE 2 \n") << 2 << "Sample" << 0.25;
 }
 
 void CubeLutReaderTest::accepted()
