@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
   zlib1g-dev libavahi-client-dev avahi-daemon avahi-utils dbus iproute2
-  liblo-dev liblo-tools liboscpack-dev libbenchmark-dev
+  liblo-dev liblo-tools liboscpack-dev libbenchmark-dev libopencolorio-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-roboto-unhinted
   g++-mingw-w64-x86-64-posix wine wine64

@@ -1,0 +1,86 @@
+#pragma once
+
+// ".cube" 3D look-up tables: reading any size from 2 to 256, writing with
+// 6 decimals, and trilinear sampling.
+#include "app/color/picture_knobs.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velto::lut {
+
+struct CubeParseResult;
+
+class CubeLut {
+public:
+    static constexpr int kMinSize = 2;
+    // 256³ entries are 400 MB of reals: anything larger is refused before a
+    // count is multiplied out or a value stored.
+    static constexpr int kMaxSize = 256;
+
+    // Reads the file's bytes, one byte per character. Keywords match in any
+    // case; DOMAIN_MIN/DOMAIN_MAX take one value for all three channels.
+    [[nodiscard]] static CubeParseResult parse(QByteArrayView text);
+
+    // A table from values in file order (red fastest). Refused (nullopt)
+    // unless the size is 2 to 256, there are 3 × size³ values and every one
+    // is finite, so a CubeLut never holds a value it could not write.
+    [[nodiscard]] static std::optional<CubeLut> fromValues(int size, std::vector<double> values, QString title = {});
+
+    [[nodiscard]] static CubeLut identity(int size, QString title = {});
+
+    int size() const { return m_size; }
+    const std::vector<double>& values() const { return m_values; }
+    const QString& title() const { return m_title; }
+
+    // The entry at red index i, green j, blue k, each 0 to size − 1.
+    [[nodiscard]] Rgb entry(int i, int j, int k) const;
+
+    // The ".cube" text as UTF-8, every line ending in "\n". Values have
+    // exactly 6 decimals, exact halves rounded away from zero ("-0.000000"
+    // only for a negative value that rounds to zero); magnitudes from 1e21
+    // are written in the shortest exponential form.
+    [[nodiscard]] QByteArray format() const;
+
+    // Trilinear blend of the 8 entries around (r, g, b), each clamped to
+    // [0, 1] first (NaN counts as 1).
+    [[nodiscard]] Rgb sample(double r, double g, double b) const;
+
+private:
+    CubeLut(int size, std::vector<double> values, QString title)
+        : m_size(size)
+        , m_values(std::move(values))
+        , m_title(std::move(title))
+    {
+    }
+
+    int m_size = 0;
+    std::vector<double> m_values;
+    QString m_title;
+};
+
+enum class CubeError {
+    None,
+    OneDimensional,      // "1D .cube files are not supported"
+    BadCount,            // "bad .cube: size <size>, <count> values (want <expected>)"
+    SizeOutOfRange,      // "bad .cube: size <size> (want 2 to 256)"
+    BadDomain,           // "bad .cube: domain <min> to <max>"
+    InvalidDouble,       // "Invalid double: <token>"
+    InvalidSize,         // "Invalid integer in LUT_3D_SIZE: <token>"
+    MissingDomainValue,  // "DOMAIN_MIN without a value", "DOMAIN_MAX without a value"
+};
+
+struct [[nodiscard]] CubeParseResult {
+    std::optional<CubeLut> lut;
+    CubeError reason = CubeError::None;
+    QString message;
+    int line = 0;  // 1-based line of the fault; 0 when it concerns the whole file
+
+    bool ok() const { return lut.has_value(); }
+};
+
+} // namespace velto::lut

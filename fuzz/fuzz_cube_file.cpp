@@ -1,0 +1,51 @@
+// Any .cube file: it is read; a table that reads is sampled, packed for the
+// device and written out again, and what is written must read back as the
+// same table.
+#include "app/color/cube_lut.h"
+#include "app/color/lut3d_blob.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace velto::lut;
+    const auto parsed = CubeLut::parse(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!parsed.ok()) {
+        if (parsed.message.isEmpty() || parsed.reason == CubeError::None)
+            std::abort();
+        return 0;
+    }
+    const CubeLut& lut = *parsed.lut;
+    const std::size_t n = std::size_t(lut.size());
+    if (lut.size() < CubeLut::kMinSize || lut.size() > CubeLut::kMaxSize || lut.values().size() != 3 * n * n * n)
+        std::abort();
+    for (double v : lut.values())
+        if (!std::isfinite(v))
+            std::abort();
+
+    for (double at : {-1.0, 0.0, 0.37, 0.5, 1.0, 2.0, std::nan("")}) {
+        const Rgb s = lut.sample(at, 1 - at, at * at);
+        for (double c : s)
+            if (!std::isfinite(c))
+                std::abort();
+    }
+    if (packLut3dBlob(lut, lut.title()).size() != kLut3dBlobSize)
+        std::abort();
+
+    const auto again = CubeLut::parse(lut.format());
+    if (!again.ok() || again.lut->size() != lut.size())
+        std::abort();
+    bool asciiTitle = true;
+    for (QChar c : lut.title())
+        asciiTitle = asciiTitle && c.unicode() < 0x80;
+    if (asciiTitle && again.lut->title() != lut.title())
+        std::abort();
+    for (std::size_t i = 0; i < lut.values().size(); ++i) {
+        const double a = lut.values()[i], b = again.lut->values()[i];
+        if (!(std::fabs(a - b) <= 1e-6 + 1e-15 * std::fabs(a)))
+            std::abort();
+    }
+    return 0;
+}
