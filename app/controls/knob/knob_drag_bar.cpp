@@ -52,15 +52,9 @@ QString formatDragBarValue(const KnobValueModel& model, double x)
 {
     const ValueFormatSpec spec = model.formatSpec();
     const int width = model.integerDigits() + ((model.minimum() < 0.0 || spec.signFlag) ? 1 : 0);
-    const QString text = QString::number(x, 'f', spec.decimals);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    QString whole = point < 0 ? text : text.left(point);
-    const QString fraction = point < 0 ? QString() : text.mid(point);
-    const bool negative = whole.startsWith(QLatin1Char('-'));
-    if (negative)
-        whole.remove(0, 1);
-    const QString sign = negative ? QStringLiteral("-") : (spec.signFlag ? QStringLiteral("+") : QString());
-    return (sign + whole).rightJustified(width, QLatin1Char(' ')) + fraction;
+    const NumberDigits digits = NumberDigits::of(x, spec.decimals);
+    const QString sign = digits.negative ? QStringLiteral("-") : (spec.signFlag ? QStringLiteral("+") : QString());
+    return (sign + digits.whole).rightJustified(width, QLatin1Char(' ')) + digits.fraction;
 }
 
 void DragBarScalePainter::paint(QPainter& p, QSizeF size) const
