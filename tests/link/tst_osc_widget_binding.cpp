@@ -5,7 +5,10 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "engine/error_guard.h"
+#include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QTest>
 
@@ -92,6 +95,7 @@ private slots:
     void echoPolicyWhenRefused();
     void unboundRelativeSendGoesNowhere();
     void echoErrorGoesToTheGuard();
+    void buildFailureReachesTheCallerBeforeTheEcho();
     void quietTimeRunsFromTheLatestChange();
     void echoFilter_data();
     void echoFilter();
@@ -367,6 +371,35 @@ void OscWidgetBindingTest::echoErrorGoesToTheGuard()
     p->binding->sendOsc(3);
     engine::setZoneErrorHandler(nullptr);
     QCOMPARE(reported, QStringList{QStringLiteral("listener broke")});
+}
+
+void OscWidgetBindingTest::buildFailureReachesTheCallerBeforeTheEcho()
+{
+    sim::DeviceSim device;
+    QVERIFY(device.start());
+    Network network;
+    AppRoot root(&network);
+    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
+    QTRY_VERIFY(network.isConnected());
+    Probe* p = probeUnder(&root, {"send/1", "x"});
+    Probe* other = probeUnder(&root, {"send/1", "x"});
+    OscAddressMixin::bindTree(&root);
+
+    // The codec's reason is what the caller gets.
+    bool thrown = false;
+    try {
+        p->binding->sendOsc(1, QStringLiteral("/send/1/x#"));
+    } catch (const OscSendError& e) {
+        thrown = true;
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Invalid address: /send/1/x#"));
+    }
+    QVERIFY(thrown);
+    QVERIFY(!OscRegistry::instance().allParams().contains("/send/1/x#"));
+
+    // A good message still goes out and is echoed.
+    QVERIFY(p->binding->sendOsc(2));
+    QCOMPARE(other->seen.last(), (OscArgs{2}));
+    QTRY_COMPARE(device.receivedOn("/send/1/x").size(), 1);
 }
 
 void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()
