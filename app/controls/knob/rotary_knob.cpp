@@ -60,6 +60,9 @@ RotaryKnob::~RotaryKnob()
     // removal reaches a knob that is half gone.
     m_editor->detach();
     m_overlay.reset();
+    // The state reads the model, which goes before the children do.
+    delete m_editorState;
+    m_editorState = nullptr;
 }
 
 void RotaryKnob::applyConfigToModel()
