@@ -1,24 +1,39 @@
 #include "app/link/osc_widget_binding.h"
 
-#include "app/link/shared_objects.h"
 #include "app/link/debug_log.h"
 #include "app/link/network.h"
+#include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
+#include "app/link/shared_objects.h"
+#include "engine/error_guard.h"
 
 #include <QMetaObject>
+
+#include <chrono>
+#include <cmath>
 
 namespace velto {
 
 OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, bool bindEnabled)
+    : OscAddressMixin(owner, std::move(onOscMessage), OscBindingOptions{})
+{
+    m_options.bindEnabled = bindEnabled;
+}
+
+OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, OscBindingOptions options)
     : QObject(owner)
     , m_owner(owner)
     , m_handler(std::move(onOscMessage))
-    , m_bindEnabled(bindEnabled)
+    , m_options(std::move(options))
 {
-    QMetaObject::invokeMethod(this, &OscAddressMixin::bind, Qt::QueuedConnection);
+    // A fixed address does not depend on where the control ends up.
+    if (!m_options.fixedAddress.isEmpty())
+        bind();
+    else
+        QMetaObject::invokeMethod(this, &OscAddressMixin::bind, Qt::QueuedConnection);
 }
 
 OscAddressMixin::~OscAddressMixin()
@@ -32,10 +47,11 @@ void OscAddressMixin::bind()
     if (m_bound)
         return;
     m_bound = true;
-    if (!m_bindEnabled || !m_owner)
+    if (!m_options.bindEnabled || !m_owner)
         return;
-    m_address = OscPathSegment::addressFor(m_owner);
-    if (m_address.isEmpty())
+    m_address = m_options.fixedAddress.isEmpty() ? OscPathSegment::addressFor(m_owner)
+                                                 : OscRegistry::normalize(m_options.fixedAddress);
+    if (m_address.isEmpty() || m_options.flow == OscFlow::send)
         return;
     auto& registry = OscRegistry::instance();
     OscParam& param = registry.registerAddress(m_address);
@@ -60,28 +76,74 @@ QString OscAddressMixin::targetFor(const QString& subAddress) const
         return m_address;
     if (subAddress.startsWith(QLatin1Char('/')))
         return subAddress;
+    // Without an own address a relative one would land at the root.
+    if (m_address.isEmpty())
+        return {};
     return m_address + QLatin1Char('/') + subAddress;
 }
 
-void OscAddressMixin::sendOsc(const OscArg& value, const QString& subAddress)
+bool OscAddressMixin::sendOsc(const OscArg& value, const QString& subAddress, OscEcho echo)
 {
-    sendOsc(OscArgs{value}, subAddress);
+    return sendOsc(OscArgs{value}, subAddress, echo);
 }
 
-void OscAddressMixin::sendOsc(const OscArgs& values, const QString& subAddress)
+bool OscAddressMixin::sendOsc(const OscArgs& values, const QString& subAddress, OscEcho echo)
 {
+    if (m_options.flow == OscFlow::receive)
+        return false;
     const QString target = targetFor(subAddress);
+    if (target.isEmpty())
+        return false;
+    bool accepted = false;
     if (Network* network = SharedObjects::find<Network>(m_owner))
-        network->sendOscMessage(target, values);
+        accepted = network->sendOscMessage(target, values);
     else
         debugPrint(QStringLiteral("Not connected"));
     // The echo keeps every control on the address in step, device or not.
+    if (echo == OscEcho::always || (echo == OscEcho::whenAccepted && accepted))
+        echoLocally(target, values);
+    return accepted;
+}
+
+void OscAddressMixin::echoLocally(const QString& target, const OscArgs& values)
+{
+    // A listener that throws must not undo a send that already went out;
+    // its error is reported like any other the application did not catch.
     try {
         auto& registry = OscRegistry::instance();
         registry.registerAddress(target);
         registry.dispatchLocal(target, values);
     } catch (...) {
+        engine::reportZoneError(std::current_exception());
     }
+}
+
+void OscAddressMixin::noteUserChange()
+{
+    m_interacting = true;
+    if (!m_quietTimer) {
+        if (!m_clock)
+            m_clock = systemNetworkClock();
+        m_quietTimer = m_clock->createTimer([this] { m_interacting = false; });
+    }
+    // One quiet time from the latest change, not from the first of a burst.
+    m_quietTimer->start(std::chrono::milliseconds(kQuietMs), false);
+}
+
+bool OscAddressMixin::holdsOff(double value) const
+{
+    if (m_interacting)
+        return true;
+    return m_lastSent && std::abs(value - *m_lastSent) < kSameValue;
+}
+
+void OscAddressMixin::setClock(std::shared_ptr<NetworkClock> clock)
+{
+    m_clock = clock ? std::move(clock) : systemNetworkClock();
+    m_quietTimer.reset();
+    // A quiet time that was running goes on, in full, on the new clock.
+    if (m_interacting)
+        noteUserChange();
 }
 
 void OscAddressMixin::bindTree(QWidget* root)

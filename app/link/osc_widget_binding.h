@@ -9,13 +9,51 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace velto {
+
+class NetworkClock;
+class NetworkTimer;
+
+// Which way values go between a control and its address.
+enum class OscFlow {
+    both,     // listens, shows the cached value and sends
+    send,     // sends only: no listener, nothing shown from the registry
+    receive,  // listens only: sendOsc sends nothing
+};
+
+// Whether a send is echoed to the other controls on the address.
+enum class OscEcho {
+    always,        // also when the link refused the send
+    whenAccepted,  // only when the link took the message
+    never,
+};
+
+struct OscBindingOptions {
+    OscFlow flow = OscFlow::both;
+    // False leaves the control unbound (address "").
+    bool bindEnabled = true;
+    // An absolute address that does not come from the path segments; the
+    // binding then binds at once instead of on the next turn.
+    QString fixedAddress;
+
+    // A binding to an absolute address, whatever the tree above.
+    static OscBindingOptions fixed(QString address, OscFlow flow)
+    {
+        OscBindingOptions options;
+        options.flow = flow;
+        options.fixedAddress = std::move(address);
+        return options;
+    }
+};
 
 // Owned by the control (a child QObject of its widget). It resolves the
 // address once, registers it, listens, shows the cached value at once, and
 // sends the control's changes with a local echo to every control on the
-// address. An empty address means the control is not bound.
+// address. An empty address means the control is not bound. Controls reach
+// the device only through here.
 //
 // The binding runs on the event-loop turn after the binding is made, so the
 // control is in its final parent by then, whether or not its page is shown;
@@ -26,8 +64,14 @@ public:
     // The control's handler of values from the device and of local echoes.
     using Handler = std::function<OscStatus(const OscArgs& args)>;
 
+    // Device values wait until this long after the user's latest change.
+    static constexpr int kQuietMs = 50;
+    // Closer than this to the last value sent counts as its echo.
+    static constexpr double kSameValue = 1e-4;
+
     // `bindEnabled` false leaves the control unbound (address "").
     OscAddressMixin(QWidget* owner, Handler onOscMessage, bool bindEnabled = true);
+    OscAddressMixin(QWidget* owner, Handler onOscMessage, OscBindingOptions options);
     ~OscAddressMixin() override;
 
     // Runs the binding once; later calls do nothing.
@@ -35,13 +79,34 @@ public:
     bool isBound() const { return m_bound; }
     // The resolved address; "" before binding and for an unbound control.
     const QString& oscAddress() const { return m_address; }
+    OscFlow flow() const { return m_options.flow; }
 
     // Sends to the own address, to `subAddress` when it begins with "/", or
-    // to the own address + "/" + `subAddress`; then echoes locally, also when
-    // the send was refused. Errors building the message reach the caller.
-    void sendOsc(const OscArg& value, const QString& subAddress = {});
+    // to the own address + "/" + `subAddress`, then echoes locally as `echo`
+    // says. Gives whether the link took the message. A control that does not
+    // send, or is unbound and names no absolute address, sends and echoes
+    // nothing. A message that cannot be built throws OscSendError, before
+    // the echo; an error inside the echo goes to the top-level guard's line.
+    bool sendOsc(const OscArg& value, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
     // A list goes out as one message with those arguments.
-    void sendOsc(const OscArgs& values, const QString& subAddress = {});
+    bool sendOsc(const OscArgs& values, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
+
+    // The quiet time and the echo filter of a control the user drags. Each
+    // user change holds device values off for kQuietMs from that change;
+    // a device value within kSameValue of the last value sent is its echo.
+    void noteUserChange();
+    bool isInteracting() const { return m_interacting; }
+    void noteSent(double value) { m_lastSent = value; }
+    // A value that came from elsewhere since the last send makes a later
+    // device value equal to that send news again.
+    void forgetSent() { m_lastSent.reset(); }
+    std::optional<double> lastSent() const { return m_lastSent; }
+    // Whether a device value, in the control's own units, is to be left
+    // alone: the user is changing the control, or it is the echo.
+    bool holdsOff(double value) const;
+    // The clock of the quiet time; null is the event loop's. Tests pass a
+    // fake one.
+    void setClock(std::shared_ptr<NetworkClock> clock);
 
     // Binds every binding under `root` (root's own included) not bound yet.
     static void bindTree(QWidget* root);
@@ -49,13 +114,19 @@ public:
 private:
     void handleOsc(const OscArgs& args);
     QString targetFor(const QString& subAddress) const;
+    void echoLocally(const QString& target, const OscArgs& values);
 
     QPointer<QWidget> m_owner;
     Handler m_handler;
-    bool m_bindEnabled;
+    OscBindingOptions m_options;
     bool m_bound = false;
     bool m_listening = false;
     QString m_address;
+
+    bool m_interacting = false;
+    std::optional<double> m_lastSent;
+    std::shared_ptr<NetworkClock> m_clock;
+    std::unique_ptr<NetworkTimer> m_quietTimer;
 };
 
 } // namespace velto

@@ -4,10 +4,9 @@
 #include "app/controls/layout/card_body.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/dialogs/app_alert.h"
-#include "app/link/shared_objects.h"
 #include "app/controls/dialogs/file_dialogs.h"
-#include "app/link/network.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
 #include "app/link/top_level_guard.h"
 
 #include <QCoro/QCoroSignal>
@@ -183,6 +182,7 @@ FileManagementSection::FileManagementSection(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     relayout();
+    m_resetBinding = new OscAddressMixin(this, {}, OscBindingOptions::fixed(kResetAddress, OscFlow::send));
 }
 
 FileManagementSection::~FileManagementSection() = default;
@@ -365,29 +365,19 @@ QCoro::Task<> FileManagementSection::load()
 
 QCoro::Task<> FileManagementSection::reset()
 {
-    // The link is looked up now: the card may be gone when the user answers.
-    QPointer<Network> network = SharedObjects::find<Network>(this);
+    QPointer<FileManagementSection> self(this);
 
     // Owned here rather than by the window, so that the wait always ends.
     auto dialog = std::make_unique<ConfirmRestoreDialog>();
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->open();
     const int code = co_await qCoro(dialog.get(), &QDialog::finished);
-    if (code != QDialog::Accepted)
+    if (code != QDialog::Accepted || !self)
         co_return;
 
-    // Each step runs whatever the one before did; failures are not reported.
-    try {
-        if (network)
-            network->sendOscMessage(kResetAddress, {}, false);
-    } catch (...) {
-    }
-    try {
-        OscRegistry& registry = OscRegistry::instance();
-        registry.registerAddress(kResetAddress);
-        registry.dispatchLocal(kResetAddress, {});
-    } catch (...) {
-    }
+    // Queued like any other message; refused while no device is connected,
+    // and echoed to the listeners of the address either way.
+    m_resetBinding->sendOsc(OscArgs{});
 }
 
 } // namespace velto

@@ -12,6 +12,7 @@
 namespace velto {
 
 class CardBody;
+class OscAddressMixin;
 
 class FileManagementSection : public QWidget {
     Q_OBJECT
@@ -60,6 +61,7 @@ private:
     QWidget* m_save = nullptr;
     QWidget* m_load = nullptr;
     QWidget* m_restore = nullptr;
+    OscAddressMixin* m_resetBinding = nullptr;
 };
 
 } // namespace velto

@@ -4,10 +4,19 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
+#include "engine/error_guard.h"
+#include "tests/support/device_sim.h"
+#include "tests/support/fake_clock.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
 
 using namespace velto;
 
@@ -17,12 +26,26 @@ namespace {
 class Probe : public QWidget {
 public:
     explicit Probe(QWidget* parent = nullptr, bool bindEnabled = true)
+        : Probe(parent, enabled(bindEnabled))
+    {
+    }
+    Probe(QWidget* parent, OscBindingOptions options)
         : QWidget(parent)
-        , binding(new OscAddressMixin(this, [this](const OscArgs& a) {
+        , binding(new OscAddressMixin(this, handler(), std::move(options)))
+    {
+    }
+    static OscBindingOptions enabled(bool on)
+    {
+        OscBindingOptions options;
+        options.bindEnabled = on;
+        return options;
+    }
+    OscAddressMixin::Handler handler()
+    {
+        return [this](const OscArgs& a) {
             seen << a;
             return status;
-        }, bindEnabled))
-    {
+        };
     }
     OscAddressMixin* binding;
     QList<OscArgs> seen;
@@ -65,6 +88,17 @@ private slots:
     void deviceValueLogsOneRowPerControl();
     void disposedControlStopsListening();
     void unboundControlIsInert();
+    void flows_data();
+    void flows();
+    void fixedAddressBindsAtOnce();
+    void echoPolicyWhenRefused_data();
+    void echoPolicyWhenRefused();
+    void unboundRelativeSendGoesNowhere();
+    void echoErrorGoesToTheGuard();
+    void buildFailureReachesTheCallerBeforeTheEcho();
+    void quietTimeRunsFromTheLatestChange();
+    void echoFilter_data();
+    void echoFilter();
 };
 
 void OscWidgetBindingTest::addressFromSegments_data()
@@ -222,6 +256,194 @@ void OscWidgetBindingTest::unboundControlIsInert()
     QVERIFY(p->binding->isBound());
     QCOMPARE(p->binding->oscAddress(), QString());
     QVERIFY(OscRegistry::instance().allParams().isEmpty());
+}
+
+void OscWidgetBindingTest::flows_data()
+{
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<bool>("hydrated");
+    QTest::addColumn<bool>("listens");
+    QTest::addColumn<bool>("sendEchoes");
+    QTest::newRow("both") << int(OscFlow::both) << true << true << true;
+    QTest::newRow("send only: no listener, no cached value") << int(OscFlow::send) << false << false << true;
+    QTest::newRow("receive only: sendOsc does nothing") << int(OscFlow::receive) << true << true << false;
+}
+
+void OscWidgetBindingTest::flows()
+{
+    QFETCH(int, flow);
+    QFETCH(bool, hydrated);
+    QFETCH(bool, listens);
+    QFETCH(bool, sendEchoes);
+
+    auto& registry = OscRegistry::instance();
+    registry.registerAddress("/send/1/gain");
+    registry.dispatchLocal("/send/1/gain", {0.25});
+    Network network;
+    AppRoot root(&network);
+    auto* seg = new OscPathSegment("send/1/gain", nullptr, &root);
+    OscBindingOptions options;
+    options.flow = OscFlow(flow);
+    auto* p = new Probe(seg, options);
+    Probe* other = probeUnder(&root, {"send/1/gain"});
+    OscAddressMixin::bindTree(&root);
+    QCOMPARE(p->binding->oscAddress(), QStringLiteral("/send/1/gain"));
+    QCOMPARE(p->seen.size(), hydrated ? 1 : 0);
+
+    registry.dispatch("/send/1/gain", {0.5});
+    QCOMPARE(p->seen.size(), (hydrated ? 1 : 0) + (listens ? 1 : 0));
+
+    if (sendEchoes)
+        QTest::ignoreMessage(QtDebugMsg, "Not connected");
+    const qsizetype heard = other->seen.size();
+    QVERIFY(!p->binding->sendOsc(0.75));
+    QCOMPARE(other->seen.size(), heard + (sendEchoes ? 1 : 0));
+}
+
+void OscWidgetBindingTest::fixedAddressBindsAtOnce()
+{
+    // The segments above do not count, and nothing waits for the next turn.
+    Network network;
+    AppRoot root(&network);
+    auto* seg = new OscPathSegment("send/1", nullptr, &root);
+    auto* p = new Probe(seg, OscBindingOptions::fixed("input/2/label", OscFlow::send));
+    QVERIFY(p->binding->isBound());
+    QCOMPARE(p->binding->oscAddress(), QStringLiteral("/input/2/label"));
+    QVERIFY(!OscRegistry::instance().allParams().contains("/input/2/label"));
+
+    QTest::ignoreMessage(QtDebugMsg, "Not connected");
+    p->binding->sendOsc(QStringLiteral("Cam"));
+    const OscParam* param = OscRegistry::instance().allParams().find("/input/2/label");
+    QVERIFY(param);
+    QCOMPARE(param->value(), (OscArgs{QStringLiteral("Cam")}));
+}
+
+void OscWidgetBindingTest::echoPolicyWhenRefused_data()
+{
+    QTest::addColumn<int>("echo");
+    QTest::addColumn<bool>("echoed");
+    QTest::newRow("always: echoed although refused") << int(OscEcho::always) << true;
+    QTest::newRow("when accepted: not echoed") << int(OscEcho::whenAccepted) << false;
+    QTest::newRow("never") << int(OscEcho::never) << false;
+}
+
+void OscWidgetBindingTest::echoPolicyWhenRefused()
+{
+    QFETCH(int, echo);
+    QFETCH(bool, echoed);
+    Network network;
+    AppRoot root(&network);
+    Probe* a = probeUnder(&root, {"mixer", "fade"});
+    Probe* b = probeUnder(&root, {"mixer", "fade"});
+    OscAddressMixin::bindTree(&root);
+
+    QTest::ignoreMessage(QtDebugMsg, "Not connected");
+    QVERIFY(!a->binding->sendOsc(0.5, {}, OscEcho(echo)));
+    QCOMPARE(b->seen.size(), echoed ? 1 : 0);
+    QCOMPARE(OscRegistry::instance().allParams().find("/mixer/fade")->value().isEmpty(), !echoed);
+}
+
+void OscWidgetBindingTest::unboundRelativeSendGoesNowhere()
+{
+    // Without an own address "mode" must not land on "/mode".
+    Network network;
+    AppRoot root(&network);
+    auto* p = new Probe(&root);
+    OscAddressMixin::bindTree(&root);
+    QCOMPARE(p->binding->oscAddress(), QString());
+    QVERIFY(!p->binding->sendOsc(1, QStringLiteral("mode")));
+    QVERIFY(!p->binding->sendOsc(1));
+    QVERIFY(OscRegistry::instance().allParams().isEmpty());
+}
+
+void OscWidgetBindingTest::echoErrorGoesToTheGuard()
+{
+    QStringList reported;
+    engine::setZoneErrorHandler([&](const QString& error, const QString&) { reported << error; });
+    Network network;
+    AppRoot root(&network);
+    Probe* p = probeUnder(&root, {"send/1", "x"});
+    OscAddressMixin::bindTree(&root);
+    OscRegistry::instance().registerListener(
+        "/send/1/x", OscListener([](const OscArgs&) { throw std::runtime_error("listener broke"); }));
+
+    QTest::ignoreMessage(QtDebugMsg, "Not connected");
+    p->binding->sendOsc(3);
+    engine::setZoneErrorHandler(nullptr);
+    QCOMPARE(reported, QStringList{QStringLiteral("listener broke")});
+}
+
+void OscWidgetBindingTest::buildFailureReachesTheCallerBeforeTheEcho()
+{
+    sim::DeviceSim device;
+    QVERIFY(device.start());
+    Network network;
+    AppRoot root(&network);
+    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
+    QTRY_VERIFY(network.isConnected());
+    Probe* p = probeUnder(&root, {"send/1", "x"});
+    Probe* other = probeUnder(&root, {"send/1", "x"});
+    OscAddressMixin::bindTree(&root);
+
+    // The codec's reason is what the caller gets.
+    bool thrown = false;
+    try {
+        p->binding->sendOsc(1, QStringLiteral("/send/1/x#"));
+    } catch (const OscSendError& e) {
+        thrown = true;
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Invalid address: /send/1/x#"));
+    }
+    QVERIFY(thrown);
+    QVERIFY(!OscRegistry::instance().allParams().contains("/send/1/x#"));
+
+    // A good message still goes out and is echoed.
+    QVERIFY(p->binding->sendOsc(2));
+    QCOMPARE(other->seen.last(), (OscArgs{2}));
+    QTRY_COMPARE(device.receivedOn("/send/1/x").size(), 1);
+}
+
+void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()
+{
+    QWidget root;
+    auto clock = std::make_shared<test::FakeClock>();
+    Probe* p = probeUnder(&root, {"send/1", "x"});
+    p->binding->setClock(clock);
+    OscAddressMixin::bindTree(&root);
+
+    QVERIFY(!p->binding->isInteracting());
+    p->binding->noteUserChange();
+    QVERIFY(p->binding->holdsOff(0.9));
+    clock->advance(30ms);
+    p->binding->noteUserChange();
+    clock->advance(30ms);
+    QVERIFY(p->binding->isInteracting());
+    clock->advance(20ms);
+    QVERIFY(!p->binding->isInteracting());
+    QVERIFY(!p->binding->holdsOff(0.9));
+}
+
+void OscWidgetBindingTest::echoFilter_data()
+{
+    QTest::addColumn<double>("received");
+    QTest::addColumn<bool>("forget");
+    QTest::addColumn<bool>("heldOff");
+    // The control last sent 0.5.
+    QTest::newRow("0.50005 is the echo") << 0.50005 << false << true;
+    QTest::newRow("0.5002 is news") << 0.5002 << false << false;
+    QTest::newRow("0.5 after another value came in is news") << 0.5 << true << false;
+}
+
+void OscWidgetBindingTest::echoFilter()
+{
+    QFETCH(double, received);
+    QFETCH(bool, forget);
+    QFETCH(bool, heldOff);
+    QWidget root;
+    Probe* p = probeUnder(&root, {"send/1", "x"});
+    p->binding->noteSent(0.5);
+    if (forget)
+        p->binding->forgetSent();
+    QCOMPARE(p->binding->holdsOff(received), heldOff);
 }
 
 QTEST_MAIN(OscWidgetBindingTest)

@@ -1,9 +1,7 @@
 #include "app/controls/card/input_label_field.h"
 
-#include "app/link/shared_objects.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -97,6 +95,7 @@ InputLabelField::InputLabelField(int input, QWidget* parent)
         applyIncoming(textOf(param.value().front()));
     m_listener = OscListener::bind(this, &InputLabelField::onDeviceName);
     registry.registerListener(m_address, m_listener);
+    m_binding = new OscAddressMixin(this, {}, OscBindingOptions::fixed(m_address, OscFlow::send));
 }
 
 InputLabelField::~InputLabelField()
@@ -146,21 +145,10 @@ void InputLabelField::commit()
     if (name == m_label)
         return;
 
-    Network* network = SharedObjects::find<Network>(this);
-    bool accepted = false;
-    if (network)
-        accepted = network->sendOscMessage(m_address, {name});
-    else
-        debugPrint(QStringLiteral("Not connected"));
-    // An empty name still goes to the device, but the field keeps showing
-    // the name it had.
-    if (!accepted || name.isEmpty())
-        return;
-    m_label = name;
-    update();
-    auto& registry = OscRegistry::instance();
-    registry.registerAddress(m_address);
-    registry.dispatchLocal(m_address, {name});
+    // Shown once the link took it, through the echo to the field's own
+    // listener. An empty name still goes to the device but is echoed to no
+    // one, so the field keeps the name it had.
+    m_binding->sendOsc(name, {}, name.isEmpty() ? OscEcho::never : OscEcho::whenAccepted);
 }
 
 bool InputLabelField::eventFilter(QObject* watched, QEvent* event)

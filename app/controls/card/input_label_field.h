@@ -9,11 +9,14 @@ class QLineEdit;
 
 namespace velto {
 
+class OscAddressMixin;
+
 // The editable name of video input n, held by the device at
 // "/input/<n>/label". A click edits it in place; Enter or leaving the field
 // commits, and a changed name is sent and, once the link took it, shown and
-// echoed to every other control on the address. The address is absolute, so
-// the field listens through the registry itself rather than a binding.
+// echoed to every other control on the address. The address is absolute; the
+// field listens through the registry itself, so received names are not
+// logged, and sends through a send-only binding.
 class InputLabelField : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +63,7 @@ private:
     QLineEdit* m_editor;
     bool m_editing = false;
     OscListener m_listener;
+    OscAddressMixin* m_binding = nullptr;
 };
 
 } // namespace velto

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/inputs/neumorphic_slider.h"
+#include "app/controls/inputs/slider_track.h"
 
 #include <QColor>
 #include <QSizeF>

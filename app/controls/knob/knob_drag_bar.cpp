@@ -52,41 +52,45 @@ QString formatDragBarValue(const KnobValueModel& model, double x)
 {
     const ValueFormatSpec spec = model.formatSpec();
     const int width = model.integerDigits() + ((model.minimum() < 0.0 || spec.signFlag) ? 1 : 0);
-    const QString text = QString::number(x, 'f', spec.decimals);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    QString whole = point < 0 ? text : text.left(point);
-    const QString fraction = point < 0 ? QString() : text.mid(point);
-    const bool negative = whole.startsWith(QLatin1Char('-'));
-    if (negative)
-        whole.remove(0, 1);
-    const QString sign = negative ? QStringLiteral("-") : (spec.signFlag ? QStringLiteral("+") : QString());
-    return (sign + whole).rightJustified(width, QLatin1Char(' ')) + fraction;
+    const NumberDigits digits = NumberDigits::of(x, spec.decimals);
+    const QString sign = digits.negative ? QStringLiteral("-") : (spec.signFlag ? QStringLiteral("+") : QString());
+    return (sign + digits.whole).rightJustified(width, QLatin1Char(' ')) + digits.fraction;
 }
 
-void DragBarScalePainter::paint(QPainter& p, QSizeF size) const
+namespace {
+
+// The scale's geometry for one paint: its size, the light, and the snap
+// points that fall on it as fractions of its width.
+struct ScaleFrame {
+    double w;
+    double h;
+    QPointF light;
+    std::vector<double> notches;
+};
+
+// Snap points on the scale, linear in the value even for segmented knobs.
+std::vector<double> notchesOnScale(const std::vector<double>& snapPoints, double min, double max)
 {
-    const double w = size.width();
-    const double h = size.height();
-    if (!(w > 0.0) || !(h > 0.0))
-        return;
-    const QPointF light = lightDirection(lightAzimuth, lightPolar);
-    const double range = max - min;
-
-    // Snap points on the scale, linear in the value even for segmented knobs.
     std::vector<double> used;
-    if (range > 0.0) {
-        for (double point : snapPoints) {
-            const double t = (point - min) / range;
-            if (t >= 0.0 && t <= 1.0)
-                used.push_back(t);
-        }
+    const double range = max - min;
+    if (!(range > 0.0))
+        return used;
+    for (double point : snapPoints) {
+        const double t = (point - min) / range;
+        if (t >= 0.0 && t <= 1.0)
+            used.push_back(t);
     }
+    return used;
+}
 
+// The groove with a notch rising above it at each snap point.
+QPainterPath grooveOutline(const ScaleFrame& f)
+{
     QPainterPath outline;
     outline.setFillRule(Qt::WindingFill);
-    outline.addRect(0, 0, w, h);
-    for (double t : used) {
-        const double x = t * w;
+    outline.addRect(0, 0, f.w, f.h);
+    for (double t : f.notches) {
+        const double x = t * f.w;
         QPainterPath notch;
         notch.moveTo(x - kNotchHalf, 0);
         notch.quadTo(x - 3.0, 0, x - 1.95, -1.05);
@@ -96,93 +100,86 @@ void DragBarScalePainter::paint(QPainter& p, QSizeF size) const
         notch.closeSubpath();
         outline.addPath(notch);
     }
+    return outline;
+}
 
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-
-    // Bevel.
-    QLinearGradient bevel(0, -5, 0, h + 1);
+void paintBevel(QPainter& p, const ScaleFrame& f)
+{
+    QLinearGradient bevel(0, -5, 0, f.h + 1);
     bevel.setColorAt(0, QColor::fromRgba(0xFF404040));
     bevel.setColorAt(1, QColor::fromRgba(0xFF585858));
     p.setBrush(bevel);
-    p.drawRoundedRect(QRectF(-1, -1, w + 2, h + 2), 3, 3);
+    p.drawRoundedRect(QRectF(-1, -1, f.w + 2, f.h + 2), 3, 3);
+}
 
-    // Groove.
-    p.save();
-    p.setClipPath(outline);
-    QLinearGradient groove(0, -kNotchRise, 0, h);
+void paintGroove(QPainter& p, const ScaleFrame& f)
+{
+    QLinearGradient groove(0, -kNotchRise, 0, f.h);
     groove.setColorAt(0, QColor::fromRgba(0xFF141414));
     groove.setColorAt(1, QColor::fromRgba(0xFF1C1C1C));
-    p.fillRect(QRectF(0, -kNotchRise, w, h + kNotchRise), groove);
+    p.fillRect(QRectF(0, -kNotchRise, f.w, f.h + kNotchRise), groove);
+}
 
-    // Fill.
-    const double xv = position * w;
-    const double xz = range > 0.0 ? (0.0 - min) / range * w : 0.0;
-    const double g = bipolar ? std::min(xv, xz) : 0.0;
-    const double fillWidth = bipolar ? std::abs(xv - xz) : xv;
-    if (fillWidth > 0.5) {
-        const QRectF fill(g, -kNotchRise, fillWidth, h + kNotchRise);
-        QLinearGradient amber(0, -kNotchRise, 0, h);
-        const QColor base = QColor::fromRgba(kAmber);
-        amber.setColorAt(0, base);
-        amber.setColorAt(1, QColor::fromRgbF(base.redF() * 0.85f, base.greenF() * 0.85f, base.blueF() * 0.85f));
-        p.fillRect(fill, amber);
-        QLinearGradient shine(0, -kNotchRise, 0, -1);
-        shine.setColorAt(0, QColor(255, 255, 255, int(std::lround(0.35 * 255))));
-        shine.setColorAt(1, QColor(255, 255, 255, 0));
-        p.fillRect(QRectF(g, -kNotchRise, fillWidth, kNotchRise - 1), shine);
-        if (!noise.isNull()) {
-            p.setCompositionMode(QPainter::CompositionMode_Overlay);
-            p.fillRect(fill, QBrush(noise));
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
+// The amber fill from `from` over `width`, with its shine and noise.
+void paintFill(QPainter& p, const ScaleFrame& f, double from, double width, const QImage& noise)
+{
+    if (!(width > 0.5))
+        return;
+    const QRectF fill(from, -kNotchRise, width, f.h + kNotchRise);
+    QLinearGradient amber(0, -kNotchRise, 0, f.h);
+    const QColor base = QColor::fromRgba(kAmber);
+    amber.setColorAt(0, base);
+    amber.setColorAt(1, QColor::fromRgbF(base.redF() * 0.85f, base.greenF() * 0.85f, base.blueF() * 0.85f));
+    p.fillRect(fill, amber);
+    QLinearGradient shine(0, -kNotchRise, 0, -1);
+    shine.setColorAt(0, QColor(255, 255, 255, int(std::lround(0.35 * 255))));
+    shine.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(QRectF(from, -kNotchRise, width, kNotchRise - 1), shine);
+    if (!noise.isNull()) {
+        p.setCompositionMode(QPainter::CompositionMode_Overlay);
+        p.fillRect(fill, QBrush(noise));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    p.restore();
+}
 
-    // Zero line.
-    if (bipolar && range > 0.0) {
-        const double zt = (0.0 - min) / range;
-        if (zt >= 0.0 && zt <= 1.0) {
-            p.setPen(QPen(QColor::fromRgba(kRangeText), 2.0));
-            p.drawLine(QPointF(xz, -2), QPointF(xz, h + 2));
-        }
-    }
-
-    // Top edge, broken at the notches.
-    const double top = std::clamp(-light.y(), 0.0, 1.0);
+// The top edge, broken at the notches, and the bottom edge, each as bright
+// as it faces the light.
+void paintEdges(QPainter& p, const ScaleFrame& f)
+{
+    const double top = std::clamp(-f.light.y(), 0.0, 1.0);
     if (top > 0.05) {
         p.setPen(QPen(whiteAlphaByte(top), 0.75));
-        std::vector<double> sorted = used;
+        std::vector<double> sorted = f.notches;
         std::sort(sorted.begin(), sorted.end());
         double x = 0.0;
         for (double t : sorted) {
-            if (t * w - kNotchHalf > x)
-                p.drawLine(QPointF(x, 0), QPointF(t * w - kNotchHalf, 0));
-            x = t * w + kNotchHalf;
+            if (t * f.w - kNotchHalf > x)
+                p.drawLine(QPointF(x, 0), QPointF(t * f.w - kNotchHalf, 0));
+            x = t * f.w + kNotchHalf;
         }
-        if (x < w)
-            p.drawLine(QPointF(x, 0), QPointF(w, 0));
+        if (x < f.w)
+            p.drawLine(QPointF(x, 0), QPointF(f.w, 0));
     }
-
-    // Bottom edge.
-    const double bottom = std::clamp(light.y(), 0.0, 1.0);
+    const double bottom = std::clamp(f.light.y(), 0.0, 1.0);
     if (bottom > 0.05) {
         p.setPen(QPen(whiteAlphaByte(bottom), 0.75));
-        p.drawLine(QPointF(0, h), QPointF(w, h));
+        p.drawLine(QPointF(0, f.h), QPointF(f.w, f.h));
     }
+}
 
-    // Notch sides, each lit by how much it faces the light.
+// The two sides of each notch, each lit by how much it faces the light.
+void paintNotchSides(QPainter& p, const ScaleFrame& f)
+{
+    auto sidePen = [](double facing) {
+        const int alpha = int(std::lround(std::clamp(facing, 0.0, 1.0) * 0.5 * 255.0));
+        return std::pair{alpha, QPen(QColor(255, 255, 255, alpha), 0.75, Qt::SolidLine, Qt::RoundCap)};
+    };
     p.setBrush(Qt::NoBrush);
-    for (double t : used) {
-        const double x = t * w;
+    for (double t : f.notches) {
+        const double x = t * f.w;
         const QPointF apex(x, -kNotchRise);
-        auto sidePen = [](double facing) {
-            const int alpha = int(std::lround(std::clamp(facing, 0.0, 1.0) * 0.5 * 255.0));
-            return std::pair{alpha, QPen(QColor(255, 255, 255, alpha), 0.75, Qt::SolidLine, Qt::RoundCap)};
-        };
         if (t >= 0.001) {
-            const auto [alpha, pen] = sidePen((-2.95 * light.x() - 1.95 * light.y()) / kNotchSide);
+            const auto [alpha, pen] = sidePen((-2.95 * f.light.x() - 1.95 * f.light.y()) / kNotchSide);
             if (alpha > 5) {
                 QPainterPath side;
                 side.moveTo(x - 1.95, -1.05);
@@ -193,7 +190,7 @@ void DragBarScalePainter::paint(QPainter& p, QSizeF size) const
             }
         }
         if (t <= 0.999) {
-            const auto [alpha, pen] = sidePen((-2.95 * light.x() + 1.95 * light.y()) / kNotchSide);
+            const auto [alpha, pen] = sidePen((-2.95 * f.light.x() + 1.95 * f.light.y()) / kNotchSide);
             if (alpha > 5) {
                 QPainterPath side;
                 side.moveTo(apex);
@@ -203,6 +200,45 @@ void DragBarScalePainter::paint(QPainter& p, QSizeF size) const
             }
         }
     }
+}
+
+} // namespace
+
+void DragBarScalePainter::paint(QPainter& p, QSizeF size) const
+{
+    const ScaleFrame f{size.width(), size.height(), lightDirection(lightAzimuth, lightPolar),
+                       notchesOnScale(snapPoints, min, max)};
+    if (!(f.w > 0.0) || !(f.h > 0.0))
+        return;
+    const double range = max - min;
+    const double xv = position * f.w;
+    const double xz = range > 0.0 ? (0.0 - min) / range * f.w : 0.0;
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    paintBevel(p, f);
+
+    p.save();
+    p.setClipPath(grooveOutline(f));
+    paintGroove(p, f);
+    if (bipolar)
+        paintFill(p, f, std::min(xv, xz), std::abs(xv - xz), noise);
+    else
+        paintFill(p, f, 0.0, xv, noise);
+    p.restore();
+
+    // The zero line of a bipolar knob whose range holds 0.
+    if (bipolar && range > 0.0) {
+        const double zt = (0.0 - min) / range;
+        if (zt >= 0.0 && zt <= 1.0) {
+            p.setPen(QPen(QColor::fromRgba(kRangeText), 2.0));
+            p.drawLine(QPointF(xz, -2), QPointF(xz, f.h + 2));
+        }
+    }
+
+    paintEdges(p, f);
+    paintNotchSides(p, f);
     p.restore();
 }
 

@@ -1,8 +1,8 @@
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 
 #include "app/controls/knob/knob_drag_bar.h"
+#include "app/controls/knob/knob_face.h"
 #include "app/controls/knob/knob_value_editor.h"
-#include "app/controls/knob/rotary_knob.h"
 #include "app/controls/surfaces/shadow_renderer.h"
 #include "app/controls/dialogs/app_alert.h"
 
@@ -92,29 +92,34 @@ private:
 // through to the knob underneath, so the knob's own gestures go on working.
 class KnobCopyWidget : public QWidget {
 public:
-    KnobCopyWidget(RotaryKnob* knob, QWidget* parent)
+    KnobCopyWidget(KnobFace* knob, QWidget* parent)
         : QWidget(parent)
         , m_knob(knob)
+        , m_knobWidget(knob->faceWidget())
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    // The overlay is going; the knob may go before this widget does.
+    void detach() { m_knob = nullptr; }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_knob)
+        if (!m_knob || !m_knobWidget)
             return;
         QPainter p(this);
         m_knob->paintFace(p, width(), 0.0);
     }
 
 private:
-    QPointer<RotaryKnob> m_knob;
+    KnobFace* m_knob;
+    QPointer<QWidget> m_knobWidget;
 };
 
 class AddressRow : public QWidget {
 public:
-    AddressRow(RotaryKnob* knob, QWidget* parent)
+    AddressRow(QWidget* knob, QWidget* parent)
         : QWidget(parent)
         , m_knob(knob)
     {
@@ -155,11 +160,11 @@ protected:
         event->accept();
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(m_address);
-        showAppAlert(m_knob ? static_cast<QWidget*>(m_knob) : parentWidget(), QStringLiteral("Copied to clipboard"));
+        showAppAlert(m_knob ? m_knob.data() : parentWidget(), QStringLiteral("Copied to clipboard"));
     }
 
 private:
-    QPointer<RotaryKnob> m_knob;
+    QPointer<QWidget> m_knob;
     QString m_address;
 };
 
@@ -254,22 +259,24 @@ void KnobDragBackgroundPainter::paint(QPainter& p) const
     p.restore();
 }
 
-std::unique_ptr<KnobDragOverlay> KnobDragOverlay::show(RotaryKnob* knob)
+std::unique_ptr<KnobDragOverlay> KnobDragOverlay::show(KnobFace* knob)
 {
-    if (!knob || !knob->isVisible() || knob->width() <= 0 || knob->height() <= 0)
+    QWidget* widget = knob ? knob->faceWidget() : nullptr;
+    if (!widget || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0)
         return nullptr;
-    QWidget* window = knob->window();
+    QWidget* window = widget->window();
     // A knob that is its own window has no overlay to float in.
-    if (!window || window == knob)
+    if (!window || window == widget)
         return nullptr;
-    const QRectF box(knob->mapTo(window, QPointF(0, 0)), QSizeF(knob->size()));
-    const DragBarPlacement placement = placeDragBar(box, knob->config().diameter, QSizeF(window->size()));
+    const QRectF box(widget->mapTo(window, QPointF(0, 0)), QSizeF(widget->size()));
+    const DragBarPlacement placement = placeDragBar(box, knob->faceDiameter(), QSizeF(window->size()));
     return std::unique_ptr<KnobDragOverlay>(new KnobDragOverlay(knob, window, placement));
 }
 
-KnobDragOverlay::KnobDragOverlay(RotaryKnob* knob, QWidget* window, const DragBarPlacement& placement)
+KnobDragOverlay::KnobDragOverlay(KnobFace* knob, QWidget* window, const DragBarPlacement& placement)
     : QObject(nullptr)
     , m_knob(knob)
+    , m_knobWidget(knob->faceWidget())
     , m_window(window)
     , m_placement(placement)
 {
@@ -277,7 +284,7 @@ KnobDragOverlay::KnobDragOverlay(RotaryKnob* knob, QWidget* window, const DragBa
     m_background->setGeometry(window->rect());
     m_copy = new KnobCopyWidget(knob, window);
     m_copy->setGeometry(placement.knobBox.toAlignedRect());
-    m_editor = new KnobValueEditor(knob, KnobValueEditor::Placement::dragBarCopy, window);
+    m_editor = new KnobValueEditor(&knob->editorState(), KnobValueEditor::Placement::dragBarCopy, window);
     m_bar = new KnobDragBar(window);
     m_bar->move(int(std::lround(placement.barLeft)), int(std::lround(placement.barTop)));
     for (QWidget* piece : {m_background.data(), m_copy.data(), static_cast<QWidget*>(m_editor.data()),
@@ -293,6 +300,8 @@ KnobDragOverlay::~KnobDragOverlay()
 {
     if (m_window)
         m_window->removeEventFilter(this);
+    if (m_copy)
+        static_cast<KnobCopyWidget*>(m_copy.data())->detach();
     // The owner decides what a lost focus means here; the editor only lets go.
     if (m_editor) {
         m_editor->detach();
@@ -321,20 +330,22 @@ KnobDragBar* KnobDragOverlay::bar() const
 
 QString KnobDragOverlay::address() const
 {
-    return m_knob ? m_knob->config().oscAddress : QString();
+    const KnobFace* knob = face();
+    return knob ? knob->shownAddress() : QString();
 }
 
 void KnobDragOverlay::rebuild()
 {
-    if (!m_knob)
+    KnobFace* knob = face();
+    if (!knob)
         return;
     if (m_bar)
-        m_bar->setState(m_knob->model(), m_knob->config().bipolar, m_knob->noiseImage());
+        m_bar->setState(knob->model(), knob->isBipolar(), knob->noiseImage());
     if (m_copy)
         m_copy->update();
     if (m_editor) {
-        const QPointF centre = m_placement.knobBox.topLeft() + m_knob->knobRect().center();
-        m_editor->setAnchor(centre, m_knob->width());
+        const QPointF centre = m_placement.knobBox.topLeft() + knob->knobRect().center();
+        m_editor->setAnchor(centre, m_knobWidget->width());
         m_editor->sync();
     }
     syncAddressRow();
@@ -349,7 +360,7 @@ void KnobDragOverlay::syncAddressRow()
         return;
     }
     if (!m_addressRow && m_window) {
-        m_addressRow = new AddressRow(m_knob, m_window);
+        m_addressRow = new AddressRow(m_knobWidget, m_window);
         m_addressRow->setGeometry(m_placement.addressRect().toAlignedRect());
     }
     if (!m_addressRow)

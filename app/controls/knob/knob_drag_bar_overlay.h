@@ -14,8 +14,8 @@ class QPainter;
 namespace velto {
 
 class KnobDragBar;
+class KnobFace;
 class KnobValueEditor;
-class RotaryKnob;
 
 // Where the drag bar goes for a knob: below it when it fits in the window,
 // else above, kept 8 px inside the window.
@@ -62,7 +62,7 @@ class KnobDragOverlay : public QObject {
     Q_OBJECT
 public:
     // Null when the knob is not laid out in a shown window.
-    static std::unique_ptr<KnobDragOverlay> show(RotaryKnob* knob);
+    static std::unique_ptr<KnobDragOverlay> show(KnobFace* knob);
     ~KnobDragOverlay() override;
 
     // Follows the knob's value, editor and address.
@@ -81,10 +81,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    KnobDragOverlay(RotaryKnob* knob, QWidget* window, const DragBarPlacement& placement);
+    KnobDragOverlay(KnobFace* knob, QWidget* window, const DragBarPlacement& placement);
     void syncAddressRow();
+    // The knob, while its widget lives.
+    KnobFace* face() const { return m_knobWidget ? m_knob : nullptr; }
 
-    QPointer<RotaryKnob> m_knob;
+    KnobFace* m_knob;
+    QPointer<QWidget> m_knobWidget;
     QPointer<QWidget> m_window;
     DragBarPlacement m_placement;
     QPointer<QWidget> m_background;

@@ -1,6 +1,7 @@
 #include "app/controls/knob/knob_painter.h"
 
 #include "app/controls/knob/knob_image_cache.h"
+#include "app/controls/knob/knob_layer_cache.h"
 #include "app/controls/surfaces/shadow_renderer.h"
 
 #include <QLocale>
@@ -13,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <random>
 
 namespace velto {
@@ -186,6 +186,15 @@ struct ArcSpan {
     double sweep;
 };
 
+// The geometry of one picture: centre and radius of the track in logical
+// pixels, the pixel ratio and the light direction.
+struct RasterFrame {
+    QPointF c;
+    double R;
+    double dpr;
+    QPointF light;
+};
+
 } // namespace
 
 QImage knobNoiseImage()
@@ -268,20 +277,6 @@ void KnobPainter::paint(QPainter& painter, QSizeF size) const
 
 namespace {
 
-// What every picture of one size shares, whatever its value: the lit track,
-// and the value ring (fill, highlight and noise) painted all the way round,
-// from which each picture strokes only its span. Both in device pixels.
-struct SharedLayers {
-    QImage track;
-    QImage ring;
-};
-
-struct LayerKey {
-    double width, height, dpr, azimuth, polar;
-    bool noise;
-    bool operator==(const LayerKey&) const = default;
-};
-
 void paintTrack(QPainter& p, QPointF c, double R, double d, QPointF light)
 {
     // Lips: a dark edge up-left and a light one down-right make the track
@@ -350,31 +345,166 @@ QImage blankImage(QSize pixels)
     return img;
 }
 
-// A handful of knob sizes and pixel ratios are in use at a time; the
-// oldest entry goes when a new one would pass the cap.
-const SharedLayers& sharedLayers(const LayerKey& key, QSize pixels, QPointF c, double R, QPointF light,
-                                 const QImage& noise)
+// The shared layers of one size, from the cache or painted now.
+const KnobLayers& layersFor(const KnobLayerKey& key, QSize pixels, const RasterFrame& f, const QImage& noise)
 {
-    constexpr size_t kCapacity = 16;
-    static std::deque<std::pair<LayerKey, SharedLayers>> entries;
-    for (const auto& [k, layers] : entries) {
-        if (k == key)
-            return layers;
-    }
-    SharedLayers layers{blankImage(pixels), blankImage(pixels)};
-    for (QImage* img : {&layers.track, &layers.ring}) {
-        QPainter p(img);
+    KnobLayerCache& cache = KnobLayerCache::instance();
+    if (const KnobLayers* held = cache.find(key))
+        return *held;
+    KnobLayers layers{blankImage(pixels), blankImage(pixels)};
+    {
+        QPainter p(&layers.track);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(key.dpr, key.dpr);
-        if (img == &layers.track)
-            paintTrack(p, c, R, key.dpr, light);
-        else
-            paintValueRing(p, c, R, noise);
+        p.scale(f.dpr, f.dpr);
+        paintTrack(p, f.c, f.R, f.dpr, f.light);
     }
-    if (entries.size() >= kCapacity)
-        entries.pop_front();
-    entries.emplace_back(key, std::move(layers));
-    return entries.back().second;
+    {
+        QPainter p(&layers.ring);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(f.dpr, f.dpr);
+        paintValueRing(p, f.c, f.R, noise);
+    }
+    return cache.insert(key, std::move(layers));
+}
+
+// The value arc's span and, for the end caps, its true span: a very short
+// arc is widened around the value so that it stays visible.
+struct ValueSpans {
+    ArcSpan shown;
+    ArcSpan real;
+    double shownEnd() const { return shown.start + shown.sweep; }
+};
+
+ValueSpans valueSpans(double position, bool bipolar, std::optional<double> zeroPosition)
+{
+    const double pos = std::clamp(std::isfinite(position) ? position : 0.0, 0.0, 1.0);
+    const double valueAngle = angleAt(pos);
+    ArcSpan span{kArcStart, valueAngle - kArcStart};
+    if (bipolar && zeroPosition) {
+        const double zeroAngle = angleAt(std::clamp(*zeroPosition, 0.0, 1.0));
+        span = {std::min(valueAngle, zeroAngle), std::abs(valueAngle - zeroAngle)};
+    }
+    ValueSpans spans{span, span};
+    if (span.sweep < 0.1)
+        spans.shown = {valueAngle - 0.05, 0.1};
+    return spans;
+}
+
+void paintValueGlow(QPainter& p, const RasterFrame& f, const ArcSpan& span)
+{
+    const QPainterPath arc = arcPath(f.c, f.R, span.start, span.sweep);
+    BlurMask glow(arc.boundingRect().adjusted(-5.25, -5.25, 5.25, 5.25), 3.04, f.dpr);
+    glow.painter().strokePath(arc, QPen(Qt::black, 10.5, Qt::SolidLine, Qt::FlatCap));
+    glow.compositeOnto(p, withAlpha(kAmber, 0.26).rgba());
+}
+
+// The caps round the arc where it meets an end of the track. They go under
+// the fill, which paints over their inner half with the same gradient, so
+// only the part beyond the span shows.
+void paintEndCaps(QPainter& p, const RasterFrame& f, const ValueSpans& spans, double ringWidth)
+{
+    if (spans.real.sweep <= 0.001)
+        return;
+    const double trackEnd = kArcStart + kArcSweep;
+    auto nearTrackEnd = [&](double a) { return std::abs(a - kArcStart) < 0.02 || std::abs(a - trackEnd) < 0.02; };
+    const QBrush cap = amberGradient(f.c, f.R + 8.0);
+    if (nearTrackEnd(spans.real.start))
+        strokeArc(p, f.c, f.R, spans.shown.start, 0.008, cap, ringWidth - 2.0, Qt::RoundCap);
+    if (nearTrackEnd(spans.real.start + spans.real.sweep))
+        strokeArc(p, f.c, f.R, spans.shownEnd() - 0.008, 0.008, cap, ringWidth - 2.0, Qt::RoundCap);
+}
+
+// Fill, highlight and noise of the span, taken from the shared ring.
+void paintValueFill(QPainter& p, const RasterFrame& f, const ArcSpan& span, const QImage& ring)
+{
+    QBrush brush(ring);
+    brush.setTransform(QTransform::fromScale(1.0 / f.dpr, 1.0 / f.dpr));
+    strokeArc(p, f.c, f.R, span.start, span.sweep, brush, 6.0, Qt::FlatCap);
+}
+
+// Sides facing the light get a white line, sides facing away a black one;
+// each colour is blurred in one small mask.
+struct NotchSides {
+    struct Line {
+        QPainterPath path;
+        QPen pen;
+    };
+    std::vector<Line> lit;
+    std::vector<Line> shaded;
+
+    void add(QPointF from, QPointF to, double facing)
+    {
+        QPainterPath line(from);
+        line.lineTo(to);
+        auto pen = [](double alpha, double width) {
+            return QPen(QColor::fromRgb(0, 0, 0, int(std::lround(alpha * 255.0))), width, Qt::SolidLine,
+                        Qt::RoundCap);
+        };
+        if (facing > 0.05)
+            lit.push_back({line, pen(std::min(facing, 1.0) * 0.3, 1.2)});
+        else if (facing < -0.05)
+            shaded.push_back({line, pen(std::min(-facing, 1.0) * 0.26, 1.6)});
+    }
+
+    static void draw(QPainter& p, const std::vector<Line>& sides, QRgb colour, double dpr)
+    {
+        if (sides.empty())
+            return;
+        QRectF bounds;
+        for (const Line& side : sides)
+            bounds |= side.path.boundingRect().adjusted(-1.0, -1.0, 1.0, 1.0);
+        BlurMask mask(bounds, 0.6, dpr);
+        for (const Line& side : sides)
+            mask.painter().strokePath(side.path, side.pen);
+        mask.compositeOnto(p, colour);
+    }
+};
+
+// The notch of a snap point at normalised position t. A notch under the
+// value arc is lit amber inside the arc's wedge; the rest of it stays
+// unpainted.
+void paintNotch(QPainter& p, const RasterFrame& f, const ValueSpans& spans, double t, double halfAngle)
+{
+    const QPointF c = f.c;
+    const double R = f.R;
+    const double a = angleAt(t);
+    const QPointF p1 = onCircle(c, R + 2.5, a - halfAngle);
+    const QPointF p2 = onCircle(c, R + 2.5, a + halfAngle);
+    const QPointF tip = onCircle(c, R + 9.0, a);
+    const QPointF a1 = mix(tip, p1, 0.64);
+    const QPointF a2 = mix(tip, p2, 0.64);
+    const QPointF b1 = mix(p1, a1, 0.34);
+    const QPointF s1 = mix(p1, p2, 0.34);
+    const QPointF b2 = mix(p2, a2, 0.34);
+    const QPointF s2 = mix(p2, p1, 0.34);
+    QPainterPath notch(s1);
+    notch.quadTo(p1, b1);
+    notch.lineTo(a1);
+    notch.quadTo(tip, a2);
+    notch.lineTo(b2);
+    notch.quadTo(p2, s2);
+    notch.closeSubpath();
+
+    const ArcSpan& span = spans.shown;
+    if (spans.shownEnd() <= a - halfAngle || span.start >= a + halfAngle) {
+        p.fillPath(notch, QColor::fromRgba(0xFF101010));
+    } else {
+        QPainterPath wedge;
+        wedge.moveTo(c);
+        wedge.lineTo(onCircle(c, R + 19.0, span.start));
+        wedge.arcTo(ringBounds(c, R + 19.0), -degrees(span.start), -degrees(span.sweep));
+        wedge.closeSubpath();
+        const QPainterPath lit = notch.intersected(wedge);
+        p.fillPath(lit, amberGradient(c, R + 9.0));
+        p.fillPath(lit, highlightGradient(c, R + 9.0));
+    }
+
+    const QPointF light = f.light;
+    NotchSides sides;
+    sides.add(onCircle(c, R + 4.0, a - halfAngle), a1, std::cos(a - 0.036) * light.x() + std::sin(a - 0.036) * light.y());
+    sides.add(a2, onCircle(c, R + 4.0, a + halfAngle), std::cos(a + 0.036) * light.x() + std::sin(a + 0.036) * light.y());
+    NotchSides::draw(p, sides.lit, 0xFFFFFFFF, f.dpr);
+    NotchSides::draw(p, sides.shaded, 0xFF000000, f.dpr);
 }
 
 } // namespace
@@ -387,146 +517,32 @@ QImage KnobPainter::rasterize(QSizeF size) const
     if (!(w > 0.0 && h > 0.0 && d > 0.0) || !(w * d <= kMaxImageSide && h * d <= kMaxImageSide))
         return {};
     const QSize pixels(int(std::ceil(w * d)), int(std::ceil(h * d)));
-    const QPointF c(w / 2.0, h / 2.0);
-    const double R = std::min(w, h) / 2.0 - 6.0;
-    if (R <= 0.0) {
+    const RasterFrame frame{QPointF(w / 2.0, h / 2.0), std::min(w, h) / 2.0 - 6.0, d,
+                            QPointF(std::cos(lightAzimuth) * std::sin(lightPolar),
+                                    -std::sin(lightPolar) * std::sin(lightAzimuth))};
+    if (frame.R <= 0.0) {
         QImage empty = blankImage(pixels);
         empty.setDevicePixelRatio(d);
         return empty;
     }
-    const QPointF light(std::cos(lightAzimuth) * std::sin(lightPolar), -std::sin(lightPolar) * std::sin(lightAzimuth));
-    const SharedLayers& layers
-        = sharedLayers({w, h, d, lightAzimuth, lightPolar, !noise.isNull()}, pixels, c, R, light, noise);
+    const KnobLayers& layers
+        = layersFor({w, h, d, lightAzimuth, lightPolar, !noise.isNull()}, pixels, frame, noise);
 
     QImage image = layers.track.copy();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(d, d);
 
-    // The value arc; a very short one is widened around the value so that it
-    // stays visible, while the end caps look at the true span.
-    const double pos = std::clamp(std::isfinite(position) ? position : 0.0, 0.0, 1.0);
-    const double valueAngle = angleAt(pos);
-    ArcSpan span{kArcStart, valueAngle - kArcStart};
-    if (bipolar && zeroPosition) {
-        const double zeroAngle = angleAt(std::clamp(*zeroPosition, 0.0, 1.0));
-        span = {std::min(valueAngle, zeroAngle), std::abs(valueAngle - zeroAngle)};
-    }
-    const ArcSpan trueSpan = span;
-    if (span.sweep < 0.1)
-        span = {valueAngle - 0.05, 0.1};
-    const double spanEnd = span.start + span.sweep;
-
-    {
-        const QPainterPath arc = arcPath(c, R, span.start, span.sweep);
-        BlurMask glow(arc.boundingRect().adjusted(-5.25, -5.25, 5.25, 5.25), 3.04, d);
-        glow.painter().strokePath(arc, QPen(Qt::black, 10.5, Qt::SolidLine, Qt::FlatCap));
-        glow.compositeOnto(p, withAlpha(kAmber, 0.26).rgba());
-    }
-
-    // The caps round the arc where it meets an end of the track. They go
-    // under the fill, which paints over their inner half with the same
-    // gradient, so only the part beyond the span shows.
-    if (trueSpan.sweep > 0.001) {
-        const double trackEnd = kArcStart + kArcSweep;
-        auto nearTrackEnd = [&](double a) {
-            return std::abs(a - kArcStart) < 0.02 || std::abs(a - trackEnd) < 0.02;
-        };
-        const QBrush cap = amberGradient(c, R + 8.0);
-        if (nearTrackEnd(trueSpan.start))
-            strokeArc(p, c, R, span.start, 0.008, cap, ringWidth - 2.0, Qt::RoundCap);
-        if (nearTrackEnd(trueSpan.start + trueSpan.sweep))
-            strokeArc(p, c, R, spanEnd - 0.008, 0.008, cap, ringWidth - 2.0, Qt::RoundCap);
-    }
-
-    // Fill, highlight and noise of the span, taken from the shared ring.
-    QBrush ring(layers.ring);
-    ring.setTransform(QTransform::fromScale(1.0 / d, 1.0 / d));
-    strokeArc(p, c, R, span.start, span.sweep, ring, 6.0, Qt::FlatCap);
-
-    // Notches at the snap points. A notch under the value arc is lit amber
-    // inside the arc's wedge; the rest of it stays unpainted.
-    const double baseR = R + 2.5;
-    const double tipR = R + 9.0;
-    const double edgeR = R + 4.0;
-    QPainterPath wedge;
-    wedge.moveTo(c);
-    wedge.lineTo(onCircle(c, R + 19.0, span.start));
-    wedge.arcTo(ringBounds(c, R + 19.0), -degrees(span.start), -degrees(span.sweep));
-    wedge.closeSubpath();
-
-    // Sides facing the light get a white line, sides facing away a black
-    // one.
-    struct EdgeLine {
-        QPainterPath path;
-        QPen pen;
-    };
-    std::vector<EdgeLine> litSides;
-    std::vector<EdgeLine> shadedSides;
-    // Each notch blurs its own small masks.
-    auto drawSides = [&](const std::vector<EdgeLine>& sides, QRgb colour) {
-        if (sides.empty())
-            return;
-        QRectF bounds;
-        for (const EdgeLine& side : sides)
-            bounds |= side.path.boundingRect().adjusted(-1.0, -1.0, 1.0, 1.0);
-        BlurMask mask(bounds, 0.6, d);
-        for (const EdgeLine& side : sides)
-            mask.painter().strokePath(side.path, side.pen);
-        mask.compositeOnto(p, colour);
-    };
+    const ValueSpans spans = valueSpans(position, bipolar, zeroPosition);
+    paintValueGlow(p, frame, spans.shown);
+    paintEndCaps(p, frame, spans, ringWidth);
+    paintValueFill(p, frame, spans.shown, layers.ring);
     for (double v : ticks) {
         if (!std::isfinite(v) || v < -0.001 || v > 1.001)
             continue;
         const double t = std::clamp(v, 0.0, 1.0);
-        if (t < 0.001 || t > 0.999)
-            continue;
-        const double a = angleAt(t);
-        const QPointF p1 = onCircle(c, baseR, a - tickHalfAngle);
-        const QPointF p2 = onCircle(c, baseR, a + tickHalfAngle);
-        const QPointF tip = onCircle(c, tipR, a);
-        const QPointF a1 = mix(tip, p1, 0.64);
-        const QPointF a2 = mix(tip, p2, 0.64);
-        const QPointF b1 = mix(p1, a1, 0.34);
-        const QPointF s1 = mix(p1, p2, 0.34);
-        const QPointF b2 = mix(p2, a2, 0.34);
-        const QPointF s2 = mix(p2, p1, 0.34);
-        QPainterPath notch(s1);
-        notch.quadTo(p1, b1);
-        notch.lineTo(a1);
-        notch.quadTo(tip, a2);
-        notch.lineTo(b2);
-        notch.quadTo(p2, s2);
-        notch.closeSubpath();
-
-        if (spanEnd <= a - tickHalfAngle || span.start >= a + tickHalfAngle) {
-            p.fillPath(notch, QColor::fromRgba(0xFF101010));
-        } else {
-            const QPainterPath lit = notch.intersected(wedge);
-            p.fillPath(lit, amberGradient(c, R + 9.0));
-            p.fillPath(lit, highlightGradient(c, R + 9.0));
-        }
-
-        const double facing1 = std::cos(a - 0.036) * light.x() + std::sin(a - 0.036) * light.y();
-        const double facing2 = std::cos(a + 0.036) * light.x() + std::sin(a + 0.036) * light.y();
-        auto edge = [&](QPointF from, QPointF to, double facing) {
-            QPainterPath line(from);
-            line.lineTo(to);
-            auto pen = [](double alpha, double width) {
-                return QPen(QColor::fromRgb(0, 0, 0, int(std::lround(alpha * 255.0))), width, Qt::SolidLine,
-                            Qt::RoundCap);
-            };
-            if (facing > 0.05)
-                litSides.push_back({line, pen(std::min(facing, 1.0) * 0.3, 1.2)});
-            else if (facing < -0.05)
-                shadedSides.push_back({line, pen(std::min(-facing, 1.0) * 0.26, 1.6)});
-        };
-        edge(onCircle(c, edgeR, a - tickHalfAngle), a1, facing1);
-        edge(a2, onCircle(c, edgeR, a + tickHalfAngle), facing2);
-        drawSides(litSides, 0xFFFFFFFF);
-        drawSides(shadedSides, 0xFF000000);
-        litSides.clear();
-        shadedSides.clear();
+        if (t >= 0.001 && t <= 0.999)
+            paintNotch(p, frame, spans, t, tickHalfAngle);
     }
 
     p.end();

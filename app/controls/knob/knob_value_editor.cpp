@@ -1,7 +1,6 @@
 #include "app/controls/knob/knob_value_editor.h"
 
 #include "app/controls/knob/knob_value_text.h"
-#include "app/controls/knob/rotary_knob.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -10,7 +9,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QValidator>
 
 #include <algorithm>
@@ -25,12 +23,6 @@ constexpr QRgb kEditingBorder = 0xFFFFEB3B;
 constexpr QRgb kHoveredBorder = 0xFF757575;
 // QLineEdit keeps this much room between its edges and its text.
 constexpr int kFieldMarginX = 2;
-
-bool isTypeable(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('+')
-        || c == QLatin1Char('-');
-}
 
 } // namespace
 
@@ -52,7 +44,7 @@ public:
         kept.reserve(input.size());
         int caret = pos;
         for (qsizetype i = 0; i < input.size(); ++i) {
-            if (isTypeable(input.at(i)))
+            if (isKnobEditorChar(input.at(i)))
                 kept.append(input.at(i));
             else if (i < pos)
                 --caret;
@@ -91,7 +83,7 @@ protected:
         QLineEdit* field = m_editor->m_field;
         if (w == field || field->isAncestorOf(w))
             return false;
-        const RotaryKnob* knob = m_editor->m_knob;
+        const QWidget* knob = m_editor->m_state ? m_editor->m_state->knobWidget() : nullptr;
         if (knob && (w == knob || knob->isAncestorOf(w)))
             return false;
         if (field->hasFocus())
@@ -103,51 +95,9 @@ private:
     KnobValueEditor* m_editor;
 };
 
-int knobMaxInputLength(const QString& format, double min, double max)
-{
-    static const QRegularExpression conversion(QStringLiteral("%[+]?(\\d*)\\.?(\\d*)f"));
-    int decimals = 2;
-    const QRegularExpressionMatch m = conversion.match(format);
-    if (m.hasMatch()) {
-        bool ok = false;
-        const int k = m.captured(2).toInt(&ok);
-        if (ok && k >= 0)
-            decimals = k;
-    }
-    const double larger = std::max(std::abs(min), std::abs(max));
-    int digits = 1;
-    // A range beyond any real knob still gets a bounded length.
-    if (std::isfinite(larger) && larger >= 1.0)
-        digits = int(QString::number(std::floor(std::min(larger, 1e300)), 'f', 0).size());
-    return digits + (min < 0.0 ? 1 : 0) + (decimals > 0 ? 1 : 0) + decimals;
-}
-
-std::optional<double> parseKnobEditorText(const QString& text)
-{
-    QString kept;
-    for (QChar c : text) {
-        if (isTypeable(c))
-            kept.append(c);
-    }
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (!number.match(kept).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = kept.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-QString dropLeadingZeros(const QString& text)
-{
-    const ValueTextParts parts = splitValueText(text);
-    return parts.sign + parts.rest;
-}
-
-KnobValueEditor::KnobValueEditor(RotaryKnob* knob, Placement placement, QWidget* parent)
+KnobValueEditor::KnobValueEditor(KnobEditorState* state, Placement placement, QWidget* parent)
     : QWidget(parent)
-    , m_knob(knob)
+    , m_state(state)
     , m_placement(placement)
     , m_field(new QLineEdit(this))
     , m_filter(new KnobInputFilter(this))
@@ -167,19 +117,21 @@ KnobValueEditor::KnobValueEditor(RotaryKnob* knob, Placement placement, QWidget*
     m_field->installEventFilter(this);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (m_knob)
-            m_knob->setEditorTextFromUser(text);
+        if (m_state)
+            m_state->setTextFromUser(text);
     });
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
-        if (!m_knob)
+        if (!m_state)
             return;
-        m_knob->commitEditing();
+        m_state->commit();
         // Enter ends the edit as a lost focus would.
         if (m_field->hasFocus())
             m_field->clearFocus();
     });
-    if (m_knob)
-        connect(m_knob, &RotaryKnob::editorChanged, this, &KnobValueEditor::sync);
+    if (m_state) {
+        m_state->addField(m_field);
+        connect(m_state, &KnobEditorState::changed, this, &KnobValueEditor::sync);
+    }
     sync();
 }
 
@@ -193,9 +145,11 @@ void KnobValueEditor::detach()
     m_field->removeEventFilter(this);
     delete m_clickAway;
     m_clickAway = nullptr;
-    if (m_knob)
-        disconnect(m_knob, nullptr, this, nullptr);
-    m_knob = nullptr;
+    if (m_state) {
+        m_state->removeField(m_field);
+        disconnect(m_state, nullptr, this, nullptr);
+    }
+    m_state = nullptr;
 }
 
 void KnobValueEditor::setEditable(bool editable)
@@ -215,9 +169,9 @@ void KnobValueEditor::setAnchor(QPointF centre, int minWidth)
 
 void KnobValueEditor::startEditing(bool selectAll)
 {
-    if (!m_knob || !m_editable)
+    if (!m_state || !m_editable)
         return;
-    m_knob->beginEditing();
+    m_state->begin();
     m_field->setFocus(Qt::OtherFocusReason);
     m_field->end(false);
     if (selectAll)
@@ -233,13 +187,13 @@ void KnobValueEditor::setFieldText(const QString& text)
 
 void KnobValueEditor::sync()
 {
-    if (!m_knob)
+    if (!m_state)
         return;
-    const bool editing = m_knob->isEditing();
-    m_filter->setMaxLength(m_knob->maxInputLength());
-    if (m_field->text() != m_knob->editorText())
-        setFieldText(m_knob->editorText());
-    m_field->setFont(m_knob->editorFont());
+    const bool editing = m_state->isEditing();
+    m_filter->setMaxLength(m_state->maxInputLength());
+    if (m_field->text() != m_state->text())
+        setFieldText(m_state->text());
+    m_field->setFont(m_state->font());
 
     QPalette pal = m_field->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
@@ -255,12 +209,12 @@ void KnobValueEditor::sync()
 
 void KnobValueEditor::relayout()
 {
-    if (!m_knob)
+    if (!m_state)
         return;
-    const QFont font = m_knob->editorFont();
+    const QFont font = m_state->font();
     const QFontMetricsF metrics(font);
-    const double contentWidth = metrics.horizontalAdvance(QLatin1Char('0')) * double(m_knob->valueText().size());
-    const double contentHeight = m_knob->editorFontSize();  // line height 1.0
+    const double contentWidth = metrics.horizontalAdvance(QLatin1Char('0')) * double(m_state->valueText().size());
+    const double contentHeight = m_state->fontSize();  // line height 1.0
     const double boxWidth = contentWidth + 2.0 * (kPadX + kBorder);
     const double boxHeight = contentHeight + 2.0 * (kPadY + kBorder);
     const int w = std::max(m_minWidth, int(std::ceil(boxWidth)));
@@ -277,13 +231,13 @@ void KnobValueEditor::relayout()
 
 void KnobValueEditor::paintEvent(QPaintEvent*)
 {
-    if (!m_knob)
+    if (!m_state)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool editing = m_knob->isEditing();
+    const bool editing = m_state->isEditing();
     const QColor border = editing ? QColor::fromRgba(kEditingBorder)
-        : m_knob->isEditorHovered() ? QColor::fromRgba(kHoveredBorder)
+        : m_state->isHovered() ? QColor::fromRgba(kHoveredBorder)
                                     : QColor(Qt::transparent);
     p.setPen(border.alpha() ? QPen(border, kBorder) : QPen(Qt::NoPen));
     p.setBrush(editing ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
@@ -292,7 +246,7 @@ void KnobValueEditor::paintEvent(QPaintEvent*)
 
     if (!editing || !m_editable) {
         p.setRenderHint(QPainter::TextAntialiasing);
-        paintKnobValueText(p, m_content, m_knob->editorText(), m_knob->editorFont(), m_knob->isSnapCaptured());
+        paintKnobValueText(p, m_content, m_state->text(), m_state->font(), m_state->isSnapCaptured());
     }
 }
 
@@ -303,8 +257,8 @@ void KnobValueEditor::updateHover(QPointF pos)
         setCursor(Qt::IBeamCursor);
     else
         unsetCursor();
-    if (m_knob)
-        m_knob->setEditorHovered(over);
+    if (m_state)
+        m_state->setHovered(over);
 }
 
 void KnobValueEditor::mouseMoveEvent(QMouseEvent* event)
@@ -317,7 +271,7 @@ void KnobValueEditor::mouseMoveEvent(QMouseEvent* event)
 void KnobValueEditor::mousePressEvent(QMouseEvent* event)
 {
     const bool startsHere = m_placement == Placement::dragBarCopy && event->button() == Qt::LeftButton
-        && m_knob && !m_knob->isEditing() && m_box.contains(event->position());
+        && m_state && !m_state->isEditing() && m_box.contains(event->position());
     if (!startsHere) {
         // On the knob the press belongs to the knob's own gestures.
         event->ignore();
@@ -330,8 +284,8 @@ void KnobValueEditor::mousePressEvent(QMouseEvent* event)
 void KnobValueEditor::leaveEvent(QEvent*)
 {
     unsetCursor();
-    if (m_knob)
-        m_knob->setEditorHovered(false);
+    if (m_state)
+        m_state->setHovered(false);
 }
 
 bool KnobValueEditor::eventFilter(QObject* watched, QEvent* event)
@@ -355,8 +309,8 @@ bool KnobValueEditor::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            if (m_knob)
-                m_knob->cancelEditing();
+            if (m_state)
+                m_state->cancel();
             m_field->clearFocus();
             return true;
         }
@@ -368,12 +322,12 @@ bool KnobValueEditor::eventFilter(QObject* watched, QEvent* event)
 
 void KnobValueEditor::onFocusIn()
 {
-    if (!m_knob)
+    if (!m_state)
         return;
     if (!m_clickAway)
         m_clickAway = new ClickAway(this);
-    if (!m_knob->isEditing()) {
-        m_knob->beginEditing();
+    if (!m_state->isEditing()) {
+        m_state->begin();
         m_field->end(false);
     }
 }
@@ -384,8 +338,8 @@ void KnobValueEditor::onFocusOut()
     if (m_clickAway)
         m_clickAway->deleteLater();
     m_clickAway = nullptr;
-    if (m_knob)
-        m_knob->editorFocusLost(QApplication::focusWidget());
+    if (m_state)
+        m_state->focusLost(QApplication::focusWidget());
 }
 
 } // namespace velto

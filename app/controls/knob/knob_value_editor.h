@@ -1,37 +1,23 @@
 #pragma once
 
+#include "app/controls/knob/knob_editor_state.h"
+
 #include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
-#include <optional>
-
 class QLineEdit;
 
 namespace velto {
 
-class RotaryKnob;
 class KnobInputFilter;
-
-// The longest text the editor takes for a knob's own format and range: the
-// digits of the larger end, a sign when the range goes below 0, and the
-// point and decimals of the format ("%d" and formats without "f" count 2).
-int knobMaxInputLength(const QString& format, double min, double max);
-
-// The number in typed text once everything but digits, ".", "+" and "-" is
-// dropped; none for text that is no number (empty, a lone sign or point,
-// two points).
-std::optional<double> parseKnobEditorText(const QString& text);
-
-// The text without its padding zeros, the sign kept: 005.0 → 5.0, -07 → -7.
-QString dropLeadingZeros(const QString& text);
 
 // The centre value of a knob: the formatted value with its padding zeros
 // dimmed, which turns into a text field for typing a value. The text, the
-// editing and hover flags live in the knob, so the knob's own editor and the
-// copy in its drag bar always show the same thing.
+// editing and hover flags live in the knob's KnobEditorState, so the knob's
+// own editor and the copy in its drag bar always show the same thing.
 //
 // On the knob, pointer events over the editor go on to the knob (it can be
 // dragged from its centre) and the knob's tap starts editing; in the drag
@@ -45,7 +31,7 @@ public:
     static constexpr double kPadY = 2.0;
     static constexpr double kBorder = 1.0;
 
-    KnobValueEditor(RotaryKnob* knob, Placement placement, QWidget* parent);
+    KnobValueEditor(KnobEditorState* state, Placement placement, QWidget* parent);
     ~KnobValueEditor() override;
 
     // Whether the text can be typed into; the knob's own editor is not while
@@ -61,7 +47,7 @@ public:
     // selected after the padding zeros have gone.
     void startEditing(bool selectAll);
 
-    // Forgets the knob; a dying knob calls it before anything else.
+    // Forgets the knob's state; a dying knob calls it before anything else.
     void detach();
 
     QLineEdit* field() const { return m_field; }
@@ -69,7 +55,7 @@ public:
     QRectF boxRect() const { return m_box; }
 
 public slots:
-    // Takes the knob's current editor state.
+    // Takes the current editor state.
     void sync();
 
 protected:
@@ -88,7 +74,7 @@ private:
     void onFocusIn();
     void onFocusOut();
 
-    QPointer<RotaryKnob> m_knob;
+    QPointer<KnobEditorState> m_state;
     Placement m_placement;
     QLineEdit* m_field;
     KnobInputFilter* m_filter;

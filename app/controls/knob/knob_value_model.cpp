@@ -49,6 +49,19 @@ int digitsOfRange(double min, double max)
 
 } // namespace
 
+NumberDigits NumberDigits::of(double x, int decimals)
+{
+    const QString text = QString::number(x, 'f', decimals);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    NumberDigits digits;
+    digits.whole = point < 0 ? text : text.left(point);
+    digits.fraction = point < 0 ? QString() : text.mid(point);
+    digits.negative = digits.whole.startsWith(QLatin1Char('-'));
+    if (digits.negative)
+        digits.whole.remove(0, 1);
+    return digits;
+}
+
 void KnobValueModel::setRange(double min, double max)
 {
     m_min = min;
@@ -204,14 +217,8 @@ FormattedValue KnobValueModel::formatValueWithLeading(double x) const
     const ValueFormatSpec spec = formatSpec();
     const int digits = integerDigits();
 
-    const QString text = QString::number(x, 'f', spec.decimals);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    QString whole = point < 0 ? text : text.left(point);
-    const QString fraction = point < 0 ? QString() : text.mid(point);
-
-    const bool negative = whole.startsWith(QLatin1Char('-'));
-    if (negative)
-        whole.remove(0, 1);
+    const NumberDigits split = NumberDigits::of(x, spec.decimals);
+    QString whole = split.whole;
     if (whole.size() < digits)
         whole.prepend(QString(digits - whole.size(), QLatin1Char('0')));
 
@@ -220,12 +227,12 @@ FormattedValue KnobValueModel::formatValueWithLeading(double x) const
         ++zeros;
 
     FormattedValue out;
-    if (negative)
+    if (split.negative)
         out.leading = QStringLiteral("-");
     else if (spec.signFlag)
         out.leading = QStringLiteral("+");
     out.leading += whole.left(zeros);
-    out.significant = whole.mid(zeros) + fraction;
+    out.significant = whole.mid(zeros) + split.fraction;
     return out;
 }
 

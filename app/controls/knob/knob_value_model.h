@@ -40,6 +40,17 @@ struct FormattedValue {
     QString joined() const { return leading + significant; }
 };
 
+// A number written in fixed notation with a number of decimals, split into
+// its sign, its whole part and its fraction: the one splitter behind the
+// knob's value text and the drag bar's range ends.
+struct NumberDigits {
+    bool negative = false;
+    QString whole;     // the digits before the point, without the sign
+    QString fraction;  // "." and the decimals, or empty without decimals
+
+    static NumberDigits of(double x, int decimals);
+};
+
 // What a value format asks for: a sign on positive values, and how many
 // decimals ("%d" and a format without a conversion count 0 and 2).
 struct ValueFormatSpec {

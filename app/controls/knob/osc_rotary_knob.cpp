@@ -1,15 +1,13 @@
 #include "app/controls/knob/osc_rotary_knob.h"
 
 #include "app/link/debug_log.h"
-#include "app/link/network_clock.h"
+#include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <exception>
 #include <limits>
 
 namespace velto {
@@ -33,10 +31,7 @@ OscRotaryKnob::OscRotaryKnob(OscRotaryKnobConfig config, QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
 {
-    applyModelConfig();
-    m_value = quantize(m_config.value);
-    setClock(nullptr);
-
+    // The inner knob clamps and quantises the initial value itself.
     m_knob = new RotaryKnob(innerConfig(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,22 +46,30 @@ OscRotaryKnob::OscRotaryKnob(OscRotaryKnobConfig config, QWidget* parent)
 
 OscRotaryKnob::~OscRotaryKnob() = default;
 
-void OscRotaryKnob::setClock(std::shared_ptr<NetworkClock> clock)
+double OscRotaryKnob::value() const
 {
-    m_clock = clock ? std::move(clock) : systemNetworkClock();
-    m_quietTimer = m_clock->createTimer([this] { m_interacting = false; });
+    return m_knob->value();
 }
 
-void OscRotaryKnob::applyModelConfig()
+bool OscRotaryKnob::isInteracting() const
 {
-    m_math.setRange(m_config.min, m_config.max);
-    m_math.setInteger(m_config.integer);
-    m_math.setAllowedValues(m_config.allowedValues);
+    return m_binding->isInteracting();
+}
+
+std::optional<double> OscRotaryKnob::lastSent() const
+{
+    return m_binding->lastSent();
+}
+
+void OscRotaryKnob::setClock(std::shared_ptr<NetworkClock> clock)
+{
+    m_binding->setClock(std::move(clock));
 }
 
 double OscRotaryKnob::quantize(double x) const
 {
-    return m_math.quantize(m_math.clampToRange(x));
+    const KnobValueModel& model = m_knob->model();
+    return model.quantize(model.clampToRange(x));
 }
 
 QString OscRotaryKnob::boundAddress() const
@@ -76,88 +79,83 @@ QString OscRotaryKnob::boundAddress() const
 
 RotaryKnobConfig OscRotaryKnob::innerConfig() const
 {
-    RotaryKnobConfig c;
-    c.min = m_config.min;
-    c.max = m_config.max;
-    c.value = m_value;
+    RotaryKnobConfig c = m_config.knob;
+    if (m_knob)
+        c.value = m_knob->value();
     // Integer knobs are often given the real knobs' "%.2f"; it shows as "%.0f".
-    c.format = (m_config.integer && m_config.format == QLatin1String("%.2f")) ? QStringLiteral("%.0f")
-                                                                              : m_config.format;
-    c.label = m_config.label;
-    c.defaultValue = m_config.defaultValue;
-    c.bipolar = m_config.bipolar;
-    c.snapConfig = m_config.snapConfig;
-    c.segments = m_config.segments;
-    c.diameter = m_config.diameter;
-    c.integer = m_config.integer;
-    c.allowedValues = m_config.allowedValues;
-    c.labelStyle = m_config.labelStyle;
-    c.oscAddress = m_config.oscAddress.isEmpty() ? boundAddress() : m_config.oscAddress;
+    if (c.integer && c.format == QLatin1String("%.2f"))
+        c.format = QStringLiteral("%.0f");
+    if (c.oscAddress.isEmpty())
+        c.oscAddress = boundAddress();
     return c;
 }
 
 void OscRotaryKnob::setConfig(OscRotaryKnobConfig config)
 {
-    const bool rangeChanged = config.min != m_config.min || config.max != m_config.max;
+    const bool rangeChanged = config.knob.min != m_config.knob.min || config.knob.max != m_config.knob.max;
     m_config = std::move(config);
-    applyModelConfig();
-    if (rangeChanged)
-        m_value = quantize(m_value);
+    // The value stays what it is here; the new range then takes it in.
     m_knob->setConfig(innerConfig());
+    if (rangeChanged)
+        showValue(quantize(value()));
 }
 
 void OscRotaryKnob::refreshShownAddress()
 {
-    if (m_knob->config().oscAddress != innerConfig().oscAddress)
-        m_knob->setConfig(innerConfig());
+    const RotaryKnobConfig inner = innerConfig();
+    if (m_knob->config().oscAddress != inner.oscAddress)
+        m_knob->setConfig(inner);
 }
 
-void OscRotaryKnob::showValue(double v)
+void OscRotaryKnob::showValue(double q)
 {
-    m_value = v;
-    m_knob->setValue(v);
+    m_knob->setValue(q);
 }
 
 void OscRotaryKnob::onUserChange(double v)
 {
-    m_interacting = true;
-    showValue(quantize(v));
+    m_binding->noteUserChange();
+    // The inner knob has already clamped and quantised what the user made.
+    showValue(v);
     // A value of the user's own replaces whatever was sent before it.
-    m_lastSent.reset();
+    m_binding->forgetSent();
     if (m_config.onChanged)
-        m_config.onChanged(m_value);
+        m_config.onChanged(value());
     if (m_config.sendOnChange)
         doSendOsc();
-    // One quiet time from the latest change, not from the first of a burst.
-    m_quietTimer->start(std::chrono::milliseconds(kInteractionQuietMs), false);
 }
 
 void OscRotaryKnob::setValue(double x, bool emitChanged, bool sendOscNow)
 {
-    const double q = quantize(x);
-    if (std::abs(q - m_value) <= kSameValue)
+    apply(quantize(x), emitChanged, sendOscNow);
+}
+
+void OscRotaryKnob::apply(double q, bool emitChanged, bool sendOscNow)
+{
+    if (std::abs(q - value()) <= kSameValue)
         return;
     showValue(q);
     // The echo filter is for the last send only; a value applied since
     // then means a later device value equal to that send is news again.
-    m_lastSent.reset();
+    m_binding->forgetSent();
     if (emitChanged && m_config.onChanged)
-        m_config.onChanged(m_value);
+        m_config.onChanged(value());
     if (sendOscNow && m_config.sendOnChange)
         doSendOsc();
 }
 
 void OscRotaryKnob::doSendOsc()
 {
-    m_lastSent = m_value;
-    // Without path segments there is no address to send to; the knob then
-    // works locally through onChanged.
-    if (boundAddress().isEmpty())
-        return;
-    const OscArg arg = m_config.integer ? OscArg(toInt32(m_value)) : OscArg(m_value);
+    const double v = value();
+    m_binding->noteSent(v);
+    // Without path segments the binding sends nothing; the knob then works
+    // locally through onChanged.
+    const OscArg arg = m_config.knob.integer ? OscArg(toInt32(v)) : OscArg(v);
     try {
         m_binding->sendOsc(arg);
-    } catch (const std::exception& e) {
+    } catch (const OscSendError& e) {
+        // An address that cannot go on the wire (a segment with "#", say)
+        // is the page's fault; the knob goes on working locally.
         debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
     }
 }
@@ -171,11 +169,9 @@ OscStatus OscRotaryKnob::onOscMessage(const OscArgs& args)
     if (std::isnan(received))
         return OscStatus::error;
     const double q = quantize(received);
-    if (m_interacting)
+    if (m_binding->holdsOff(q))
         return OscStatus::ok;
-    if (m_lastSent && std::abs(q - *m_lastSent) < kSameValue)
-        return OscStatus::ok;
-    setValue(q, false);
+    apply(q, false, false);
     return OscStatus::ok;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/controls/knob/knob_value_model.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/link/osc_types.h"
 
@@ -9,47 +8,33 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace velto {
 
 class NetworkClock;
-class NetworkTimer;
 class OscAddressMixin;
 
 struct OscRotaryKnobConfig {
-    double min = 0.0;
-    double max = 1.0;
-    double value = 0.0;  // read once, when the knob is made
-    QString format = QStringLiteral("%.2f");
-    QString label;
-    std::optional<double> defaultValue;
-    bool bipolar = false;
+    // The knob itself. Its value is read once, when the knob is made; its
+    // oscAddress is shown and copied in the drag bar in place of the bound
+    // address, and never used for binding or sending.
+    RotaryKnobConfig knob;
     // Told of every accepted change, by the user or by setValue.
     std::function<void(double)> onChanged = {};
-    SnapConfig snapConfig;
-    std::vector<MappingSegment> segments;
-    double diameter = 66.0;
     // Off for cards that send several knobs in one message from onChanged.
     bool sendOnChange = true;
-    bool integer = false;
-    std::vector<double> allowedValues;
-    std::optional<TextStyle> labelStyle;
-    // Shown and copied in the drag bar in place of the bound address; never
-    // used for binding or sending.
-    QString oscAddress;
 };
 
 // The rotary knob bound to the device parameter at the address of its path
 // segments. The user's changes go out as one-argument messages (int32 in
 // integer mode, else float32) with a local echo; the device's values move it
-// unless the user is turning it or they are the echo of what it sent.
+// unless the user is turning it or they are the echo of what it sent. The
+// inner knob holds the value; the binding holds the quiet time and the echo
+// filter.
 class OscRotaryKnob : public QWidget {
     Q_OBJECT
 public:
-    // Device values are ignored until this long after the user's latest change.
-    static constexpr int kInteractionQuietMs = 50;
-    // Closer than this to the shown or the last sent value counts as the same.
+    // Closer than this to the shown value counts as the same.
     static constexpr double kSameValue = 1e-4;
 
     explicit OscRotaryKnob(OscRotaryKnobConfig config = {}, QWidget* parent = nullptr);
@@ -65,7 +50,7 @@ public:
     // `emitChanged` calls onChanged ("emit" is taken by Qt); `sendOscNow`
     // sends when the knob sends on change.
     void setValue(double x, bool emitChanged = true, bool sendOscNow = false);
-    double value() const { return m_value; }
+    double value() const;
 
     // The binding's hook for device values and the local echo.
     OscStatus onOscMessage(const OscArgs& args);
@@ -78,27 +63,22 @@ public:
     OscAddressMixin* binding() const { return m_binding; }
     // The bound address; "" before binding and without path segments.
     QString boundAddress() const;
-    bool isInteracting() const { return m_interacting; }
-    std::optional<double> lastSent() const { return m_lastSent; }
+    bool isInteracting() const;
+    std::optional<double> lastSent() const;
 
     // The clock of the 50 ms quiet time; tests pass a fake one.
     void setClock(std::shared_ptr<NetworkClock> clock);
 
 private:
     void onUserChange(double v);
+    // Moves to `q`, already quantised.
+    void apply(double q, bool emitChanged, bool sendOscNow);
     void doSendOsc();
-    void showValue(double v);
+    void showValue(double q);
     RotaryKnobConfig innerConfig() const;
-    void applyModelConfig();
     void refreshShownAddress();
 
     OscRotaryKnobConfig m_config;
-    KnobValueModel m_math;
-    double m_value = 0.0;
-    std::optional<double> m_lastSent;
-    bool m_interacting = false;
-    std::shared_ptr<NetworkClock> m_clock;
-    std::unique_ptr<NetworkTimer> m_quietTimer;
     RotaryKnob* m_knob = nullptr;
     OscAddressMixin* m_binding = nullptr;
 };

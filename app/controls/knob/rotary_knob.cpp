@@ -2,9 +2,9 @@
 
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/knob/knob_drag_bar_overlay.h"
+#include "app/controls/knob/knob_editor_state.h"
 #include "app/controls/knob/knob_gesture.h"
 #include "app/controls/knob/knob_value_editor.h"
-#include "app/controls/knob/knob_value_text.h"
 
 #include <QLineEdit>
 #include <QFontMetricsF>
@@ -20,7 +20,6 @@ namespace {
 
 // The caption sits this much higher than its place under the knob.
 constexpr double kCaptionLift = 4.0;
-constexpr double kValueFontFactor = 0.14;
 
 int ceilToInt(double x)
 {
@@ -40,7 +39,9 @@ RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyConfigToModel();
     m_model.resetValue(m_config.value);
-    m_editorText = valueText();
+    m_editorState = new KnobEditorState(this, &m_model);
+    m_editorState->setDiameter(m_config.diameter);
+    connect(m_editorState, &KnobEditorState::committed, this, &RotaryKnob::onEditorCommitted);
 
     connect(m_gesture, &KnobGesture::panStarted, this, &RotaryKnob::onPanStart);
     connect(m_gesture, &KnobGesture::panUpdated, this, &RotaryKnob::onPanUpdate);
@@ -49,7 +50,7 @@ RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     connect(m_gesture, &KnobGesture::doubleTapped, this, &RotaryKnob::onDoubleTap);
     connect(m_gesture, &KnobGesture::tapped, this, &RotaryKnob::onTap);
 
-    m_editor = new KnobValueEditor(this, KnobValueEditor::Placement::onKnob, this);
+    m_editor = new KnobValueEditor(m_editorState, KnobValueEditor::Placement::onKnob, this);
     placeEditor();
 }
 
@@ -59,6 +60,9 @@ RotaryKnob::~RotaryKnob()
     // removal reaches a knob that is half gone.
     m_editor->detach();
     m_overlay.reset();
+    // The state reads the model, which goes before the children do.
+    delete m_editorState;
+    m_editorState = nullptr;
 }
 
 void RotaryKnob::applyConfigToModel()
@@ -78,10 +82,11 @@ void RotaryKnob::setConfig(RotaryKnobConfig config)
         || config.labelStyle != m_config.labelStyle;
     m_config = std::move(config);
     applyConfigToModel();
+    m_editorState->setDiameter(m_config.diameter);
     if (valueChanged) {
         m_model.setValue(m_config.value);
-        if (!m_editing)
-            setEditorText(valueText());
+        if (!m_editorState->isEditing())
+            m_editorState->setText(valueText());
     }
     if (layoutChanged) {
         updateGeometry();
@@ -199,96 +204,23 @@ void RotaryKnob::placeEditor()
         m_editor->setAnchor(knobRect().center(), width());
 }
 
-double RotaryKnob::editorFontSize() const
+void RotaryKnob::onEditorCommitted(double typed)
 {
-    if (m_editing) {
-        if (const std::optional<GridTokens> tokens = GridProvider::maybeOf(this))
-            return tokens->textHeading().fontSize();
-    }
-    return m_config.diameter * kValueFontFactor;
-}
-
-QFont RotaryKnob::editorFont() const
-{
-    return knobValueFont(editorFontSize());
-}
-
-int RotaryKnob::maxInputLength() const
-{
-    return knobMaxInputLength(m_config.format, m_config.min, m_config.max);
-}
-
-void RotaryKnob::setEditorText(const QString& text)
-{
-    if (text == m_editorText)
-        return;
-    m_editorText = text;
-    emit editorChanged();
-}
-
-void RotaryKnob::setEditorHovered(bool hovered)
-{
-    if (hovered == m_hovered)
-        return;
-    m_hovered = hovered;
-    emit editorChanged();
-}
-
-void RotaryKnob::setEditorTextFromUser(const QString& text)
-{
-    if (m_editing)
-        setEditorText(text);
-}
-
-void RotaryKnob::beginEditing()
-{
-    if (m_editing)
-        return;
-    m_editorText = dropLeadingZeros(m_editorText);
-    m_editing = true;
-    emit editorChanged();
-}
-
-void RotaryKnob::editorFocusLost(const QWidget* newFocus)
-{
-    const auto ownsField = [newFocus](const KnobValueEditor* editor) {
-        return editor && newFocus && editor->field() == newFocus;
-    };
-    if (ownsField(m_editor) || (m_overlay && ownsField(m_overlay->editor())))
-        return;
-    commitEditing();
-}
-
-void RotaryKnob::commitEditing()
-{
-    if (!m_editing)
-        return;
-    const std::optional<double> typed = parseKnobEditorText(m_editorText);
-    m_editing = false;
-    if (!typed) {
-        m_editorText = valueText();
-        emit editorChanged();
-        return;
-    }
-    m_model.setValue(*typed);
-    m_editorText = valueText();
-    emit editorChanged();
+    m_model.setValue(typed);
+    m_editorState->showValue();
     update();
     emit changed(m_model.value());
     rebuildDragBar();
-    if (m_pinned && m_state == KnobState::idle) {
-        m_pinned = false;
-        m_editor->setEditable(true);
-        emit pinnedChanged(false);
-        removeDragBar();
-    }
+    if (m_pinned && m_state == KnobState::idle)
+        unpin();
 }
 
-void RotaryKnob::cancelEditing()
+void RotaryKnob::unpin()
 {
-    m_editing = false;
-    m_editorText = valueText();
-    emit editorChanged();
+    m_pinned = false;
+    m_editor->setEditable(true);
+    emit pinnedChanged(false);
+    removeDragBar();
 }
 
 void RotaryKnob::showDragBar()
@@ -308,7 +240,7 @@ void RotaryKnob::removeDragBar()
     overlay.reset();
     // The bar's editor held the focus, and losing it ends the edit.
     if (hadFocus)
-        commitEditing();
+        m_editorState->commit();
 }
 
 void RotaryKnob::rebuildDragBar()
@@ -343,9 +275,10 @@ void RotaryKnob::onPanUpdate(QPointF windowPos, Qt::KeyboardModifiers modifiers)
     const double n = std::clamp(m_startPosition + dx / kDragPixels, 0.0, 1.0);
     const bool bypass = modifiers.testFlag(Qt::ControlModifier);
     m_model.dragTo(n, bypass);
-    if (!m_editing)
-        m_editorText = valueText();
-    emit editorChanged();
+    if (m_editorState->isEditing())
+        m_editorState->notify();
+    else
+        m_editorState->showValue();
     update();
     emit changed(m_model.value());
     rebuildDragBar();
@@ -359,8 +292,7 @@ void RotaryKnob::onPanEnd()
     m_state = KnobState::idle;
     m_model.endDrag();
     // Also while editing: the text shows what the drag left.
-    m_editorText = valueText();
-    emit editorChanged();
+    m_editorState->showValue();
     update();
     if (wasDragging)
         emit gestureEnded();
@@ -371,8 +303,7 @@ void RotaryKnob::resetToDefault()
     if (!m_config.defaultValue)
         return;
     m_model.setValue(*m_config.defaultValue);
-    m_editorText = valueText();
-    emit editorChanged();
+    m_editorState->showValue();
     update();
     emit changed(m_model.value());
     rebuildDragBar();
@@ -381,10 +312,7 @@ void RotaryKnob::resetToDefault()
 void RotaryKnob::onDoubleTap()
 {
     if (m_pinned) {
-        m_pinned = false;
-        m_editor->setEditable(true);
-        emit pinnedChanged(false);
-        removeDragBar();
+        unpin();
         if (m_editor->field()->hasFocus())
             m_editor->field()->clearFocus();
         return;
@@ -400,7 +328,7 @@ void RotaryKnob::onDoubleTap()
 
 void RotaryKnob::onTap(QPointF windowPos)
 {
-    if (m_pinned || !m_editor->isEditable() || m_editing || !window())
+    if (m_pinned || !m_editor->isEditable() || m_editorState->isEditing() || !window())
         return;
     const QPointF at = m_editor->mapFrom(window(), windowPos);
     if (m_editor->boxRect().contains(at))

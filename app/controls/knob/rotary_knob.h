@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/knob/knob_face.h"
 #include "app/controls/knob/knob_painter.h"
 #include "app/controls/knob/knob_value_model.h"
 #include "app/controls/text/text_style.h"
@@ -15,6 +16,7 @@
 namespace velto {
 
 class KnobDragOverlay;
+class KnobEditorState;
 class KnobGesture;
 class KnobValueEditor;
 
@@ -43,7 +45,7 @@ struct RotaryKnobConfig {
 //
 // The knob never talks to the device. It reports user changes (drag, long
 // press, typed value) through changed().
-class RotaryKnob : public QWidget {
+class RotaryKnob : public QWidget, public KnobFace {
     Q_OBJECT
 public:
     enum class KnobState {
@@ -68,7 +70,7 @@ public:
     void setValue(double value);
 
     double value() const { return m_model.value(); }
-    const KnobValueModel& model() const { return m_model; }
+    const KnobValueModel& model() const override { return m_model; }
     KnobState pointerState() const { return m_state; }
     bool isPinned() const { return m_pinned; }
     bool isSnapCaptured() const { return m_model.capturedPoint().has_value(); }
@@ -77,42 +79,25 @@ public:
     // The painter for the current state at a device pixel ratio; the drag
     // bar's copy of the knob draws with the same one.
     KnobPainter painterFor(double devicePixelRatio) const;
-    // The rectangle of the painted knob inside this widget.
-    QRectF knobRect() const;
     // Paints the knob at the top of a column `width` wide, and the caption
     // under it raised by `captionLift`: 4 here, 0 in the drag bar's copy.
-    void paintFace(QPainter& painter, double width, double captionLift) const;
-    const QImage& noiseImage() const { return m_noise; }
+    void paintFace(QPainter& painter, double width, double captionLift) const override;
+
+    // What the drag bar shows.
+    QWidget* faceWidget() override { return this; }
+    double faceDiameter() const override { return m_config.diameter; }
+    QRectF knobRect() const override;
+    bool isBipolar() const override { return m_config.bipolar; }
+    const QImage& noiseImage() const override { return m_noise; }
+    QString shownAddress() const override { return m_config.oscAddress; }
 
     // The drag bar, while it is shown.
     KnobDragOverlay* dragBar() const { return m_overlay.get(); }
     // The centre editor on the knob itself.
     KnobValueEditor* valueEditor() const { return m_editor; }
-
-    // The centre editor's state, shared by the knob's own editor and the one
-    // in the drag bar. The text is the formatted value except while editing.
-    const QString& editorText() const { return m_editorText; }
-    bool isEditing() const { return m_editing; }
-    bool isEditorHovered() const { return m_hovered; }
-    // The value text's size: the grid's heading size while editing under a
-    // grid provider, else 0.14 of the diameter.
-    double editorFontSize() const;
-    QFont editorFont() const;
-    int maxInputLength() const;
-
-    // Called by the editors.
-    void setEditorHovered(bool hovered);
-    void setEditorTextFromUser(const QString& text);
-    // The focus arrived: the padding zeros go and editing begins.
-    void beginEditing();
-    // The focus left for `newFocus` (null: nowhere); moving to the other
-    // editor of this knob goes on editing, anything else commits.
-    void editorFocusLost(const QWidget* newFocus);
-    // Reads the typed text, clamps and quantises it, and reports it through
-    // changed(), even when the value stays. Unreadable text is dropped and
-    // the value's text comes back. A pinned bar closes once no drag is on.
-    void commitEditing();
-    void cancelEditing();
+    // The centre editor's text and flags, shared by the knob's own editor
+    // and the one in the drag bar.
+    KnobEditorState& editorState() const override { return *m_editorState; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -128,8 +113,6 @@ signals:
     // A double tap pinned the drag bar open, or a double tap or a commit
     // unpinned it.
     void pinnedChanged(bool pinned);
-    // The editor's text, editing or hover flag changed.
-    void editorChanged();
     // The drag bar is about to be made; the owner can still fix its address.
     void aboutToShowDragBar();
 
@@ -145,10 +128,11 @@ private:
     void resetToDefault();
     void onDoubleTap();
     void onTap(QPointF windowPos);
+    void onEditorCommitted(double typed);
+    void unpin();
     void showDragBar();
     void removeDragBar();
     void rebuildDragBar();
-    void setEditorText(const QString& text);
     void placeEditor();
     TextStyle captionStyle() const;
     double captionHeight() const;
@@ -161,9 +145,7 @@ private:
     double m_startPosition = 0.0;
     double m_startX = 0.0;
     bool m_pinned = false;
-    QString m_editorText;
-    bool m_editing = false;
-    bool m_hovered = false;
+    KnobEditorState* m_editorState = nullptr;
     KnobValueEditor* m_editor = nullptr;
     std::unique_ptr<KnobDragOverlay> m_overlay;
 };

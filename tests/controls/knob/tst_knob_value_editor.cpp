@@ -233,33 +233,33 @@ void TestKnobValueEditor::commit()
     QSignalSpy changed(f.knob, &RotaryKnob::changed);
 
     f.knob->valueEditor()->startEditing(true);
-    QVERIFY(f.knob->isEditing());
+    QVERIFY(f.knob->editorState().isEditing());
     if (typed.isEmpty())
         QTest::keyClick(f.ownField(), Qt::Key_Delete);
     else
         QTest::keyClicks(f.ownField(), typed);
     QTest::keyClick(f.ownField(), Qt::Key_Return);
 
-    QVERIFY(!f.knob->isEditing());
+    QVERIFY(!f.knob->editorState().isEditing());
     QVERIFY(!f.ownField()->hasFocus());
     QCOMPARE(f.knob->value(), value);
     QCOMPARE(changed.size(), changes);
     if (changes)
         QCOMPARE(changed.first().first().toDouble(), value);
-    QCOMPARE(f.knob->editorText(), text);
+    QCOMPARE(f.knob->editorState().text(), text);
 }
 
 void TestKnobValueEditor::doubleTapFocusesTheBarWithTheValueSelected()
 {
     EditorFixture f(knobConfig(0, 100, 5, "%.1f"));
     QVERIFY(f.ready());
-    QCOMPARE(f.knob->editorText(), QStringLiteral("005.0"));
+    QCOMPARE(f.knob->editorState().text(), QStringLiteral("005.0"));
 
     f.doubleTap();
     QVERIFY(f.knob->isPinned());
     QVERIFY(f.knob->dragBar());
     QVERIFY(f.barField()->hasFocus());
-    QVERIFY(f.knob->isEditing());
+    QVERIFY(f.knob->editorState().isEditing());
     // The padding zeros go when editing begins; the rest is ready to be typed over.
     QCOMPARE(f.barField()->text(), QStringLiteral("5.0"));
     QCOMPARE(f.barField()->selectedText(), QStringLiteral("5.0"));
@@ -279,7 +279,7 @@ void TestKnobValueEditor::doubleTapWhileEditingMovesTheEditToTheBar()
     // The focus went from one editor of the knob to the other: no commit.
     QCOMPARE(changed.size(), 0);
     QVERIFY(f.knob->isPinned());
-    QVERIFY(f.knob->isEditing());
+    QVERIFY(f.knob->editorState().isEditing());
     QVERIFY(f.barField()->hasFocus());
     QCOMPARE(f.barField()->text(), QStringLiteral("5.03"));
 }
@@ -291,12 +291,12 @@ void TestKnobValueEditor::escapeCancelsAndKeepsThePin()
     QSignalSpy changed(f.knob, &RotaryKnob::changed);
     f.doubleTap();
     QTest::keyClicks(f.barField(), QStringLiteral("77"));
-    QCOMPARE(f.knob->editorText(), QStringLiteral("77"));
+    QCOMPARE(f.knob->editorState().text(), QStringLiteral("77"));
     QTest::keyClick(f.barField(), Qt::Key_Escape);
 
-    QVERIFY(!f.knob->isEditing());
+    QVERIFY(!f.knob->editorState().isEditing());
     QVERIFY(!f.barField()->hasFocus());
-    QCOMPARE(f.knob->editorText(), QStringLiteral("005.0"));
+    QCOMPARE(f.knob->editorState().text(), QStringLiteral("005.0"));
     QCOMPARE(f.knob->value(), 5.0);
     QCOMPARE(changed.size(), 0);
     QVERIFY(f.knob->isPinned());
@@ -312,11 +312,11 @@ void TestKnobValueEditor::tapEditsAndAClickElsewhereCommits()
     // A tap beside the value is no edit.
     f.tap({f.centre().x(), 4});
     QTest::qWait(120);
-    QVERIFY(!f.knob->isEditing());
+    QVERIFY(!f.knob->editorState().isEditing());
 
     f.tap(f.centre());
-    QVERIFY(!f.knob->isEditing());  // not before the double-tap time is over
-    QTRY_VERIFY(f.knob->isEditing());
+    QVERIFY(!f.knob->editorState().isEditing());  // not before the double-tap time is over
+    QTRY_VERIFY(f.knob->editorState().isEditing());
     QVERIFY(f.ownField()->hasFocus());
     QCOMPARE(f.ownField()->text(), QStringLiteral("5.0"));
     QCOMPARE(f.ownField()->cursorPosition(), 3);
@@ -324,13 +324,13 @@ void TestKnobValueEditor::tapEditsAndAClickElsewhereCommits()
 
     // A press on the knob itself is its own gesture, not a click elsewhere.
     f.tap({f.centre().x(), 4});
-    QVERIFY(f.knob->isEditing());
+    QVERIFY(f.knob->editorState().isEditing());
 
     f.clickElsewhere();
-    QVERIFY(!f.knob->isEditing());
+    QVERIFY(!f.knob->editorState().isEditing());
     QCOMPARE(f.knob->value(), 5.05);
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(f.knob->editorText(), QStringLiteral("005.0"));  // 5.05 shown with one decimal
+    QCOMPARE(f.knob->editorState().text(), QStringLiteral("005.0"));  // 5.05 shown with one decimal
 }
 
 void TestKnobValueEditor::pinnedCommitClosesTheBar()
@@ -362,7 +362,7 @@ void TestKnobValueEditor::commitDuringADragKeepsTheBarUntilThePanEnds()
     QVERIFY(f.knob->dragBar());
     // The drag moves the value but not the text being typed.
     QCOMPARE(f.knob->value(), 10.0);
-    QVERIFY(f.knob->isEditing());
+    QVERIFY(f.knob->editorState().isEditing());
 
     QTest::keyClicks(f.ownField(), QStringLiteral("30"));
     QTest::keyClick(f.ownField(), Qt::Key_Return);
@@ -385,7 +385,7 @@ void TestKnobValueEditor::secondDoubleTapCommitsAndUnpins()
 
     QVERIFY(!f.knob->isPinned());
     QVERIFY(!f.knob->dragBar());
-    QVERIFY(!f.knob->isEditing());
+    QVERIFY(!f.knob->editorState().isEditing());
     QCOMPARE(f.knob->value(), 40.0);
     QCOMPARE(changed.size(), 1);
 }
@@ -403,12 +403,12 @@ void TestKnobValueEditor::headingSizeWhileEditingUnderAGrid()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    QCOMPARE(knob->editorFontSize(), 66 * 0.14);
+    QCOMPARE(knob->editorState().fontSize(), 66 * 0.14);
     knob->valueEditor()->startEditing(false);
-    QCOMPARE(knob->editorFontSize(), GridTokens(1000).textHeading().fontSize());
+    QCOMPARE(knob->editorState().fontSize(), GridTokens(1000).textHeading().fontSize());
     QVERIFY(knob->valueEditor()->boxRect().width() > 5 * 0.5 * 66 * 0.14);
     QTest::keyClick(knob->valueEditor()->field(), Qt::Key_Escape);
-    QCOMPARE(knob->editorFontSize(), 66 * 0.14);
+    QCOMPARE(knob->editorState().fontSize(), 66 * 0.14);
 }
 
 QTEST_MAIN(TestKnobValueEditor)

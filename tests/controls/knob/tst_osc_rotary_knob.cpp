@@ -100,9 +100,9 @@ struct Hand {
 OscRotaryKnobConfig range(double min, double max, double value)
 {
     OscRotaryKnobConfig c;
-    c.min = min;
-    c.max = max;
-    c.value = value;
+    c.knob.min = min;
+    c.knob.max = max;
+    c.knob.value = value;
     return c;
 }
 
@@ -165,7 +165,7 @@ void TestOscRotaryKnob::wireTypes()
     Device device;
     QVERIFY(device.connect());
     OscRotaryKnobConfig config = range(0, 100, 0);
-    config.integer = integer;
+    config.knob.integer = integer;
     OscRotaryKnob* knob = device.knob(config);
     if (byDrag) {
         Hand hand{knob->knob()};
@@ -410,7 +410,7 @@ void TestOscRotaryKnob::dragBarShowsTheGivenOrTheBoundAddress()
     Device device;
     QVERIFY(device.connect());
     OscRotaryKnobConfig config = range(0, 1, 0.5);
-    config.oscAddress = given;
+    config.knob.oscAddress = given;
     OscRotaryKnob* knob = device.knob(config);
     device.root.resize(1000, 600);
     device.root.show();
@@ -445,8 +445,8 @@ void TestOscRotaryKnob::integerModeFormats()
     QFETCH(QString, inner);
     QFETCH(QString, text);
     OscRotaryKnobConfig config = range(0, 100, 12.4);
-    config.integer = true;
-    config.format = format;
+    config.knob.integer = true;
+    config.knob.format = format;
     OscRotaryKnob knob(config);
     QCOMPARE(knob.value(), 12.0);
     QCOMPARE(knob.knob()->config().format, inner);
@@ -458,10 +458,10 @@ void TestOscRotaryKnob::newRangeRequantises()
     OscRotaryKnobConfig config = range(0, 1, 0.8);
     OscRotaryKnob knob(config);
     // A new value field alone is not read again.
-    config.value = 0.2;
+    config.knob.value = 0.2;
     knob.setConfig(config);
     QCOMPARE(knob.value(), 0.8);
-    config.max = 0.5;
+    config.knob.max = 0.5;
     knob.setConfig(config);
     QCOMPARE(knob.value(), 0.5);
     QCOMPARE(knob.knob()->value(), 0.5);

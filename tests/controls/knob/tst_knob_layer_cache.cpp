@@ -1,0 +1,97 @@
+// The store of the layers that every picture of one knob size shares:
+// one entry per size, pixel ratio and light, bounded, and emptied by clear().
+#include "app/controls/knob/knob_image_cache.h"
+#include "app/controls/knob/knob_layer_cache.h"
+#include "app/controls/knob/knob_painter.h"
+
+#include <QTest>
+
+using velto::KnobImageCache;
+using velto::KnobLayerCache;
+using velto::KnobLayerKey;
+using velto::KnobLayers;
+using velto::KnobPainter;
+
+namespace {
+
+KnobLayerKey keyOfSide(double side)
+{
+    KnobLayerKey key;
+    key.width = side;
+    key.height = side;
+    return key;
+}
+
+KnobLayers layers()
+{
+    return {QImage(1, 1, QImage::Format_ARGB32_Premultiplied), QImage(1, 1, QImage::Format_ARGB32_Premultiplied)};
+}
+
+} // namespace
+
+class TestKnobLayerCache : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        KnobLayerCache::instance().clear();
+        KnobImageCache::instance().clear();
+    }
+    void picturesShareLayersPerSize_data();
+    void picturesShareLayersPerSize();
+    void oldestGoesAtTheCap();
+};
+
+void TestKnobLayerCache::picturesShareLayersPerSize_data()
+{
+    QTest::addColumn<double>("otherSide");
+    QTest::addColumn<double>("otherRatio");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("same size and ratio: one entry") << 66.0 << 1.0 << 1;
+    QTest::newRow("another size: two") << 80.0 << 1.0 << 2;
+    QTest::newRow("another pixel ratio: two") << 66.0 << 2.0 << 2;
+}
+
+void TestKnobLayerCache::picturesShareLayersPerSize()
+{
+    QFETCH(double, otherSide);
+    QFETCH(double, otherRatio);
+    QFETCH(int, entries);
+
+    KnobPainter first;
+    first.position = 0.2;
+    KnobPainter second;
+    second.position = 0.7;
+    second.devicePixelRatio = otherRatio;
+    QVERIFY(!first.rasterize(QSizeF(66, 66)).isNull());
+    QVERIFY(!second.rasterize(QSizeF(otherSide, otherSide)).isNull());
+    QCOMPARE(KnobLayerCache::instance().size(), entries);
+
+    KnobLayerCache::instance().clear();
+    QCOMPARE(KnobLayerCache::instance().size(), 0);
+    // A cold cache paints the same picture as a warm one.
+    QCOMPARE(first.rasterize(QSizeF(66, 66)), first.rasterize(QSizeF(66, 66)));
+}
+
+void TestKnobLayerCache::oldestGoesAtTheCap()
+{
+    KnobLayerCache& cache = KnobLayerCache::instance();
+    for (int i = 0; i < KnobLayerCache::kCapacity; ++i)
+        cache.insert(keyOfSide(10 + i), layers());
+    QCOMPARE(cache.size(), KnobLayerCache::kCapacity);
+    QVERIFY(cache.find(keyOfSide(10)));
+
+    cache.insert(keyOfSide(100), layers());
+    QCOMPARE(cache.size(), KnobLayerCache::kCapacity);
+    QVERIFY(!cache.find(keyOfSide(10)));
+    QVERIFY(cache.find(keyOfSide(11)));
+    QVERIFY(cache.find(keyOfSide(100)));
+
+    // An equal key replaces its entry instead of taking a second place.
+    cache.insert(keyOfSide(100), layers());
+    QCOMPARE(cache.size(), KnobLayerCache::kCapacity);
+    QVERIFY(cache.find(keyOfSide(11)));
+}
+
+QTEST_MAIN(TestKnobLayerCache)
+#include "tst_knob_layer_cache.moc"
