@@ -185,14 +185,18 @@ void TestSurfaces::panelReservedRows()
         const QFontMetricsF fm(s.font());
         return fm.ascent() + fm.descent();
     };
-    const qreal expected = panel->topSpace() + line(t.textPanelTitle()) + 5 + 55 + line(t.textLabel()) + 5;
+    // A title is not shown in this form, but it still sets the top space.
+    const qreal titledTop = 10 - CapCenteredText::capTopInset(t.textPanelTitle());
     QVERIFY(!panel->titleText());
-    QCOMPARE(panel->topSpace(), 5.0);
+    QVERIFY(qFuzzyCompare(panel->topSpace(), titledTop));
+    const qreal expected = titledTop + line(t.textPanelTitle()) + 5 + 55 + line(t.textLabel()) + 5;
     QVERIFY2(qAbs(panel->heightForWidth(300) - expected) <= 1.0, qPrintable(QString::number(expected)));
 
+    // Without a title: 0.5u at the top, one row more.
     auto* two = new Panel(new Sized(QSize(0, 0)), {.reservedRows = 2});
     two->setParent(&provider);
-    QVERIFY(qAbs(two->heightForWidth(300) - (expected + 10 + 55 + line(t.textLabel()))) <= 1.0);
+    QCOMPARE(two->topSpace(), 5.0);
+    QVERIFY(qAbs(two->heightForWidth(300) - (expected - titledTop + 5 + 10 + 55 + line(t.textLabel()))) <= 1.0);
 }
 
 void TestSurfaces::panelColourAndTrailing()
