@@ -384,7 +384,8 @@ void VeltoDiscovery::onSocketBound(quint64 attempt)
 
 void VeltoDiscovery::onDropped()
 {
-    // Runs before onNetworkChanged, which then starts the search again.
+    // Runs before onNetworkChanged: the search that follows a drop may
+    // reconnect again.
     if (m_userHolds && m_userBound)
         m_userHolds = false;
 }
