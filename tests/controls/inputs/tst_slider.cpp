@@ -218,7 +218,9 @@ void SliderTest::doubleTapThatDragsIsNoDoubleTap()
 
 void SliderTest::touchDoubleTap()
 {
-    QPointingDevice* screen = QTest::createTouchDevice();
+    // Ours to delete, after the slider that saw it.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* screen = device.get();
     Rig rig(crossfader());
     rig.slider->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.slider.get()));
@@ -233,7 +235,9 @@ void SliderTest::touchDoubleTap()
 
 void SliderTest::secondPointerIsIgnored()
 {
-    QPointingDevice* screen = QTest::createTouchDevice();
+    // Ours to delete, after the slider that saw it.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* screen = device.get();
     Rig rig(crossfader());
     rig.slider->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.slider.get()));
