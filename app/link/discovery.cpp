@@ -76,6 +76,9 @@ VeltoDiscovery::VeltoDiscovery(Network* network, Options options, QObject* paren
 
     m_network->setAutoReconnect(false);
     m_wasConnected = m_network->isConnected();
+    QObject::connect(m_network, &Network::userAttemptStarted, this, &VeltoDiscovery::onUserAttemptStarted);
+    QObject::connect(m_network, &Network::socketBound, this, &VeltoDiscovery::onSocketBound);
+    QObject::connect(m_network, &Network::dropped, this, &VeltoDiscovery::onDropped);
     QObject::connect(m_network, &Network::changed, this, &VeltoDiscovery::onNetworkChanged);
     init();
 }
@@ -98,10 +101,15 @@ bool VeltoDiscovery::connected() const
     return m_network->isConnected();
 }
 
+QStringList VeltoDiscovery::recents() const
+{
+    return recent_endpoints::load();
+}
+
 bool VeltoDiscovery::needsPicker() const
 {
     return !m_demoMode && !connected() && !m_connecting && m_devices.size() > 1
-        && !automaticTarget(m_devices, m_recents);
+        && !automaticTarget(m_devices, recents());
 }
 
 QString VeltoDiscovery::connectedLabel() const
@@ -120,7 +128,6 @@ QString VeltoDiscovery::connectedLabel() const
 
 QCoro::Task<> VeltoDiscovery::init()
 {
-    m_recents = recent_endpoints::load();
     restartTimeout();
     const auto alive = m_alive;
     try {
@@ -250,7 +257,8 @@ QCoro::Task<> VeltoDiscovery::tryReconnect()
 {
     const auto alive = m_alive;
     try {
-        const ReconnectDecision d = decideReconnect({connected(), m_connecting, m_demoMode, m_devices, m_recents});
+        const ReconnectDecision d
+            = decideReconnect({connected(), m_connecting, m_demoMode, m_devices, recents(), m_userHolds});
         switch (d.kind) {
         case ReconnectDecision::Kind::nothing:
         case ReconnectDecision::Kind::picker:
@@ -276,7 +284,7 @@ QCoro::Task<> VeltoDiscovery::tryReconnect()
     }
 }
 
-QCoro::Task<bool> VeltoDiscovery::attempt(QString host, int port, QString label)
+QCoro::Task<bool> VeltoDiscovery::attempt(QString host, int port, QString label, bool forUser)
 {
     if (m_connecting || connected() || m_demoMode)
         co_return connected();
@@ -288,13 +296,17 @@ QCoro::Task<bool> VeltoDiscovery::attempt(QString host, int port, QString label)
     bool ok = false;
     try {
         const ConnectResult r = co_await network->connect(host, port, false);
+        if (*alive && network && r.ok() && forUser && m_userHolds && network->currentAttempt() == r.attempt) {
+            m_userAttempt = r.attempt;
+            m_userBound = true;
+        }
         if (*alive && network && r.ok()) {
             ok = co_await waitConnected(r.attempt);
             if (ok && *alive) {
                 m_rememberedLabel = label;
                 m_rememberedHost = host;
                 m_rememberedPort = port;
-                m_recents = recent_endpoints::save(host, port);
+                recent_endpoints::save(host, port);
             }
         }
     } catch (...) {
@@ -341,9 +353,41 @@ QCoro::Task<bool> VeltoDiscovery::waitConnected(quint64 attemptId)
 
 QCoro::Task<bool> VeltoDiscovery::connectTo(QString host, int port)
 {
+    userTakesOver();
     if (connected())
         m_network->disconnect();
-    co_return co_await attempt(host, port, host);
+    co_return co_await attempt(host, port, host, true);
+}
+
+void VeltoDiscovery::userTakesOver()
+{
+    m_userHolds = true;
+    m_userAttempt = 0;
+    m_userBound = false;
+}
+
+void VeltoDiscovery::onUserAttemptStarted(quint64 attempt)
+{
+    userTakesOver();
+    m_userAttempt = attempt;
+    // Whatever it reaches, it is not the device discovery last connected to.
+    m_rememberedLabel.clear();
+    m_rememberedHost.clear();
+    m_rememberedPort = 0;
+}
+
+void VeltoDiscovery::onSocketBound(quint64 attempt)
+{
+    if (m_userHolds && m_userAttempt != 0 && attempt == m_userAttempt)
+        m_userBound = true;
+}
+
+void VeltoDiscovery::onDropped()
+{
+    // Runs before onNetworkChanged: the search that follows a drop may
+    // reconnect again.
+    if (m_userHolds && m_userBound)
+        m_userHolds = false;
 }
 
 // Link changes.
@@ -373,6 +417,7 @@ void VeltoDiscovery::rescan()
 {
     if (m_demoMode)
         return;
+    m_userHolds = false;
     restartTimeout();
     startBrowse();
     startRetry();

@@ -59,7 +59,11 @@ public:
     bool demoMode() const { return m_demoMode; }
     // An attempt of discovery's own is under way.
     bool attemptRunning() const { return m_connecting; }
-    QStringList recents() const { return m_recents; }
+    // Read from the store each time: the connection field saves there too.
+    QStringList recents() const;
+    // The user's own connection holds the link: nothing reconnects by
+    // itself until rescan() or until that connection's link drops.
+    bool userHolds() const { return m_userHolds; }
     // Several devices, none at a recent endpoint, nothing connected or
     // connecting, demo mode off: the user has to choose.
     bool needsPicker() const;
@@ -69,8 +73,13 @@ public:
     QString connectedLabel() const;
 
     // The device picker's action: drops a connected link first. True once
-    // the device has answered.
+    // the device has answered. The connection is the user's.
     QCoro::Task<bool> connectTo(QString host, int port);
+    // The user is about to connect somewhere of their own choosing (call it
+    // before dropping the current link for that): the drop on the way does
+    // not hand the link back to the automatic search.
+    void userTakesOver();
+    // Hands the decision back to the automatic search and starts it over.
     void rescan();
     void enterDemoMode();
     void exitDemoMode();
@@ -95,9 +104,12 @@ private:
     void onRetryTick();
 
     QCoro::Task<> tryReconnect();
-    QCoro::Task<bool> attempt(QString host, int port, QString label);
+    QCoro::Task<bool> attempt(QString host, int port, QString label, bool forUser = false);
     QCoro::Task<bool> waitConnected(quint64 attemptId);
     void onNetworkChanged();
+    void onUserAttemptStarted(quint64 attempt);
+    void onSocketBound(quint64 attempt);
+    void onDropped();
 
     Network* m_network;
     std::unique_ptr<ServiceBrowser> m_browser;
@@ -116,8 +128,12 @@ private:
     std::unique_ptr<NetworkTimer> m_retryTimer;
     DiscoveryPhase m_phase = DiscoveryPhase::searching;
     QList<NetworkAddress> m_devices;
-    QStringList m_recents;
     bool m_connecting = false;
+    bool m_userHolds = false;
+    // The link's attempt of the user's connection, and whether it has bound:
+    // only the drop of a bound one ends the hold.
+    quint64 m_userAttempt = 0;
+    bool m_userBound = false;
     bool m_wasConnected = false;
     bool m_demoMode = false;
     QString m_rememberedLabel;

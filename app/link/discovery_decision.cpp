@@ -44,7 +44,7 @@ std::optional<NetworkAddress> automaticTarget(const QList<NetworkAddress>& devic
     if (devices.isEmpty())
         return std::nullopt;
     for (const QString& text : recents) {
-        const auto endpoint = parseRecentEndpoint(text);
+        const auto endpoint = parseEndpoint(text, EndpointSyntax::stored).endpoint;
         if (!endpoint)
             continue;
         for (const NetworkAddress& d : devices) {
@@ -60,7 +60,7 @@ std::optional<NetworkAddress> automaticTarget(const QList<NetworkAddress>& devic
 ReconnectDecision decideReconnect(const ReconnectState& state)
 {
     using Kind = ReconnectDecision::Kind;
-    if (state.connected || state.attemptRunning || state.demoMode)
+    if (state.connected || state.attemptRunning || state.demoMode || state.userHolds)
         return {Kind::nothing, std::nullopt};
     if (const auto target = automaticTarget(state.devices, state.recents))
         return {Kind::target, ConnectCandidate{target->host, target->port, target->label.isEmpty() ? target->host : target->label}};
@@ -68,7 +68,7 @@ ReconnectDecision decideReconnect(const ReconnectState& state)
         return {Kind::picker, std::nullopt};
     ReconnectDecision d{Kind::fallback, std::nullopt};
     if (!state.recents.isEmpty()) {
-        if (const auto recent = parseRecentEndpoint(state.recents.first()))
+        if (const auto recent = parseEndpoint(state.recents.first(), EndpointSyntax::stored).endpoint)
             d.first = ConnectCandidate{recent->host, recent->port, recent->host};
     }
     return d;

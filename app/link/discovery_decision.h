@@ -44,11 +44,13 @@ struct ReconnectState {
     bool demoMode = false;
     QList<NetworkAddress> devices;
     QStringList recents;
+    // The user's own connection holds the link.
+    bool userHolds = false;
 };
 
 struct ReconnectDecision {
     enum class Kind {
-        nothing,   // connected, an attempt running, or demo mode
+        nothing,   // connected, an attempt running, demo mode, or the user's
         target,    // connect to `first`, and stop there whatever comes of it
         picker,    // several devices and none is known: the user chooses
         fallback,  // try `first` (the most recent endpoint) if any, then,

@@ -41,15 +41,6 @@ QFont dinPro(qreal size, int weight = 400)
     return s.font();
 }
 
-std::optional<int> strictPort(const QString& text)
-{
-    bool ok = false;
-    const int port = text.toInt(&ok);
-    if (!ok || port < 1 || port > 65535)
-        return std::nullopt;
-    return port;
-}
-
 // The refresh button: an icon only, lit on hover.
 class RescanButton : public QToolButton {
 public:
@@ -71,43 +62,6 @@ protected:
 };
 
 } // namespace
-
-std::optional<Endpoint> parseTypedEndpoint(const QString& raw)
-{
-    const QString text = raw.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    QString host;
-    int port = kDefaultDevicePort;
-    if (text.startsWith(QLatin1Char('['))) {
-        const qsizetype close = text.indexOf(QLatin1Char(']'));
-        if (close <= 1)
-            return std::nullopt;
-        host = text.mid(1, close - 1).trimmed();
-        const QString rest = text.mid(close + 1).trimmed();
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(QLatin1Char(':')))
-                return std::nullopt;
-            const auto p = strictPort(rest.mid(1));
-            if (!p)
-                return std::nullopt;
-            port = *p;
-        }
-    } else if (text.count(QLatin1Char(':')) == 1) {
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        host = text.left(colon).trimmed();
-        const auto p = strictPort(text.mid(colon + 1).trimmed());
-        if (!p)
-            return std::nullopt;
-        port = *p;
-    } else {
-        host = text;
-    }
-    host = withoutTrailingDots(host);
-    if (host.isEmpty())
-        return std::nullopt;
-    return Endpoint{host, port};
-}
 
 QStringList connectionSuggestions(const QList<NetworkAddress>& devices, const QStringList& recents, const QString& typed)
 {
@@ -195,8 +149,11 @@ void NetworkConnectionSection::follow(Network* network, VeltoDiscovery* discover
         if (m_network)
             QObject::disconnect(m_network, nullptr, this, nullptr);
         m_network = network;
-        if (network)
+        m_userAttempt = 0;
+        if (network) {
+            connect(network, &Network::userAttemptStarted, this, [this](quint64 attempt) { m_userAttempt = attempt; });
             connect(network, &Network::changed, this, &NetworkConnectionSection::refresh);
+        }
     }
     if (discovery != m_discovery) {
         if (m_discovery)
@@ -264,7 +221,10 @@ void NetworkConnectionSection::refresh()
 
 bool NetworkConnectionSection::showsBusy() const
 {
-    return m_network && m_network->isConnecting();
+    // The link's own flag outlives the user's attempt when the program
+    // starts the next one, so it counts only while that attempt is current.
+    return m_network && m_userAttempt != 0 && m_network->currentAttempt() == m_userAttempt
+        && m_network->isConnecting();
 }
 
 QString NetworkConnectionSection::text() const
@@ -284,10 +244,6 @@ void NetworkConnectionSection::updateSuggestions()
 
 void NetworkConnectionSection::submit()
 {
-    // While a connection the user started waits for its answer, Enter does
-    // nothing.
-    if (showsBusy())
-        return;
     connectTo(m_edit->text().trimmed());
 }
 
@@ -295,7 +251,7 @@ QCoro::Task<> NetworkConnectionSection::connectTo(QString text)
 {
     QPointer<NetworkConnectionSection> self(this);
     try {
-        const auto endpoint = parseTypedEndpoint(text);
+        const std::optional<Endpoint> endpoint = parseEndpoint(text, EndpointSyntax::typed).endpoint;
         if (!endpoint) {
             co_await showError(QStringLiteral("Enter a valid host"));
             co_return;
@@ -303,6 +259,10 @@ QCoro::Task<> NetworkConnectionSection::connectTo(QString text)
         QPointer<Network> network = m_network;
         if (!network)
             co_return;
+        // Told first, so that the drop below does not send discovery back to
+        // the endpoint the user is leaving.
+        if (m_discovery)
+            m_discovery->userTakesOver();
         if (network->isConnected())
             network->disconnect();
         const ConnectResult r = co_await network->connect(endpoint->host, endpoint->port, true);

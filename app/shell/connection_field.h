@@ -26,11 +26,6 @@ class BusyIndicator;
 class Network;
 class VeltoDiscovery;
 
-// Typed text as an endpoint. Strict: after "]" only ":" and a port may
-// follow, and a port must be 1 to 65535. A bare IPv6 address (two or more
-// colons) goes to port 9000.
-std::optional<Endpoint> parseTypedEndpoint(const QString& text);
-
 // The drop-down's rows: every found device, then the recent endpoints whose
 // text contains the typed text, ignoring case. Nothing is removed twice.
 QStringList connectionSuggestions(const QList<NetworkAddress>& devices, const QStringList& recents, const QString& typed);
@@ -52,9 +47,12 @@ public:
     QLineEdit* lineEdit() const { return m_edit; }
     QStringList recents() const { return m_recents; }
     QStringList suggestions() const;
+    // The link's current attempt is the user's, bound, and waits for the
+    // device's first "/ack". An attempt the program starts itself ends it.
     bool showsBusy() const;
 
-    // Connects to `text` as the user would by pressing Enter.
+    // Connects to `text` as the user would by pressing Enter. Accepted at any
+    // time: a newer address replaces an attempt still waiting.
     QCoro::Task<> connectTo(QString text);
 
 protected:
@@ -81,6 +79,8 @@ private:
     QPointer<Network> m_network;
     QPointer<VeltoDiscovery> m_discovery;
     bool m_boundExplicitly = false;
+    // The link's attempt that a user started last.
+    quint64 m_userAttempt = 0;
     ErrorPresenter m_presentError;
 };
 

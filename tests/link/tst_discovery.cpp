@@ -24,7 +24,6 @@ Q_DECLARE_METATYPE(velto::ReconnectDecision::Kind)
 Q_DECLARE_METATYPE(std::optional<velto::ConnectCandidate>)
 Q_DECLARE_METATYPE(QList<velto::DiscoveredService>)
 Q_DECLARE_METATYPE(QList<velto::NetworkAddress>)
-Q_DECLARE_METATYPE(std::optional<velto::Endpoint>)
 
 namespace {
 
@@ -132,13 +131,10 @@ private slots:
     void decisionOrder();
     void devicesFromServicesTable_data();
     void devicesFromServicesTable();
-    void endpointFormat_data();
-    void endpointFormat();
-    void storedEndpointParse_data();
-    void storedEndpointParse();
     void recentsMoveToFrontAndCapAtFive();
     void recentsLiveInDocumentedFile();
     void saveKeepsWhatAnotherHolderWrote();
+    void recentsAreReadFromTheStoreWhenDeciding();
 
     void onlyDeviceConnectsAndIsSavedWithoutPort();
     void recentEndpointWinsAmongTwoDevices();
@@ -148,6 +144,7 @@ private slots:
     void offlineSwitchSkipsBrowserAndDefaultHost();
     void browseRestartsEveryOtherTickWithNothingInSight();
     void noAckWithinFourSecondsSavesNothing();
+    void userConnectionMeanwhileIsNotAdopted_data();
     void userConnectionMeanwhileIsNotAdopted();
     void demoModeStopsEverything();
     void dropStartsTheSearchAgain();
@@ -183,6 +180,8 @@ void DiscoveryTest::decisionOrder_data()
     QTest::newRow("connected: nothing") << ReconnectState{true, false, false, {a}, none} << Kind::nothing << std::optional<ConnectCandidate>();
     QTest::newRow("attempt running: nothing") << ReconnectState{false, true, false, {a}, none} << Kind::nothing << std::optional<ConnectCandidate>();
     QTest::newRow("demo mode: nothing") << ReconnectState{false, false, true, {a}, none} << Kind::nothing << std::optional<ConnectCandidate>();
+    QTest::newRow("the user's connection holds: nothing")
+        << ReconnectState{false, false, false, {a}, {QStringLiteral("10.0.0.1")}, true} << Kind::nothing << std::optional<ConnectCandidate>();
     QTest::newRow("recent matches the second of two")
         << ReconnectState{false, false, false, {a, b}, {QStringLiteral("10.0.0.2:9010")}}
         << Kind::target << std::optional(ConnectCandidate{b.host, b.port, b.label});
@@ -260,54 +259,6 @@ void DiscoveryTest::devicesFromServicesTable()
     QCOMPARE(devicesFromServices(services), devices);
 }
 
-void DiscoveryTest::endpointFormat_data()
-{
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<int>("port");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("IPv4 on 9000") << QStringLiteral("192.168.1.20") << 9000 << QStringLiteral("192.168.1.20");
-    QTest::newRow("IPv4 on 9010") << QStringLiteral("192.168.1.20") << 9010 << QStringLiteral("192.168.1.20:9010");
-    QTest::newRow("IPv6 on 9000 is bare") << QStringLiteral("fe80::1") << 9000 << QStringLiteral("fe80::1");
-    QTest::newRow("IPv6 on 9010 in brackets") << QStringLiteral("fe80::1") << 9010 << QStringLiteral("[fe80::1]:9010");
-    QTest::newRow("host name on 9010") << QStringLiteral("velto.local") << 9010 << QStringLiteral("velto.local:9010");
-}
-
-void DiscoveryTest::endpointFormat()
-{
-    QFETCH(QString, host);
-    QFETCH(int, port);
-    QFETCH(QString, text);
-    QCOMPARE(formatEndpoint(host, port), text);
-    // Every text written reads back as what was written.
-    QCOMPARE(parseRecentEndpoint(text), std::optional(Endpoint{host, port}));
-}
-
-void DiscoveryTest::storedEndpointParse_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<std::optional<Endpoint>>("endpoint");
-    const std::optional<Endpoint> none;
-    QTest::newRow("trimmed") << QStringLiteral("  10.0.0.1:9010 ") << std::optional(Endpoint{QStringLiteral("10.0.0.1"), 9010});
-    QTest::newRow("empty") << QStringLiteral("   ") << none;
-    QTest::newRow("bracket, junk after: port 9000") << QStringLiteral("[fe80::1]x") << std::optional(Endpoint{QStringLiteral("fe80::1"), 9000});
-    QTest::newRow("bracket, bad port: port 9000") << QStringLiteral("[fe80::1]:0") << std::optional(Endpoint{QStringLiteral("fe80::1"), 9000});
-    QTest::newRow("empty brackets") << QStringLiteral("[]:9000") << none;
-    QTest::newRow("missing bracket") << QStringLiteral("[fe80::1") << none;
-    QTest::newRow("one colon, port 99999") << QStringLiteral("host:99999") << none;
-    QTest::newRow("one colon, port 0") << QStringLiteral("host:0") << none;
-    QTest::newRow("one colon, letters") << QStringLiteral("host:abc") << none;
-    QTest::newRow("trailing dots go") << QStringLiteral("velto.local..:9010") << std::optional(Endpoint{QStringLiteral("velto.local"), 9010});
-    QTest::newRow("dots only") << QStringLiteral("...") << none;
-    QTest::newRow("bare IPv6") << QStringLiteral("fe80::1") << std::optional(Endpoint{QStringLiteral("fe80::1"), 9000});
-}
-
-void DiscoveryTest::storedEndpointParse()
-{
-    QFETCH(QString, text);
-    QFETCH(std::optional<Endpoint>, endpoint);
-    QCOMPARE(parseRecentEndpoint(text), endpoint);
-}
-
 void DiscoveryTest::recentsMoveToFrontAndCapAtFive()
 {
     QStringList list;
@@ -346,6 +297,20 @@ void DiscoveryTest::saveKeepsWhatAnotherHolderWrote()
     const QString saved = QStringLiteral("127.0.0.1:%1").arg(a.port());
     QCOMPARE(recent_endpoints::load(), (QStringList{saved, "127.0.0.8:1", "127.0.0.9:1"}));
     QCOMPARE(rig.discovery->recents(), recent_endpoints::load());
+}
+
+void DiscoveryTest::recentsAreReadFromTheStoreWhenDeciding()
+{
+    // Nothing stored at start; then another holder (the connection field)
+    // saves an endpoint. The next retry tick goes there.
+    Sim a;
+    Rig rig(false);
+    rig.advance(2000ms);
+    QVERIFY(!a.gotSync());
+    recent_endpoints::save(QStringLiteral("127.0.0.1"), a.port());
+    rig.advance(1500ms);
+    QTRY_VERIFY(rig.discovery->connected());
+    QVERIFY(a.gotSync());
 }
 
 void DiscoveryTest::onlyDeviceConnectsAndIsSavedWithoutPort()
@@ -490,26 +455,49 @@ void DiscoveryTest::noAckWithinFourSecondsSavesNothing()
     QVERIFY(recent_endpoints::load().isEmpty());
 }
 
+void DiscoveryTest::userConnectionMeanwhileIsNotAdopted_data()
+{
+    QTest::addColumn<int>("answerAfterMs");  // -1: never
+    QTest::newRow("typed device answers after 2 s") << 2000;
+    QTest::newRow("typed device never answers") << -1;
+}
+
 void DiscoveryTest::userConnectionMeanwhileIsNotAdopted()
 {
+    QFETCH(int, answerAfterMs);
+    const bool answers = answerAfterMs >= 0;
     Sim silent(false);
-    Sim typed;
     Rig rig;
+    Sim typed;
+    typed.sim.setDelayClock(rig.clock);
+    typed.sim.setDelayMs(std::max(answerAfterMs, 0));
+    typed.sim.setSilent(!answers);
     rig.browser->setServices({silent.announced(QStringLiteral("mute"))});
     QTRY_VERIFY(silent.gotSync());
     QVERIFY(rig.discovery->attemptRunning());
+    silent.sim.clearReceived();
 
     // The user types an address while discovery waits for its device.
     const ConnectResult r = QCoro::waitFor(rig.network->connect(QStringLiteral("127.0.0.1"), typed.port()));
     QVERIFY(r.ok());
-    QTRY_VERIFY(rig.network->isConnected());
-    QTRY_VERIFY(!rig.discovery->attemptRunning());
+    QVERIFY(rig.discovery->userHolds());
+    // Retry ticks pass, the found device stays listed: the link stays where
+    // the user put it.
+    rig.advance(9000ms);
+    QCOMPARE(rig.network->remotePort(), std::optional<quint16>(typed.port()));
+    QVERIFY(!silent.gotSync());
+    QCOMPARE(rig.network->isConnected(), answers);
+    QVERIFY(!rig.discovery->attemptRunning());
     // Not discovery's: no label of its own, and nothing saved in its name.
     QCOMPARE(rig.discovery->connectedLabel(), QString());
     QVERIFY(recent_endpoints::load().isEmpty());
-    // The link came up, so the retry loop is off: no new attempt rebinds it.
-    rig.advance(5000ms);
-    QCOMPARE(rig.network->remotePort(), std::optional<quint16>(typed.port()));
+
+    // A rescan hands the link back to the search.
+    if (!answers) {
+        rig.discovery->rescan();
+        QVERIFY(!rig.discovery->userHolds());
+        QTRY_VERIFY(silent.gotSync());
+    }
 }
 
 void DiscoveryTest::demoModeStopsEverything()

@@ -1,12 +1,13 @@
-// The "Network address" field: what typed text means, what the drop-down
-// offers, and what pressing Enter does against simulated devices on
-// 127.0.0.1.
+// The "Network address" field: what the drop-down offers, and what pressing
+// Enter does against simulated devices on 127.0.0.1, with discovery running
+// beside it on the same fake clock as the link.
 #include "app/shell/connection_field.h"
 #include "app/link/discovery.h"
 #include "app/link/discovery_defaults.h"
 #include "app/link/discovery_stand_ins.h"
 #include "app/link/network.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/fake_clock.h"
 
 #include <QLineEdit>
 #include <QSettings>
@@ -15,8 +16,7 @@
 #include <QtTest>
 
 using namespace velto;
-
-Q_DECLARE_METATYPE(std::optional<velto::Endpoint>)
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -31,17 +31,29 @@ public:
     void abort(int) override {}
 };
 
+// Lookups that never come back, like a name no server answers for; the
+// link's own lookup time-outs end them.
+class SilentResolver : public HostResolver {
+public:
+    int lookup(const QString&, QAbstractSocket::NetworkLayerProtocol, Done) override { return ++m_next; }
+    void abort(int) override {}
+
+private:
+    int m_next = 0;
+};
+
 struct FieldRig {
-    FieldRig()
+    explicit FieldRig(std::shared_ptr<HostResolver> resolver = std::make_shared<EmptyResolver>())
     {
         NetworkServices services;
-        services.resolver = std::make_shared<EmptyResolver>();
+        services.clock = clock;
+        services.resolver = std::move(resolver);
         network = std::make_unique<Network>(services);
         VeltoDiscovery::Options options;
         auto b = std::make_unique<StandInServiceBrowser>();
         browser = b.get();
         options.browser = std::move(b);
-        options.clock = clock;  // discovery's own timers stay still
+        options.clock = clock;
         options.tryDefaultHost = false;
         discovery = std::make_unique<VeltoDiscovery>(network.get(), std::move(options));
         field = std::make_unique<NetworkConnectionSection>();
@@ -63,14 +75,27 @@ struct FieldRig {
         QTest::keyClicks(field->lineEdit(), text);
     }
     void enter() { QTest::keyClick(field->lineEdit(), Qt::Key_Return); }
+    // Moves the clock on in steps, letting datagrams and tasks run.
+    void advance(std::chrono::milliseconds by, std::chrono::milliseconds step = 100ms)
+    {
+        for (auto done = 0ms; done < by; done += step) {
+            clock->advance(std::min(step, by - done));
+            QCoreApplication::processEvents();
+        }
+    }
 
-    std::shared_ptr<DiscoveryManualClock> clock = std::make_shared<DiscoveryManualClock>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     std::unique_ptr<Network> network;
     StandInServiceBrowser* browser = nullptr;
     std::unique_ptr<VeltoDiscovery> discovery;
     std::unique_ptr<NetworkConnectionSection> field;
     QStringList errors;
 };
+
+QString endpointOf(const sim::DeviceSim& device)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(device.port());
+}
 
 QStringList stored()
 {
@@ -92,8 +117,6 @@ private slots:
     void initTestCase();
     void init();
 
-    void typedText_data();
-    void typedText();
     void suggestionsListDevicesThenMatchingRecents();
 
     void startsWithTheMostRecentEndpoint();
@@ -102,6 +125,10 @@ private slots:
     void typedAddressConnectsAndIsSavedAtOnce();
     void unknownHostShowsTheLinksError();
     void busyWhileWaitingForTheDevice();
+    void typedAddressKeepsTheLink_data();
+    void typedAddressKeepsTheLink();
+    void typedNameThatNeverResolvesShowsItsError();
+    void connectionTheProgramStartsEndsTheSpinner();
     void labelNeverOverwritesTyping();
 
 private:
@@ -117,38 +144,6 @@ void ConnectionFieldTest::initTestCase()
 void ConnectionFieldTest::init()
 {
     store({});
-}
-
-void ConnectionFieldTest::typedText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<std::optional<Endpoint>>("endpoint");
-    const std::optional<Endpoint> invalid;
-    QTest::newRow("IPv4 alone: 9000") << "192.168.1.20" << std::optional(Endpoint{"192.168.1.20", 9000});
-    QTest::newRow("IPv4 with :9010") << "192.168.1.20:9010" << std::optional(Endpoint{"192.168.1.20", 9010});
-    QTest::newRow("[fe80::1]: 9000") << "[fe80::1]" << std::optional(Endpoint{"fe80::1", 9000});
-    QTest::newRow("[fe80::1]:9010") << "[fe80::1]:9010" << std::optional(Endpoint{"fe80::1", 9010});
-    QTest::newRow("bare fe80::1: 9000") << "fe80::1" << std::optional(Endpoint{"fe80::1", 9000});
-    QTest::newRow("trailing dot goes") << " velto.local. " << std::optional(Endpoint{"velto.local", 9000});
-    QTest::newRow("spaces around the parts") << "[ fe80::1 ] : 9010" << std::optional(Endpoint{"fe80::1", 9010});
-    QTest::newRow("empty") << "  " << invalid;
-    QTest::newRow(":0") << "host:0" << invalid;
-    QTest::newRow(":65536") << "host:65536" << invalid;
-    QTest::newRow("colon and letters") << "host:abc" << invalid;
-    QTest::newRow("colon and nothing") << "host:" << invalid;
-    QTest::newRow("bracket then junk") << "[fe80::1]x" << invalid;
-    QTest::newRow("bracket, colon, no port") << "[fe80::1]:" << invalid;
-    QTest::newRow("empty brackets") << "[]" << invalid;
-    QTest::newRow("unclosed bracket") << "[fe80::1" << invalid;
-    QTest::newRow("dots only") << "..." << invalid;
-    QTest::newRow("no host before the port") << ":9000" << invalid;
-}
-
-void ConnectionFieldTest::typedText()
-{
-    QFETCH(QString, text);
-    QFETCH(std::optional<Endpoint>, endpoint);
-    QCOMPARE(parseTypedEndpoint(text), endpoint);
 }
 
 void ConnectionFieldTest::suggestionsListDevicesThenMatchingRecents()
@@ -228,17 +223,128 @@ void ConnectionFieldTest::busyWhileWaitingForTheDevice()
     rig.enter();
     QTRY_VERIFY(rig.field->showsBusy());
 
-    // Enter does nothing while the attempt waits.
+    // Enter still starts a new attempt while one waits.
     const quint64 attempt = rig.network->currentAttempt();
+    device.clearReceived();
     rig.enter();
-    QTest::qWait(20);
-    QCOMPARE(rig.network->currentAttempt(), attempt);
+    QVERIFY(rig.network->currentAttempt() > attempt);
+    QTRY_VERIFY(!device.receivedOn(QStringLiteral("/sync")).isEmpty());
+    QVERIFY(rig.field->showsBusy());
 
     // The device answers: the refresh button is back.
     device.setAnswerAck(true);
     device.push(QStringLiteral("/ack"));
     QTRY_VERIFY(rig.network->isConnected());
     QVERIFY(!rig.field->showsBusy());
+}
+
+void ConnectionFieldTest::typedAddressKeepsTheLink_data()
+{
+    QTest::addColumn<int>("answerAfterMs");  // -1: never
+    QTest::newRow("typed device answers after 2 s") << 2000;
+    QTest::newRow("typed device never answers") << -1;
+}
+
+void ConnectionFieldTest::typedAddressKeepsTheLink()
+{
+    QFETCH(int, answerAfterMs);
+    const bool answers = answerAfterMs >= 0;
+    sim::DeviceSim a;
+    QVERIFY(a.start());
+    store({endpointOf(a)});
+    FieldRig rig;
+    sim::DeviceSim b;
+    b.setDelayClock(rig.clock);
+    b.setDelayMs(std::max(answerAfterMs, 0));
+    b.setSilent(!answers);
+    QVERIFY(b.start());
+
+    // Discovery finds nothing and connects to the recent endpoint A.
+    rig.advance(500ms);
+    QVERIFY(rig.network->isConnected());
+    QCOMPARE(rig.network->remotePort(), std::optional<quint16>(a.port()));
+    a.clearReceived();
+
+    rig.type(endpointOf(b));
+    rig.enter();
+    QTRY_VERIFY(!b.receivedOn(QStringLiteral("/sync")).isEmpty());
+    QVERIFY(rig.field->showsBusy());
+
+    // Retry ticks come and go; the link stays on B and A hears nothing.
+    rig.advance(9500ms);
+    QCOMPARE(rig.network->remotePort(), std::optional<quint16>(b.port()));
+    QCOMPARE(a.datagramCount(), 0);
+    QCOMPARE(rig.network->isConnected(), answers);
+    QCOMPARE(rig.field->showsBusy(), !answers);
+    QCOMPARE(rig.field->text(), endpointOf(b));
+    QVERIFY(rig.errors.isEmpty());
+
+    // An answering B keeps the link. A silent one is dropped by the
+    // watchdog, which hands the link back to discovery: it tries the most
+    // recent endpoint, B as typed, and A still hears nothing.
+    b.clearReceived();
+    rig.advance(3000ms);
+    QCOMPARE(rig.network->remotePort(), std::optional<quint16>(b.port()));
+    QCOMPARE(a.datagramCount(), 0);
+    QCOMPARE(stored().first(), endpointOf(b));
+    if (!answers) {
+        QVERIFY(!b.receivedOn(QStringLiteral("/sync")).isEmpty());
+        QVERIFY(rig.discovery->attemptRunning());
+        QVERIFY(!rig.field->showsBusy());
+    }
+}
+
+void ConnectionFieldTest::typedNameThatNeverResolvesShowsItsError()
+{
+    sim::DeviceSim a;
+    QVERIFY(a.start());
+    store({endpointOf(a)});
+    FieldRig rig(std::make_shared<SilentResolver>());
+    rig.advance(500ms);
+    QVERIFY(rig.network->isConnected());
+    a.clearReceived();
+
+    // Two lookups of 2 s each, with retry ticks in between.
+    rig.type(QStringLiteral("nowhere.invalid"));
+    rig.enter();
+    rig.advance(4500ms);
+    QTRY_COMPARE(rig.errors.size(), 1);
+    QVERIFY2(rig.errors.first().contains(QStringLiteral("No IP address found for nowhere.invalid")),
+             qPrintable(rig.errors.first()));
+    QCOMPARE(a.datagramCount(), 0);
+    QCOMPARE(stored(), QStringList{endpointOf(a)});
+}
+
+void ConnectionFieldTest::connectionTheProgramStartsEndsTheSpinner()
+{
+    sim::DeviceSim a;
+    QVERIFY(a.start());
+    store({endpointOf(a)});
+    FieldRig rig;
+    sim::DeviceSim b;
+    b.setSilent(true);
+    QVERIFY(b.start());
+    rig.advance(500ms);
+    rig.type(endpointOf(b));
+    rig.enter();
+    QTRY_VERIFY(rig.field->showsBusy());
+
+    // The overlay's "Rescan": discovery connects by itself (to B, now the
+    // most recent endpoint). That attempt is not the user's.
+    const quint64 users = rig.network->currentAttempt();
+    rig.discovery->rescan();
+    QVERIFY(rig.network->currentAttempt() > users);
+    QVERIFY(rig.discovery->attemptRunning());
+    QVERIFY(!rig.field->showsBusy());
+    rig.advance(3000ms);
+    QVERIFY(!rig.field->showsBusy());
+
+    // Enter starts the user's own attempt again.
+    const quint64 programs = rig.network->currentAttempt();
+    rig.enter();
+    QVERIFY(rig.network->currentAttempt() > programs);
+    QTRY_VERIFY(rig.field->showsBusy());
+    QVERIFY(rig.discovery->userHolds());
 }
 
 void ConnectionFieldTest::labelNeverOverwritesTyping()

@@ -1,5 +1,7 @@
 #include "tests/support/device_sim.h"
 
+#include "app/link/network_clock.h"
+
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QtEndian>
@@ -165,6 +167,11 @@ DeviceSim::DeviceSim(QObject* parent)
 
 DeviceSim::~DeviceSim() = default;
 
+void DeviceSim::setDelayClock(std::shared_ptr<velto::NetworkClock> clock)
+{
+    m_delayClock = std::move(clock);
+}
+
 bool DeviceSim::start(quint16 port, const QHostAddress& address)
 {
     return m_socket.bind(address, port);
@@ -225,10 +232,16 @@ void DeviceSim::answer(const std::function<void()>& send)
 {
     if (m_silent)
         return;
-    if (m_delayMs > 0)
+    if (m_delayMs > 0 && m_delayClock) {
+        // Answers already sent leave their timers behind; none is running.
+        std::erase_if(m_delayed, [](const auto& t) { return !t->isActive(); });
+        m_delayed.push_back(m_delayClock->createTimer(send));
+        m_delayed.back()->start(std::chrono::milliseconds(m_delayMs), false);
+    } else if (m_delayMs > 0) {
         QTimer::singleShot(m_delayMs, this, send);
-    else
+    } else {
         send();
+    }
 }
 
 void DeviceSim::onReadyRead()

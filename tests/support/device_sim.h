@@ -15,7 +15,13 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace velto {
+class NetworkClock;
+class NetworkTimer;
+}
 
 namespace velto::sim {
 
@@ -60,6 +66,9 @@ public:
     void setSilent(bool on) { m_silent = on; }                // records, never answers
     void setDropShare(double share) { m_dropShare = share; }  // of incoming datagrams, 0..1
     void setDelayMs(int ms) { m_delayMs = ms; }               // before every answer
+    // The delay runs on this clock instead of real time, so a device that
+    // answers seconds late costs a test nothing.
+    void setDelayClock(std::shared_ptr<velto::NetworkClock> clock);
     void setVerbose(bool on) { m_verbose = on; }
 
     // Held values.
@@ -110,6 +119,8 @@ private:
     bool m_verbose = false;
     double m_dropShare = 0;
     int m_delayMs = 0;
+    std::shared_ptr<velto::NetworkClock> m_delayClock;
+    std::vector<std::unique_ptr<velto::NetworkTimer>> m_delayed;
 };
 
 // Someone else on the network: sends from a socket of its own, so tests can

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +30,7 @@ public:
         m_grid->setVerticalSpacing(18);
         setChild(inner);
     }
-    void add(int row, int col, const QString& caption, AppButton* button)
+    void add(int row, int col, const QString& caption, QWidget* button)
     {
         auto* cell = new QWidget;
         auto* l = new QVBoxLayout(cell);
@@ -120,5 +121,20 @@ VELTO_GALLERY_ENTRY("button_states", 760, 330, [] {
     hover(hovered);
     press(pressed);
     settle(200);
+    return board;
+});
+
+// A row that hugs its buttons, as toolbars and dialogs lay them out: the
+// shadows reach past the row.
+VELTO_GALLERY_ENTRY("button_row_tight", 520, 120, [] {
+    auto* board = new Board;
+    auto* row = new QWidget;
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    auto noop = [] {};
+    for (const char* text : {"Apply", "Cancel", "Reset"})
+        l->addWidget(new AppButton({.onPressed = noop, .label = QString::fromLatin1(text)}));
+    board->add(0, 0, QStringLiteral("a row that hugs its buttons"), row);
     return board;
 });

@@ -94,6 +94,15 @@ VELTO_GALLERY_ENTRY("surfaces_depths", 720, 300, [] {
     return new Page(new CardColumn({row, row2}));
 });
 
+// Cards stacked the way every page stacks them: the column hugs the cards,
+// and each card still shows its whole shadow.
+VELTO_GALLERY_ENTRY("surfaces_card_column", 720, 560, [] {
+    auto* first = cardWith(new Panel(label(QStringLiteral("first card")), {.title = QStringLiteral("Position")}));
+    auto* second = cardWith(new Panel(label(QStringLiteral("second card")), {.title = QStringLiteral("Crop")}));
+    auto* third = cardWith(new Panel(label(QStringLiteral("third card")), {.title = QStringLiteral("Scale")}));
+    return new Page(new CardColumn({first, second, third}));
+});
+
 VELTO_GALLERY_ENTRY("surfaces_panels", 720, 360, [] {
     auto* warn = new NeumorphicContainer(nullptr, QColor(0xF0, 0xB8, 0x30), 5, 1);
     warn->setFixedSize(10, 10);

@@ -2,6 +2,7 @@
 
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/text/optical_text.h"
 #include "app/controls/surfaces/surface_shadow.h"
@@ -37,6 +38,7 @@ AppButton::AppButton(Options options, QWidget* parent)
     , m_options(std::move(options))
     , m_tracking(new GlobalRectTracking(this))
     , m_shadow(new SurfaceShadow(this))
+    , m_lighting(new LightingLink(this, [this] { stateChanged(); }))
 {
     setFocusPolicy(Qt::NoFocus);
     m_scaleAnimation.setDuration(kPressMs);
@@ -48,7 +50,6 @@ AppButton::AppButton(Options options, QWidget* parent)
     });
     connect(m_tracking, &GlobalRectTracking::globalRectChanged, this, qOverload<>(&QWidget::update));
     setTooltip(m_options.tooltip);
-    linkLighting();
     stateChanged();
 }
 
@@ -216,8 +217,8 @@ void AppButton::stateChanged()
     const QSizePolicy::Policy horizontal = m_options.label ? QSizePolicy::Maximum : QSizePolicy::Fixed;
     setSizePolicy(horizontal, m_options.fill ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     setCursor(hasAction() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (m_lighting)
-        m_shadow->setShadows(m_lighting->createNeumorphicShadows(depth(), surfaceKind() == SurfaceKind::Sunken),
+    if (LightingSettings* l = m_lighting->lighting())
+        m_shadow->setShadows(l->createNeumorphicShadows(depth(), surfaceKind() == SurfaceKind::Sunken),
                              kRadius, faceColor().alpha() == 255, m_scale);
     const qreal target = targetScale();
     if (m_scaleAnimation.endValue().toReal() != target || m_scaleAnimation.state() != QAbstractAnimation::Running) {
@@ -231,31 +232,10 @@ void AppButton::stateChanged()
     update();
 }
 
-void AppButton::linkLighting()
-{
-    LightingSettings* lighting = LightingSettings::of(this);
-    if (lighting == m_lighting)
-        return;
-    if (m_lighting)
-        disconnect(m_lighting, nullptr, this, nullptr);
-    m_lighting = lighting;
-    connect(lighting, &LightingSettings::changed, this, &AppButton::stateChanged);
-    stateChanged();
-}
-
 bool AppButton::event(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::Polish:
-    case QEvent::ParentChange:
-    case QEvent::Show:
-        linkLighting();
-        break;
-    default:
-        if (event->type() == GridProvider::changeEventType())
-            updateGeometry();
-        break;
-    }
+    if (event->type() == GridProvider::changeEventType())
+        updateGeometry();
     return QWidget::event(event);
 }
 
@@ -345,7 +325,8 @@ void AppButton::paintContent(QPainter& painter, const QRectF& area) const
 
 void AppButton::paintEvent(QPaintEvent*)
 {
-    if (!m_lighting)
+    LightingSettings* l = m_lighting->lighting();
+    if (!l)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -353,7 +334,7 @@ void AppButton::paintEvent(QPaintEvent*)
     p.translate(box.center());
     p.scale(m_scale, m_scale);
     p.translate(-box.center());
-    paintLitSurface(p, box, kRadius, faceColor(), surfaceKind(), *m_lighting, m_tracking->globalRect());
+    paintLitSurface(p, box, kRadius, faceColor(), surfaceKind(), *l, m_tracking->globalRect());
     if (m_options.accent && !m_options.selected && hasAction()) {
         QColor outline = *m_options.accent;
         outline.setAlphaF(0.5f);

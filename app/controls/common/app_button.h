@@ -14,7 +14,7 @@
 namespace velto {
 
 class GlobalRectTracking;
-class LightingSettings;
+class LightingLink;
 class SurfaceShadow;
 
 // The application's push button: a raised face that sinks in while pressed
@@ -92,7 +92,6 @@ protected:
 private:
     void setFlags(bool pressed, bool hovered);
     void stateChanged();
-    void linkLighting();
     QSizeF contentSize() const;
     void paintContent(QPainter& painter, const QRectF& area) const;
 
@@ -101,9 +100,9 @@ private:
     bool m_hovered = false;
     qreal m_scale = 1.0;
     QVariantAnimation m_scaleAnimation;
-    QPointer<LightingSettings> m_lighting;
     GlobalRectTracking* m_tracking;
     SurfaceShadow* m_shadow;
+    LightingLink* m_lighting;
 };
 
 } // namespace velto

@@ -3,6 +3,7 @@
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_tokens.h"
+#include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 
@@ -136,12 +137,13 @@ public:
         , m_owner(owner)
         , m_tracking(new GlobalRectTracking(this))
         , m_shadow(new SurfaceShadow(this))
+        , m_lighting(new LightingLink(this, [this] { refresh(); }))
     {
         connect(m_tracking, &GlobalRectTracking::globalRectChanged, this, qOverload<>(&QWidget::update));
-        linkLighting();
+        refresh();
     }
 
-    LightingSettings* lighting() const { return m_lighting; }
+    LightingSettings* lighting() const { return m_lighting->lighting(); }
 
     void refresh()
     {
@@ -150,21 +152,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::Polish:
-        case QEvent::ParentChange:
-        case QEvent::Show:
-            // The lighting belongs to the root above, which may have changed.
-            linkLighting();
-            break;
-        default:
-            break;
-        }
-        return QWidget::event(e);
-    }
-
     void enterEvent(QEnterEvent*) override { m_owner->setHovered(true); }
     void leaveEvent(QEvent*) override { m_owner->setHovered(false); }
 
@@ -185,7 +172,8 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_lighting)
+        LightingSettings* lighting = this->lighting();
+        if (!lighting)
             return;
         const DropdownLook& look = m_owner->m_look;
         const bool enabled = look.enabled;
@@ -201,12 +189,12 @@ protected:
                                  : hovered ? QColor(0x45, 0x45, 0x48)
                                            : QColor(0x3A, 0x3A, 0x3C);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_lighting->createPhongSurfaceGradient(faceColor, enabled ? 0.04 : 0.02, m_tracking->globalRect())
+        p.setBrush(lighting->createPhongSurfaceGradient(faceColor, enabled ? 0.04 : 0.02, m_tracking->globalRect())
                        .brushFor(box));
         p.drawPath(face);
 
         if (enabled) {
-            const QPointF l = m_lighting->lightDir2D();
+            const QPointF l = lighting->lightDir2D();
             const QPointF c = box.center();
             const QPointF reach(l.x() * box.width() / 2, l.y() * box.height() / 2);
             QLinearGradient rim(c + reach, c - reach);
@@ -217,7 +205,7 @@ protected:
             p.setPen(QPen(QBrush(rim), 1));
             p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kButtonRadius - 0.5, kButtonRadius - 0.5);
 
-            const QImage noise = m_lighting->noiseImage();
+            const QImage noise = lighting->noiseImage();
             if (!noise.isNull()) {
                 p.save();
                 p.setCompositionMode(QPainter::CompositionMode_Overlay);
@@ -242,22 +230,10 @@ protected:
     }
 
 private:
-    void linkLighting()
-    {
-        LightingSettings* lighting = LightingSettings::of(this);
-        if (lighting != m_lighting) {
-            if (m_lighting)
-                disconnect(m_lighting, nullptr, this, nullptr);
-            m_lighting = lighting;
-            connect(lighting, &LightingSettings::changed, this, &Button::refresh);
-        }
-        refresh();
-    }
-
     NeumorphicDropdownBase* m_owner;
     GlobalRectTracking* m_tracking;
     SurfaceShadow* m_shadow;
-    QPointer<LightingSettings> m_lighting;
+    LightingLink* m_lighting;
     bool m_pressed = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/controls/inputs/osc_checkbox.h"
 
+#include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/link/osc_widget_binding.h"
@@ -112,9 +113,13 @@ OscCheckbox::OscCheckbox(OscCheckboxConfig config, QWidget* parent)
     , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); },
                                     m_config.oscBindEnabled))
     , m_shadow(new SurfaceShadow(this))
+    , m_lighting(new LightingLink(this, [this] {
+        refreshShadows();
+        update();
+    }))
 {
     applyConfig();
-    linkLighting();
+    refreshShadows();
 }
 
 OscCheckbox::~OscCheckbox() = default;
@@ -207,48 +212,19 @@ void OscCheckbox::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void OscCheckbox::linkLighting()
-{
-    LightingSettings* lighting = LightingSettings::of(this);
-    if (lighting != m_lighting) {
-        if (m_lighting)
-            disconnect(m_lighting, nullptr, this, nullptr);
-        m_lighting = lighting;
-        connect(lighting, &LightingSettings::changed, this, [this] {
-            refreshShadows();
-            update();
-        });
-    }
-    refreshShadows();
-}
-
 void OscCheckbox::refreshShadows()
 {
-    if (m_lighting)
-        m_shadow->setShadows(m_lighting->createNeumorphicShadows(2, true), kRadius, true);
-}
-
-bool OscCheckbox::event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::Polish:
-    case QEvent::ParentChange:
-    case QEvent::Show:
-        // The lighting belongs to the root above, which may have changed.
-        linkLighting();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
+    if (LightingSettings* l = m_lighting->lighting())
+        m_shadow->setShadows(l->createNeumorphicShadows(2, true), kRadius, true);
 }
 
 void OscCheckbox::paintEvent(QPaintEvent*)
 {
-    if (!m_lighting)
+    LightingSettings* l = m_lighting->lighting();
+    if (!l)
         return;
     QPainter p(this);
-    paintCheckbox(p, QRectF(rect()), *m_lighting, m_value);
+    paintCheckbox(p, QRectF(rect()), *l, m_value);
 }
 
 } // namespace velto

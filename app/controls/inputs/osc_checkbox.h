@@ -9,7 +9,7 @@
 
 namespace velto {
 
-class LightingSettings;
+class LightingLink;
 class OscAddressMixin;
 class SurfaceShadow;
 
@@ -54,7 +54,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -63,7 +62,6 @@ private:
     void toggle();
     void setShownValue(bool value);
     void applyConfig();
-    void linkLighting();
     void refreshShadows();
 
     OscCheckboxConfig m_config;
@@ -71,7 +69,7 @@ private:
     bool m_pressed = false;
     OscAddressMixin* m_binding;
     SurfaceShadow* m_shadow;
-    QPointer<LightingSettings> m_lighting;
+    LightingLink* m_lighting;
 };
 
 } // namespace velto

@@ -42,7 +42,7 @@ bool KnobGesture::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress)
             press(e);
         else if (event->type() == QEvent::MouseButtonDblClick)
-            doubleClick();
+            doubleClick(e);
         else
             release();
         return true;
@@ -103,11 +103,15 @@ void KnobGesture::release()
         emit panEnded();
 }
 
-void KnobGesture::doubleClick()
+void KnobGesture::doubleClick(const QMouseEvent& e)
 {
-    // The toolkit sends this right after the second press; it only counts
-    // when the first press was a clean tap.
-    if (!m_down || m_claimed || !m_lastWasTap || m_movedTooFar)
+    // Qt sends this in place of the second press (press, release,
+    // double-click, release), so it begins that press; a platform that sends
+    // a press first has begun it already. It only counts when the first
+    // press was a clean tap.
+    if (!m_down)
+        press(e);
+    if (m_claimed || !m_lastWasTap || m_movedTooFar)
         return;
     claimPress();
     m_lastWasTap = false;

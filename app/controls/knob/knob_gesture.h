@@ -45,7 +45,7 @@ private:
     void press(const QMouseEvent& e);
     void move(const QMouseEvent& e);
     void release();
-    void doubleClick();
+    void doubleClick(const QMouseEvent& e);
     void onLongPressTimeout();
     // Ends a pan in progress and ignores the rest of the press.
     void claimPress();

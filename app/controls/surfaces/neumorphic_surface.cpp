@@ -1,6 +1,7 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 
 #include "app/controls/surfaces/global_rect_tracking.h"
+#include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/controls/layout/token_layout.h"
@@ -83,7 +84,11 @@ NeumorphicSurface::NeumorphicSurface(SurfaceKind kind, QWidget* child, const QCo
 {
     new SurfaceLayout(this);
     connect(m_tracking, &GlobalRectTracking::globalRectChanged, this, qOverload<>(&QWidget::update));
-    linkLighting();
+    m_lighting = new LightingLink(this, [this] {
+        refreshShadows();
+        update();
+    });
+    refreshShadows();
     setChild(child);
 }
 
@@ -140,25 +145,15 @@ std::optional<QRectF> NeumorphicSurface::globalRect() const
     return m_tracking->globalRect();
 }
 
-QList<BoxShadow> NeumorphicSurface::shadows() const
+LightingSettings* NeumorphicSurface::lighting() const
 {
-    return m_lighting ? m_lighting->createNeumorphicShadows(m_depth, m_kind == SurfaceKind::Sunken)
-                      : QList<BoxShadow>();
+    return m_lighting ? m_lighting->lighting() : nullptr;
 }
 
-void NeumorphicSurface::linkLighting()
+QList<BoxShadow> NeumorphicSurface::shadows() const
 {
-    LightingSettings* lighting = LightingSettings::of(this);
-    if (lighting != m_lighting) {
-        if (m_lighting)
-            disconnect(m_lighting, nullptr, this, nullptr);
-        m_lighting = lighting;
-        connect(lighting, &LightingSettings::changed, this, [this] {
-            refreshShadows();
-            update();
-        });
-    }
-    refreshShadows();
+    LightingSettings* l = lighting();
+    return l ? l->createNeumorphicShadows(m_depth, m_kind == SurfaceKind::Sunken) : QList<BoxShadow>();
 }
 
 void NeumorphicSurface::refreshShadows()
@@ -166,27 +161,13 @@ void NeumorphicSurface::refreshShadows()
     m_shadow->setShadows(shadows(), m_radius, m_color.alpha() == 255);
 }
 
-bool NeumorphicSurface::event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::Polish:
-    case QEvent::ParentChange:
-    case QEvent::Show:
-        // The lighting belongs to the root above, which may have changed.
-        linkLighting();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
-}
-
 void NeumorphicSurface::paintEvent(QPaintEvent*)
 {
-    if (!m_lighting)
+    LightingSettings* l = lighting();
+    if (!l)
         return;
     QPainter p(this);
-    paintLitSurface(p, QRectF(rect()), m_radius, m_color, m_kind, *m_lighting, m_tracking->globalRect());
+    paintLitSurface(p, QRectF(rect()), m_radius, m_color, m_kind, *l, m_tracking->globalRect());
 }
 
 } // namespace velto

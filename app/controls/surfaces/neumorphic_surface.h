@@ -14,6 +14,7 @@
 namespace velto {
 
 class GlobalRectTracking;
+class LightingLink;
 class LightingSettings;
 class SurfaceShadow;
 
@@ -43,18 +44,16 @@ public:
     // The space between the edge and the child now; panels derive it from u.
     virtual QMarginsF innerSpace() const { return m_innerSpace; }
 
-    LightingSettings* lighting() const { return m_lighting; }
+    LightingSettings* lighting() const;
     std::optional<QRectF> globalRect() const;
     // The shadows the surface casts now.
     QList<BoxShadow> shadows() const;
     SurfaceShadow* shadow() const { return m_shadow; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void linkLighting();
     void refreshShadows();
 
     SurfaceKind m_kind;
@@ -63,7 +62,7 @@ private:
     qreal m_radius;
     qreal m_depth;
     QMarginsF m_innerSpace;
-    QPointer<LightingSettings> m_lighting;
+    LightingLink* m_lighting = nullptr;
     GlobalRectTracking* m_tracking;
     SurfaceShadow* m_shadow;
 };

@@ -167,7 +167,9 @@ Panel::Panel(QWidget* child, PanelOptions options, QWidget* parent)
 qreal Panel::topSpace() const
 {
     const GridTokens t = GridProvider::of(this);
-    if (m_title)
+    // By the title, not by the title line: form C keeps the titled spacing
+    // even though it shows no title.
+    if (m_options.title)
         return t.u() - CapCenteredText::capTopInset(t.textPanelTitle());
     return 0.5 * t.u();
 }

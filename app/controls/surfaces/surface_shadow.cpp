@@ -1,12 +1,24 @@
 #include "app/controls/surfaces/surface_shadow.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velto {
+namespace {
+
+// Painting stops at a scroll area's viewport by design.
+bool clipsOnPurpose(const QWidget* w)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
+} // namespace
 
 class ShadowBackdropWidget : public QWidget {
 public:
@@ -36,6 +48,7 @@ SurfaceShadow::SurfaceShadow(QWidget* caster)
 
 SurfaceShadow::~SurfaceShadow()
 {
+    watch({});
     delete m_backdrop.data();
 }
 
@@ -62,7 +75,9 @@ void SurfaceShadow::setShadows(const QList<BoxShadow>& shadows, qreal radius, bo
 
 bool SurfaceShadow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_caster) {
+    const bool ancestor = std::any_of(m_watched.begin(), m_watched.end(),
+                                      [watched](const QPointer<QWidget>& w) { return w == watched; });
+    if (watched == m_caster || ancestor) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -83,18 +98,64 @@ void SurfaceShadow::sync()
 {
     QWidget* parent = m_caster->parentWidget();
     if (!parent || m_caster->isWindow()) {
+        watch({});
         delete m_backdrop.data();
         return;
     }
+
+    // Walk up with the reach in each ancestor's coordinates. The host is the
+    // lowest ancestor that holds it, provided every one above holds it too.
+    QList<QWidget*> chain;
+    QRect reach = m_caster->geometry().marginsAdded(m_reach);
+    QWidget* child = m_caster;
+    QWidget* host = nullptr;
+    QWidget* branch = nullptr;
+    for (QWidget* a = parent;; child = a, a = a->parentWidget()) {
+        chain.append(a);
+        if (!a->rect().contains(reach)) {
+            host = nullptr;
+        } else if (!host) {
+            host = a;
+            branch = child;
+        }
+        if (a->isWindow() || clipsOnPurpose(a) || !a->parentWidget()) {
+            if (!host) {
+                host = a;
+                branch = child;
+            }
+            break;
+        }
+        reach.translate(a->pos());
+    }
+    watch(chain);
+
     if (!m_backdrop)
-        m_backdrop = new ShadowBackdropWidget(this, parent);
-    else if (m_backdrop->parentWidget() != parent)
-        m_backdrop->setParent(parent);
-    m_backdrop->setGeometry(m_caster->geometry().marginsAdded(m_reach));
-    m_backdrop->stackUnder(m_caster);
-    const bool visible = !m_caster->isHidden() && !m_shadows.isEmpty();
+        m_backdrop = new ShadowBackdropWidget(this, host);
+    else if (m_backdrop->parentWidget() != host)
+        m_backdrop->setParent(host);
+    const QPoint origin = m_caster->mapTo(host, QPoint(0, 0));
+    m_backdrop->setGeometry(QRect(origin, m_caster->size()).marginsAdded(m_reach));
+    m_backdrop->stackUnder(branch);
+    const bool visible = m_caster->isVisibleTo(host) && !m_shadows.isEmpty();
     if (m_backdrop->isHidden() == visible)
         m_backdrop->setVisible(visible);
+}
+
+void SurfaceShadow::watch(const QList<QWidget*>& ancestors)
+{
+    for (const QPointer<QWidget>& w : std::as_const(m_watched)) {
+        if (w && !ancestors.contains(w.data()))
+            w->removeEventFilter(this);
+    }
+    QList<QPointer<QWidget>> now;
+    for (QWidget* w : ancestors) {
+        const bool known = std::any_of(m_watched.begin(), m_watched.end(),
+                                       [w](const QPointer<QWidget>& p) { return p == w; });
+        if (!known)
+            w->installEventFilter(this);
+        now.append(w);
+    }
+    m_watched = std::move(now);
 }
 
 void SurfaceShadow::paintShadows(QWidget* backdrop)

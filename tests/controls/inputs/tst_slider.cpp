@@ -1,4 +1,5 @@
 #include "app/controls/inputs/neumorphic_slider.h"
+#include "tests/support/pointer_input.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ struct Rig {
     void move(QPointF pos) { mouse(QEvent::MouseMove, pos); }
     void release(QPointF pos) { mouse(QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton); }
     void doubleClick(QPointF pos) { mouse(QEvent::MouseButtonDblClick, pos); }
+    void doubleTap(QPointF pos) { test::doubleTap(slider.get(), pos); }
 };
 
 NeumorphicSliderConfig crossfader(double value = 0.3)
@@ -168,8 +170,8 @@ void SliderTest::doubleTapAlwaysCallsBack_data()
 {
     QTest::addColumn<double>("start");
     QTest::addColumn<double>("tapAt");
-    QTest::addColumn<bool>("pressBeforeDoubleClick");  // how the platform reports the second press
-    QTest::newRow("tap elsewhere, double-click event alone") << 0.3 << 100.0 << false;
+    QTest::addColumn<bool>("pressBeforeDoubleClick");  // a platform that also sends the second press
+    QTest::newRow("tap elsewhere, as Qt sends it") << 0.3 << 100.0 << false;
     QTest::newRow("tap elsewhere, press then double-click event") << 0.3 << 100.0 << true;
     // The presses jump to the default's own position: only the double tap calls.
     QTest::newRow("already at the default, tapped on it") << 0.5 << 200.0 << false;
@@ -183,12 +185,15 @@ void SliderTest::doubleTapAlwaysCallsBack()
     QFETCH(bool, pressBeforeDoubleClick);
     Rig rig(crossfader(start));
     const QPointF p = at(rig, tapAt);
-    rig.press(p);
-    rig.release(p);
-    if (pressBeforeDoubleClick)
+    if (pressBeforeDoubleClick) {
         rig.press(p);
-    rig.doubleClick(p);
-    rig.release(p);
+        rig.release(p);
+        rig.press(p);
+        rig.doubleClick(p);
+        rig.release(p);
+    } else {
+        rig.doubleTap(p);
+    }
     QVERIFY(!rig.calls.isEmpty());
     QCOMPARE(rig.calls.last(), 0.5);
     QCOMPARE(rig.slider->value(), 0.5);
@@ -213,7 +218,9 @@ void SliderTest::doubleTapThatDragsIsNoDoubleTap()
 
 void SliderTest::touchDoubleTap()
 {
-    QPointingDevice* screen = QTest::createTouchDevice();
+    // Ours to delete, after the slider that saw it.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* screen = device.get();
     Rig rig(crossfader());
     rig.slider->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.slider.get()));
@@ -228,7 +235,9 @@ void SliderTest::touchDoubleTap()
 
 void SliderTest::secondPointerIsIgnored()
 {
-    QPointingDevice* screen = QTest::createTouchDevice();
+    // Ours to delete, after the slider that saw it.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* screen = device.get();
     Rig rig(crossfader());
     rig.slider->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.slider.get()));

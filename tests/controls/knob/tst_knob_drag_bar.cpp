@@ -5,6 +5,7 @@
 #include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/controls/dialogs/app_alert.h"
+#include "tests/support/pointer_input.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,14 +58,7 @@ struct BarFixture {
     void press() { send(knob, QEvent::MouseButtonPress, grip()); }
     void moveBy(double dx) { send(knob, QEvent::MouseMove, grip() + QPointF(dx, 0)); }
     void release(double dx) { send(knob, QEvent::MouseButtonRelease, grip() + QPointF(dx, 0)); }
-    void doubleTap()
-    {
-        send(knob, QEvent::MouseButtonPress, grip());
-        send(knob, QEvent::MouseButtonRelease, grip());
-        send(knob, QEvent::MouseButtonPress, grip());
-        send(knob, QEvent::MouseButtonDblClick, grip());
-        send(knob, QEvent::MouseButtonRelease, grip());
-    }
+    void doubleTap() { test::doubleTap(knob, grip()); }
     // Bars still in the window once pending deletions have run.
     int barsLeft()
     {

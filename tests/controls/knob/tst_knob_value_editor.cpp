@@ -5,6 +5,7 @@
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/knob/rotary_knob.h"
+#include "tests/support/pointer_input.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -66,13 +67,7 @@ struct EditorFixture {
         send(knob, QEvent::MouseButtonPress, at);
         send(knob, QEvent::MouseButtonRelease, at);
     }
-    void doubleTap()
-    {
-        tap(centre());
-        send(knob, QEvent::MouseButtonPress, centre());
-        send(knob, QEvent::MouseButtonDblClick, centre());
-        send(knob, QEvent::MouseButtonRelease, centre());
-    }
+    void doubleTap() { test::doubleTap(knob, centre()); }
     void clickElsewhere()
     {
         QTest::mouseClick(elsewhere, Qt::LeftButton, {}, QPoint(20, 20));

@@ -10,6 +10,7 @@
 #include "app/link/osc_widget_binding.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/pointer_input.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -87,14 +88,7 @@ struct Hand {
     void press() { send(QEvent::MouseButtonPress, grip); }
     void moveBy(double dx) { send(QEvent::MouseMove, grip + QPointF(dx, 0)); }
     void release(double dx) { send(QEvent::MouseButtonRelease, grip + QPointF(dx, 0)); }
-    void doubleTap()
-    {
-        send(QEvent::MouseButtonPress, grip);
-        send(QEvent::MouseButtonRelease, grip);
-        send(QEvent::MouseButtonPress, grip);
-        send(QEvent::MouseButtonDblClick, grip);
-        send(QEvent::MouseButtonRelease, grip);
-    }
+    void doubleTap() { test::doubleTap(knob, grip); }
 };
 
 OscRotaryKnobConfig range(double min, double max, double value)

@@ -3,6 +3,7 @@
 #include "app/controls/knob/rotary_knob.h"
 
 #include "app/controls/knob/knob_gesture.h"
+#include "tests/support/pointer_input.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -47,14 +48,7 @@ struct KnobFixture {
         send(QEvent::MouseMove, offset, Qt::LeftButton, mods);
     }
     void release(QPointF offset = {}) { send(QEvent::MouseButtonRelease, offset, Qt::NoButton); }
-    void doubleTap()
-    {
-        press();
-        release();
-        press();
-        send(QEvent::MouseButtonDblClick, {}, Qt::LeftButton);
-        release();
-    }
+    void doubleTap() { velto::test::doubleTap(knob, origin); }
 };
 
 RotaryKnobConfig range(double min, double max, double value)
@@ -78,6 +72,7 @@ private slots:
     void longPress_data();
     void longPress();
     void doubleTapPins();
+    void doubleClickFromTheWindowSystemPins();
     void doubleClickAfterADragDoesNotPin();
     void rebuildTakesOnlyAChangedValue();
 };
@@ -234,14 +229,27 @@ void TestRotaryKnob::doubleTapPins()
     QCOMPARE(f.knob->value(), 40.0);
 }
 
+void TestRotaryKnob::doubleClickFromTheWindowSystemPins()
+{
+    // Through the platform's own double-click detection, as a user's mouse
+    // would arrive.
+    KnobFixture f(range(0, 100, 40));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const QPoint at = f.knob->mapTo(f.window.get(), f.origin.toPoint());
+    QTest::mouseDClick(f.window->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY(f.knob->isPinned());
+    QCOMPARE(f.knob->value(), 40.0);
+}
+
 void TestRotaryKnob::doubleClickAfterADragDoesNotPin()
 {
     KnobFixture f(range(0, 100, 40));
     f.press();
     f.moveBy({20, 0});
     f.release({20, 0});
-    f.press();
-    f.send(QEvent::MouseButtonDblClick, {}, Qt::LeftButton);
+    // Qt's second press of a double click: the double-click event alone.
+    velto::test::sendMouse(f.knob, QEvent::MouseButtonDblClick, f.origin);
     f.release();
     QVERIFY(!f.knob->isPinned());
     QCOMPARE(f.knob->value(), 45.0);

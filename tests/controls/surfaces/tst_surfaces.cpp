@@ -1,4 +1,6 @@
 // Lit surfaces, panels and the shadow renderer, checked on rendered pixels.
+#include "app/controls/common/app_button.h"
+#include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
@@ -8,6 +10,7 @@
 #include "app/controls/surfaces/surface_shadow.h"
 #include "tests/support/fake_clock.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QtTest>
 
@@ -53,6 +56,39 @@ private:
     NeumorphicSurface* m_surface;
 };
 
+// A page background holding `content` at (50, 50) in its size hint, the
+// way a page holds a column of cards or a row of buttons.
+class Page : public GridProvider {
+public:
+    explicit Page(QWidget* content)
+    {
+        setTokens(GridTokens(1200));
+        content->setParent(this);
+        resize(400, 300);
+        content->setGeometry(QRect(QPoint(50, 50), content->sizeHint()));
+        setAttribute(Qt::WA_DontShowOnScreen);
+        show();
+        QCoreApplication::processEvents();
+    }
+    QImage grab1x()
+    {
+        QImage img(size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        render(&img);
+        return img;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), kPage);
+    }
+};
+
+// What hugs the surface that casts the shadow.
+enum class Tight { cardInColumn, buttonInRow };
+
 int luma(QRgb c)
 {
     return qGray(c);
@@ -72,12 +108,16 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Tight)
+
 class TestSurfaces : public QObject {
     Q_OBJECT
 private slots:
     void raisedSurfaceIsLitFromBelow();
     void insetSurfaceIsSunken();
     void surfacesFollowTheResizeFlag();
+    void shadowsReachPastATightParent_data();
+    void shadowsReachPastATightParent();
     void panelSpaces();
     void panelReservedRows();
     void panelColourAndTrailing();
@@ -139,6 +179,50 @@ void TestSurfaces::surfacesFollowTheResizeFlag()
     lighting->setClock(systemNetworkClock());
 }
 
+void TestSurfaces::shadowsReachPastATightParent_data()
+{
+    QTest::addColumn<Tight>("kind");
+    QTest::newRow("a card in a CardColumn") << Tight::cardInColumn;
+    QTest::newRow("a button in a row of its own size") << Tight::buttonInRow;
+}
+
+void TestSurfaces::shadowsReachPastATightParent()
+{
+    QFETCH(Tight, kind);
+    QWidget* caster = nullptr;
+    QWidget* tight = nullptr;
+    if (kind == Tight::cardInColumn) {
+        caster = new NeumorphicCard(new Sized(QSize(200, 100)));
+        tight = new CardColumn({caster});
+    } else {
+        caster = new AppButton({.onPressed = [] {}, .label = QStringLiteral("Apply")});
+        tight = new QWidget;
+        auto* row = new QHBoxLayout(tight);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(caster);
+    }
+    Page page(tight);
+    QCOMPARE(tight->size(), caster->size());
+    const QImage img = page.grab1x();
+    const QRect box(caster->mapTo(&page, QPoint(0, 0)), caster->size());
+
+    // The light hangs below: the dark shadow falls above the box.
+    const int x = box.center().x();
+    QVERIFY2(luma(img.pixel(x, box.top() - 1)) < luma(kPage.rgb()), "no shadow just above the box");
+    // Beyond the parent's left and right edges too, not cut off there.
+    int outside = 0;
+    for (int y = box.top() - 6; y < box.top(); ++y)
+        outside += img.pixel(box.left() - 2, y) != kPage.rgb() || img.pixel(box.right() + 2, y) != kPage.rgb();
+    QVERIFY2(outside > 0, "the shadow stops at the parent's sides");
+    // The page far away untouched.
+    QCOMPARE(img.pixel(5, 5), kPage.rgb());
+
+    // Hiding the caster takes its shadow along, wherever the shadow lives.
+    caster->hide();
+    QCoreApplication::processEvents();
+    QCOMPARE(page.grab1x().pixel(x, box.top() - 1), kPage.rgb());
+}
+
 void TestSurfaces::panelSpaces()
 {
     GridProvider provider;
@@ -185,14 +269,18 @@ void TestSurfaces::panelReservedRows()
         const QFontMetricsF fm(s.font());
         return fm.ascent() + fm.descent();
     };
-    const qreal expected = panel->topSpace() + line(t.textPanelTitle()) + 5 + 55 + line(t.textLabel()) + 5;
+    // A title is not shown in this form, but it still sets the top space.
+    const qreal titledTop = 10 - CapCenteredText::capTopInset(t.textPanelTitle());
     QVERIFY(!panel->titleText());
-    QCOMPARE(panel->topSpace(), 5.0);
+    QVERIFY(qFuzzyCompare(panel->topSpace(), titledTop));
+    const qreal expected = titledTop + line(t.textPanelTitle()) + 5 + 55 + line(t.textLabel()) + 5;
     QVERIFY2(qAbs(panel->heightForWidth(300) - expected) <= 1.0, qPrintable(QString::number(expected)));
 
+    // Without a title: 0.5u at the top, one row more.
     auto* two = new Panel(new Sized(QSize(0, 0)), {.reservedRows = 2});
     two->setParent(&provider);
-    QVERIFY(qAbs(two->heightForWidth(300) - (expected + 10 + 55 + line(t.textLabel()))) <= 1.0);
+    QCOMPARE(two->topSpace(), 5.0);
+    QVERIFY(qAbs(two->heightForWidth(300) - (expected - titledTop + 5 + 10 + 55 + line(t.textLabel()))) <= 1.0);
 }
 
 void TestSurfaces::panelColourAndTrailing()

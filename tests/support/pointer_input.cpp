@@ -1,0 +1,43 @@
+#include "tests/support/pointer_input.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QWidget>
+
+namespace velto::test {
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF scene = target->mapTo(target->window(), local);
+    const QPointF global = target->mapToGlobal(local);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, local, scene, global, button, held, modifiers, QPointingDevice::primaryPointingDevice());
+    QApplication::sendEvent(target, &e);
+}
+
+void press(QWidget* target, QPointF local)
+{
+    sendMouse(target, QEvent::MouseButtonPress, local);
+}
+
+void release(QWidget* target, QPointF local)
+{
+    sendMouse(target, QEvent::MouseButtonRelease, local);
+}
+
+void tap(QWidget* target, QPointF local)
+{
+    press(target, local);
+    release(target, local);
+}
+
+void doubleTap(QWidget* target, QPointF local)
+{
+    tap(target, local);
+    sendMouse(target, QEvent::MouseButtonDblClick, local);
+    release(target, local);
+}
+
+} // namespace velto::test

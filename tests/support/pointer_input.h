@@ -1,0 +1,29 @@
+#pragma once
+
+// Left-button mouse input sent straight to a widget, in the order and with
+// the button states Qt's own delivery uses, at sub-pixel positions (QTest's
+// mouse functions take whole pixels). Every suite whose control reacts to
+// double taps drives it through doubleTap(), so none can rely on an event
+// Qt never sends.
+#include <QEvent>
+#include <QPointF>
+#include <Qt>
+
+class QWidget;
+
+namespace velto::test {
+
+// One event at `local` in `target`'s coordinates: the window and screen
+// positions follow from where the widget sits. A move carries the held
+// left button; a release carries no buttons.
+void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::KeyboardModifiers modifiers = {});
+
+void press(QWidget* target, QPointF local);
+void release(QWidget* target, QPointF local);
+// A press and its release.
+void tap(QWidget* target, QPointF local);
+// What Qt delivers for a double click: press, release, double-click,
+// release. The second press arrives as the double-click alone.
+void doubleTap(QWidget* target, QPointF local);
+
+} // namespace velto::test
