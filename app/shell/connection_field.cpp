@@ -5,7 +5,8 @@
 #include "app/shell/app_root.h"
 #include "app/link/discovery.h"
 #include "app/link/discovery_defaults.h"
-#include "app/shell/discovery_icons.h"
+#include "app/controls/common/icons.h"
+#include "app/shell/busy_indicator.h"
 #include "app/link/network.h"
 #include "engine/error_guard.h"
 
@@ -66,7 +67,7 @@ protected:
     {
         QPainter p(this);
         const QColor c = underMouse() ? kText : QColor(255, 255, 255, 150);
-        paintDiscoveryIcon(p, DiscoveryIcon::refresh, QRectF(4, 4, 20, 20), c);
+        paintIcon(p, Icon::refresh, QRectF(4, 4, 20, 20), c);
     }
 };
 

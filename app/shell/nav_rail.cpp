@@ -156,7 +156,7 @@ void RailDestination::paintEvent(QPaintEvent*)
     p.drawRoundedRect(indicator, 16, 16);
 
     const qreal iconX = m_extended ? indicator.left() + 14 : (width() - iconSize) / 2.0;
-    paintDestinationIcon(p, d.icon, QRectF(iconX, (height() - iconSize) / 2.0, iconSize, iconSize), colour);
+    paintIcon(p, d.icon, QRectF(iconX, (height() - iconSize) / 2.0, iconSize, iconSize), colour);
 
     if (m_extended) {
         p.setFont(railFont(m_selected));
