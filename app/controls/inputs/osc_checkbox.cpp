@@ -3,6 +3,7 @@
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/controls/common/palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,7 +19,7 @@ namespace velto {
 namespace {
 
 constexpr qreal kRadius = 4;
-constexpr QRgb kLampYellow = 0xFFFFF176;
+constexpr QRgb kLampYellow = palette::kPrimary;
 
 QPainterPath rounded(const QRectF& r, qreal radius)
 {
