@@ -4,12 +4,14 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
+#include "tests/support/log_capture.h"
 
 #include <QTest>
 
 #include <memory>
 
 using namespace velto;
+using velto::test::LogCapture;
 
 namespace {
 
@@ -27,14 +29,6 @@ public:
     OscAddressMixin* binding;
     QList<OscArgs> seen;
     OscStatus status = OscStatus::ok;
-};
-
-class LogCapture : public OscLogSink {
-public:
-    LogCapture() { oscLogKey().attach(this); }
-    ~LogCapture() { oscLogKey().detach(this); }
-    void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
-    QList<OscLogEntry> rows;
 };
 
 // Segments outermost first; the probe sits under the innermost one.
