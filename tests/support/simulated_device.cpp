@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace velto::test {
 
@@ -13,6 +14,16 @@ bool SimulatedDevice::connect(bool echoSets)
     if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
         return false;
     return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+}
+
+QVBoxLayout* SimulatedDevice::showColumn(QSize size)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    root.setContent(content);
+    root.resize(size);
+    root.show();
+    return column;
 }
 
 QStringList SimulatedDevice::tagsOn(const QString& address) const

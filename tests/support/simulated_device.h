@@ -6,7 +6,10 @@
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
 
+#include <QSize>
 #include <QStringList>
+
+class QVBoxLayout;
 
 namespace velto::test {
 
@@ -19,6 +22,10 @@ struct SimulatedDevice {
     // for the handshake. Sets are not echoed back unless asked, so that what
     // a control shows comes only from values the test pushes.
     [[nodiscard]] bool connect(bool echoSets = false);
+
+    // Gives the root a column for the controls under test and shows it at
+    // `size`.
+    QVBoxLayout* showColumn(QSize size);
 
     // The type tags of what arrived on `address`, in order.
     [[nodiscard]] QStringList tagsOn(const QString& address) const;

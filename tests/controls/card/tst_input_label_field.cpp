@@ -26,11 +26,7 @@ struct Bench : test::SimulatedDevice {
     Bench()
     {
         network.setAutoReconnect(false);
-        auto* content = new QWidget;
-        column = new QVBoxLayout(content);
-        root.setContent(content);
-        root.resize(300, 200);
-        root.show();
+        column = showColumn({300, 200});
     }
 
     InputLabelField* field(int n)

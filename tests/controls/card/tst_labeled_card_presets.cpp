@@ -75,11 +75,7 @@ struct Bench : test::SimulatedDevice {
     Bench()
     {
         network.setAutoReconnect(false);
-        auto* content = new QWidget;
-        column = new QVBoxLayout(content);
-        root.setContent(content);
-        root.resize(900, 700);
-        root.show();
+        column = showColumn({900, 700});
         messages.attach(&root);
     }
 
