@@ -8,6 +8,7 @@
 #include "app/controls/common/icons.h"
 #include "app/shell/busy_indicator.h"
 #include "app/link/network.h"
+#include "app/controls/common/palette.h"
 #include "engine/error_guard.h"
 
 #include <QAbstractItemView>
@@ -28,7 +29,7 @@
 namespace velto {
 namespace {
 
-const QColor kAccent(0xF0, 0xB8, 0x30);
+const QColor kAccent(palette::kAccent);
 const QColor kText(0xF0, 0xF0, 0xF3);
 constexpr int kFieldHeight = 44;
 constexpr int kLabelSize = 11;

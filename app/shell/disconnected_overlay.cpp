@@ -18,7 +18,7 @@
 namespace velto {
 namespace {
 
-const QColor kAccent(0xF0, 0xB8, 0x30);
+const QColor kAccent(palette::kAccent);
 
 QColor white(int percent)
 {
@@ -331,12 +331,11 @@ QWidget* OnboardingGuide::step(int number, Icon icon, const QString& title, cons
     badge->setFixedSize(30, 30);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(textFont(14, 700));
-    const QColor accent = QColor::fromRgba(palette::kAccent);
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 41); border-radius: 15px; }")
-                             .arg(accent.name())
-                             .arg(accent.red())
-                             .arg(accent.green())
-                             .arg(accent.blue()));
+                             .arg(kAccent.name())
+                             .arg(kAccent.red())
+                             .arg(kAccent.green())
+                             .arg(kAccent.blue()));
     l->addWidget(badge, 0, Qt::AlignTop);
 
     auto* column = new QWidget;
