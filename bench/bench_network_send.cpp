@@ -6,7 +6,6 @@
 #include "app/link/osc_codec.h"
 #include "tests/support/fake_clock.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -103,14 +102,3 @@ void BM_SendTextAndNumbers(benchmark::State& state)
 BENCHMARK(BM_SendTextAndNumbers);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,6 +5,7 @@
 // no slower than oscpack, decode no slower than liblo.
 #include "app/link/osc_bundle.h"
 #include "app/link/osc_codec.h"
+#include "bench/support/bench_main.h"
 
 #include <benchmark/benchmark.h>
 #include <lo/lo.h>
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -259,77 +259,45 @@ BENCHMARK(decodeMixed_velto);
 BENCHMARK(decodeMixed_liblo);
 BENCHMARK(decodeMixed_oscpack);
 
-// Prints as usual and keeps the fastest time seen per benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const std::string name = run.benchmark_name();
-            const double ns = run.real_accumulated_time * 1e9 / double(run.iterations);
-            auto it = m_best.find(name);
-            if (it == m_best.end() || ns < it->second)
-                m_best[name] = ns;
-        }
+// Our time over each library's, after the runs; false when a target is missed.
+bool printRatios(const velto::bench::Results& results)
+{
+    struct Ratio {
+        const char* label;
+        const char* ours;
+        const char* theirs;
+        bool target;
+    };
+    const Ratio ratios[] = {
+        {"encode one float message    vs oscpack", "encodeFloat_velto", "encodeFloat_oscpack", true},
+        {"build it, owning its bytes  vs oscpack", "buildFloat_velto", "encodeFloat_oscpack", false},
+        {"encode one float message    vs liblo  ", "encodeFloat_velto", "encodeFloat_liblo", false},
+        {"pack 13 x 100 B (encoded)   vs oscpack", "packBundle_velto", "packBundle_oscpack", true},
+        {"build 13 and pack them      vs oscpack", "buildAndPackBundle_velto", "packBundle_oscpack", false},
+        {"pack 13 x 100 B (encoded)   vs liblo  ", "packBundle_velto", "packBundle_liblo", false},
+        {"decode float message        vs liblo  ", "decodeFloat_velto", "decodeFloat_liblo", true},
+        {"decode 100 B message        vs liblo  ", "decodeMixed_velto", "decodeMixed_liblo", true},
+        {"decode float message        vs oscpack", "decodeFloat_velto", "decodeFloat_oscpack", false},
+        {"decode 100 B message        vs oscpack", "decodeMixed_velto", "decodeMixed_oscpack", false},
+    };
+    const auto& best = results.bestNs;
+    bool allMet = true;
+    std::printf("\nOur time over theirs (below 1.00 is faster):\n");
+    for (const Ratio& r : ratios) {
+        const auto ours = best.find(r.ours);
+        const auto theirs = best.find(r.theirs);
+        if (ours == best.end() || theirs == best.end() || theirs->second <= 0)
+            continue;
+        const double ratio = ours->second / theirs->second;
+        const bool met = ratio <= 1.0;
+        if (r.target && !met)
+            allMet = false;
+        std::printf("  %s  %6.2f  (%.1f ns vs %.1f ns)%s\n", r.label, ratio, ours->second, theirs->second,
+                    r.target ? (met ? "  target met" : "  TARGET MISSED") : "");
     }
+    return allMet;
+}
 
-    // Returns false when a measured target is missed.
-    bool printRatios() const
-    {
-        struct Ratio {
-            const char* label;
-            const char* ours;
-            const char* theirs;
-            bool target;
-        };
-        const Ratio ratios[] = {
-            {"encode one float message    vs oscpack", "encodeFloat_velto", "encodeFloat_oscpack", true},
-            {"build it, owning its bytes  vs oscpack", "buildFloat_velto", "encodeFloat_oscpack", false},
-            {"encode one float message    vs liblo  ", "encodeFloat_velto", "encodeFloat_liblo", false},
-            {"pack 13 x 100 B (encoded)   vs oscpack", "packBundle_velto", "packBundle_oscpack", true},
-            {"build 13 and pack them      vs oscpack", "buildAndPackBundle_velto", "packBundle_oscpack", false},
-            {"pack 13 x 100 B (encoded)   vs liblo  ", "packBundle_velto", "packBundle_liblo", false},
-            {"decode float message        vs liblo  ", "decodeFloat_velto", "decodeFloat_liblo", true},
-            {"decode 100 B message        vs liblo  ", "decodeMixed_velto", "decodeMixed_liblo", true},
-            {"decode float message        vs oscpack", "decodeFloat_velto", "decodeFloat_oscpack", false},
-            {"decode 100 B message        vs oscpack", "decodeMixed_velto", "decodeMixed_oscpack", false},
-        };
-        bool allMet = true;
-        std::printf("\nOur time over theirs (below 1.00 is faster):\n");
-        for (const Ratio& r : ratios) {
-            const auto ours = m_best.find(r.ours);
-            const auto theirs = m_best.find(r.theirs);
-            if (ours == m_best.end() || theirs == m_best.end() || theirs->second <= 0)
-                continue;
-            const double ratio = ours->second / theirs->second;
-            const bool met = ratio <= 1.0;
-            if (r.target && !met)
-                allMet = false;
-            std::printf("  %s  %6.2f  (%.1f ns vs %.1f ns)%s\n", r.label, ratio, ours->second, theirs->second,
-                        r.target ? (met ? "  target met" : "  TARGET MISSED") : "");
-        }
-        return allMet;
-    }
-
-private:
-    std::map<std::string, double> m_best;
-};
+const bool kRatiosAdded = velto::bench::addSummary(printRatios);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool met = reporter.printRatios();
-    benchmark::Shutdown();
-    // Timing varies with the machine; missing a target is reported, and only
-    // fails the run when asked to.
-    return (!met && qEnvironmentVariableIsSet("VELTO_BENCH_STRICT")) ? 2 : 0;
-}

@@ -4,7 +4,6 @@
 #include "app/controls/knob/knob_painter.h"
 #include "app/controls/knob/rotary_knob.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -108,15 +107,3 @@ void BM_KnobWidgetRenderFromCache(benchmark::State& state)
 BENCHMARK(BM_KnobWidgetRenderFromCache)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 #include "app/controls/surfaces/shadow_renderer.h"
 #include "app/controls/surfaces/surface_painter.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -70,15 +69,3 @@ void BM_WholeCardCached(benchmark::State& state)
 BENCHMARK(BM_CardShadowsCold)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CardShadowsCached)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeCardCached)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

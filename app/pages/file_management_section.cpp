@@ -1,6 +1,7 @@
 #include "app/pages/file_management_section.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/icons.h"
 #include "app/controls/layout/card_body.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/dialogs/app_alert.h"
@@ -8,16 +9,14 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/link/top_level_guard.h"
+#include "app/controls/common/palette.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIconEngine>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -27,86 +26,7 @@ namespace velto {
 
 namespace {
 
-const QColor kRestoreAccent(0xFFB56A77u);
-
-// An icon drawn from a path in a 24-unit square; the button tints it.
-class DrawnIcon final : public QIconEngine {
-public:
-    using Draw = void (*)(QPainter&);
-    explicit DrawnIcon(Draw draw) : m_draw(draw) {}
-    void paint(QPainter* p, const QRect& rect, QIcon::Mode, QIcon::State) override
-    {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->translate(rect.topLeft());
-        p->scale(rect.width() / 24.0, rect.height() / 24.0);
-        p->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p->setBrush(Qt::NoBrush);
-        m_draw(*p);
-        p->restore();
-    }
-    QIconEngine* clone() const override { return new DrawnIcon(m_draw); }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-
-private:
-    Draw m_draw;
-};
-
-void drawSave(QPainter& p)
-{
-    QPainterPath body;
-    body.moveTo(4, 4);
-    body.lineTo(16.5, 4);
-    body.lineTo(20, 7.5);
-    body.lineTo(20, 20);
-    body.lineTo(4, 20);
-    body.closeSubpath();
-    p.drawPath(body);
-    p.drawRect(QRectF(8, 4, 7, 4.5));
-    p.drawRect(QRectF(7.5, 13, 9, 7));
-}
-
-void drawOpenFolder(QPainter& p)
-{
-    QPainterPath back;
-    back.moveTo(3, 18);
-    back.lineTo(3, 5);
-    back.lineTo(9, 5);
-    back.lineTo(11, 7.5);
-    back.lineTo(19, 7.5);
-    back.lineTo(19, 10);
-    p.drawPath(back);
-    QPainterPath front;
-    front.moveTo(3, 19);
-    front.lineTo(6.5, 10.5);
-    front.lineTo(22, 10.5);
-    front.lineTo(18.5, 19);
-    front.closeSubpath();
-    p.drawPath(front);
-}
-
-void drawRestore(QPainter& p)
-{
-    // An open circle turning back, with its arrow head.
-    p.drawArc(QRectF(4, 4, 16, 16), 100 * 16, 290 * 16);
-    QPainterPath head;
-    head.moveTo(4.2, 5.5);
-    head.lineTo(4.8, 10.2);
-    head.lineTo(9.4, 9.2);
-    p.drawPath(head);
-}
-
-QIcon drawnIcon(DrawnIcon::Draw draw)
-{
-    return QIcon(new DrawnIcon(draw));
-}
+const QColor kRestoreAccent(palette::kErrorRose);
 
 AppButton* makeButton(QWidget* parent, const QString& label, const QString& name, std::function<void()> action,
     bool compact = false, std::optional<QColor> accent = std::nullopt, QIcon icon = {})
@@ -170,11 +90,11 @@ FileManagementSection::FileManagementSection(QWidget* parent)
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     m_save = makeButton(m_row, QStringLiteral("Save"), QStringLiteral("save"), [this] { spawn(save()); }, false,
-        std::nullopt, drawnIcon(drawSave));
+        std::nullopt, drawnIcon(Icon::fileSave));
     m_load = makeButton(m_row, QStringLiteral("Load"), QStringLiteral("load"), [this] { spawn(load()); }, false,
-        std::nullopt, drawnIcon(drawOpenFolder));
+        std::nullopt, drawnIcon(Icon::fileOpen));
     m_restore = makeButton(m_row, QStringLiteral("Restore to Defaults"), QStringLiteral("restore"),
-        [this] { spawn(reset()); }, false, kRestoreAccent, drawnIcon(drawRestore));
+        [this] { spawn(reset()); }, false, kRestoreAccent, drawnIcon(Icon::fileRestore));
     row->addWidget(m_save);
     row->addWidget(m_load);
     row->addStretch(1);

@@ -1,4 +1,5 @@
 #include "app/pages/osc_log_list.h"
+#include "app/controls/common/palette.h"
 
 #include <QAction>
 #include <QEvent>
@@ -21,14 +22,14 @@ namespace velto {
 
 namespace {
 
-const QColor kAccent(0xFFF0B830u);
-const QColor kRowText(0xFFD2D2D4u);
-const QColor kHeaderText(0xFFF1F1F3u);
+const QColor kAccent(palette::kAccent);
+const QColor kRowText(palette::kLabelText);
+const QColor kHeaderText(palette::kBrightText);
 const QColor kRowLine(255, 255, 255, 20);
 const QColor kSentArrow(0xFFEE7DA3u);
 const QColor kReceivedArrow(0xFF9CCCF3u);
 const QColor kTipBox(0xF0202024u);
-const QColor kTipText(0xFFF1F1F3u);
+const QColor kTipText(palette::kBrightText);
 constexpr int kCellPad = 6;
 constexpr int kToggleAreaHeight = 15;
 

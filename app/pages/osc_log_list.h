@@ -4,6 +4,7 @@
 // which paints only the lines in view and carries the "more messages below"
 // banner. Both are views of an OscLogModel; the page owns the state.
 #include "app/link/osc_log_model.h"
+#include "app/controls/common/palette.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
@@ -150,7 +151,7 @@ private:
 
     const OscLogModel* m_model;
     int m_banner = 0;
-    QColor m_base = QColor(0xFF2A2A2Cu);
+    QColor m_base = QColor(palette::kInset);
     bool m_painting = false;
     Hit m_pressed;
     OscLogTip m_tip;

@@ -4,6 +4,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/dialogs/app_alert.h"
+#include "app/controls/common/palette.h"
 
 #include <QClipboard>
 #include <QEasingCurve>
@@ -17,7 +18,7 @@ namespace velto {
 
 namespace {
 
-const QColor kInsetColor(0xFF2A2A2Cu);
+const QColor kInsetColor(palette::kInset);
 constexpr qreal kInsetRadius = 10;
 constexpr qreal kInsetDepth = 4;
 

@@ -5,8 +5,10 @@
 #include "app/shell/app_root.h"
 #include "app/link/discovery.h"
 #include "app/link/discovery_defaults.h"
-#include "app/shell/discovery_icons.h"
+#include "app/controls/common/icons.h"
+#include "app/shell/busy_indicator.h"
 #include "app/link/network.h"
+#include "app/controls/common/palette.h"
 #include "engine/error_guard.h"
 
 #include <QAbstractItemView>
@@ -27,7 +29,7 @@
 namespace velto {
 namespace {
 
-const QColor kAccent(0xF0, 0xB8, 0x30);
+const QColor kAccent(palette::kAccent);
 const QColor kText(0xF0, 0xF0, 0xF3);
 constexpr int kFieldHeight = 44;
 constexpr int kLabelSize = 11;
@@ -57,7 +59,7 @@ protected:
     {
         QPainter p(this);
         const QColor c = underMouse() ? kText : QColor(255, 255, 255, 150);
-        paintDiscoveryIcon(p, DiscoveryIcon::refresh, QRectF(4, 4, 20, 20), c);
+        paintIcon(p, Icon::refresh, QRectF(4, 4, 20, 20), c);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/controls/text/text_style.h"
 #include "app/controls/common/ve_spinner.h"
 #include "app/shell/app_root.h"
+#include "app/controls/common/palette.h"
 #include "engine/error_guard.h"
 
 #include <QEvent>
@@ -17,7 +18,7 @@
 namespace velto {
 namespace {
 
-const QColor kAccent(0xF0, 0xB8, 0x30);
+const QColor kAccent(palette::kAccent);
 
 QColor white(int percent)
 {
@@ -69,7 +70,7 @@ constexpr int kBoxText = kGuideText - 2 * 16;
 // A flat button of an icon and a label, or a label alone.
 class TextButton : public QWidget {
 public:
-    TextButton(std::optional<DiscoveryIcon> icon, const QString& label, QColor colour, std::function<void()> action,
+    TextButton(std::optional<Icon> icon, const QString& label, QColor colour, std::function<void()> action,
                QWidget* parent = nullptr)
         : QWidget(parent)
         , m_icon(icon)
@@ -97,7 +98,7 @@ protected:
         }
         qreal x = 12;
         if (m_icon) {
-            paintDiscoveryIcon(p, *m_icon, QRectF(x, 9, 18, 18), m_colour);
+            paintIcon(p, *m_icon, QRectF(x, 9, 18, 18), m_colour);
             x += 26;
         }
         p.setPen(m_colour);
@@ -133,7 +134,7 @@ private:
         update();
     }
 
-    std::optional<DiscoveryIcon> m_icon;
+    std::optional<Icon> m_icon;
     QString m_label;
     QColor m_colour;
     std::function<void()> m_action;
@@ -144,7 +145,7 @@ private:
 QWidget* demoModeButton(VeltoDiscovery* discovery)
 {
     QPointer<VeltoDiscovery> d(discovery);
-    auto* b = new TextButton(DiscoveryIcon::playCircle, QStringLiteral("Explore in demo mode"), white(60), [d] {
+    auto* b = new TextButton(Icon::playCircle, QStringLiteral("Explore in demo mode"), white(60), [d] {
         if (d)
             d->enterDemoMode();
     });
@@ -199,7 +200,7 @@ QWidget* titleRow(const QString& title)
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
-    l->addWidget(new DiscoveryIconWidget(DiscoveryIcon::lan, kAccent, 24));
+    l->addWidget(new IconWidget(Icon::lan, kAccent, 24));
     l->addWidget(text(title, 20, white(100), 700));
     l->addStretch();
     return row;
@@ -225,11 +226,11 @@ protected:
         p.setPen(QPen(white(m_hovered ? 14 : 8), 1));
         p.setBrush(m_pressed ? white(10) : (m_hovered ? white(6) : white(3)));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        paintDiscoveryIcon(p, DiscoveryIcon::circuitBoard, QRectF(14, 13, 22, 22), kAccent);
+        paintIcon(p, Icon::circuitBoard, QRectF(14, 13, 22, 22), kAccent);
         p.setPen(white(92));
         p.setFont(textFont(16, 400, QStringLiteral("DINPro")));
         p.drawText(QRectF(48, 0, width() - 90, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
-        paintDiscoveryIcon(p, DiscoveryIcon::chevronRight, QRectF(width() - 36, 14, 20, 20), white(60));
+        paintIcon(p, Icon::chevronRight, QRectF(width() - 36, 14, 20, 20), white(60));
     }
     void enterEvent(QEnterEvent*) override
     {
@@ -319,7 +320,7 @@ ScrimContent scrimContentFor(bool needsPicker, DiscoveryPhase phase)
 
 // The guide.
 
-QWidget* OnboardingGuide::step(int number, DiscoveryIcon icon, const QString& title, const QString& body)
+QWidget* OnboardingGuide::step(int number, Icon icon, const QString& title, const QString& body)
 {
     auto* row = new QWidget;
     auto* l = new QHBoxLayout(row);
@@ -330,7 +331,11 @@ QWidget* OnboardingGuide::step(int number, DiscoveryIcon icon, const QString& ti
     badge->setFixedSize(30, 30);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(textFont(14, 700));
-    badge->setStyleSheet(QStringLiteral("QLabel { color: #F0B830; background: rgba(240, 184, 48, 41); border-radius: 15px; }"));
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 41); border-radius: 15px; }")
+                             .arg(kAccent.name())
+                             .arg(kAccent.red())
+                             .arg(kAccent.green())
+                             .arg(kAccent.blue()));
     l->addWidget(badge, 0, Qt::AlignTop);
 
     auto* column = new QWidget;
@@ -341,7 +346,7 @@ QWidget* OnboardingGuide::step(int number, DiscoveryIcon icon, const QString& ti
     auto* h = new QHBoxLayout(head);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    h->addWidget(new DiscoveryIconWidget(icon, white(85), 18));
+    h->addWidget(new IconWidget(icon, white(85), 18));
     h->addWidget(text(title, 15, white(100), 700));
     h->addStretch();
     c->addWidget(head);
@@ -371,7 +376,7 @@ QWidget* OnboardingGuide::directBox()
     auto* h = new QHBoxLayout(head);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    h->addWidget(new DiscoveryIconWidget(DiscoveryIcon::window, white(85), 18));
+    h->addWidget(new IconWidget(Icon::window, white(85), 18));
     h->addWidget(text(QStringLiteral("Windows — Internet Connection Sharing"), 14, white(100), 700));
     h->addStretch();
     l->addWidget(head);
@@ -394,11 +399,11 @@ OnboardingGuide::OnboardingGuide(VeltoDiscovery* discovery, QWidget* parent)
                                           "reachable — here's how to get it there."),
                            14, white(70), kGuideText));
     l->addSpacing(4);
-    l->addWidget(step(1, DiscoveryIcon::ethernet, QStringLiteral("Connect over Ethernet"),
+    l->addWidget(step(1, Icon::ethernet, QStringLiteral("Connect over Ethernet"),
                       QStringLiteral("Plug the VELTO into your computer or router with an Ethernet cable.")));
-    l->addWidget(step(2, DiscoveryIcon::hub, QStringLiteral("Same network"),
+    l->addWidget(step(2, Icon::hub, QStringLiteral("Same network"),
                       QStringLiteral("The VELTO and this computer must be on the same network to find each other.")));
-    l->addWidget(step(3, DiscoveryIcon::bolt, QStringLiteral("It connects automatically"),
+    l->addWidget(step(3, Icon::bolt, QStringLiteral("It connects automatically"),
                       QStringLiteral("No need to do anything else — the app keeps looking and links up as soon as the VELTO "
                                      "appears. You can also type its IP into “Network address” (top-left).")));
     l->addWidget(directBox());

@@ -4,7 +4,8 @@
 // is off: the searching view, the device picker when several devices are
 // found, or the onboarding guide once the search has timed out.
 #include "app/link/discovery.h"
-#include "app/shell/discovery_icons.h"
+#include "app/controls/common/icons.h"
+#include "app/shell/busy_indicator.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,7 +50,7 @@ public:
     explicit OnboardingGuide(VeltoDiscovery* discovery, QWidget* parent = nullptr);
 
 private:
-    static QWidget* step(int number, DiscoveryIcon icon, const QString& title, const QString& body);
+    static QWidget* step(int number, Icon icon, const QString& title, const QString& body);
     static QWidget* directBox();
 };
 

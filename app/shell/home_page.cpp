@@ -9,6 +9,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/shell/page_destinations.h"
+#include "app/controls/common/palette.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@
 namespace velto {
 namespace {
 
-const QColor kSurface(0x2C, 0x2C, 0x2E);
+const QColor kSurface(palette::kSurface);
 
 // The page area's backdrop: the theme's surface colour.
 class PageArea : public QWidget {

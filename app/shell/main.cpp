@@ -2,6 +2,7 @@
 
 #include "app/controls/text/bundled_fonts.h"
 #include "app/shell/app_root.h"
+#include "app/shell/first_frame_exit.h"
 #include "app/shell/my_app.h"
 #include "app/link/network.h"
 #include "app/link/top_level_guard.h"
@@ -28,6 +29,7 @@ void appMain()
         applyAppTheme();
         auto* root = new AppRoot(network);
         root->setContent(new MyApp(root));
+        exitAfterFirstFrameIfAsked(root);
         if (engine && engine->createView(QSize(1200, 800)))
             engine->view()->setRoot(root);
         else

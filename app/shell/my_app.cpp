@@ -1,6 +1,7 @@
 #include "app/shell/my_app.h"
 
 #include "app/shell/home_page.h"
+#include "app/controls/common/palette.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -11,9 +12,9 @@ namespace velto {
 void applyAppTheme()
 {
     QPalette p;
-    const QColor primary(0xFF, 0xF1, 0x76);
-    const QColor secondary(0xBD, 0xBD, 0xBD);
-    const QColor surface(0x2C, 0x2C, 0x2E);
+    const QColor primary(palette::kPrimary);
+    const QColor secondary(palette::kSecondary);
+    const QColor surface(palette::kSurface);
     const QColor background(0x12, 0x12, 0x12);
     const QColor page(0x1C, 0x1C, 0x1E);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

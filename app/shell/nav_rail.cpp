@@ -3,6 +3,7 @@
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/shell/page_destinations.h"
+#include "app/controls/common/palette.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -12,9 +13,9 @@ namespace velto {
 namespace {
 
 const QColor kRailBase(0x40, 0x40, 0x44);
-const QColor kLabel(0xD2, 0xD2, 0xD4);
-const QColor kLabelSelected(0xF1, 0xF1, 0xF3);
-const QColor kAccent(0xF0, 0xB8, 0x30);
+const QColor kLabel(palette::kLabelText);
+const QColor kLabelSelected(palette::kBrightText);
+const QColor kAccent(palette::kAccent);
 
 QColor alpha(const QColor& c, qreal a)
 {
@@ -156,7 +157,7 @@ void RailDestination::paintEvent(QPaintEvent*)
     p.drawRoundedRect(indicator, 16, 16);
 
     const qreal iconX = m_extended ? indicator.left() + 14 : (width() - iconSize) / 2.0;
-    paintDestinationIcon(p, d.icon, QRectF(iconX, (height() - iconSize) / 2.0, iconSize, iconSize), colour);
+    paintIcon(p, d.icon, QRectF(iconX, (height() - iconSize) / 2.0, iconSize, iconSize), colour);
 
     if (m_extended) {
         p.setFont(railFont(m_selected));

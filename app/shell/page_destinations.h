@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/controls/common/icons.h"
+
 #include <QColor>
-#include <QPainter>
 #include <QString>
 #include <QWidget>
 
@@ -11,12 +12,10 @@
 
 namespace velto {
 
-enum class DestinationIcon { chip, outputArrow, tuningSliders, inputArrow, gear, openFolder, list };
-
 // One entry of the navigation rail and the page it shows.
 struct PageDestination {
     QString label;
-    DestinationIcon icon;
+    Icon icon;
     std::optional<QColor> colour;  // none: the rail's own label colours
     // Builds the page once; the shell keeps it for the life of the window.
     std::function<QWidget*(QWidget* parent)> makePage;
@@ -33,8 +32,5 @@ inline constexpr int kOscLogIndex = 8;
 // Tells a page kept by the shell whether it is the one shown, for the pages
 // that care (Setup, Files, OSC Log).
 void setPageActive(QWidget* page, bool active);
-
-// Draws `icon` into `box` with `colour`.
-void paintDestinationIcon(QPainter& p, DestinationIcon icon, const QRectF& box, const QColor& colour);
 
 } // namespace velto

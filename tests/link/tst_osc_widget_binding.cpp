@@ -9,6 +9,7 @@
 #include "tests/support/fake_clock.h"
 
 #include <QCoro/QCoroTask>
+#include "tests/support/log_capture.h"
 
 #include <QTest>
 
@@ -19,6 +20,7 @@
 using namespace std::chrono_literals;
 
 using namespace velto;
+using velto::test::LogCapture;
 
 namespace {
 
@@ -50,14 +52,6 @@ public:
     OscAddressMixin* binding;
     QList<OscArgs> seen;
     OscStatus status = OscStatus::ok;
-};
-
-class LogCapture : public OscLogSink {
-public:
-    LogCapture() { oscLogKey().attach(this); }
-    ~LogCapture() { oscLogKey().detach(this); }
-    void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
-    QList<OscLogEntry> rows;
 };
 
 // Segments outermost first; the probe sits under the innermost one.

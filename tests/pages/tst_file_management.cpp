@@ -1,4 +1,5 @@
 #include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/shell/app_root.h"
 #include "app/pages/file_management_section.h"
 #include "app/link/network.h"
@@ -29,13 +30,13 @@ namespace {
 
 QString alertText(QWidget* w)
 {
-    AppAlertBar* bar = AppAlertHost::of(w)->currentBar();
+    AppAlertBar* bar = BottomBarHost::of(w)->currentBar();
     return bar ? bar->message() : QString();
 }
 
 AppAlertTone alertTone(QWidget* w)
 {
-    return AppAlertHost::of(w)->currentBar()->tone();
+    return BottomBarHost::of(w)->currentBar()->tone();
 }
 
 QByteArray readAll(const QString& path)
@@ -238,7 +239,7 @@ private slots:
         m_dialogs->cancelSave();
         QCoro::waitFor(m_card->save());
         QCOMPARE(m_dialogs->saveRequests.size(), 1);
-        QCOMPARE(AppAlertHost::of(m_card)->currentBar(), nullptr);
+        QCOMPARE(BottomBarHost::of(m_card)->currentBar(), nullptr);
         QVERIFY(m_card->rememberedPath().isEmpty());
         QVERIFY(QDir(path(QStringLiteral("home"))).isEmpty());
     }
@@ -315,7 +316,7 @@ private slots:
         m_dialogs->answerSave(gone.filePath(QStringLiteral("first.config")));
         QCoro::waitFor(m_card->save());
         QVERIFY(gone.removeRecursively());
-        AppAlertHost::of(m_card)->currentBar()->deleteLater();
+        BottomBarHost::of(m_card)->currentBar()->deleteLater();
         QCoro::waitFor(m_card->save());  // no answer scripted: cancelled
         QCOMPARE(m_dialogs->saveRequests.size(), 2);
         QCOMPARE(alertText(m_card), QStringLiteral("Configuration saved: first.config"));
@@ -401,7 +402,7 @@ private slots:
         QCOMPARE(m_dialogs->replaceQuestions, QStringList{existing});
         QCOMPARE(readAll(existing) != "someone else's", replaced);
         if (alert.isEmpty())
-            QCOMPARE(AppAlertHost::of(m_card)->currentBar(), nullptr);
+            QCOMPARE(BottomBarHost::of(m_card)->currentBar(), nullptr);
         else
             QVERIFY(alertText(m_card).startsWith(alert));
     }
@@ -429,7 +430,7 @@ private slots:
         click(load);
         QTRY_COMPARE(reported.size(), 1);
         engine::setZoneErrorHandler(nullptr);
-        QCOMPARE(AppAlertHost::of(m_card)->currentBar(), nullptr);
+        QCOMPARE(BottomBarHost::of(m_card)->currentBar(), nullptr);
         QVERIFY(m_card->rememberedPath().isEmpty());
     }
 
@@ -437,7 +438,7 @@ private slots:
     {
         m_dialogs->cancelOpen();
         QCoro::waitFor(m_card->load());
-        QCOMPARE(AppAlertHost::of(m_card)->currentBar(), nullptr);
+        QCOMPARE(BottomBarHost::of(m_card)->currentBar(), nullptr);
         QVERIFY(m_card->rememberedPath().isEmpty());
     }
 
@@ -561,7 +562,7 @@ private slots:
         click(dialog->findChild<QWidget*>(QStringLiteral("confirm")));
         QCoro::waitFor(std::move(task));
         QCOMPARE(heard, 1);
-        QCOMPARE(AppAlertHost::of(card)->currentBar(), nullptr);
+        QCOMPARE(BottomBarHost::of(card)->currentBar(), nullptr);
     }
 };
 

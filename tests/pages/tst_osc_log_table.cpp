@@ -1,4 +1,5 @@
 #include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/link/network.h"
 #include "app/pages/osc_log_table.h"
 #include "app/link/osc_registry.h"
@@ -187,7 +188,7 @@ private slots:
         QGuiApplication::clipboard()->clear();
         clickAt(viewport(), m_table->list()->cellRect(0, OscLogColumn(column)).center());
         QCOMPARE(QGuiApplication::clipboard()->text(), expected);
-        AppAlertBar* alert = AppAlertHost::of(m_table)->currentBar();
+        AppAlertBar* alert = BottomBarHost::of(m_table)->currentBar();
         QVERIFY(alert);
         QCOMPARE(alert->message(), QStringLiteral("Copied to clipboard"));
         QCOMPARE(alert->tone(), AppAlertTone::success);
@@ -211,7 +212,7 @@ private slots:
         log(QStringLiteral("/untracked"), {1}, Direction::received, OscStatus::ok, QByteArray(1, '\0'));
         clickAt(viewport(), m_table->list()->cellRect(0, OscLogColumn::download).center());
         QCOMPARE(m_downloads, QList<QByteArray>{QByteArray(1, '\0')});
-        QCOMPARE(AppAlertHost::of(m_table)->currentBar(), nullptr);
+        QCOMPARE(BottomBarHost::of(m_table)->currentBar(), nullptr);
     }
 
     void runsFoldAndUnfold()

@@ -4,6 +4,7 @@
 #include "app/controls/common/app_button.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/text/optical_text.h"
+#include "app/controls/common/palette.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,7 +92,7 @@ void press(QWidget* w)
 VELTO_GALLERY_ENTRY("button_states", 760, 330, [] {
     auto* board = new Board;
     auto noop = [] {};
-    const QColor amber(0xF0, 0xB8, 0x30);
+    const QColor amber(velto::palette::kAccent);
     const QColor mint(0x9C, 0xF0, 0xC8);
     auto* hovered = new AppButton({.onPressed = noop, .label = QStringLiteral("Hovered")});
     auto* pressed = new AppButton({.onPressed = noop, .label = QStringLiteral("Pressed")});

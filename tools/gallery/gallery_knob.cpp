@@ -4,6 +4,7 @@
 
 #include "app/controls/text/bundled_fonts.h"
 #include "app/controls/knob/rotary_knob.h"
+#include "app/controls/common/palette.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -25,7 +26,7 @@ QWidget* knobSheet(const std::vector<RotaryKnobConfig>& configs, int columns, st
     auto* sheet = new QWidget;
     sheet->setAutoFillBackground(true);
     QPalette pal = sheet->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(0xFF323236));
+    pal.setColor(QPalette::Window, QColor::fromRgba(velto::palette::kCard));
     sheet->setPalette(pal);
     auto* grid = new QGridLayout(sheet);
     grid->setContentsMargins(16, 16, 16, 16);
@@ -127,7 +128,7 @@ QWidget* dragBarScene(QPoint at, RotaryKnobConfig config, std::function<void(Rot
     auto* sheet = new QWidget;
     sheet->setAutoFillBackground(true);
     QPalette pal = sheet->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(0xFF323236));
+    pal.setColor(QPalette::Window, QColor::fromRgba(velto::palette::kCard));
     sheet->setPalette(pal);
     auto* knob = new RotaryKnob(std::move(config), sheet);
     knob->move(at);

@@ -15,6 +15,7 @@
 #include "app/controls/card/osc_value_label.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_registry.h"
+#include "app/controls/common/palette.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -129,14 +130,14 @@ VELTO_GALLERY_ENTRY("labeled_card_editing", 360, 170, [] {
 
 VELTO_GALLERY_ENTRY("labeled_card_message", 760, 260, [] {
     auto* page = new Page(new LabeledCard("Color", panelOf("Lift", 3), {.snapshotPath = "color"}));
-    LabeledCardMessageBar::show(page, "Color: saved \"Night <b>grade</b>\"");
-    LabeledCardMessageBar::show(page, "Color: save failed (-99)", AppAlertTone::error);
+    showCardMessage(page, "Color: saved \"Night <b>grade</b>\"");
+    showCardMessage(page, "Color: save failed (-99)", AppAlertTone::error);
     return page;
 });
 
 VELTO_GALLERY_ENTRY("labeled_card_message_error", 760, 260, [] {
     auto* page = new Page(new LabeledCard("Texture", panelOf("Noise", 3), {.snapshotPath = "texture"}));
-    LabeledCardMessageBar::show(page, "Texture: reset not sent", AppAlertTone::error);
+    showCardMessage(page, "Texture: reset not sent", AppAlertTone::error);
     return page;
 });
 
@@ -146,11 +147,10 @@ VELTO_GALLERY_ENTRY("labeled_card_icons", 240, 80, [] {
         void paintEvent(QPaintEvent*) override
         {
             QPainter p(this);
-            p.fillRect(rect(), QColor(0xFF323236));
-            using Icon = LabeledCardButton::Icon;
+            p.fillRect(rect(), QColor(palette::kCard));
             int x = 16;
-            for (Icon icon : {Icon::save, Icon::history, Icon::restart}) {
-                LabeledCardButton::paintIcon(p, icon, QRectF(x, 16, 48, 48), QColor(0xFF9E9E9E));
+            for (Icon icon : {Icon::presetSave, Icon::presetHistory, Icon::presetRestart}) {
+                paintIcon(p, icon, QRectF(x, 16, 48, 48), QColor(0xFF9E9E9E));
                 x += 72;
             }
         }

@@ -5,6 +5,7 @@
 #include "app/controls/dialogs/app_alert.h"
 #include "app/pages/file_management_section.h"
 #include "app/pages/osc_log_table.h"
+#include "app/controls/common/palette.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -27,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0xFF2C2C2Eu));
+        p.fillRect(rect(), QColor(palette::kSurface));
     }
 };
 

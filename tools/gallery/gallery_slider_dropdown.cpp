@@ -8,6 +8,7 @@
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/inputs/osc_dropdown.h"
 #include "app/controls/text/text_style.h"
+#include "app/controls/common/palette.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -20,7 +21,7 @@ namespace {
 
 using namespace velto;
 
-QWidget* sheet(QColor background = QColor::fromRgba(0xFF323236))
+QWidget* sheet(QColor background = QColor::fromRgba(palette::kCard))
 {
     registerBundledFonts();
     auto* w = new QWidget;

@@ -9,6 +9,7 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/text/optical_text.h"
 #include "app/controls/surfaces/panel.h"
+#include "app/controls/common/palette.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -87,7 +88,7 @@ VELTO_GALLERY_ENTRY("surfaces_depths", 720, 300, [] {
     }
     auto* row2 = new GridRow(false);
     for (qreal depth : {2.0, 3.0, 6.0}) {
-        auto* c = new NeumorphicInset(label(QStringLiteral("inset %1").arg(depth)), QColor(0x2A, 0x2A, 0x2C), 8,
+        auto* c = new NeumorphicInset(label(QStringLiteral("inset %1").arg(depth)), QColor(velto::palette::kInset), 8,
                                       depth, QMarginsF(12, 24, 12, 24));
         row2->addCell(c, 1);
     }

@@ -192,10 +192,9 @@ LabeledCard::LabeledCard(QString title, QWidget* child, LabeledCardOptions optio
     setObjectName(QStringLiteral("LabeledCard"));
     QList<QWidget*> actions;
     if (m_options.snapshotPath) {
-        using Icon = LabeledCardButton::Icon;
-        m_save = new LabeledCardButton(Icon::save, QStringLiteral("Save preset…"));
-        m_load = new LabeledCardButton(Icon::history, QStringLiteral("Load preset…"));
-        m_reset = new LabeledCardButton(Icon::restart, QStringLiteral("Reset to defaults"));
+        m_save = new LabeledCardButton(Icon::presetSave, QStringLiteral("Save preset…"));
+        m_load = new LabeledCardButton(Icon::presetHistory, QStringLiteral("Load preset…"));
+        m_reset = new LabeledCardButton(Icon::presetRestart, QStringLiteral("Reset to defaults"));
         connect(m_save, &QAbstractButton::clicked, this, &LabeledCard::savePreset);
         connect(m_load, &QAbstractButton::clicked, this, &LabeledCard::loadPreset);
         connect(m_reset, &QAbstractButton::clicked, this, &LabeledCard::resetPreset);

@@ -18,7 +18,7 @@ struct LabeledCardOptions {
     QWidget* trailing = nullptr; // at the right end of the title line
     bool expand = false;         // the content takes all the height the card is given
     std::optional<QColor> borderColor = std::nullopt; // a 1-pixel outline just inside the edge
-    std::optional<QColor> cardColor = std::nullopt;   // absent: 0xFF323236
+    std::optional<QColor> cardColor = std::nullopt;   // absent: palette::kCard
     // When set, the card offers presets of this address scope on the device.
     std::optional<QString> snapshotPath = std::nullopt;
     // Runs after a reset request was queued.

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/controls/common/icons.h"
+
 #include <QAbstractButton>
 #include <QPointF>
 #include <QVariantAnimation>
-
-class QPainter;
 
 namespace velto {
 
@@ -14,8 +14,6 @@ namespace velto {
 class LabeledCardButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Icon { save, history, restart };
-
     static constexpr int kIconSize = 15;
     static constexpr int kSpace = 3;
     static constexpr QRgb kIconColor = 0xFF9E9E9E;
@@ -25,9 +23,6 @@ public:
     Icon icon() const { return m_icon; }
     // A ripple is spreading now.
     bool isRippling() const { return m_ripple.state() == QAbstractAnimation::Running; }
-
-    // Draws the icon in `box` (a square) in `colour`.
-    static void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& colour);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -1,54 +1,22 @@
 #pragma once
 
-// The cards' transient message bars: each message shows for 2 s and is then
-// gone; a message that comes while another shows waits behind it. Unlike the
-// app alert, which replaces the bar on screen, nothing here is dropped.
+// The cards' transient message bars: each message shows for 2 s, centred at
+// the bottom of the window, and waits behind any bar already on screen.
+// Unlike the app alert, which replaces the bar on screen, nothing here is
+// dropped. The window's BottomBarHost shows both kinds, one at a time.
 #include "app/controls/dialogs/app_alert.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
-#include <deque>
-#include <memory>
+class QWidget;
 
 namespace velto {
 
-class LabeledCardMessageBar : public QObject {
-    Q_OBJECT
-public:
-    static constexpr int kShowMs = 2000;
+inline constexpr int kCardMessageMs = 2000;
+// The message box is at most this wide.
+inline constexpr int kCardMessageMaxWidth = 560;
 
-    // The queue of `context`'s window, made on first use; null without one.
-    static LabeledCardMessageBar* of(QWidget* context);
-    // Queues `message` in `context`'s window.
-    static void show(QWidget* context, const QString& message, AppAlertTone tone = AppAlertTone::success);
-
-    void enqueue(const QString& message, AppAlertTone tone);
-    // The bar on screen, or null.
-    AppAlertBar* currentBar() const { return m_bar; }
-    // Messages waiting behind the one on screen.
-    int waiting() const { return int(m_waiting.size()); }
-    // Null puts the default QTimer back.
-    void setTimer(std::unique_ptr<AlertTimer> timer);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    struct Message {
-        QString text;
-        AppAlertTone tone;
-    };
-
-    explicit LabeledCardMessageBar(QWidget* window);
-    void showNext();
-    void placeBar();
-
-    QWidget* m_window;
-    QPointer<AppAlertBar> m_bar;
-    std::deque<Message> m_waiting;
-    std::unique_ptr<AlertTimer> m_timer;
-};
+// Queues `message` in `context`'s window; without a window nothing is shown.
+void showCardMessage(QWidget* context, const QString& message, AppAlertTone tone = AppAlertTone::success);
 
 } // namespace velto

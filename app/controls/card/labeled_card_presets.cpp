@@ -80,7 +80,7 @@ QString resetNotSentText()
 
 void tell(LabeledCard* card, const QString& message, AppAlertTone tone = AppAlertTone::success)
 {
-    LabeledCardMessageBar::show(card, card->title() + QStringLiteral(": ") + message, tone);
+    showCardMessage(card, card->title() + QStringLiteral(": ") + message, tone);
 }
 
 } // namespace

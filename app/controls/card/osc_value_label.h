@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/link/osc_types.h"
+#include "app/controls/common/palette.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,7 +22,7 @@ public:
     static constexpr int kPadH = 12;
     static constexpr int kPadV = 8;
     static constexpr qreal kRadius = 4;
-    static constexpr QRgb kCaptionColor = 0xFFBDBDBD;
+    static constexpr QRgb kCaptionColor = palette::kSecondary;
     static constexpr QRgb kBoxColor = 0xFF303030;
     static constexpr QRgb kBorderColor = 0xFF616161;
     static constexpr QRgb kTextColor = 0xFFF2F2F2;

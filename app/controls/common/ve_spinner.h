@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
@@ -28,7 +30,7 @@ public:
         qreal branchFraction; // lit fraction of each branch
     };
 
-    explicit VeMarkPainter(qreal progress, const QColor& color = QColor::fromRgba(0xFFF0B830),
+    explicit VeMarkPainter(qreal progress, const QColor& color = QColor::fromRgba(palette::kAccent),
                            qreal strokeWidth = 4);
 
     static Phases phases(qreal progress);

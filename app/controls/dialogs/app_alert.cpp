@@ -1,11 +1,12 @@
 #include "app/controls/dialogs/app_alert.h"
 
-#include <QEvent>
+#include "app/controls/dialogs/bottom_bar_host.h"
+#include "app/controls/common/palette.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <cmath>
 
@@ -17,10 +18,7 @@ constexpr int kSuccessMs = 2600;
 constexpr int kErrorMs = 4200;
 constexpr int kMaxLines = 3;
 
-// Around the box, room for its shadow; the bar widget covers both.
-constexpr int kShadow = 8;
-// The box's distance from the window's left, right and bottom edges.
-constexpr int kInset = 16;
+constexpr int kShadow = AppAlertBar::kShadow;
 constexpr int kPadH = 16;
 constexpr int kPadV = 12;
 constexpr int kIcon = 20;
@@ -28,7 +26,7 @@ constexpr int kGap = 12;
 constexpr qreal kRadius = 8;
 
 const QColor kBox(0xFF2E2F34u);
-const QColor kText(0xFFF1F1F3u);
+const QColor kText(palette::kBrightText);
 
 QColor iconColor(AppAlertTone tone)
 {
@@ -37,7 +35,7 @@ QColor iconColor(AppAlertTone tone)
 
 QColor borderColor(AppAlertTone tone)
 {
-    QColor c = tone == AppAlertTone::success ? QColor(0xFFF0D86Au) : QColor(0xFFB56A77u);
+    QColor c = tone == AppAlertTone::success ? QColor(0xFFF0D86Au) : QColor(palette::kErrorRose);
     c.setAlphaF(0.55f);
     return c;
 }
@@ -72,32 +70,6 @@ void paintIcon(QPainter& p, const QRectF& r, AppAlertTone tone)
     }
 }
 
-// A QTimer owned by the host, named so that a test can read its time.
-class QtAlertTimer final : public AlertTimer {
-public:
-    explicit QtAlertTimer(QObject* owner)
-        : m_timer(new QTimer(owner))
-    {
-        m_timer->setObjectName(QStringLiteral("AppAlertHideTimer"));
-        m_timer->setSingleShot(true);
-    }
-    ~QtAlertTimer() override { delete m_timer; }
-    void start(int ms, std::function<void()> expired) override
-    {
-        m_timer->disconnect();
-        QObject::connect(m_timer, &QTimer::timeout, [expired = std::move(expired)] { expired(); });
-        m_timer->start(ms);
-    }
-    void stop() override
-    {
-        m_timer->stop();
-        m_timer->disconnect();
-    }
-
-private:
-    QTimer* m_timer;
-};
-
 } // namespace
 
 int appAlertDurationMs(AppAlertTone tone)
@@ -107,11 +79,10 @@ int appAlertDurationMs(AppAlertTone tone)
 
 void showAppAlert(QWidget* context, const QString& message, AppAlertTone tone)
 {
-    if (auto* host = AppAlertHost::of(context))
-        host->show(message, tone);
+    if (auto* host = BottomBarHost::of(context))
+        host->show({.message = message, .tone = tone, .policy = BarPolicy::replace,
+                    .durationMs = appAlertDurationMs(tone)});
 }
-
-// --- bar ---------------------------------------------------------------
 
 AppAlertBar::AppAlertBar(const QString& message, AppAlertTone tone, QWidget* parent)
     : QWidget(parent)
@@ -215,78 +186,6 @@ void AppAlertBar::paintEvent(QPaintEvent*)
         p.drawText(QPointF(x, y), line);
         y += fm.lineSpacing();
     }
-}
-
-// --- host --------------------------------------------------------------
-
-AppAlertHost::AppAlertHost(QWidget* window)
-    : QObject(window)
-    , m_window(window)
-    , m_timer(std::make_unique<QtAlertTimer>(this))
-{
-    setObjectName(QStringLiteral("AppAlertHost"));
-    window->installEventFilter(this);
-}
-
-AppAlertHost* AppAlertHost::of(QWidget* context)
-{
-    if (!context)
-        return nullptr;
-    QWidget* window = context->window();
-    if (auto* host = window->findChild<AppAlertHost*>(QString(), Qt::FindDirectChildrenOnly))
-        return host;
-    return new AppAlertHost(window);
-}
-
-void AppAlertHost::setTimer(std::unique_ptr<AlertTimer> timer)
-{
-    if (m_timer)
-        m_timer->stop();
-    m_timer = timer ? std::move(timer) : std::make_unique<QtAlertTimer>(this);
-}
-
-void AppAlertHost::show(const QString& message, AppAlertTone tone)
-{
-    hideBar();
-    m_bar = new AppAlertBar(message, tone, m_window);
-    placeBar();
-    m_bar->show();
-    m_bar->raise();
-    QPointer<AppAlertBar> bar = m_bar;
-    m_timer->start(appAlertDurationMs(tone), [this, bar] {
-        // Only the bar this timer was started for goes.
-        if (bar && bar == m_bar)
-            hideBar();
-    });
-}
-
-void AppAlertHost::hideBar()
-{
-    m_timer->stop();
-    if (m_bar) {
-        m_bar->hide();
-        m_bar->deleteLater();
-        m_bar = nullptr;
-    }
-}
-
-void AppAlertHost::placeBar()
-{
-    if (!m_bar)
-        return;
-    const int width = std::max(0, m_window->width() - 2 * (kInset - kShadow));
-    const int height = m_bar->heightForWidth(width);
-    m_bar->setGeometry(kInset - kShadow, m_window->height() - (kInset - kShadow) - height, width, height);
-}
-
-bool AppAlertHost::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        placeBar();
-    // New children of the window would otherwise cover the bar.
-    if (watched == m_window && event->type() == QEvent::ChildAdded && m_bar)
-        QTimer::singleShot(0, m_bar, [bar = m_bar] { bar->raise(); });
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace velto

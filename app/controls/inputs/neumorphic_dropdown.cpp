@@ -6,6 +6,7 @@
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
+#include "app/controls/common/palette.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -226,7 +227,7 @@ protected:
         text.color = enabled ? QColor(Qt::white) : QColor::fromRgba(0xFF757575);
         drawLine(p, QRectF(box.left() + inset, box.top(), chevronBox.left() - box.left() - inset, box.height()),
                  m_owner->m_valueText, text);
-        drawChevron(p, chevronBox, enabled ? QColor::fromRgba(0xFFBDBDBD) : QColor::fromRgba(0xFF616161));
+        drawChevron(p, chevronBox, enabled ? QColor::fromRgba(palette::kSecondary) : QColor::fromRgba(0xFF616161));
     }
 
 private:

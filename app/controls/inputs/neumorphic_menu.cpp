@@ -5,6 +5,7 @@
 #include "app/controls/layout/grid_tokens.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
+#include "app/controls/common/palette.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -23,7 +24,7 @@ namespace velto {
 namespace {
 
 constexpr qreal kRadius = 8;
-constexpr QRgb kCurrentText = 0xFFFFF176;
+constexpr QRgb kCurrentText = palette::kPrimary;
 
 int px(double v)
 {

@@ -2,6 +2,7 @@
 
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/shadow_renderer.h"
+#include "app/controls/common/palette.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -194,7 +195,7 @@ void drawCapsuleThumb(QPainter& p, QPointF centre, double thumb, double half)
 
 QColor sliderFillColor(bool dragging)
 {
-    return dragging ? QColor::fromRgba(0xFFF0B830) : QColor::fromRgba(0xFFE8E8E8);
+    return dragging ? QColor::fromRgba(palette::kAccent) : QColor::fromRgba(0xFFE8E8E8);
 }
 
 void paintSlider(QPainter& painter, const QSizeF& size, const SliderPaintState& s)

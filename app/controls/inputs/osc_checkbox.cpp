@@ -4,6 +4,7 @@
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/controls/common/palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +20,7 @@ namespace velto {
 namespace {
 
 constexpr qreal kRadius = 4;
-constexpr QRgb kLampYellow = 0xFFFFF176;
+constexpr QRgb kLampYellow = palette::kPrimary;
 
 QPainterPath rounded(const QRectF& r, qreal radius)
 {

@@ -1,6 +1,7 @@
 #include "app/controls/knob/knob_drag_bar.h"
 
 #include "app/controls/text/text_style.h"
+#include "app/controls/common/palette.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr QRgb kSurface = 0xFF535355;
 constexpr QRgb kRangeText = 0xFF9E9E9E;
-constexpr QRgb kAmber = 0xFFF0B830;
+constexpr QRgb kAmber = palette::kAccent;
 constexpr double kSurfaceRadius = 8.0;
 constexpr double kRowGap = 6.0;
 // Half the width of a notch's foot and its height above the bar.

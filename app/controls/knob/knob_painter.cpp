@@ -3,6 +3,7 @@
 #include "app/controls/knob/knob_image_cache.h"
 #include "app/controls/knob/knob_layer_cache.h"
 #include "app/controls/surfaces/shadow_renderer.h"
+#include "app/controls/common/palette.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -23,7 +24,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kArcStart = 3.0 * kPi / 4.0;  // 135°, screen angles grow clockwise
 constexpr double kArcSweep = 3.0 * kPi / 2.0;  // 270°
-constexpr QRgb kAmber = 0xFFF0B830;
+constexpr QRgb kAmber = palette::kAccent;
 // Pictures larger than this are not knobs; refusing them keeps a bad size
 // from allocating gigabytes.
 constexpr double kMaxImageSide = 8192.0;

@@ -1,4 +1,5 @@
 #include "app/controls/knob/knob_value_text.h"
+#include "app/controls/common/palette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,8 +9,8 @@ namespace velto {
 
 namespace {
 
-constexpr QRgb kValueColour = 0xFFBDBDBD;
-constexpr QRgb kCapturedColour = 0xFFF0B830;
+constexpr QRgb kValueColour = palette::kSecondary;
+constexpr QRgb kCapturedColour = palette::kAccent;
 constexpr QRgb kZerosColour = 0xFF616161;
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/controls/layout/grid_tokens.h"
+#include "app/controls/common/palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ TextStyle GridTokens::style(qreal size, QRgb color, qreal letterSpacing) const
 
 TextStyle GridTokens::textLabel() const
 {
-    return style(1.1 * m_u, 0xFFD2D2D4, 0.0231 * m_u + 0.05);
+    return style(1.1 * m_u, palette::kLabelText, 0.0231 * m_u + 0.05);
 }
 
 TextStyle GridTokens::textCaption() const

@@ -3,6 +3,7 @@
 #include "app/controls/surfaces/shadow_renderer.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_painter.h"
+#include "app/controls/common/palette.h"
 
 #include <QColor>
 #include <QMarginsF>
@@ -93,7 +94,7 @@ public:
 class NeumorphicCard : public NeumorphicSurface {
     Q_OBJECT
 public:
-    static constexpr QRgb kDefaultColor = 0xFF323236;
+    static constexpr QRgb kDefaultColor = palette::kCard;
     explicit NeumorphicCard(QWidget* child, std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr)
         : NeumorphicSurface(SurfaceKind::Raised, child, color.value_or(QColor::fromRgba(kDefaultColor)), 8, 4, {},
                             parent)

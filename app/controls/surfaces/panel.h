@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/controls/common/palette.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ struct PanelOptions {
     std::optional<int> reservedRows = std::nullopt;
     std::optional<QString> title = std::nullopt; // shown upper-cased
     QWidget* trailing = nullptr;  // at the right end of the title line
-    std::optional<QColor> color = std::nullopt; // absent: 0xFF2A2A2C
+    std::optional<QColor> color = std::nullopt; // absent: palette::kInset
     bool expand = false;          // the child fills the height the panel is given
 };
 
@@ -26,7 +27,7 @@ struct PanelOptions {
 class Panel : public NeumorphicInset {
     Q_OBJECT
 public:
-    static constexpr QRgb kDefaultColor = 0xFF2A2A2C;
+    static constexpr QRgb kDefaultColor = palette::kInset;
 
     explicit Panel(QWidget* child, PanelOptions options = {}, QWidget* parent = nullptr);
 

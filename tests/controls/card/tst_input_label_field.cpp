@@ -6,6 +6,8 @@
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
@@ -13,42 +15,18 @@
 #include <QVBoxLayout>
 
 using namespace velto;
+using velto::test::LogCapture;
 using velto::sim::DeviceSim;
 
 namespace {
 
-class LogCapture : public OscLogSink {
-public:
-    LogCapture() { oscLogKey().attach(this); }
-    ~LogCapture() { oscLogKey().detach(this); }
-    void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
-    QList<OscLogEntry> rows;
-};
-
-struct Bench {
-    DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
+struct Bench : test::SimulatedDevice {
     QVBoxLayout* column = nullptr;
 
     Bench()
     {
         network.setAutoReconnect(false);
-        auto* content = new QWidget;
-        column = new QVBoxLayout(content);
-        root.setContent(content);
-        root.resize(300, 200);
-        root.show();
-    }
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+        column = showColumn({300, 200});
     }
 
     InputLabelField* field(int n)

@@ -6,9 +6,11 @@
 #include "app/controls/card/labeled_card_button.h"
 #include "app/controls/card/labeled_card_dialogs.h"
 #include "app/controls/card/labeled_card_message_bar.h"
+#include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/text/optical_text.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
+#include "tests/support/manual_bar_timer.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
@@ -26,20 +28,6 @@ using namespace velto;
 
 namespace {
 
-struct ManualTimer final : AlertTimer {
-    struct Log {
-        QList<int> starts;
-        std::function<void()> expired;
-    };
-    explicit ManualTimer(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
-    void start(int ms, std::function<void()> expired) override
-    {
-        m_log->starts << ms;
-        m_log->expired = std::move(expired);
-    }
-    void stop() override { m_log->expired = nullptr; }
-    std::shared_ptr<Log> m_log;
-};
 
 // A page at u = 12 holding one card, laid out at 800 wide.
 struct Page {
@@ -161,9 +149,9 @@ void LabeledCardTest::buttonsSitBeforeTrailing()
     QCOMPARE(card->saveButton()->toolTip(), QStringLiteral("Save preset…"));
     QCOMPARE(card->loadButton()->toolTip(), QStringLiteral("Load preset…"));
     QCOMPARE(card->resetButton()->toolTip(), QStringLiteral("Reset to defaults"));
-    QCOMPARE(card->saveButton()->icon(), LabeledCardButton::Icon::save);
-    QCOMPARE(card->loadButton()->icon(), LabeledCardButton::Icon::history);
-    QCOMPARE(card->resetButton()->icon(), LabeledCardButton::Icon::restart);
+    QCOMPARE(card->saveButton()->icon(), Icon::presetSave);
+    QCOMPARE(card->loadButton()->icon(), Icon::presetHistory);
+    QCOMPARE(card->resetButton()->icon(), Icon::presetRestart);
 }
 
 void LabeledCardTest::titleLineAndContentFollowU()
@@ -298,24 +286,22 @@ void LabeledCardTest::messagesQueueForTwoSecondsEach()
     window.resize(800, 600);
     auto* context = new QWidget(&window);
     window.show();
-    auto log = std::make_shared<ManualTimer::Log>();
-    LabeledCardMessageBar* bars = LabeledCardMessageBar::of(context);
-    QCOMPARE(LabeledCardMessageBar::of(&window), bars);
-    bars->setTimer(std::make_unique<ManualTimer>(log));
+    BottomBarHost* bars = BottomBarHost::of(context);
+    auto log = test::ManualBarTimer::install(bars);
 
-    LabeledCardMessageBar::show(context, "Shape: saved \"A\"");
-    LabeledCardMessageBar::show(context, "Color: save failed (-99)", AppAlertTone::error);
+    showCardMessage(context, "Shape: saved \"A\"");
+    showCardMessage(context, "Color: save failed (-99)", AppAlertTone::error);
     QVERIFY(bars->currentBar());
     QCOMPARE(bars->currentBar()->message(), QStringLiteral("Shape: saved \"A\""));
     QCOMPARE(bars->waiting(), 1);
     QCOMPARE(log->starts, QList<int>{2000});
     QVERIFY(bars->currentBar()->geometry().bottom() < window.height());
 
-    log->expired();
+    QVERIFY(test::expire(*log));
     QCOMPARE(bars->currentBar()->message(), QStringLiteral("Color: save failed (-99)"));
     QCOMPARE(bars->currentBar()->tone(), AppAlertTone::error);
     QCOMPARE(log->starts, (QList<int>{2000, 2000}));
-    log->expired();
+    QVERIFY(test::expire(*log));
     QVERIFY(!bars->currentBar());
     QCOMPARE(bars->waiting(), 0);
 }
@@ -329,7 +315,7 @@ void LabeledCardTest::closingTheCardClosesItsDialog()
     QVERIFY(dialog);
     delete card.data();
     QTRY_VERIFY(!dialog);
-    auto* bars = LabeledCardMessageBar::of(&page.provider);
+    auto* bars = BottomBarHost::of(&page.provider);
     QTest::qWait(20);
     QVERIFY(!bars->currentBar());
 }

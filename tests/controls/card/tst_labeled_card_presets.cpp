@@ -6,13 +6,16 @@
 #include "app/controls/card/labeled_card_button.h"
 #include "app/controls/card/labeled_card_dialogs.h"
 #include "app/controls/card/labeled_card_message_bar.h"
+#include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/card/preset_request_queue.h"
 #include "app/shell/app_root.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/manual_bar_timer.h"
 #include "tests/support/sim_presets.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -34,31 +37,16 @@ Q_DECLARE_METATYPE(velto::AppAlertTone)
 
 namespace {
 
-// Hands the bars' time to the test.
-struct ManualTimer final : AlertTimer {
-    struct Log {
-        QList<int> starts;
-        std::function<void()> expired;
-    };
-    explicit ManualTimer(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
-    void start(int ms, std::function<void()> expired) override
-    {
-        m_log->starts << ms;
-        m_log->expired = std::move(expired);
-    }
-    void stop() override { m_log->expired = nullptr; }
-    std::shared_ptr<Log> m_log;
-};
 
 // The messages of a window's cards, in the order they show.
 struct Messages {
-    std::shared_ptr<ManualTimer::Log> log = std::make_shared<ManualTimer::Log>();
-    LabeledCardMessageBar* bars = nullptr;
+    std::shared_ptr<velto::test::ManualBarTimer::Log> log;
+    BottomBarHost* bars = nullptr;
 
     void attach(QWidget* window)
     {
-        bars = LabeledCardMessageBar::of(window);
-        bars->setTimer(std::make_unique<ManualTimer>(log));
+        bars = BottomBarHost::of(window);
+        log = velto::test::ManualBarTimer::install(bars);
     }
     // Everything shown or waiting, the time of each bar run out.
     QStringList take(QList<AppAlertTone>* tones = nullptr)
@@ -79,33 +67,22 @@ struct Messages {
 
 // The program's root over a link to the simulator, with cards under
 // address segments.
-struct Bench {
-    DeviceSim sim;
+struct Bench : test::SimulatedDevice {
     SimPresetStore* store = nullptr;
-    Network network;
-    AppRoot root{&network};
     QVBoxLayout* column = nullptr;
     Messages messages;
 
     Bench()
     {
         network.setAutoReconnect(false);
-        auto* content = new QWidget;
-        column = new QVBoxLayout(content);
-        root.setContent(content);
-        root.resize(900, 700);
-        root.show();
+        column = showColumn({900, 700});
         messages.attach(&root);
     }
 
     bool connect()
     {
-        if (!sim.start())
-            return false;
         store = sim::installPresetHandlers(sim);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+        return SimulatedDevice::connect(/*echoSets=*/true);
     }
 
     LabeledCard* card(const QString& segment, const QString& title, const QString& snapshot,

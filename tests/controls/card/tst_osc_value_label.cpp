@@ -9,22 +9,17 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
 
 using namespace velto;
+using velto::test::LogCapture;
 using velto::sim::DeviceSim;
 
 namespace {
-
-class LogCapture : public OscLogSink {
-public:
-    LogCapture() { oscLogKey().attach(this); }
-    ~LogCapture() { oscLogKey().detach(this); }
-    void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
-    QList<OscLogEntry> rows;
-};
 
 // A label under "output" > `key`, as the Return page places them.
 OscValueLabel* labelAt(QWidget* parent, const QString& key, const QString& caption, const QString& defaultText)
@@ -141,14 +136,11 @@ void OscValueLabelTest::deviceValuesOverUdp()
 {
     QFETCH(QVariantList, pushed);
     QFETCH(QString, text);
-    DeviceSim sim;
-    QVERIFY(sim.start());
-    Network network;
-    network.setAutoReconnect(false);
-    AppRoot root(&network);
-    OscValueLabel* label = labelAt(&root, "framerate", "Framerate", "0.0");
-    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok());
-    QTRY_VERIFY(network.isConnected());
+    test::SimulatedDevice device;
+    device.network.setAutoReconnect(false);
+    OscValueLabel* label = labelAt(&device.root, "framerate", "Framerate", "0.0");
+    QVERIFY(device.connect());
+    auto& sim = device.sim;
     sim.clearReceived();
 
     sim.push("/output/framerate", pushed);

@@ -7,6 +7,8 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -16,35 +18,14 @@
 #include <memory>
 
 using namespace velto;
+using velto::test::LogCapture;
 using velto::sim::DeviceSim;
 
 namespace {
 
-class LogCapture : public OscLogSink {
-public:
-    LogCapture() { oscLogKey().attach(this); }
-    ~LogCapture() { oscLogKey().detach(this); }
-    void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
-    QList<OscLogEntry> rows;
-};
-
 // The program's root over a link; connected to the simulator on request.
-struct Device {
-    DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
-
+struct Device : test::SimulatedDevice {
     Device() { root.resize(600, 800); }
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
-    }
 };
 
 const QList<double> kRates{60.0, 50.0, 30.0, 29.97, 25.0, 24.0};

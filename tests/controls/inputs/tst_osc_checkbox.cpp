@@ -6,6 +6,8 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -13,42 +15,12 @@
 #include <memory>
 
 using namespace velto;
+using velto::test::LogCapture;
 using velto::sim::DeviceSim;
 
 namespace {
 
-class LogCapture : public OscLogSink {
-public:
-    LogCapture() { oscLogKey().attach(this); }
-    ~LogCapture() { oscLogKey().detach(this); }
-    void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
-    QList<OscLogEntry> rows;
-};
-
-// The program's root over a link; connected to the simulator on request.
-struct Device {
-    DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
-    }
-    // The type tags of what arrived on `address`, in order.
-    QStringList tagsOn(const QString& address) const
-    {
-        QStringList tags;
-        for (const auto& m : sim.receivedOn(address))
-            tags << m.typeTags;
-        return tags;
-    }
-};
+using Device = test::SimulatedDevice;
 
 // A checkbox below the given address segment (none for ""), under `parent`.
 OscCheckbox* checkboxAt(QWidget* parent, const QString& segment, OscCheckboxConfig config)

@@ -1,5 +1,6 @@
 // The knob's drag bar: where it goes, what its scale and range texts show,
 // when it comes and goes, and the address row that copies the address.
+#include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/knob/knob_drag_bar.h"
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/knob_value_editor.h"
@@ -370,7 +371,7 @@ void TestKnobDragBar::addressRowCopies()
         target = f.window.get();
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(f.window.get(), at));
 
-    AppAlertBar* alert = AppAlertHost::of(f.window.get())->currentBar();
+    AppAlertBar* alert = BottomBarHost::of(f.window.get())->currentBar();
     if (address.isEmpty()) {
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(!alert);

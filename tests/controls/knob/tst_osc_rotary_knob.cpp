@@ -11,6 +11,7 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/simulated_device.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -31,21 +32,8 @@ namespace {
 const QString kAddress = QStringLiteral("/send/1/gain");
 
 // The program's root over a link, connected to the simulator on request.
-struct Device {
-    DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
+struct Device : test::SimulatedDevice {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
-    }
 
     // A knob under "send/1" > "gain", bound at once, on the fake clock.
     OscRotaryKnob* knob(OscRotaryKnobConfig config, QStringList segments = {"send/1", "gain"})

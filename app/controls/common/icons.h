@@ -1,0 +1,63 @@
+#pragma once
+
+// The kit's one icon set: line icons drawn with the painter on a 24-unit
+// grid and scaled to their box, so that they take any size and colour.
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+namespace velto {
+
+enum class Icon {
+    // The rail's destinations.
+    chip,
+    outputArrow,
+    tuningSliders,
+    inputArrow,
+    gear,
+    openFolder,
+    list,
+    // Discovery, the connection field and the disconnected overlay.
+    refresh,
+    lan,  // network symbol: a box above three linked boxes
+    circuitBoard,
+    chevronRight,
+    playCircle,
+    ethernet,
+    hub,
+    bolt,
+    window,
+    // The configuration card's buttons.
+    fileSave,
+    fileOpen,
+    fileRestore,
+    // The small buttons in a card's title line.
+    presetSave,
+    presetHistory,
+    presetRestart,
+};
+
+// Draws `icon` into `box` (a square) in `colour`.
+void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour);
+
+// The icon drawn in white, for buttons that tint their icon.
+[[nodiscard]] QIcon drawnIcon(Icon icon);
+
+// An icon as a fixed-size widget that lets the pointer through.
+class IconWidget : public QWidget {
+    Q_OBJECT
+public:
+    IconWidget(Icon icon, QColor colour, int size, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Icon m_icon;
+    QColor m_colour;
+};
+
+} // namespace velto

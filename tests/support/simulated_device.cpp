@@ -1,0 +1,37 @@
+#include "tests/support/simulated_device.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace velto::test {
+
+bool SimulatedDevice::connect(bool echoSets)
+{
+    if (!sim.start())
+        return false;
+    sim.setEchoSets(echoSets);
+    if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
+        return false;
+    return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+}
+
+QVBoxLayout* SimulatedDevice::showColumn(QSize size)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    root.setContent(content);
+    root.resize(size);
+    root.show();
+    return column;
+}
+
+QStringList SimulatedDevice::tagsOn(const QString& address) const
+{
+    QStringList tags;
+    for (const auto& m : sim.receivedOn(address))
+        tags << m.typeTags;
+    return tags;
+}
+
+} // namespace velto::test
