@@ -96,6 +96,8 @@ public:
     std::optional<int> lastPort() const { return m_lastPort; }
     // The bound socket's local port, 0 without a socket.
     quint16 localPort() const;
+    // The clock the link runs on; waits for the device's replies use it too.
+    const std::shared_ptr<NetworkClock>& clock() const { return m_clock; }
 
     // Sends, or queues for the next 33 ms flush. False when refused (an
     // address ending in "lut"/"Y", silently; anything but "/sync" and "/ack"

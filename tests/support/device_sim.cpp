@@ -50,6 +50,14 @@ bool addArg(lo_message m, const QVariant& v)
     }
 }
 
+template <class T>
+T unalignedArg(const lo_arg* arg)
+{
+    T value;
+    std::memcpy(&value, static_cast<const void*>(arg), sizeof value);
+    return value;
+}
+
 bool decodeMessage(const QByteArray& bytes, SimMessage* out)
 {
     int result = 0;
@@ -70,10 +78,11 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
     const int argc = lo_message_get_argc(m);
     for (int i = 0; i < argc; ++i) {
         switch (types[i]) {
-        case 'i': out->args << QVariant(int(argv[i]->i)); break;
-        case 'f': out->args << QVariant(float(argv[i]->f)); break;
-        case 'd': out->args << QVariant(double(argv[i]->d)); break;
-        case 'h': out->args << QVariant(qint64(argv[i]->h)); break;
+        // liblo aligns arguments to 4 bytes only; lo_arg wants 8.
+        case 'i': out->args << QVariant(unalignedArg<int32_t>(argv[i])); break;
+        case 'f': out->args << QVariant(unalignedArg<float>(argv[i])); break;
+        case 'd': out->args << QVariant(unalignedArg<double>(argv[i])); break;
+        case 'h': out->args << QVariant(qint64(unalignedArg<int64_t>(argv[i]))); break;
         case 'T': out->args << QVariant(true); break;
         case 'F': out->args << QVariant(false); break;
         case 's':

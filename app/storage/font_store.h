@@ -1,0 +1,44 @@
+#pragma once
+
+// The "VETF" font store at the start of the device's flash. Every change
+// reads the whole store, builds the new one in memory and writes it back
+// whole; nothing is kept between operations. Run fetch, change and push
+// inside one NorClient::exclusive() so no other flash operation lands
+// between them.
+#include "app/storage/font_store_image.h"
+#include "app/storage/nor_client.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace velto {
+
+class FontStore {
+public:
+    explicit FontStore(NorClient nor) : m_nor(std::move(nor)) {}
+
+    // The whole store, or nothing when the flash does not hold a valid one.
+    // Read failures reach the caller.
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> fetchBlob() const;
+
+    // `blob` with one more font at the end. Refused when `blob` is not a
+    // valid store or the result would not fit the font area.
+    static FontStoreResult<QByteArray> appendFont(QByteArrayView blob, const QString& family, const QString& variant,
+                                                  QByteArrayView ttf);
+
+    // `blob` without entry `skip` and with entry `rename` given `family` and
+    // `variant` (-1: none). Refused when a kept font lies outside the store.
+    static FontStoreResult<QByteArray> rebuild(QByteArrayView blob, int skip = -1, int rename = -1,
+                                               const QString& family = {}, const QString& variant = {});
+
+    // Writes `blob` at the store's address: erase, chunks, verify.
+    [[nodiscard]] QCoro::Task<> push(QByteArray blob, NorClient::Progress onProgress = {}) const;
+
+private:
+    NorClient m_nor;
+};
+
+} // namespace velto

@@ -1,0 +1,91 @@
+#pragma once
+
+// Request and reply over the device link, and the client side of the NOR
+// flash transfer. The device answers a request on the request's own
+// address; nothing else marks a message as a reply. Failures arrive as
+// NorTimeout or NorError (nor_failure.h); an error building a message
+// (OscSendError) passes through as it is.
+//
+// Every operation runs as one job on the process-wide RequestQueue, so two
+// flash operations never wait on the same address at once. An operation of
+// several steps (read a store, change it, write it back) runs its steps
+// through exclusive(), which holds the queue for all of them.
+#include "app/link/network.h"
+#include "app/link/osc_types.h"
+#include "app/link/request_queue.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <utility>
+
+namespace velto {
+
+class NorClient {
+public:
+    static constexpr int kChunkSize = 896;
+    static constexpr int kTries = 3;
+    static constexpr std::chrono::milliseconds kReplyTimeout{3000};
+    static constexpr std::chrono::milliseconds kEraseTimeout{10000};
+    static constexpr std::chrono::milliseconds kVerifyTimeout{10000};
+
+    static inline const QString kReadAddress = QStringLiteral("/assets/fonts/nor/read");
+    static inline const QString kEraseAddress = QStringLiteral("/assets/fonts/nor/erase");
+    static inline const QString kWriteAddress = QStringLiteral("/assets/fonts/nor/write");
+    static inline const QString kVerifyAddress = QStringLiteral("/assets/fonts/nor/verify");
+
+    using Progress = std::function<void(double)>;
+
+    // Sends through `network`; with none, every request times out.
+    explicit NorClient(Network* network) : m_network(network) {}
+
+    // Sends `args` on `address` at once and gives the first reply on that
+    // address. Up to three tries of `timeout` each, then NorTimeout
+    // "no reply to <address>".
+    [[nodiscard]] QCoro::Task<OscArgs> call(QString address, OscArgs args,
+                                            std::chrono::milliseconds timeout = kReplyTimeout) const;
+    // `length` bytes of flash from `address`, in chunks of 896.
+    [[nodiscard]] QCoro::Task<QByteArray> read(quint32 address, qint64 length) const;
+    // Erases the blob's length at `address`, writes it chunk by chunk with
+    // each chunk's CRC-32 and verifies the whole. `onProgress` gets the share
+    // done, in (0, 1], after each acknowledged chunk.
+    [[nodiscard]] QCoro::Task<> writeBlob(quint32 address, QByteArray bytes, Progress onProgress = {}) const;
+
+    // Runs `job(client)` once every earlier operation is done, holding the
+    // queue until it ends; the client it gets runs its requests straight
+    // away. A job that is already inside exclusive() simply runs.
+    template <class Job>
+    auto exclusive(Job job) const -> decltype(job(std::declval<NorClient&>()))
+    {
+        return m_holdsTurn ? runHeld(*this, std::move(job)) : runQueued(m_network, std::move(job));
+    }
+
+    // The reply list as failures print it: "[a, b, [1, 2]]".
+    static QString printed(const OscArgs& reply);
+
+private:
+    NorClient(QPointer<Network> network, bool holdsTurn) : m_network(std::move(network)), m_holdsTurn(holdsTurn) {}
+
+    template <class Job>
+    static auto runHeld(NorClient client, Job job) -> decltype(job(std::declval<NorClient&>()))
+    {
+        co_return co_await job(client);
+    }
+    template <class Job>
+    static auto runQueued(QPointer<Network> network, Job job) -> decltype(job(std::declval<NorClient&>()))
+    {
+        RequestQueue::Turn turn(RequestQueue::instance());
+        co_await turn.wait();
+        NorClient held(std::move(network), true);
+        co_return co_await job(held);
+    }
+
+    QPointer<Network> m_network;
+    bool m_holdsTurn = false;
+};
+
+} // namespace velto

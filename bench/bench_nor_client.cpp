@@ -1,0 +1,163 @@
+// Flash transfer over loopback against the device simulator: a 48 KiB
+// write (erase, 55 chunks, verify) and a 4 MiB read (4682 chunks). There
+// is no pipelining, so the bound is one round trip per chunk; a bare UDP
+// ping-pong of a chunk-sized datagram in the same process and run shows
+// what that bound is here. Reported: round trips per second and bytes per
+// second of flash data, both over wall time.
+#include "app/link/network.h"
+#include "app/link/osc_registry.h"
+#include "app/storage/nor_client.h"
+#include "tests/support/device_sim.h"
+#include "tests/support/sim_flash.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kChunk = velto::NorClient::kChunkSize;
+
+// The link and the simulator, connected once for all runs.
+struct Rig {
+    velto::sim::DeviceSim sim;
+    velto::sim::SimFlash* flash = nullptr;
+    velto::Network network;
+    bool ready = false;
+
+    Rig()
+    {
+        network.setAutoReconnect(false);
+        flash = velto::sim::installFlashHandlers(sim);
+        if (!sim.start())
+            return;
+        auto task = network.connect(QStringLiteral("127.0.0.1"), sim.port());
+        QElapsedTimer wait;
+        wait.start();
+        while (!network.isConnected() && wait.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ready = network.isConnected();
+    }
+};
+
+Rig& rig()
+{
+    static Rig* r = new Rig;
+    return *r;
+}
+
+void BM_UdpPingPong(benchmark::State& state)
+{
+    QUdpSocket client;
+    QUdpSocket echo;
+    if (!client.bind(QHostAddress::LocalHost, 0) || !echo.bind(QHostAddress::LocalHost, 0)) {
+        state.SkipWithError("cannot bind");
+        return;
+    }
+    QObject::connect(&echo, &QUdpSocket::readyRead, &echo, [&echo] {
+        while (echo.hasPendingDatagrams()) {
+            const QNetworkDatagram d = echo.receiveDatagram();
+            echo.writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
+        }
+    });
+    int back = 0;
+    QObject::connect(&client, &QUdpSocket::readyRead, &client, [&client, &back] {
+        while (client.hasPendingDatagrams()) {
+            client.receiveDatagram();
+            ++back;
+        }
+    });
+    // A read request is small, a read reply about a chunk; send a chunk.
+    const QByteArray payload(kChunk + 32, 'p');
+    const int rounds = int(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < rounds; ++i) {
+            const int expected = back + 1;
+            client.writeDatagram(payload, QHostAddress::LocalHost, echo.localPort());
+            QElapsedTimer stuck;
+            stuck.start();
+            while (back < expected) {
+                QCoreApplication::processEvents();
+                if (stuck.elapsed() > 2000) {
+                    state.SkipWithError("datagram lost on loopback");
+                    return;
+                }
+            }
+        }
+    }
+    const double trips = double(rounds) * double(state.iterations());
+    state.counters["round_trips_per_s"] = benchmark::Counter(trips, benchmark::Counter::kIsRate);
+    state.counters["bytes_per_s"] = benchmark::Counter(trips * kChunk, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_UdpPingPong)->Arg(2000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_NorWrite48K(benchmark::State& state)
+{
+    Rig& r = rig();
+    if (!r.ready) {
+        state.SkipWithError("no link to the simulator");
+        return;
+    }
+    QByteArray data(48 * 1024, '\0');
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(i * 31 + 7);
+    const velto::NorClient nor(&r.network);
+    for (auto _ : state) {
+        try {
+            QCoro::waitFor(nor.writeBlob(0x100000, data));
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+    const double runs = double(state.iterations());
+    const double trips = 1 + (data.size() + kChunk - 1) / kChunk + 1;
+    state.counters["round_trips_per_s"] = benchmark::Counter(trips * runs, benchmark::Counter::kIsRate);
+    state.counters["bytes_per_s"] = benchmark::Counter(double(data.size()) * runs, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NorWrite48K)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_NorRead4M(benchmark::State& state)
+{
+    Rig& r = rig();
+    if (!r.ready) {
+        state.SkipWithError("no link to the simulator");
+        return;
+    }
+    const qint64 length = 4 * 1024 * 1024;
+    const velto::NorClient nor(&r.network);
+    qint64 got = 0;
+    for (auto _ : state) {
+        try {
+            got = QCoro::waitFor(nor.read(0, length)).size();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+    if (got != length)
+        state.SkipWithError("short read");
+    const double runs = double(state.iterations());
+    const double trips = double((length + kChunk - 1) / kChunk);
+    state.counters["round_trips_per_s"] = benchmark::Counter(trips * runs, benchmark::Counter::kIsRate);
+    state.counters["bytes_per_s"] = benchmark::Counter(double(length) * runs, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NorRead4M)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include "tests/support/flash_link.h"
+
+#include "app/link/osc_registry.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace velto::test {
+
+FlashLink::FlashLink()
+    : clock(std::make_shared<FakeClock>())
+    , network(NetworkServices{clock, nullptr, nullptr})
+{
+    network.setAutoReconnect(false);
+    flash = sim::installFlashHandlers(sim);
+}
+
+FlashLink::~FlashLink()
+{
+    // Let tasks still waiting run out before the link goes.
+    network.disconnect();
+}
+
+bool FlashLink::connect()
+{
+    if (!sim.start())
+        return false;
+    auto task = network.connect(QStringLiteral("127.0.0.1"), sim.port());
+    if (!QTest::qWaitFor([this] { return network.isConnected(); }, 5000))
+        return false;
+    sim.clearReceived();
+    return true;
+}
+
+bool FlashLink::drive(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto startedAt = clock->now();
+    while (!done()) {
+        if (clock->now() - startedAt > limit)
+            return false;
+        const int before = sim.datagramCount();
+        if (QTest::qWaitFor([&] { return done() || sim.datagramCount() != before; }, 30))
+            continue;
+        clock->advance(250ms);
+    }
+    return true;
+}
+
+void FlashLink::advance(std::chrono::milliseconds total)
+{
+    for (auto passed = 0ms; passed < total; passed += 250ms) {
+        clock->advance(std::min<std::chrono::milliseconds>(250ms, total - passed));
+        pump();
+    }
+}
+
+void FlashLink::pump()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QTest::qWait(5);
+}
+
+bool FlashLink::waitForRequests(const QString& address, int count)
+{
+    return QTest::qWaitFor([&] { return sim.receivedOn(address).size() >= count; }, 5000);
+}
+
+int FlashLink::listenersOn(const QString& address)
+{
+    const OscParam* param = OscRegistry::instance().allParams().find(address);
+    return param ? int(param->listeners().size()) : 0;
+}
+
+} // namespace velto::test

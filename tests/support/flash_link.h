@@ -1,0 +1,111 @@
+#pragma once
+
+// A link on a fake clock to a simulator that carries the flash family, for
+// the flash client's and the stores' tests: requests and replies travel
+// over real UDP on loopback while the test moves the time-outs on.
+#include "app/link/network.h"
+#include "app/storage/nor_client.h"
+#include "app/storage/nor_failure.h"
+#include "tests/support/device_sim.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/sim_flash.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velto::test {
+
+// How a task ended: its value, or the failure it raised.
+template <class T>
+struct TaskOutcome {
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr error;
+    // A flash failure's printed form; empty for success or another error.
+    QString failure;
+    bool timedOut = false;
+
+    bool succeeded() const { return done && !error; }
+};
+
+struct Nothing {};
+
+template <class T>
+QCoro::Task<> captureInto(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> out)
+{
+    try {
+        out->value = co_await std::move(task);
+    } catch (const NorFailure& e) {
+        out->error = std::current_exception();
+        out->failure = e.printed();
+        out->timedOut = dynamic_cast<const NorTimeout*>(&e) != nullptr;
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+inline QCoro::Task<Nothing> asValue(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return Nothing{};
+}
+
+class FlashLink {
+public:
+    FlashLink();
+    ~FlashLink();
+
+    // Starts the simulator and connects; false when either failed.
+    bool connect();
+
+    // Starts `task` and gives a view of how it ends.
+    template <class T>
+    std::shared_ptr<TaskOutcome<T>> start(QCoro::Task<T> task)
+    {
+        auto out = std::make_shared<TaskOutcome<T>>();
+        m_running.push_back(captureInto(std::move(task), out));
+        return out;
+    }
+    std::shared_ptr<TaskOutcome<Nothing>> start(QCoro::Task<> task) { return start(asValue(std::move(task))); }
+
+    // Runs the loop until `done`, moving fake time on by 250 ms whenever
+    // the device heard nothing new for a moment. False after `limit` of
+    // fake time.
+    bool drive(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::minutes(30));
+    template <class T>
+    bool finish(const std::shared_ptr<TaskOutcome<T>>& outcome)
+    {
+        return drive([outcome] { return outcome->done; });
+    }
+    // Lets `total` of fake time pass in steps of 250 ms, the loop running
+    // after each step.
+    void advance(std::chrono::milliseconds total);
+    // A few turns of the loop with a moment for datagrams in flight.
+    void pump();
+    // Waits in real time until the device has received `count` messages on
+    // `address`.
+    bool waitForRequests(const QString& address, int count);
+
+    // Fake time since `mark`, in ms.
+    qint64 msSince(std::chrono::microseconds mark) const { return (clock->now() - mark).count() / 1000; }
+    // Listeners held on `address` right now.
+    static int listenersOn(const QString& address);
+
+    NorClient nor() { return NorClient(&network); }
+
+    std::shared_ptr<FakeClock> clock;
+    sim::DeviceSim sim;
+    sim::SimFlash* flash = nullptr;
+    Network network;
+
+private:
+    std::vector<QCoro::Task<>> m_running;
+};
+
+} // namespace velto::test
