@@ -225,6 +225,8 @@ void DeviceSim::answer(const std::function<void()>& send)
 {
     if (m_silent)
         return;
+    if (m_answerDropShare > 0 && m_random.generateDouble() < m_answerDropShare)
+        return;
     if (m_delayMs > 0)
         QTimer::singleShot(m_delayMs, this, send);
     else

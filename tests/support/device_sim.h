@@ -59,6 +59,8 @@ public:
     void setEchoSets(bool on) { m_echoSets = on; }            // a set is echoed back
     void setSilent(bool on) { m_silent = on; }                // records, never answers
     void setDropShare(double share) { m_dropShare = share; }  // of incoming datagrams, 0..1
+    void setAnswerDropShare(double share) { m_answerDropShare = share; }  // of answers, 0..1
+    void setRandomSeed(quint32 seed) { m_random.seed(seed); }  // of the drops
     void setDelayMs(int ms) { m_delayMs = ms; }               // before every answer
     void setVerbose(bool on) { m_verbose = on; }
 
@@ -109,6 +111,7 @@ private:
     bool m_silent = false;
     bool m_verbose = false;
     double m_dropShare = 0;
+    double m_answerDropShare = 0;
     int m_delayMs = 0;
 };
 

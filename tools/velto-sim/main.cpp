@@ -1,5 +1,6 @@
 // The device simulator as a program, for running the controller without a device.
 #include "tests/support/device_sim.h"
+#include "tests/support/sim_firmware.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     sim.setSilent(parser.isSet(silent));
     sim.setAnswerAck(!parser.isSet(noAck));
     sim.setVerbose(parser.isSet(verbose));
+    velto::sim::installFirmwareHandlers(sim);
     if (!sim.start(quint16(p), address)) {
         std::fprintf(stderr, "velto-sim: cannot listen on %s:%u\n", qPrintable(address.toString()), p);
         return 1;
