@@ -1,6 +1,7 @@
 #include "app/system/firmware_message_dialog.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/layout/grid_tokens.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLabel>
@@ -23,12 +24,13 @@ FirmwareMessageDialog::FirmwareMessageDialog(const QString& title, const QString
     layout->setSpacing(14);
     auto* heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);
-    QFont headingFont = heading->font();
+    const GridTokens tokens(1200);
+    QFont headingFont = tokens.textHeading().font();
     headingFont.setBold(true);
-    headingFont.setPixelSize(16);
     heading->setFont(headingFont);
     layout->addWidget(heading);
     m_text->setTextFormat(Qt::PlainText);
+    m_text->setFont(tokens.textBody().font());
     m_text->setWordWrap(true);
     m_text->setText(message);
     m_text->setMinimumWidth(320);

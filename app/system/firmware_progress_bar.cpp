@@ -70,13 +70,18 @@ FirmwareProgressBar::FirmwareProgressBar(qreal fraction, QWidget* parent)
     });
 }
 
-void FirmwareProgressBar::setFraction(qreal fraction)
+void FirmwareProgressBar::setFraction(qreal fraction, bool animate)
 {
     const qreal target = clampFraction(fraction);
     if (target == m_target)
         return;
     m_target = target;
     m_animation.stop();
+    if (!animate) {
+        m_shown = target;
+        m_fill->update();
+        return;
+    }
     m_animation.setStartValue(m_shown);
     m_animation.setEndValue(target);
     m_animation.start();
