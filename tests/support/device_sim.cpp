@@ -48,6 +48,16 @@ bool addArg(lo_message m, const QVariant& v)
     }
 }
 
+// liblo's argument pointers are only 4-byte aligned, so a value is copied
+// out rather than read through its 8-byte-aligned union.
+template <class T>
+T argValue(const lo_arg* arg)
+{
+    T value;
+    std::memcpy(&value, static_cast<const void*>(arg), sizeof value);
+    return value;
+}
+
 bool decodeMessage(const QByteArray& bytes, SimMessage* out)
 {
     int result = 0;
@@ -68,14 +78,14 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
     const int argc = lo_message_get_argc(m);
     for (int i = 0; i < argc; ++i) {
         switch (types[i]) {
-        case 'i': out->args << QVariant(int(argv[i]->i)); break;
-        case 'f': out->args << QVariant(float(argv[i]->f)); break;
-        case 'd': out->args << QVariant(double(argv[i]->d)); break;
-        case 'h': out->args << QVariant(qint64(argv[i]->h)); break;
+        case 'i': out->args << QVariant(int(argValue<int32_t>(argv[i]))); break;
+        case 'f': out->args << QVariant(argValue<float>(argv[i])); break;
+        case 'd': out->args << QVariant(argValue<double>(argv[i])); break;
+        case 'h': out->args << QVariant(qint64(argValue<int64_t>(argv[i]))); break;
         case 'T': out->args << QVariant(true); break;
         case 'F': out->args << QVariant(false); break;
         case 's':
-        case 'S': out->args << QVariant(QString::fromUtf8(&argv[i]->s)); break;
+        case 'S': out->args << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(argv[i]))); break;
         case 'b': {
             const int size = lo_blob_datasize(reinterpret_cast<lo_blob>(argv[i]));
             const char* p = static_cast<const char*>(lo_blob_dataptr(reinterpret_cast<lo_blob>(argv[i])));
