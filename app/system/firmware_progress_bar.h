@@ -19,7 +19,7 @@ public:
     // Shows `fraction` at once.
     explicit FirmwareProgressBar(qreal fraction = 0, QWidget* parent = nullptr);
 
-    // Clamped to 0 ... 1; a value that is not a number counts as 0. Without
+    // Clamped to 0 ... 1; a value that is not finite counts as 0. Without
     // `animate` it is drawn at once.
     void setFraction(qreal fraction, bool animate = true);
     qreal fraction() const { return m_target; }

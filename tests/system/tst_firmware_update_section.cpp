@@ -151,6 +151,8 @@ private slots:
     void cancelledChoiceDoesNothing();
     void fileNameIsTheLastPathPart_data();
     void fileNameIsTheLastPathPart();
+    void progressBarClampsAndEases_data();
+    void progressBarClampsAndEases();
 };
 
 void FirmwareUpdateSectionTest::buttonFollowsTheLinkAndVersionIsAsked()
@@ -315,6 +317,35 @@ void FirmwareUpdateSectionTest::fileNameIsTheLastPathPart()
     QFETCH(QString, path);
     QFETCH(QString, name);
     QCOMPARE(FirmwareUpdateSection::fileNameOf(path), name);
+}
+
+void FirmwareUpdateSectionTest::progressBarClampsAndEases_data()
+{
+    QTest::addColumn<qreal>("given");
+    QTest::addColumn<qreal>("shown");
+    QTest::newRow("a quarter") << 0.25 << 0.25;
+    QTest::newRow("below 0") << -0.5 << 0.0;
+    QTest::newRow("past 1") << 1.7 << 1.0;
+    QTest::newRow("not a number") << qQNaN() << 0.0;
+    QTest::newRow("infinity") << qInf() << 0.0;
+}
+
+void FirmwareUpdateSectionTest::progressBarClampsAndEases()
+{
+    QFETCH(qreal, given);
+    QFETCH(qreal, shown);
+    FirmwareProgressBar bar(0.5);
+    bar.setFraction(given, false);
+    QCOMPARE(bar.fraction(), shown);
+    QCOMPARE(bar.shownFraction(), shown);
+
+    // Eased: it starts where it was and arrives at the new fraction.
+    FirmwareProgressBar eased(0.5);
+    eased.setFraction(given);
+    QCOMPARE(eased.fraction(), shown);
+    if (shown != 0.5)
+        QCOMPARE(eased.shownFraction(), 0.5);
+    QTRY_COMPARE_WITH_TIMEOUT(eased.shownFraction(), shown, 2000);
 }
 
 QTEST_MAIN(FirmwareUpdateSectionTest)
