@@ -152,6 +152,7 @@ private slots:
     void imageIsCutIntoChunks_data();
     void imageIsCutIntoChunks();
     void chunkSizeStaysForLaterUploads();
+    void uploadsOnTheEventLoopsOwnClock();
     void wireFormat();
     void failureTexts_data();
     void failureTexts();
@@ -285,6 +286,20 @@ void FirmwareUploadTest::chunkSizeStaysForLaterUploads()
     b.firmware->setChunkSize(0);
     QVERIFY(!b.run(path).ok);
     QCOMPARE(b.upload->chunkSize(), 512);
+}
+
+void FirmwareUploadTest::uploadsOnTheEventLoopsOwnClock()
+{
+    Bench b;
+    QVERIFY(b.connect());
+    FirmwareUpload own;  // its waits on real timers, as in the program
+    own.setNetwork(&b.net);
+    const QByteArray image = makeImage(5000);
+    auto task = own.run(b.file(image));
+    QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 5000));
+    const FirmwareResult result = QCoro::waitFor(task);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(b.firmware->installedDigest(), sha256(image));
 }
 
 void FirmwareUploadTest::wireFormat()
