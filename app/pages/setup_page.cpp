@@ -2,6 +2,7 @@
 
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/pages/file_management_section.h"
+#include "app/system/firmware_update_section.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@ namespace velto {
 SetupPage::SetupPage(QWidget* parent)
     : QWidget(parent)
     , m_configuration(new FileManagementSection)
+    , m_firmware(new FirmwareUpdateSection)
 {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -28,6 +30,10 @@ SetupPage::SetupPage(QWidget* parent)
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(24, 24, 24, 24);
     page->addWidget(new NeumorphicCard(content), 0, Qt::AlignTop | Qt::AlignLeft);
+    // Beneath the configuration, as in the right half of the full page.
+    page->addSpacing(24);
+    m_firmware->setFixedWidth(360);
+    page->addWidget(m_firmware, 0, Qt::AlignTop | Qt::AlignLeft);
     page->addStretch(1);
 }
 

@@ -86,7 +86,7 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
         case 'T': out->args << QVariant(true); break;
         case 'F': out->args << QVariant(false); break;
         case 's':
-        case 'S': out->args << QVariant(QString::fromUtf8(&argv[i]->s)); break;
+        case 'S': out->args << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(argv[i]))); break;
         case 'b': {
             const int size = lo_blob_datasize(reinterpret_cast<lo_blob>(argv[i]));
             const char* p = static_cast<const char*>(lo_blob_dataptr(reinterpret_cast<lo_blob>(argv[i])));
@@ -240,6 +240,8 @@ void DeviceSim::clearReceived()
 void DeviceSim::answer(const std::function<void()>& send)
 {
     if (m_silent)
+        return;
+    if (m_answerDropShare > 0 && m_random.generateDouble() < m_answerDropShare)
         return;
     if (m_delayMs > 0 && m_delayClock) {
         // Answers already sent leave their timers behind; none is running.

@@ -65,6 +65,8 @@ public:
     void setEchoSets(bool on) { m_echoSets = on; }            // a set is echoed back
     void setSilent(bool on) { m_silent = on; }                // records, never answers
     void setDropShare(double share) { m_dropShare = share; }  // of incoming datagrams, 0..1
+    void setAnswerDropShare(double share) { m_answerDropShare = share; }  // of answers, 0..1
+    void setRandomSeed(quint32 seed) { m_random.seed(seed); }  // of the drops
     void setDelayMs(int ms) { m_delayMs = ms; }               // before every answer
     // The delay runs on this clock instead of real time, so a device that
     // answers seconds late costs a test nothing.
@@ -118,6 +120,7 @@ private:
     bool m_silent = false;
     bool m_verbose = false;
     double m_dropShare = 0;
+    double m_answerDropShare = 0;
     int m_delayMs = 0;
     std::shared_ptr<velto::NetworkClock> m_delayClock;
     std::vector<std::unique_ptr<velto::NetworkTimer>> m_delayed;

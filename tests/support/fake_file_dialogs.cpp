@@ -47,6 +47,14 @@ void FakeFileDialogs::cancelOpen()
     m_opens << OpenFileResult{};
 }
 
+void FakeFileDialogs::openFails(const QString& error)
+{
+    OpenFileResult r;
+    r.outcome = DialogOutcome::failed;
+    r.error = error;
+    m_opens << r;
+}
+
 void FakeFileDialogs::answerReplace(DialogOutcome outcome)
 {
     m_replaces << outcome;

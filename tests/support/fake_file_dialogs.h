@@ -24,6 +24,7 @@ public:
     // The open dialog picks `path`; with readContents the real file is read.
     void answerOpen(const QString& path);
     void cancelOpen();
+    void openFails(const QString& error);
     void answerReplace(DialogOutcome outcome);
 
     // What was asked, oldest first.

@@ -1,6 +1,7 @@
 // The device simulator as a program, for running the controller without a device.
 #include "tests/support/device_sim.h"
 #include "tests/support/sim_flash.h"
+#include "tests/support/sim_firmware.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     sim.setAnswerAck(!parser.isSet(noAck));
     sim.setVerbose(parser.isSet(verbose));
     velto::sim::installFlashHandlers(sim);
+    velto::sim::installFirmwareHandlers(sim);
     if (!sim.start(quint16(p), address)) {
         std::fprintf(stderr, "velto-sim: cannot listen on %s:%u\n", qPrintable(address.toString()), p);
         return 1;
