@@ -4,7 +4,10 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace velto {
 
@@ -32,6 +35,9 @@ OscLogList::OscLogList(const OscLogModel* model, QWidget* parent)
     // repaint with every new row costs several times the rows themselves.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
+    m_nextPaint.setSingleShot(true);
+    m_nextPaint.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextPaint, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     verticalScrollBar()->setSingleStep(OscLogGeometry::kLineHeight);
     // A thin bar that sits on the dark surface instead of the platform's.
     verticalScrollBar()->setStyleSheet(QStringLiteral(
@@ -65,7 +71,22 @@ void OscLogList::setBaseColor(const QColor& color)
 void OscLogList::contentChanged()
 {
     updateRange();
-    viewport()->update();
+    // However fast rows come, the lines are painted at most once a frame.
+    if (m_nextPaint.isActive())
+        return;
+    const qint64 frame = frameIntervalMs();
+    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : frame;
+    if (since >= frame)
+        viewport()->update();
+    else
+        m_nextPaint.start(int(frame - since));
+}
+
+qint64 OscLogList::frameIntervalMs() const
+{
+    const QScreen* s = screen();
+    const qreal rate = s ? s->refreshRate() : 0;
+    return rate >= 1 ? qint64(std::ceil(1000 / rate)) : 16;
 }
 
 void OscLogList::setBannerCount(int count)
@@ -174,6 +195,7 @@ void OscLogList::paintLine(
 
 void OscLogList::paintEvent(QPaintEvent*)
 {
+    m_sincePaint.start();
     m_painting = true;
     {
         QPainter p(viewport());

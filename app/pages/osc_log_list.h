@@ -9,6 +9,8 @@
 #include "app/pages/osc_log_tip.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace velto {
 
@@ -80,6 +82,9 @@ private:
     int m_banner = 0;
     QColor m_base = QColor(0xFF2A2A2Cu);
     bool m_painting = false;
+    qint64 frameIntervalMs() const;
+    QElapsedTimer m_sincePaint;
+    QTimer m_nextPaint;
     Hit m_pressed;
     OscLogTip m_tip;
 };

@@ -6,6 +6,8 @@
 #include "app/pages/osc_log_table.h"
 #include "engine/engine.h"
 
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -117,6 +119,28 @@ private slots:
         QCOMPARE(m_table->model().size(), OscLogModel::kMaxEntries);
         QCOMPARE(m_engine->pendingPostFrameCallbacks(), 0);
         QCOMPARE(m_counter->paints, before);
+    }
+
+    void theShownLogPaintsAtMostOncePerFrame()
+    {
+        m_table->show();
+        m_table->setActive(true);
+        settle();
+        PaintCounter listPaints(m_table->list()->viewport());
+        QElapsedTimer clock;
+        clock.start();
+        // A row every few milliseconds, faster than any screen draws.
+        for (int i = 0; i < 200; ++i) {
+            logOscMessage(QStringLiteral("/stream"), OscArgs{i}, {}, Direction::received, OscStatus::ok);
+            QTest::qWait(4);
+        }
+        settle();
+        const qint64 elapsed = clock.elapsed();
+        const qreal rate = m_table->screen()->refreshRate();
+        const qint64 frames = qint64(elapsed * (rate >= 1 ? rate : 60) / 1000) + 2;
+        QCOMPARE(m_table->model().size(), 200);
+        QVERIFY2(listPaints.paints <= frames,
+            qPrintable(QStringLiteral("%1 paints in %2 ms").arg(listPaints.paints).arg(elapsed)));
     }
 };
 
