@@ -1,3 +1,5 @@
+// Network, connecting: one attempt per connect() from the host lookup to the
+// bound socket, overtaken by any newer connect or a disconnect.
 #include "app/link/network.h"
 
 #include "app/link/network_common.h"

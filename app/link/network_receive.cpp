@@ -1,3 +1,5 @@
+// Network, receiving: the datagram drain, bundles and messages from the
+// connected device only, into the registry.
 #include "app/link/network.h"
 
 #include "app/link/debug_log.h"

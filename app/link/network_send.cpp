@@ -1,3 +1,5 @@
+// Network, sending: the 33 ms coalescing queue, bundles, deferred writes and
+// the sent-message log, the last two paced by one kind of rate limiter.
 #include "app/link/network.h"
 
 #include "app/link/debug_log.h"
@@ -5,6 +7,7 @@
 #include "app/link/osc_bundle.h"
 #include "app/link/osc_log_records.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace velto {

@@ -211,9 +211,21 @@ void SliderTest::doubleTapThatDragsIsNoDoubleTap()
     QVERIFY(!rig.calls.contains(0.5));
 }
 
+namespace {
+
+// One touch screen for the whole run: Qt keeps every device it registers
+// and never deletes them, so one per test would leak.
+QPointingDevice* touchScreen()
+{
+    static QPointingDevice* const screen = QTest::createTouchDevice();
+    return screen;
+}
+
+} // namespace
+
 void SliderTest::touchDoubleTap()
 {
-    QPointingDevice* screen = QTest::createTouchDevice();
+    QPointingDevice* screen = touchScreen();
     Rig rig(crossfader());
     rig.slider->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.slider.get()));
@@ -228,7 +240,7 @@ void SliderTest::touchDoubleTap()
 
 void SliderTest::secondPointerIsIgnored()
 {
-    QPointingDevice* screen = QTest::createTouchDevice();
+    QPointingDevice* screen = touchScreen();
     Rig rig(crossfader());
     rig.slider->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.slider.get()));
