@@ -30,8 +30,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELTO_BUILD_BENCH=OFF -DVELTO_BUILD_GALLERY=OFF \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" > /dev/null
 cmake --build build-asan
-ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:suppressions=$PWD/scripts/lsan.supp" \
-LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
+# Leaks are checked too. Qt is built without frame pointers, so stacks are
+# unwound the slow way (complete through Qt; the suites take about 30 s
+# instead of 15 s on two cores): a leak inside Qt then still names the code
+# of ours that caused it.
+ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 if [ -f scripts/avahi-test.sh ]; then
