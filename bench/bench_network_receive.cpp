@@ -3,12 +3,24 @@
 // each with a listener. Reported: messages per second through decode and
 // dispatch (time inside the link's passes), the same over the whole run, and
 // the longest single pass and event-loop turn.
+//
+// Then the whole program, its window shown on the System page (offscreen):
+// the simulator sends at a steady rate to an address nothing listens on, so
+// every message is logged. Reported: the program's CPU per message and as a
+// share of one core, and its resident memory at the end.
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -170,5 +182,133 @@ void BM_ReceiveBundledMessages(benchmark::State& state)
     state.counters["bundles"] = double(bundles.size());
 }
 BENCHMARK(BM_ReceiveBundledMessages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The program's user and system time so far, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name, which is in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+double residentMegabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// The program started against the simulator, connected, its window shown.
+struct Program {
+    QTemporaryDir config;
+    QProcess process;
+
+    bool start(velto::sim::DeviceSim& sim)
+    {
+        QDir(config.path()).mkpath(QStringLiteral("VELTO"));
+        QFile conf(config.filePath(QStringLiteral("VELTO/VELTO Controller.conf")));
+        if (!conf.open(QIODevice::WriteOnly))
+            return false;
+        conf.write(QByteArray("[General]\nrecent_endpoints=127.0.0.1:") + QByteArray::number(sim.port()) + '\n');
+        conf.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELTO_DISCOVERY_OFFLINE"), QStringLiteral("1"));
+        process.setProcessEnvironment(env);
+        // Its debug lines are not what is measured.
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(QStringLiteral(VELTO_OUT_DIR "/VELTO_Controller"), {});
+        if (!process.waitForStarted())
+            return false;
+        QElapsedTimer wait;
+        wait.start();
+        while (!sim.hasPeer() && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Let start-up settle before measuring.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return sim.hasPeer() && process.state() == QProcess::Running;
+    }
+    ~Program()
+    {
+        process.terminate();
+        if (!process.waitForFinished(3000))
+            process.kill();
+        process.waitForFinished(1000);
+    }
+};
+
+// Sends `perSecond` datagrams for `seconds`, evenly, each made by `message`.
+void sendSteadily(velto::sim::DeviceSim& sim, int perSecond, double seconds, const QByteArray& datagram)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sent = 0;
+    const qint64 total = qint64(perSecond * seconds);
+    while (sent < total) {
+        const qint64 due = clock.nsecsElapsed() * perSecond / 1'000'000'000;
+        for (; sent < std::min(due, total); ++sent)
+            sim.sendRaw(sim.peer(), sim.peerPort(), datagram);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+}
+
+void BM_ProgramWithWindowShown(benchmark::State& state)
+{
+    const int perSecond = int(state.range(0));
+    const int argCount = int(state.range(1));
+    constexpr double kSeconds = 5;
+    velto::sim::DeviceSim sim;
+    sim.setEchoSets(false);
+    if (!sim.start()) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    Program program;
+    if (!program.start(sim)) {
+        state.SkipWithError("the program did not connect to the simulator");
+        return;
+    }
+    QVariantList args;
+    for (int i = 0; i < argCount; ++i)
+        args << QVariant(i % 2 == 0);
+    const QByteArray datagram = velto::sim::encodeWithLiblo(QStringLiteral("/bench/nobody/listens"), args);
+    const qint64 pid = program.process.processId();
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds(pid);
+        QElapsedTimer clock;
+        clock.start();
+        sendSteadily(sim, perSecond, kSeconds, datagram);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        cpu += cpuSeconds(pid) - before;
+        wall += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double messages = double(perSecond) * kSeconds * double(state.iterations());
+    state.counters["cpu_us_per_msg"] = cpu / messages * 1e6;
+    state.counters["core_percent"] = cpu / wall * 100;
+    state.counters["rss_mb"] = residentMegabytes(pid);
+    state.counters["datagram_bytes"] = double(datagram.size());
+}
+// 1000 small messages a second; then large datagrams (8000 boolean tags).
+BENCHMARK(BM_ProgramWithWindowShown)->Args({1000, 1})->Args({200, 8000})
+    ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

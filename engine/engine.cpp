@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 namespace velto::engine {
 namespace {
@@ -58,6 +59,11 @@ MethodChannel PluginRegistrar::channel(const QString& channelName) const
 Engine::Engine(Project project)
     : m_project(std::move(project))
 {
+    // No frame may come at all (hidden, minimised): the work then runs once
+    // the events already queued are served.
+    m_postFrameFallback.setSingleShot(true);
+    m_postFrameFallback.setInterval(0);
+    QObject::connect(&m_postFrameFallback, &QTimer::timeout, this, &Engine::runPostFrameCallbacks);
 }
 
 Engine::~Engine()
@@ -135,12 +141,30 @@ void Engine::setNextFrameCallback(std::function<void()> callback)
         m_view->update();
 }
 
+void Engine::addPostFrameCallback(std::function<void()> callback)
+{
+    m_postFrame.push_back(std::move(callback));
+    if (!m_postFrameFallback.isActive())
+        m_postFrameFallback.start();
+}
+
+void Engine::runPostFrameCallbacks()
+{
+    m_postFrameFallback.stop();
+    auto callbacks = std::exchange(m_postFrame, {});
+    for (const auto& cb : callbacks)
+        guarded(cb);
+}
+
 void Engine::frameDone()
 {
-    if (m_nextFrame.empty())
+    if (m_nextFrame.empty() && m_postFrame.empty())
         return;
-    auto callbacks = std::move(m_nextFrame);
-    m_nextFrame.clear();
+    auto callbacks = std::exchange(m_nextFrame, {});
+    for (auto& cb : m_postFrame)
+        callbacks.push_back(std::move(cb));
+    m_postFrame.clear();
+    m_postFrameFallback.stop();
     // After the frame, not inside its paint.
     QMetaObject::invokeMethod(this, [callbacks = std::move(callbacks)]() {
         for (const auto& cb : callbacks)

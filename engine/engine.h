@@ -8,6 +8,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -86,7 +87,14 @@ public:
     // The application's side of a channel.
     MethodChannel appChannel(const QString& name) { return MethodChannel(&m_messenger, name, Messenger::Side::App); }
 
+    // Runs `callback` once after the next frame and asks for that frame.
     void setNextFrameCallback(std::function<void()> callback);
+    // Runs `callback` once after the next frame that is drawn anyway, or on a
+    // zero timer when none comes first (a hidden or minimised view is never
+    // painted). Asks for no frame.
+    void addPostFrameCallback(std::function<void()> callback);
+    // Post-frame callbacks waiting to run.
+    int pendingPostFrameCallbacks() const { return int(m_postFrame.size()); }
     void forceRedraw();
     void reloadSystemFonts();
     // Library-wide: the host asks before any engine exists.
@@ -100,6 +108,7 @@ public:
 
 private:
     explicit Engine(Project project);
+    void runPostFrameCallbacks();
 
     Project m_project;
     Messenger m_messenger;
@@ -107,6 +116,8 @@ private:
     QLibrary m_module;
     QHash<QString, std::shared_ptr<PluginRegistrar>> m_registrars;
     std::vector<std::function<void()>> m_nextFrame;
+    std::vector<std::function<void()>> m_postFrame;
+    QTimer m_postFrameFallback;
 };
 
 } // namespace velto::engine

@@ -4,6 +4,7 @@
 // the "/sync" and "/ack" handshake, the keep-alive, the silence watchdog, the
 // 33 ms send queue and the receive path into OscRegistry.
 #include "app/link/network_clock.h"
+#include "app/link/network_rate_limiter.h"
 #include "app/link/network_socket.h"
 #include "app/link/osc_codec.h"
 #include "app/link/osc_types.h"
@@ -148,6 +149,8 @@ private:
     void bindAndStart(quint64 generation, const QHostAddress& address);
     void failAttempt(quint64 generation, const QString& error);
     void finishAttempt(quint64 generation, ConnectOutcome outcome, const QString& error);
+    void abortAttempts();
+    void startHandshakeTimers();
     void stopLinkTimers();
     void closeSocket();
 
@@ -157,8 +160,6 @@ private:
     void onWatchdogTick();
     void onReconnectTick();
     void onDrainContinue();
-    void onTxTimeout();
-    void onLogTimeout();
     void scheduleReconnect();
 
     // Sending.
@@ -205,13 +206,13 @@ private:
     bool m_acknowledged = false;
     QString m_lastHost;
     std::optional<int> m_lastPort;
-    std::optional<Clock> m_lastLogFlush;  // unset: the first message is logged at once
-    std::unique_ptr<NetworkTimer> m_logTimer;
+    // The sent-message log shows the newest message once per interval.
+    std::unique_ptr<RateLimiter> m_logLimiter;
     std::optional<QString> m_logAddress;
     OscArgs m_logArgs;
+    // Coalescing: the queue goes out once per interval.
     QList<OscMessage> m_txQueue;
-    std::unique_ptr<NetworkTimer> m_txTimer;
-    std::optional<Clock> m_lastTxFlush;
+    std::unique_ptr<RateLimiter> m_txLimiter;
 
     // The attempts still running, oldest first, and who waits for each.
     QList<AttemptHandle> m_attempts;

@@ -3,6 +3,8 @@
 #include "app/link/osc_json.h"
 #include "app/link/osc_registry.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace velto {
@@ -130,45 +132,118 @@ bool jsonToArgs(const OscJsonValue& value, OscArgs* out, QString* why)
     return true;
 }
 
-void take(const QString& address, const OscJsonValue& value, OscConfigFile::Parsed* parsed)
+// Skipped lines name the address, cut where it gets long.
+QString shortened(const QString& address)
 {
-    OscConfigFile::Entry entry{address, {}};
-    QString why;
-    if (jsonToArgs(value, &entry.args, &why))
-        parsed->entries.append(std::move(entry));
-    else
-        parsed->skipped.append(address + QStringLiteral(": ") + why);
+    constexpr qsizetype kShown = 80;
+    if (address.size() <= kShown)
+        return address;
+    return address.left(kShown) + QStringLiteral("… (%1 characters)").arg(address.size());
 }
 
-void walk(const OscJsonValue& object, const QString& path, OscConfigFile::Parsed* parsed)
+// Why a key cannot stand in an address, or empty when it can. A key may
+// hold "/" (it then names several levels), but every part must be a real
+// segment: one that saving writes back as the same key.
+QString keyProblem(const QString& key)
 {
-    // A node's own value comes before its children. Of repeated keys the
-    // last one counts, as in any JSON object.
-    if (!path.isEmpty()) {
-        const OscJsonValue* own = nullptr;
-        for (const OscJsonMember& member : object.object()) {
-            if (member.key == kValueKey)
-                own = &member.value;
-        }
-        if (own)
-            take(path, *own, parsed);
+    if (key.isEmpty())
+        return QStringLiteral("an empty key is not a part of an address");
+    for (const QStringView part : QStringView(key).split(u'/')) {
+        if (part.isEmpty())
+            return QStringLiteral("\"%1\" has an empty part").arg(key);
+        if (part == u"." || part == u"..")
+            return QStringLiteral("\"%1\" cannot be a part of an address").arg(part);
+        if (part == kValueKey)
+            return QStringLiteral("\"__value\" cannot be a part of an address");
     }
-    for (const OscJsonMember& member : object.object()) {
-        if (member.key == kValueKey)
-            continue;
-        const QString address = path + u'/' + member.key;
-        // A key with "/" in it may hide the marker as a segment; such an
-        // address would be written back as a node's own value.
-        if (member.key.split(u'/').contains(kValueKey)) {
-            parsed->skipped.append(address + QStringLiteral(": \"__value\" cannot be a part of an address"));
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key[i];
+        if (c.isNull())
+            return QStringLiteral("a key with a NUL is not a part of an address");
+        if (c.isHighSurrogate() && i + 1 < key.size() && key[i + 1].isLowSurrogate()) {
+            ++i;
             continue;
         }
-        if (member.value.isObject())
-            walk(member.value, address, parsed);
-        else
-            take(address, member.value, parsed);
+        if (c.isSurrogate())
+            return QStringLiteral("a key with a lone surrogate is not a part of an address");
     }
+    return {};
 }
+
+// Walks the tree depth first. `path` is the address so far; each level
+// appends its key and takes it off again, so a deep tree never copies the
+// path per level.
+class Walker {
+public:
+    explicit Walker(OscConfigFile::Parsed* parsed) : m_parsed(parsed) {}
+
+    void walk(const OscJsonValue& object)
+    {
+        const OscJsonValue::Object& members = object.object();
+        // Of repeated keys only the last counts, as in any JSON object: the
+        // others are neither entries nor dispatches.
+        QHash<QStringView, size_t> last;
+        last.reserve(qsizetype(members.size()));
+        for (size_t i = 0; i < members.size(); ++i)
+            last.insert(QStringView(members[i].key), i);
+
+        // A node's own value comes before its children.
+        if (!m_path.isEmpty()) {
+            if (const auto own = last.constFind(QStringView(kValueKey)); own != last.constEnd())
+                take(members[*own].value);
+        }
+        for (size_t i = 0; i < members.size(); ++i) {
+            const OscJsonMember& member = members[i];
+            if (member.key == kValueKey || last.value(QStringView(member.key)) != i)
+                continue;
+            const qsizetype mark = m_path.size();
+            m_path += u'/';
+            m_path += member.key;
+            if (const QString why = keyProblem(member.key); !why.isEmpty())
+                skip(why);
+            else if (m_path.size() > OscConfigFile::kMaxAddressChars)
+                skip(QStringLiteral("the address is longer than %1 characters").arg(OscConfigFile::kMaxAddressChars));
+            else if (member.value.isObject())
+                walk(member.value);
+            else
+                take(member.value);
+            m_path.truncate(mark);
+        }
+    }
+
+    // Says how many skipped values the list leaves out.
+    void finish()
+    {
+        if (m_unlisted > 0)
+            m_parsed->skipped.append(QStringLiteral("%1 more values skipped").arg(m_unlisted));
+    }
+
+private:
+    void take(const OscJsonValue& value)
+    {
+        OscConfigFile::Entry entry{m_path, {}};
+        QString why;
+        if (jsonToArgs(value, &entry.args, &why))
+            m_parsed->entries.append(std::move(entry));
+        else
+            skip(why);
+    }
+
+    // The list names the first skipped values only; a hostile file may
+    // hold hundreds of thousands.
+    void skip(const QString& why)
+    {
+        constexpr qsizetype kMaxListed = 100;
+        if (m_parsed->skipped.size() < kMaxListed)
+            m_parsed->skipped.append(shortened(m_path) + QStringLiteral(": ") + why);
+        else
+            ++m_unlisted;
+    }
+
+    OscConfigFile::Parsed* m_parsed;
+    QString m_path;
+    qsizetype m_unlisted = 0;
+};
 
 } // namespace
 
@@ -226,7 +301,9 @@ OscConfigFile::Parsed OscConfigFile::parse(QByteArrayView text)
         parsed.error = QStringLiteral("The top level of a configuration file must be an object");
         return parsed;
     }
-    walk(json.value, QString(), &parsed);
+    Walker walker(&parsed);
+    walker.walk(json.value);
+    walker.finish();
     return parsed;
 }
 

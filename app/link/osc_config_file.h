@@ -25,6 +25,12 @@ struct [[nodiscard]] ConfigFileResult {
 
 class OscConfigFile {
 public:
+    // No real configuration comes near this; a larger file is refused before
+    // it is read.
+    static constexpr qint64 kMaxFileBytes = 2 * 1024 * 1024;
+    // An address longer than this is skipped, with its subtree.
+    static constexpr int kMaxAddressChars = 256;
+
     struct Entry {
         QString address;
         OscArgs args;
@@ -42,7 +48,9 @@ public:
     // The values of a file, without touching the registry. Accepted values:
     // whole numbers, reals, text and booleans, or an array of them, in which
     // an inner array of whole numbers 0..255 is byte data. Any other value is
-    // skipped and listed.
+    // skipped and listed, and so is a key that is no address part ("", "..",
+    // a NUL, a lone surrogate, an empty part as in "/"). Of a key repeated in
+    // one object the last counts.
     static Parsed parse(QByteArrayView text);
 };
 

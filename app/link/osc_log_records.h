@@ -17,10 +17,25 @@ struct OscLogEntry {
     OscStatus status = OscStatus::ok;
     Direction direction = Direction::received;
     QDateTime time;
-    QString address;
-    QString argsText;  // each argument's text form, joined with ", "
+    QString address;   // at most kMaxAddressChars, then "…"
+    QString argsText;  // a preview of the arguments, at most about kMaxArgsChars
     QByteArray bytes;  // empty, except one zero byte on rows the registry adds
 };
+
+// A row keeps a bounded preview, never the arguments themselves: a device
+// may send 64 KiB datagrams, and the log holds thousands of rows.
+constexpr int kMaxArgsChars = 300;
+constexpr int kMaxAddressChars = 512;
+// Deferred rows waiting for their frame, at most as many as the log keeps.
+constexpr int kMaxPendingRows = 5000;
+
+// The arguments as the log shows them: each argument's text form joined with
+// ", ", as long as it fits in kMaxArgsChars. Past that a blob shows its first
+// bytes and its size ("[1, 2, 3, … 8192 bytes]"), a text its start and "…",
+// and a list that does not fit ends in "… <n> arguments".
+QString oscArgsPreview(const OscArgs& args);
+// The address, cut to kMaxAddressChars with "…".
+QString oscAddressPreview(const QString& address);
 
 // What the log page's state implements.
 class OscLogSink {
@@ -61,10 +76,14 @@ void logOscMessage(const QString& address, const OscArg& value, const QByteArray
     Direction direction, OscStatus status);
 
 // The same, in a callback after the next frame, for callers that may run
-// while a frame is being built. Without an engine view (tests, tools) the
-// callback is queued on the event loop instead.
+// while a frame is being built. No frame is asked for: the rows wait for a
+// frame that is drawn anyway or, when none comes, for the event loop. At
+// most kMaxPendingRows wait; beyond that the oldest go, as the log would
+// drop them anyway.
 void logOscMessageAfterFrame(const QString& address, const OscArgs& args, const QByteArray& bytes,
     Direction direction, OscStatus status);
+// Rows made by logOscMessageAfterFrame that have not reached the log yet.
+int pendingOscLogRows();
 
 // "OK", "ERROR", "FAIL".
 QString oscStatusName(OscStatus status);

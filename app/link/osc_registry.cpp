@@ -138,14 +138,26 @@ ConfigFileResult OscRegistry::saveToFile(const QString& path) const
     // Written beside the target and renamed over it, so a failed save never
     // leaves a truncated file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         return result;
     }
-    if (file.write(text) != text.size() || !file.commit()) {
+    // A full disk first shows as a short write with no error set; only the
+    // write after it fails, with the reason ("No space left on device").
+    qint64 written = 0;
+    while (written < text.size()) {
+        const qint64 n = file.write(text.constData() + written, text.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != text.size()) {
         result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         file.cancelWriting();
+        return result;
     }
+    if (!file.commit())
+        result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     return result;
 }
 
@@ -157,11 +169,25 @@ ConfigFileResult OscRegistry::loadFromFile(const QString& path)
         result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
         return result;
     }
-    const QByteArray text = file.readAll();
+    auto tooLarge = [&] {
+        result.error = QStringLiteral("Cannot read %1: the file is larger than %2 MiB, which no configuration is")
+                           .arg(path)
+                           .arg(OscConfigFile::kMaxFileBytes / (1024 * 1024));
+        return result;
+    };
+    // Refused before it is read: parsing a huge file would hold the event
+    // loop and gigabytes of memory.
+    if (file.size() > OscConfigFile::kMaxFileBytes)
+        return tooLarge();
+    // A file that grows meanwhile, or one that reports no size, is read only
+    // up to the limit.
+    const QByteArray text = file.read(OscConfigFile::kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
         return result;
     }
+    if (text.size() > OscConfigFile::kMaxFileBytes)
+        return tooLarge();
     OscConfigFile::Parsed parsed = OscConfigFile::parse(text);
     result.skipped = parsed.skipped;
     if (!parsed.error.isEmpty()) {

@@ -1,88 +1,19 @@
 #pragma once
 
-// The OSC log's table parts: the header with the filter menus and the list,
-// which paints only the lines in view and carries the "more messages below"
-// banner. Both are views of an OscLogModel; the page owns the state.
+// The OSC log's list, which paints only the lines in view and carries the
+// "more messages below" banner. Like the header it is a view of an
+// OscLogModel; the page owns the state.
 #include "app/link/osc_log_model.h"
 #include "app/controls/common/palette.h"
+#include "app/pages/osc_log_glyphs.h"
+#include "app/pages/osc_log_header.h"
+#include "app/pages/osc_log_tip.h"
 
 #include <QAbstractScrollArea>
-#include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
-#include <QWidget>
-
-class QMenu;
 
 namespace velto {
-
-// The cells of a row, left to right, after the 24-pixel toggle column.
-enum class OscLogColumn { status, direction, time, address, args, download };
-
-// Widths and positions shared by the header and the rows.
-struct OscLogGeometry {
-    static constexpr int kToggleWidth = 24;
-    static constexpr int kLineHeight = 22;
-    static constexpr int kBannerHeight = 26;
-    // The cell's left and right edge for a row of the given width.
-    static QPair<int, int> columnSpan(OscLogColumn column, int width);
-    static QRect cellRect(OscLogColumn column, int width, int top);
-};
-
-// A dark rounded box with light text above a cell, shown once the pointer
-// has rested there for 350 ms.
-class OscLogTip : public QObject {
-    Q_OBJECT
-public:
-    static constexpr int kRestMs = 350;
-    explicit OscLogTip(QWidget* owner);
-    // The pointer rests over `cell` (owner coordinates) with this text; an
-    // empty text hides the tip.
-    void hover(const QRect& cell, const QString& text);
-    void hide();
-    bool isShown() const;
-    QString text() const { return m_text; }
-    QWidget* bubble() const;
-
-private:
-    void show();
-
-    QWidget* m_owner;
-    QPointer<QWidget> m_bubble;
-    QTimer m_rest;
-    QRect m_cell;
-    QString m_text;
-};
-
-class OscLogHeader : public QWidget {
-    Q_OBJECT
-public:
-    explicit OscLogHeader(QWidget* parent = nullptr);
-
-    // Ticks follow the model's filters each time a menu opens.
-    void setModel(const OscLogModel* model) { m_model = model; }
-    QMenu* statusMenu() const { return m_statusMenu; }
-    QMenu* directionMenu() const { return m_directionMenu; }
-
-    QSize sizeHint() const override;
-
-signals:
-    void statusToggled(velto::OscStatus status);
-    void directionToggled(velto::Direction direction);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    void syncTicks();
-
-    const OscLogModel* m_model = nullptr;
-    QMenu* m_statusMenu;
-    QMenu* m_directionMenu;
-    OscLogTip m_tip;
-};
 
 class OscLogList : public QAbstractScrollArea {
     Q_OBJECT
@@ -145,14 +76,16 @@ private:
     };
     Hit hitAt(const QPoint& pos) const;
     void updateRange();
-    struct RowGlyphs;
-    void paintLine(QPainter& p, const QFontMetrics& fm, const RowGlyphs& glyphs, int index, const QRect& rect) const;
+    void paintLine(QPainter& p, const QFontMetrics& fm, const OscLogGlyphs& glyphs, int index, const QRect& rect) const;
     void hoverAt(const QPoint& pos);
 
     const OscLogModel* m_model;
     int m_banner = 0;
     QColor m_base = QColor(palette::kInset);
     bool m_painting = false;
+    qint64 frameIntervalMs() const;
+    QElapsedTimer m_sincePaint;
+    QTimer m_nextPaint;
     Hit m_pressed;
     OscLogTip m_tip;
 };

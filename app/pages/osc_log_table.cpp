@@ -56,7 +56,15 @@ OscLogTable::OscLogTable(OscLogKey& key, DownloadAction onDownload, QWidget* par
     m_scroll.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_scroll, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& v) { m_list->verticalScrollBar()->setValue(v.toInt()); });
-    connect(&m_scroll, &QVariantAnimation::finished, this, [this] { setFollow(atEnd()); });
+    connect(&m_scroll, &QVariantAnimation::finished, this, [this] {
+        // Rows that came during the last steps moved the end on: a list
+        // that follows goes after it rather than stopping short.
+        if (m_followBottom && !atEnd()) {
+            scrollToBottom();
+            return;
+        }
+        setFollow(atEnd());
+    });
 
     QScrollBar* bar = m_list->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &OscLogTable::onScroll);

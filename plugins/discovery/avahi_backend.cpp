@@ -17,6 +17,8 @@ namespace velto::plugins::dnssd {
 namespace {
 
 constexpr int kFirstReportMs = 1000;
+constexpr size_t kMaxServices = AvahiBackend::kMaxServices;
+constexpr size_t kMaxPlacesPerService = AvahiBackend::kMaxPlacesPerService;
 
 struct Entry;
 
@@ -183,6 +185,8 @@ void onBrowse(AvahiServiceBrowser* browser, AvahiIfIndex interface, AvahiProtoco
     case AVAHI_BROWSER_NEW: {
         auto it = std::find_if(s->entries.begin(), s->entries.end(), same);
         if (it == s->entries.end()) {
+            if (s->entries.size() >= kMaxServices)
+                break;
             Entry& e = s->entries.emplace_back();
             e.session = s;
             e.name = name;
@@ -193,7 +197,7 @@ void onBrowse(AvahiServiceBrowser* browser, AvahiIfIndex interface, AvahiProtoco
         const bool known = std::any_of(it->resolvers.begin(), it->resolvers.end(), [&](const Resolver& r) {
             return r.interface == interface && r.protocol == protocol;
         });
-        if (!known)
+        if (!known && it->resolvers.size() < 2 * kMaxPlacesPerService)
             addResolvers(avahi_service_browser_get_client(browser), *it, interface, protocol);
         s->scheduleReport();
         break;

@@ -17,6 +17,13 @@ namespace velto::plugins::dnssd {
 // the daemon comes back.
 class AvahiBackend : public Backend {
 public:
+    // Anyone on the network can announce services. Past these caps new ones
+    // are ignored, so a flood grows neither memory nor the list pushed on
+    // every change; a real network holds a handful of devices.
+    static constexpr size_t kMaxServices = 64;
+    // Interface and protocol pairs of one service, two resolvers each.
+    static constexpr size_t kMaxPlacesPerService = 8;
+
     AvahiBackend();
     ~AvahiBackend() override;
 

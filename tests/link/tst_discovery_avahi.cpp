@@ -10,6 +10,7 @@
 #include "app/link/network.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
+#include "plugins/discovery/avahi_backend.h"
 #include "plugins/discovery/discovery_plugin.h"
 #include "tests/support/device_sim.h"
 
@@ -93,6 +94,7 @@ private slots:
     void init();
     void publishedDeviceIsFoundAndConnected();
     void twoPublishedDevicesNeedThePicker();
+    void aFloodOfServicesIsCapped();
 };
 
 void DiscoveryAvahiTest::initTestCase()
@@ -151,6 +153,23 @@ void DiscoveryAvahiTest::twoPublishedDevicesNeedThePicker()
     QVERIFY(stack.discovery->connected());
     QVERIFY(!stack.discovery->needsPicker());
     QCOMPARE(recent_endpoints::load(), QStringList{QStringLiteral("127.0.0.1:%1").arg(two.port())});
+}
+
+void DiscoveryAvahiTest::aFloodOfServicesIsCapped()
+{
+    // Anyone on the network may announce as many services as it likes.
+    constexpr int kCap = int(plugins::dnssd::AvahiBackend::kMaxServices);
+    std::vector<std::unique_ptr<Publication>> flood;
+    for (int i = 0; i < kCap + 6; ++i)
+        flood.push_back(std::make_unique<Publication>(QStringLiteral("VELTO Flood %1").arg(i), 20000 + i));
+    for (auto& pub : flood)
+        QVERIFY(pub->established());
+
+    Stack stack;
+    QTRY_VERIFY_WITH_TIMEOUT(stack.discovery->devices().size() == kCap, kFindMs);
+    // Every announcement is in by now; the ones past the cap stay out.
+    QTest::qWait(1500);
+    QCOMPARE(stack.discovery->devices().size(), kCap);
 }
 
 QTEST_GUILESS_MAIN(DiscoveryAvahiTest)

@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace velto;
 
 Q_DECLARE_METATYPE(velto::OscArgs)
@@ -86,6 +91,11 @@ private slots:
     void saveFailuresLeaveTheOldFile_data();
     void saveFailuresLeaveTheOldFile();
     void deepNestingIsRefused();
+    void skippedValuesAreListedUpToACap();
+    void repeatedKeysDispatchOnce();
+    void oversizedFilesAreRefusedUnread_data();
+    void oversizedFilesAreRefusedUnread();
+    void saveOnAFullDiskSaysSo();
 };
 
 void TestOscConfigFile::writesTheFormat_data()
@@ -176,6 +186,33 @@ void TestOscConfigFile::readsTheFormat_data()
     QTest::newRow("byte out of range skipped") << QByteArray(R"({"p":[1,[256]],"q":[[1.5]]})") << QStringList{}
                                                << QStringList{"/p: element 1 is an array but not byte data (whole numbers 0..255)",
                                                               "/q: element 0 is an array but not byte data (whole numbers 0..255)"};
+    QTest::newRow("repeated key counts once, the last wins") << QByteArray(R"({"a":1,"b":2,"a":3})")
+                                                             << QStringList{"/b = Integer 2", "/a = Integer 3"}
+                                                             << QStringList{};
+    QTest::newRow("repeated own value counts once") << QByteArray(R"({"a":{"__value":1,"x":0,"__value":2}})")
+                                                    << QStringList{"/a = Integer 2", "/a/x = Integer 0"} << QStringList{};
+    QTest::newRow("repeated object: only the last is walked")
+        << QByteArray(R"({"o":{"x":1},"o":{"y":2}})") << QStringList{"/o/y = Integer 2"} << QStringList{};
+    QTest::newRow("keys that are no address part skipped")
+        << QByteArray(R"({"":1,"..":2,".":3,"/":4,"a//b":5,"ok":6})") << QStringList{"/ok = Integer 6"}
+        << QStringList{"/: an empty key is not a part of an address", "/..: \"..\" cannot be a part of an address",
+                       "/.: \".\" cannot be a part of an address", "//: \"/\" has an empty part",
+                       "/a//b: \"a//b\" has an empty part"};
+    QTest::newRow("NUL in a key skipped") << QByteArray(R"({"a\u0000b":1,"c":2})") << QStringList{"/c = Integer 2"}
+                                          << QStringList{QStringLiteral("/a") + QChar(0) + QStringLiteral("b: a key with a NUL is not a part of an address")};
+    QTest::newRow("lone surrogate in a key skipped")
+        << QByteArray(R"({"a\ud800":1,"\udc00":2,"\ud83d\ude00":3})")
+        << QStringList{QStringLiteral("/\U0001F600 = Integer 3")}
+        << QStringList{QStringLiteral("/a") + QChar(0xD800) + QStringLiteral(": a key with a lone surrogate is not a part of an address"),
+                       QStringLiteral("/") + QChar(0xDC00) + QStringLiteral(": a key with a lone surrogate is not a part of an address")};
+    // Small stand-ins for a hostile file: long keys nested deep, where every
+    // level would otherwise copy the whole path.
+    QTest::newRow("too long an address skipped with its subtree")
+        << QByteArray("{\"ok\":1,\"" + QByteArray(100, 'k') + "\":{\"" + QByteArray(100, 'l') + "\":{\"" + QByteArray(100, 'm')
+                      + "\":{\"x\":1,\"y\":2}}}}")
+        << QStringList{"/ok = Integer 1"}
+        << QStringList{QStringLiteral("/") + QString(79, u'k')
+                       + QStringLiteral("… (303 characters): the address is longer than 256 characters")};
     QTest::newRow("object or null in an array skipped") << QByteArray(R"({"p":[1,{}],"q":[null]})") << QStringList{}
                                                         << QStringList{"/p: element 1 is an object",
                                                                        "/q: element 0 is null"};
@@ -334,6 +371,120 @@ void TestOscConfigFile::deepNestingIsRefused()
     QVERIFY(saved.error.startsWith(QStringLiteral("Cannot write ") + missing + QStringLiteral(": ")));
     const ConfigFileResult loaded = registry().loadFromFile(missing);
     QVERIFY(loaded.error.startsWith(QStringLiteral("Cannot read ") + missing + QStringLiteral(": ")));
+}
+
+void TestOscConfigFile::skippedValuesAreListedUpToACap()
+{
+    QByteArray text = "{";
+    for (int i = 0; i < 150; ++i)
+        text += "\"n" + QByteArray::number(i) + "\":null,";
+    text += "\"ok\":1}";
+    const OscConfigFile::Parsed parsed = OscConfigFile::parse(text);
+    QCOMPARE(describe(parsed.entries), QStringList{"/ok = Integer 1"});
+    QCOMPARE(parsed.skipped.size(), 101);
+    QCOMPARE(parsed.skipped.first(), QStringLiteral("/n0: null is not a value"));
+    QCOMPARE(parsed.skipped[99], QStringLiteral("/n99: null is not a value"));
+    QCOMPARE(parsed.skipped.last(), QStringLiteral("50 more values skipped"));
+}
+
+void TestOscConfigFile::repeatedKeysDispatchOnce()
+{
+    // A small stand-in for a file with millions of copies of one key.
+    QByteArray text = "{\"x\":{";
+    for (int i = 0; i < 10000; ++i)
+        text += "\"y\":" + QByteArray::number(i) + ',';
+    text += "\"y\":-1}}";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copies.config"));
+    QVERIFY(writeFile(path, text));
+    QList<OscArgs> received;
+    registry().registerListener(QStringLiteral("/x/y"), OscListener([&](const OscArgs& args) { received << args; }));
+    const ConfigFileResult loaded = registry().loadFromFile(path);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(received, QList<OscArgs>{OscArgs{-1}});
+    QCOMPARE(registry().allParams().size(), 1);
+}
+
+void TestOscConfigFile::oversizedFilesAreRefusedUnread_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("at the limit loads") << OscConfigFile::kMaxFileBytes << false;
+    QTest::newRow("one byte over is refused") << OscConfigFile::kMaxFileBytes + 1 << true;
+}
+
+void TestOscConfigFile::oversizedFilesAreRefusedUnread()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
+    // A valid file padded with white space to the size under test.
+    QByteArray text = R"({"x":1})";
+    text += QByteArray(size - text.size(), ' ');
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.config"));
+    QVERIFY(writeFile(path, text));
+    int calls = 0;
+    registry().registerListener(QStringLiteral("/x"), OscListener([&](const OscArgs&) { ++calls; }));
+
+    const ConfigFileResult loaded = registry().loadFromFile(path);
+    if (refused) {
+        QCOMPARE(loaded.error, QStringLiteral("Cannot read %1: the file is larger than 2 MiB, which no configuration is").arg(path));
+        QCOMPARE(calls, 0);
+    } else {
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QCOMPARE(calls, 1);
+    }
+}
+
+void TestOscConfigFile::saveOnAFullDiskSaysSo()
+{
+    // A full disk of our own: a 16 KiB tmpfs that only a child process in
+    // its own mount namespace sees.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.config"));
+    registry().registerAddress(QStringLiteral("/big")).dispatch(OscArgs{QByteArray(64 * 1024, '\x7f')});
+    int pipeFds[2];
+    QVERIFY(::pipe(pipeFds) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        QByteArray answer = "skip:";
+        const bool root = ::geteuid() == 0;
+        if (::unshare(root ? CLONE_NEWNS : (CLONE_NEWUSER | CLONE_NEWNS)) != 0) {
+            answer += "no mount namespace";
+        } else {
+            if (!root) {
+                const QByteArray map = "0 " + QByteArray::number(::getuid()) + " 1";
+                QFile setgroups(QStringLiteral("/proc/self/setgroups"));
+                if (setgroups.open(QIODevice::WriteOnly))
+                    setgroups.write("deny");
+                setgroups.close();
+                QFile uidMap(QStringLiteral("/proc/self/uid_map"));
+                if (uidMap.open(QIODevice::WriteOnly))
+                    uidMap.write(map);
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("velto-full", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, "size=16k") != 0) {
+                answer += "cannot mount a tmpfs";
+            } else {
+                answer = registry().saveToFile(path).error.toUtf8();
+            }
+        }
+        [[maybe_unused]] const auto written = ::write(pipeFds[1], answer.constData(), size_t(answer.size()));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (answer.startsWith("skip:"))
+        QSKIP(answer.constData());
+    QCOMPARE(QString::fromUtf8(answer), QStringLiteral("Cannot write %1: No space left on device").arg(path));
 }
 
 QTEST_GUILESS_MAIN(TestOscConfigFile)

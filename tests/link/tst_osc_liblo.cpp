@@ -31,6 +31,22 @@ char* toString(const OscArg& arg)
 
 namespace {
 
+// liblo hands out its arguments as pointers into the packed message, which
+// are only 4-byte aligned: read them by copying, never through the union.
+template <class T>
+T argValue(const lo_arg* arg)
+{
+    T value;
+    std::memcpy(&value, arg, sizeof value);
+    return value;
+}
+
+const char* argText(const lo_arg* arg)
+{
+    return reinterpret_cast<const char*>(arg);
+}
+
+
 // The bytes a text goes out as: the low 8 bits of each UTF-16 unit.
 QByteArray wireText(const QString& text)
 {
@@ -92,11 +108,11 @@ void compareLibloArgs(const char* types, lo_arg** argv, int argc, const OscArgs&
         const OscArg& want = expected[i];
         QCOMPARE(types[i], want.typeTag());
         switch (types[i]) {
-        case 'i': QCOMPARE(argv[i]->i, qint32(quint32(quint64(want.toInt())))); break;
+        case 'i': QCOMPARE(argValue<int32_t>(argv[i]), qint32(quint32(quint64(want.toInt())))); break;
         case 'f':
-            QCOMPARE(std::bit_cast<quint32>(argv[i]->f), std::bit_cast<quint32>(float(want.toReal())));
+            QCOMPARE(std::bit_cast<quint32>(argValue<float>(argv[i])), std::bit_cast<quint32>(float(want.toReal())));
             break;
-        case 's': QCOMPARE(QByteArray(&argv[i]->s), wireText(want.toString())); break;
+        case 's': QCOMPARE(QByteArray(argText(argv[i])), wireText(want.toString())); break;
         case 'b': {
             auto blob = reinterpret_cast<lo_blob>(argv[i]);
             QCOMPARE(QByteArray(static_cast<const char*>(lo_blob_dataptr(blob)), lo_blob_datasize(blob)),
@@ -120,9 +136,9 @@ int record(const char* path, const char* types, lo_arg** argv, int argc, lo_mess
     Received r{path, types, {}};
     for (int i = 0; i < argc; ++i) {
         switch (types[i]) {
-        case 'i': r.args << OscArg(argv[i]->i); break;
-        case 'f': r.args << OscArg(argv[i]->f); break;
-        case 's': r.args << OscArg(QString::fromLatin1(&argv[i]->s)); break;
+        case 'i': r.args << OscArg(argValue<int32_t>(argv[i])); break;
+        case 'f': r.args << OscArg(argValue<float>(argv[i])); break;
+        case 's': r.args << OscArg(QString::fromLatin1(argText(argv[i]))); break;
         case 'b': {
             auto blob = reinterpret_cast<lo_blob>(argv[i]);
             r.args << OscArg(QByteArray(static_cast<const char*>(lo_blob_dataptr(blob)), lo_blob_datasize(blob)));

@@ -28,6 +28,9 @@ private slots:
     void rowsCarryTheCallersValues();
     void argumentsTextForms_data();
     void argumentsTextForms();
+    void rowsKeepABoundedPreview_data();
+    void rowsKeepABoundedPreview();
+    void pendingRowsAreBounded();
     void detachingAnotherStateKeepsTheCurrent();
     void deferredRowsWaitForTheEventLoop();
     void statusColoursAreFixed();
@@ -83,6 +86,61 @@ void TestOscLogRecords::argumentsTextForms()
     QFETCH(OscArgs, args);
     QFETCH(QString, text);
     QCOMPARE(oscArgsText(args), text);
+}
+
+void TestOscLogRecords::rowsKeepABoundedPreview_data()
+{
+    QTest::addColumn<OscArgs>("args");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+
+    OscArgs flags;
+    for (int i = 0; i < 60000; ++i)
+        flags << (i % 2 == 0);
+    QByteArray blob(8192, '\0');
+    for (int i = 0; i < blob.size(); ++i)
+        blob[i] = char(i % 256);
+    QTest::newRow("60000 boolean tags") << flags << "true, false, true, " << ", … 60000 arguments";
+    QTest::newRow("8 KB blob") << OscArgs{blob} << "[0, 1, 2, 3, " << ", … 8192 bytes]";
+    QTest::newRow("blob after a number") << OscArgs{7, blob} << "7, [0, 1, 2, " << ", … 8192 bytes]";
+    QTest::newRow("100 000 characters of text") << OscArgs{QString(100000, u'x'), 1} << "xxxx" << "x…, … 2 arguments";
+}
+
+void TestOscLogRecords::rowsKeepABoundedPreview()
+{
+    QFETCH(OscArgs, args);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    RecordingLog log;
+    oscLogKey().attach(&log);
+    const QString longAddress = u'/' + QString(60000, u'a');
+    logOscMessage(longAddress, args, {}, Direction::received, OscStatus::ok);
+    logOscMessageAfterFrame(longAddress, args, {}, Direction::received, OscStatus::ok);
+    QTRY_COMPARE(log.entries.size(), 2);
+    for (const OscLogEntry& row : std::as_const(log.entries)) {
+        QVERIFY2(row.argsText.startsWith(start), qPrintable(row.argsText.left(80)));
+        QVERIFY2(row.argsText.endsWith(end), qPrintable(row.argsText.right(80)));
+        // What a row holds, not just what it shows, stays small.
+        QVERIFY(row.argsText.size() <= kMaxArgsChars + 40);
+        QVERIFY(row.argsText.capacity() <= kMaxArgsChars + 40);
+        QCOMPARE(row.address.size(), kMaxAddressChars + 1);
+        QVERIFY(row.address.endsWith(QStringLiteral("a…")));
+    }
+}
+
+void TestOscLogRecords::pendingRowsAreBounded()
+{
+    RecordingLog log;
+    oscLogKey().attach(&log);
+    // Nothing drains the queue until the event loop runs.
+    for (int i = 0; i < kMaxPendingRows + 500; ++i)
+        logOscMessageAfterFrame(QStringLiteral("/n"), OscArgs{i}, {}, Direction::received, OscStatus::ok);
+    QCOMPARE(pendingOscLogRows(), kMaxPendingRows);
+    QTRY_COMPARE(log.entries.size(), kMaxPendingRows);
+    QCOMPARE(pendingOscLogRows(), 0);
+    // The oldest went; the log would have dropped them anyway.
+    QCOMPARE(log.entries.first().argsText, QStringLiteral("500"));
+    QCOMPARE(log.entries.last().argsText, QString::number(kMaxPendingRows + 499));
 }
 
 void TestOscLogRecords::detachingAnotherStateKeepsTheCurrent()

@@ -167,20 +167,27 @@ private slots:
     void clickCopiesTheWholeText_data()
     {
         QTest::addColumn<int>("column");
+        QTest::addColumn<int>("words");
         QTest::addColumn<QString>("expected");
-        const QString longArgs = QStringLiteral("word, ").repeated(80) + QStringLiteral("end");
-        QTest::newRow("status") << int(OscLogColumn::status) << "ERROR";
-        QTest::newRow("direction") << int(OscLogColumn::direction) << "SENT";
-        QTest::newRow("address") << int(OscLogColumn::address) << "/send/1/text/region/1/content";
-        QTest::newRow("arguments, not the shortened text") << int(OscLogColumn::args) << longArgs;
+        // Longer than the cell shows, short enough for the row to keep it all.
+        const QString longArgs = QStringLiteral("word, ").repeated(40) + QStringLiteral("end");
+        QTest::newRow("status") << int(OscLogColumn::status) << 40 << "ERROR";
+        QTest::newRow("direction") << int(OscLogColumn::direction) << 40 << "SENT";
+        QTest::newRow("address") << int(OscLogColumn::address) << 40 << "/send/1/text/region/1/content";
+        QTest::newRow("arguments, not the shortened text") << int(OscLogColumn::args) << 40 << longArgs;
+        // Past what a row keeps, the copy is what the row shows.
+        QTest::newRow("arguments past the preview")
+            << int(OscLogColumn::args) << 5000
+            << QStringLiteral("word, ").repeated(49) + QStringLiteral("word, … 5001 arguments");
     }
     void clickCopiesTheWholeText()
     {
         QFETCH(int, column);
+        QFETCH(int, words);
         QFETCH(QString, expected);
         m_table->setActive(true);
         OscArgs args;
-        for (int i = 0; i < 80; ++i)
+        for (int i = 0; i < words; ++i)
             args << QStringLiteral("word");
         args << QStringLiteral("end");
         log(QStringLiteral("/send/1/text/region/1/content"), args, Direction::sent, OscStatus::error);

@@ -14,6 +14,22 @@
 namespace velto::sim {
 namespace {
 
+// liblo hands out its arguments as pointers into the packed message, which
+// are only 4-byte aligned: read them by copying, never through the union.
+template <class T>
+T argValue(const lo_arg* arg)
+{
+    T value;
+    std::memcpy(&value, arg, sizeof value);
+    return value;
+}
+
+const char* argText(const lo_arg* arg)
+{
+    return reinterpret_cast<const char*>(arg);
+}
+
+
 const QByteArray kBundleTag("#bundle\0", 8);
 
 bool addArg(lo_message m, const QVariant& v)
@@ -50,14 +66,6 @@ bool addArg(lo_message m, const QVariant& v)
     }
 }
 
-template <class T>
-T unalignedArg(const lo_arg* arg)
-{
-    T value;
-    std::memcpy(&value, static_cast<const void*>(arg), sizeof value);
-    return value;
-}
-
 bool decodeMessage(const QByteArray& bytes, SimMessage* out)
 {
     int result = 0;
@@ -78,15 +86,14 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
     const int argc = lo_message_get_argc(m);
     for (int i = 0; i < argc; ++i) {
         switch (types[i]) {
-        // liblo aligns arguments to 4 bytes only; lo_arg wants 8.
-        case 'i': out->args << QVariant(unalignedArg<int32_t>(argv[i])); break;
-        case 'f': out->args << QVariant(unalignedArg<float>(argv[i])); break;
-        case 'd': out->args << QVariant(unalignedArg<double>(argv[i])); break;
-        case 'h': out->args << QVariant(qint64(unalignedArg<int64_t>(argv[i]))); break;
+        case 'i': out->args << QVariant(int(argValue<int32_t>(argv[i]))); break;
+        case 'f': out->args << QVariant(float(argValue<float>(argv[i]))); break;
+        case 'd': out->args << QVariant(double(argValue<double>(argv[i]))); break;
+        case 'h': out->args << QVariant(qint64(argValue<int64_t>(argv[i]))); break;
         case 'T': out->args << QVariant(true); break;
         case 'F': out->args << QVariant(false); break;
         case 's':
-        case 'S': out->args << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(argv[i]))); break;
+        case 'S': out->args << QVariant(QString::fromUtf8(argText(argv[i]))); break;
         case 'b': {
             const int size = lo_blob_datasize(reinterpret_cast<lo_blob>(argv[i]));
             const char* p = static_cast<const char*>(lo_blob_dataptr(reinterpret_cast<lo_blob>(argv[i])));

@@ -88,6 +88,9 @@ public:
     // To the peer that last sent us something.
     void push(const QString& address, const QVariantList& args = {});
     bool hasPeer() const { return m_peerPort != 0; }
+    // The last client heard from.
+    QHostAddress peer() const { return m_peer; }
+    quint16 peerPort() const { return m_peerPort; }
 
     // What arrived, in order.
     const QList<SimMessage>& received() const { return m_received; }

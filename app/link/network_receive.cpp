@@ -1,0 +1,132 @@
+// Network, receiving: the datagram drain, bundles and messages from the
+// connected device only, into the registry.
+#include "app/link/network.h"
+
+#include "app/link/debug_log.h"
+#include "app/link/network_common.h"
+#include "app/link/osc_bundle.h"
+#include "app/link/osc_registry.h"
+#include "engine/error_guard.h"
+
+namespace velto {
+
+using namespace std::chrono_literals;
+using namespace network_detail;
+
+namespace {
+
+constexpr int kDatagramsPerPass = 64;
+constexpr auto kStrangerReportInterval = 1s;
+
+} // namespace
+
+void Network::onSocketReadable(DatagramSocket* socket)
+{
+    try {
+        if (socket != m_socket.get()) {
+            ReceivedDatagram ignored;
+            while (socket->hasPendingDatagrams() && socket->readDatagram(&ignored)) {
+            }
+            return;
+        }
+        drain(socket);
+    } catch (...) {
+        debugPrint(QStringLiteral("⚠️ _onSocketEvent error: %1\n%2")
+                       .arg(errorText(std::current_exception()), engine::currentStackTrace()));
+    }
+}
+
+void Network::drain(DatagramSocket* socket)
+{
+    int handled = 0;
+    ReceivedDatagram datagram;
+    // A listener may connect or disconnect; the pass ends with its socket.
+    while (socket == m_socket.get() && socket->hasPendingDatagrams()) {
+        if (!socket->readDatagram(&datagram))
+            break;
+        handleDatagram(socket, datagram);
+        if (++handled == kDatagramsPerPass) {
+            if (socket == m_socket.get() && !m_drainTimer->isActive())
+                m_drainTimer->start(std::chrono::microseconds(0), false);
+            break;
+        }
+    }
+}
+
+bool Network::fromDevice(const ReceivedDatagram& datagram) const
+{
+    return m_remoteAddress && m_remotePort && datagram.senderPort == *m_remotePort
+        && sameHost(datagram.sender, *m_remoteAddress);
+}
+
+void Network::reportStranger(const ReceivedDatagram& datagram)
+{
+    const Clock now = m_clock->now();
+    if (m_lastStrangerLine && now - *m_lastStrangerLine < kStrangerReportInterval) {
+        ++m_strangersSinceLine;
+        return;
+    }
+    QString line = QStringLiteral("Ignored a datagram from %1: not the connected device")
+                       .arg(endpointText(datagram.sender, datagram.senderPort));
+    if (m_strangersSinceLine > 0)
+        line += QStringLiteral(" (%1 more ignored since the last report)").arg(m_strangersSinceLine);
+    debugPrint(line);
+    m_lastStrangerLine = now;
+    m_strangersSinceLine = 0;
+}
+
+void Network::handleDatagram(DatagramSocket* socket, const ReceivedDatagram& datagram)
+{
+    // Anyone on the network can send to our port; only the device is heard.
+    if (!fromDevice(datagram)) {
+        reportStranger(datagram);
+        return;
+    }
+    try {
+        if (isOscBundle(datagram.data)) {
+            handleBundle(socket, datagram);
+            return;
+        }
+        OscResult<OscMessage> decoded = decodeOscMessage(datagram.data);
+        if (!decoded) {
+            debugPrint(QStringLiteral("Error parsing packet (%1) from %2")
+                           .arg(decoded.error(), endpointText(datagram.sender, datagram.senderPort)));
+            return;
+        }
+        handleMessage(decoded.value());
+    } catch (...) {
+        debugPrint(QStringLiteral("Error parsing packet (%1) from %2")
+                       .arg(errorText(std::current_exception()), endpointText(datagram.sender, datagram.senderPort)));
+    }
+}
+
+void Network::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datagram)
+{
+    for (const QByteArrayView element : splitOscBundle(datagram.data)) {
+        // The rest of a bundle from a link that was just dropped is not heard.
+        if (socket != m_socket.get())
+            return;
+        try {
+            OscResult<OscMessage> decoded = decodeOscMessage(element);
+            if (!decoded) {
+                debugPrint(QStringLiteral("Bundle element parse error: %1").arg(decoded.error()));
+                continue;
+            }
+            handleMessage(decoded.value());
+        } catch (...) {
+            debugPrint(QStringLiteral("Bundle element parse error: %1").arg(errorText(std::current_exception())));
+        }
+    }
+}
+
+void Network::handleMessage(const OscMessage& message)
+{
+    m_lastReceived = m_clock->now();
+    if (message.address() == kAck) {
+        acknowledge();
+        return;
+    }
+    OscRegistry::instance().dispatch(message.address(), message.args());
+}
+
+} // namespace velto

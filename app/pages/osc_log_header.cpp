@@ -1,0 +1,113 @@
+#include "app/pages/osc_log_header.h"
+
+#include "app/pages/osc_log_glyphs.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace velto {
+
+using namespace osc_log_style;
+
+OscLogHeader::OscLogHeader(QWidget* parent)
+    : QWidget(parent)
+    , m_statusMenu(new QMenu(this))
+    , m_directionMenu(new QMenu(this))
+    , m_tip(this)
+{
+    setMouseTracking(true);
+    for (OscStatus s : {OscStatus::ok, OscStatus::error, OscStatus::fail}) {
+        QAction* a = m_statusMenu->addAction(oscStatusName(s));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, s] { emit statusToggled(s); });
+    }
+    for (Direction d : {Direction::sent, Direction::received}) {
+        QAction* a = m_directionMenu->addAction(directionName(d));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, d] { emit directionToggled(d); });
+    }
+    connect(m_statusMenu, &QMenu::aboutToShow, this, &OscLogHeader::syncTicks);
+    connect(m_directionMenu, &QMenu::aboutToShow, this, &OscLogHeader::syncTicks);
+}
+
+void OscLogHeader::syncTicks()
+{
+    if (!m_model)
+        return;
+    const auto statuses = m_statusMenu->actions();
+    const OscStatus s[] = {OscStatus::ok, OscStatus::error, OscStatus::fail};
+    for (int i = 0; i < statuses.size(); ++i)
+        statuses[i]->setChecked(m_model->statusShown(s[i]));
+    const auto directions = m_directionMenu->actions();
+    const Direction d[] = {Direction::sent, Direction::received};
+    for (int i = 0; i < directions.size(); ++i)
+        directions[i]->setChecked(m_model->directionShown(d[i]));
+}
+
+QSize OscLogHeader::sizeHint() const
+{
+    return {600, OscLogGeometry::kLineHeight};
+}
+
+void OscLogHeader::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(logFont(true));
+    const QFontMetrics fm(p.font());
+    static const QString labels[] = {QStringLiteral("Status"), QStringLiteral("Dir"), QStringLiteral("Time"),
+        QStringLiteral("Address"), QStringLiteral("Args"), QString()};
+    for (int c = 0; c < 6; ++c) {
+        const QRect cell = OscLogGeometry::cellRect(OscLogColumn(c), width(), 0);
+        p.setPen(kHeaderText);
+        const QRect text = cell.adjusted(kCellPad, 0, -kCellPad, 0);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(labels[c], Qt::ElideRight, text.width()));
+        if (c <= 1) {
+            const int x = text.left() + fm.horizontalAdvance(labels[c]) + 7;
+            if (x < cell.right())
+                drawDropArrow(p, QPointF(x, cell.center().y() + 0.5), kHeaderText);
+        }
+        p.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), kAccent);
+    }
+}
+
+void OscLogHeader::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QRect status = OscLogGeometry::cellRect(OscLogColumn::status, width(), 0);
+    const QRect dir = OscLogGeometry::cellRect(OscLogColumn::direction, width(), 0);
+    if (status.contains(pos)) {
+        setCursor(Qt::PointingHandCursor);
+        m_tip.hover(status, QStringLiteral("Filter by status"));
+    } else if (dir.contains(pos)) {
+        setCursor(Qt::PointingHandCursor);
+        m_tip.hover(dir, QStringLiteral("Filter by direction"));
+    } else {
+        unsetCursor();
+        m_tip.hide();
+    }
+}
+
+void OscLogHeader::leaveEvent(QEvent*)
+{
+    m_tip.hide();
+}
+
+void OscLogHeader::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    for (auto [column, menu] : {std::pair{OscLogColumn::status, m_statusMenu}, std::pair{OscLogColumn::direction, m_directionMenu}}) {
+        const QRect cell = OscLogGeometry::cellRect(column, width(), 0);
+        if (cell.contains(pos)) {
+            m_tip.hide();
+            menu->popup(mapToGlobal(cell.bottomLeft()));
+            return;
+        }
+    }
+}
+
+} // namespace velto
