@@ -11,7 +11,8 @@ bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 
 if [ -f scripts/fuzz.sh ]; then
-  bash scripts/fuzz.sh
+  # Half a minute per target keeps the whole command within its budget on two cores.
+  FUZZ_SECONDS=${FUZZ_SECONDS:-30} bash scripts/fuzz.sh
 fi
 if [ -f scripts/test-windows.sh ]; then
   bash scripts/test-windows.sh
