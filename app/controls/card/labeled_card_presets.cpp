@@ -46,6 +46,8 @@ QCoro::Task<std::optional<OscArgs>> call(QPointer<Network> network, QString addr
         });
 }
 
+OscArgs argsOf(const OscArg& a);
+
 // Drops a binding made for one send, unless its owner went first.
 class TransientBinding {
 public:

@@ -11,6 +11,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
 #include "app/link/request_queue.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/manual_bar_timer.h"
@@ -461,12 +462,20 @@ void LabeledCardPresetsTest::resetIsQueuedEchoedAndCalledBack()
     }));
     int resets = 0;
     LabeledCard* card = b.card("send/3", "Texture", "texture", [&resets] { ++resets; });
+    // A control inside the card that re-reads its section on a reset.
+    QList<OscArgs> heard;
+    auto* control = new QWidget(card->content());
+    new OscAddressMixin(control, [&heard](const OscArgs& a) {
+        heard << a;
+        return OscStatus::ok;
+    }, OscBindingOptions::fixed("/assets/presets/reset", OscFlow::receive));
     b.sim.clearReceived();
 
     card->resetButton()->click();
     QVERIFY(finished(card));
     QCOMPARE(resets, 1);
     QCOMPARE(echoed, QList<OscArgs>{OscArgs{"/send/3/texture"}});
+    QCOMPARE(heard, QList<OscArgs>{OscArgs{"/send/3/texture"}});
     QCOMPARE(b.messages.take(), QStringList{"Texture: reset to defaults"});
     QTRY_COMPARE(b.store->resets(), QStringList{"/send/3/texture"});
     QCOMPARE(b.requests(), QStringList{"reset /send/3/texture s"});
