@@ -1,109 +1,33 @@
 #include "app/storage/nor_client.h"
 
 #include "app/link/network.h"
-#include "app/link/network_clock.h"
-#include "app/link/osc_listener.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_request.h"
 #include "app/storage/crc32.h"
 #include "app/storage/nor_failure.h"
 
-#include <QCoro/QCoroSignal>
-#include <QObject>
-
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 namespace velto {
 namespace {
 
-// One try's outcome: the first fitting reply, or the end of its time.
-class ReplyWaiter : public QObject {
-    Q_OBJECT
-public:
-    // `echo`: the flash address a fitting reply must carry first.
-    explicit ReplyWaiter(std::optional<qint64> echo) : m_echo(echo) {}
-
-    bool isSettled() const { return m_reply.has_value() || m_expired; }
-    const std::optional<OscArgs>& reply() const { return m_reply; }
-
-    void offer(const OscArgs& args)
-    {
-        if (isSettled() || !fits(args))
-            return;
-        m_reply = args;
-        emit settled();
-    }
-    void expire()
-    {
-        if (isSettled())
-            return;
-        m_expired = true;
-        emit settled();
-    }
-
-signals:
-    void settled();
-
-private:
-    // A reply to an earlier, timed-out request may still arrive while this
-    // one waits; taking it would put another chunk's bytes here.
-    bool fits(const OscArgs& args) const
-    {
-        if (!m_echo)
-            return true;
-        return !args.isEmpty() && args[0].isInt() && args[0].toInt() == *m_echo;
-    }
-
-    std::optional<qint64> m_echo;
-    std::optional<OscArgs> m_reply;
-    bool m_expired = false;
-};
-
-// Takes the try's listener off the address however the try ends.
-class ListenerRemoval {
-public:
-    ListenerRemoval(QString address, OscListener listener)
-        : m_address(std::move(address))
-        , m_listener(std::move(listener))
-    {
-        OscRegistry::instance().registerListener(m_address, m_listener);
-    }
-    ~ListenerRemoval() { OscRegistry::instance().unregisterListener(m_address, m_listener); }
-    ListenerRemoval(const ListenerRemoval&) = delete;
-    ListenerRemoval& operator=(const ListenerRemoval&) = delete;
-
-private:
-    QString m_address;
-    OscListener m_listener;
-};
-
 QCoro::Task<OscArgs> exchange(QPointer<Network> network, QString address, OscArgs args,
                               std::chrono::milliseconds timeout, std::optional<qint64> echo = std::nullopt)
 {
+    // A reply to an earlier, timed-out request may still arrive while this
+    // one waits; taking it would put another chunk's bytes here.
+    OscReplyFilter fits;
+    if (echo) {
+        fits = [at = *echo](const OscArgs& reply) {
+            return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == at;
+        };
+    }
     const QString key = OscRegistry::normalize(address);
-    OscRegistry::instance().registerAddress(key);
-    const std::shared_ptr<NetworkClock> clock = network ? network->clock() : systemNetworkClock();
-
     for (int attempt = 0; attempt < NorClient::kTries; ++attempt) {
-        const auto waiter = std::make_unique<ReplyWaiter>(echo);
-        const QPointer<ReplyWaiter> target = waiter.get();
-        const ListenerRemoval removal(key, OscListener([target](const OscArgs& reply) {
-            if (target)
-                target->offer(reply);
-        }));
-        const std::unique_ptr<NetworkTimer> timer = clock->createTimer([target] {
-            if (target)
-                target->expire();
-        });
-        timer->start(timeout, false);
-        // A refused send is not looked at: the try then simply runs out.
-        if (network)
-            network->sendOscMessage(key, args, true);
-        if (!waiter->isSettled())
-            co_await qCoro(waiter.get(), &ReplyWaiter::settled);
-        if (waiter->reply())
-            co_return *waiter->reply();
+        const std::optional<OscArgs> reply = co_await requestReply(network, key, args, timeout, fits);
+        if (reply)
+            co_return *reply;
     }
     throw NorTimeout(QStringLiteral("no reply to ") + key);
 }
@@ -205,5 +129,3 @@ QCoro::Task<> NorClient::writeBlob(quint32 address, QByteArray bytes, Progress o
 }
 
 } // namespace velto
-
-#include "nor_client.moc"

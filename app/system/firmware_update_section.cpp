@@ -4,6 +4,7 @@
 #include "app/controls/dialogs/file_dialogs.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
 #include "app/system/firmware_image.h"
 #include "app/system/firmware_message_dialog.h"
@@ -90,7 +91,7 @@ void FirmwareUpdateSection::onNetworkChanged()
     const bool connected = m_network && m_network->isConnected();
     if (connected && !m_wasConnected) {
         try {
-            m_network->sendOscMessage(kVersionAddress);
+            (void)sendRequest(m_network, kVersionAddress, {}, false);
         } catch (...) {
         }
     }

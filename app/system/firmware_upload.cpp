@@ -5,6 +5,7 @@
 #include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_request.h"
 #include "app/system/firmware_image.h"
 
 #include <QCoro/QCoroSignal>
@@ -269,13 +270,9 @@ FirmwareUpload::Pending FirmwareUpload::freshAck(Pending FirmwareUpload::*slot)
 
 bool FirmwareUpload::send(const QString& address, const OscArgs& args)
 {
-    if (!m_network) {
-        debugPrint(QStringLiteral("Not connected"));
-        return false;
-    }
     try {
         // A refused send is not looked at: its wait simply runs out.
-        return m_network->sendOscMessage(address, args, true);
+        return sendRequest(m_network, address, args, true);
     } catch (const OscSendError& e) {
         debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromStdString(e.what())));
         return false;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -57,6 +58,10 @@ public:
     void loadPreset();
     void resetPreset();
     bool presetActionRunning() const { return m_busy; }
+
+    // Tests only: every preset request waits this long for its reply
+    // instead of 30 s.
+    static void setPresetTimeoutForTesting(std::optional<std::chrono::milliseconds> timeout);
 
 signals:
     // A preset action ended, however it ended.

@@ -1,13 +1,16 @@
 // The preset actions of LabeledCard: save, load and reset over the device's
-// "/assets/presets/..." requests, through the program's one preset queue.
+// "/assets/presets/..." requests. Each request is one job on the program's
+// request queue, which the flash transfers share: they use the same device
+// side, and a reply on a shared address must meet only its own request.
 #include "app/controls/card/labeled_card.h"
 
 #include "app/controls/card/labeled_card_dialogs.h"
 #include "app/controls/card/labeled_card_message_bar.h"
-#include "app/controls/card/preset_request_queue.h"
-#include "app/link/shared_objects.h"
 #include "app/link/network.h"
-#include "app/link/osc_registry.h"
+#include "app/link/osc_request.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/link/request_queue.h"
+#include "app/link/shared_objects.h"
 
 namespace velto {
 namespace {
@@ -23,9 +26,55 @@ constexpr qint64 kMaxListed = 36;
 // The code of a request that got no usable reply.
 constexpr qint64 kNoReply = -99;
 
+// How long a card waits for one reply.
+constexpr std::chrono::milliseconds kCardTimeout{30000};
+std::optional<std::chrono::milliseconds> g_testTimeout;
+
 QPointer<Network> networkOf(const QWidget* card)
 {
     return SharedObjects::find<Network>(card);
+}
+
+// Waits for the queue's turn, sends the request and gives its reply, or
+// nothing after the card's time-out.
+QCoro::Task<std::optional<OscArgs>> call(QPointer<Network> network, QString address, OscArgs args)
+{
+    const std::chrono::milliseconds timeout = g_testTimeout.value_or(kCardTimeout);
+    return RequestQueue::instance().run(
+        [network = std::move(network), address = std::move(address), args = std::move(args), timeout] {
+            return requestReply(network, address, args, timeout);
+        });
+}
+
+OscArgs argsOf(const OscArg& a);
+
+// Drops a binding made for one send, unless its owner went first.
+class TransientBinding {
+public:
+    explicit TransientBinding(OscAddressMixin* binding) : m_binding(binding) {}
+    ~TransientBinding() { delete m_binding.data(); }
+    TransientBinding(const TransientBinding&) = delete;
+    TransientBinding& operator=(const TransientBinding&) = delete;
+    OscAddressMixin* operator->() const { return m_binding.data(); }
+
+private:
+    QPointer<OscAddressMixin> m_binding;
+};
+
+// Waits for the queue's turn, then queues the reset through a binding of
+// the card to the reset address, which also echoes it to the controls that
+// re-read their section on a reset. Gives whether the link took it; a card
+// closed meanwhile sends nothing.
+QCoro::Task<bool> queueReset(QPointer<LabeledCard> card, QString scope)
+{
+    return RequestQueue::instance().run([card = std::move(card), scope = std::move(scope)]() -> QCoro::Task<bool> {
+        if (!card)
+            co_return false;
+        // A child of the card, so a listener that closes the card during
+        // the echo takes the binding with it.
+        const TransientBinding binding(new OscAddressMixin(card, {}, OscBindingOptions::fixed(kReset, OscFlow::send)));
+        co_return binding->sendOsc(argsOf(scope), {}, OscEcho::whenAccepted);
+    });
 }
 
 // The whole number at `index` of a reply; a missing reply, a short one or
@@ -116,7 +165,7 @@ QCoro::Task<> LabeledCard::runSave(QPointer<LabeledCard> card)
     if (!card || !name || name->isEmpty())
         co_return;
 
-    const auto reply = co_await PresetRequestQueue::instance().call(networkOf(card), kSave, argsOf(scope, *name));
+    const auto reply = co_await call(networkOf(card), kSave, argsOf(scope, *name));
     if (!card)
         co_return;
     const qint64 code = codeAt(reply, 2);
@@ -130,9 +179,8 @@ QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
 {
     const Busy busy(card);
     const QString scope = card->resolveSnapPath();
-    auto& queue = PresetRequestQueue::instance();
 
-    const auto countReply = co_await queue.call(networkOf(card), kCount, OscArgs());
+    const auto countReply = co_await call(networkOf(card), kCount, OscArgs());
     if (!card)
         co_return;
     // A failed count reply lists nothing.
@@ -140,7 +188,7 @@ QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
 
     QStringList names;
     for (qint64 i = 0; i < count; ++i) {
-        const auto info = co_await queue.call(networkOf(card), kInfo, argsOf(i));
+        const auto info = co_await call(networkOf(card), kInfo, argsOf(i));
         if (!card)
             co_return;
         // A silent device would cost 30 s per slot; the first silence ends
@@ -161,7 +209,7 @@ QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
     if (!card || !name)
         co_return;
 
-    const auto reply = co_await queue.call(networkOf(card), kLoad, argsOf(*name));
+    const auto reply = co_await call(networkOf(card), kLoad, argsOf(*name));
     if (!card)
         co_return;
     const qint64 result = codeAt(reply, 1);
@@ -175,10 +223,7 @@ QCoro::Task<> LabeledCard::runReset(QPointer<LabeledCard> card)
 {
     const Busy busy(card);
     const QString scope = card->resolveSnapPath();
-    const bool sent = co_await PresetRequestQueue::instance().post(networkOf(card), kReset, argsOf(scope));
-    // Controls that re-read their section on a reset hear a sent one at once.
-    if (sent)
-        OscRegistry::instance().dispatchLocal(kReset, argsOf(scope));
+    const bool sent = co_await queueReset(card, scope);
     if (!card)
         co_return;
     if (card->m_options.onReset)
@@ -189,6 +234,11 @@ QCoro::Task<> LabeledCard::runReset(QPointer<LabeledCard> card)
         tell(card, resetText());
     else
         tell(card, resetNotSentText(), AppAlertTone::error);
+}
+
+void LabeledCard::setPresetTimeoutForTesting(std::optional<std::chrono::milliseconds> timeout)
+{
+    g_testTimeout = timeout;
 }
 
 } // namespace velto

@@ -7,11 +7,12 @@
 #include "app/controls/card/labeled_card_dialogs.h"
 #include "app/controls/card/labeled_card_message_bar.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
-#include "app/controls/card/preset_request_queue.h"
 #include "app/shell/app_root.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/link/request_queue.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/manual_bar_timer.h"
 #include "tests/support/sim_presets.h"
@@ -158,7 +159,7 @@ void enterName(QWidget* window, const QString& text)
 bool finished(LabeledCard* card)
 {
     return QTest::qWaitFor([card] { return !card->presetActionRunning(); }, 5000)
-        && QTest::qWaitFor([] { return PresetRequestQueue::instance().isIdle(); }, 5000);
+        && QTest::qWaitFor([] { return RequestQueue::instance().isIdle(); }, 5000);
 }
 
 } // namespace
@@ -167,7 +168,7 @@ class LabeledCardPresetsTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { OscRegistry::instance().resetForTesting(); }
-    void cleanup() { PresetRequestQueue::instance().setTimeoutForTesting(std::nullopt); }
+    void cleanup() { LabeledCard::setPresetTimeoutForTesting(std::nullopt); }
 
     void saveRoundTrip();
     void saveReplies_data();
@@ -389,7 +390,7 @@ void LabeledCardPresetsTest::listingStopsAtFirstTimeout()
 {
     Bench b;
     QVERIFY(b.connect());
-    PresetRequestQueue::instance().setTimeoutForTesting(150ms);
+    LabeledCard::setPresetTimeoutForTesting(150ms);
     for (const char* name : {"A", "B", "C"})
         b.store->add("/send/1/shape", name);
     // Only the first info is answered.
@@ -431,7 +432,7 @@ void LabeledCardPresetsTest::silentDeviceTimesOut()
         b.store->setSilent("/assets/presets/save", true);
         b.store->setSilent("/assets/presets/count", true);
     }
-    PresetRequestQueue::instance().setTimeoutForTesting(300ms);
+    LabeledCard::setPresetTimeoutForTesting(300ms);
     LabeledCard* card = b.card("send/3", "Texture", "texture");
 
     QElapsedTimer clock;
@@ -461,12 +462,20 @@ void LabeledCardPresetsTest::resetIsQueuedEchoedAndCalledBack()
     }));
     int resets = 0;
     LabeledCard* card = b.card("send/3", "Texture", "texture", [&resets] { ++resets; });
+    // A control inside the card that re-reads its section on a reset.
+    QList<OscArgs> heard;
+    auto* control = new QWidget(card->content());
+    new OscAddressMixin(control, [&heard](const OscArgs& a) {
+        heard << a;
+        return OscStatus::ok;
+    }, OscBindingOptions::fixed("/assets/presets/reset", OscFlow::receive));
     b.sim.clearReceived();
 
     card->resetButton()->click();
     QVERIFY(finished(card));
     QCOMPARE(resets, 1);
     QCOMPARE(echoed, QList<OscArgs>{OscArgs{"/send/3/texture"}});
+    QCOMPARE(heard, QList<OscArgs>{OscArgs{"/send/3/texture"}});
     QCOMPARE(b.messages.take(), QStringList{"Texture: reset to defaults"});
     QTRY_COMPARE(b.store->resets(), QStringList{"/send/3/texture"});
     QCOMPARE(b.requests(), QStringList{"reset /send/3/texture s"});
@@ -506,7 +515,7 @@ void LabeledCardPresetsTest::twoCardsTakeTurns()
     // they would take each other's replies.
     shape->loadPreset();
     color->loadPreset();
-    QCOMPARE(PresetRequestQueue::instance().pending(), 2);
+    QCOMPARE(RequestQueue::instance().pending(), 2);
 
     // Each card shows its own names.
     PresetListDialog* first = dialogTitled(&b.root, "Load Shape preset");
@@ -541,7 +550,7 @@ void LabeledCardPresetsTest::cardClosedMidRequestEndsSilently()
     enterName(&b.root, "Gone");
     QTRY_COMPARE(b.sim.receivedOn("/assets/presets/save").size(), 1);
     delete card->parentWidget();
-    QTRY_VERIFY(PresetRequestQueue::instance().isIdle());
+    QTRY_VERIFY(RequestQueue::instance().isIdle());
     QTest::qWait(50);
     QVERIFY(b.messages.take().isEmpty());
 }

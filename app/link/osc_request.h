@@ -1,0 +1,39 @@
+#pragma once
+
+// Requests to the device outside the widget bindings. The device answers a
+// request on the request's own address and nothing else marks a reply, so
+// callers whose requests share addresses run them as jobs on RequestQueue.
+#include "app/link/osc_types.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace velto {
+
+class Network;
+
+// Whether a message on the request's address is the awaited reply.
+using OscReplyFilter = std::function<bool(const OscArgs& reply)>;
+
+// Sends `args` on `address` at once (past the send queue) and gives the
+// first fitting reply on that address, or nothing once `timeout` has passed
+// on the link's clock. A refused send is not looked at: the wait then simply
+// runs out; without a link it says "Not connected" and runs out too. An
+// error building the message (OscSendError) reaches the caller. The reply
+// listener is gone however the wait ends.
+[[nodiscard]] QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QString address,
+                                                               OscArgs args, std::chrono::milliseconds timeout,
+                                                               OscReplyFilter fits = {});
+
+// Sends a request whose answer, if any, comes to the address's listeners:
+// at once, or through the send queue when `immediate` is false. Gives
+// whether the link took it; without a link it says "Not connected".
+[[nodiscard]] bool sendRequest(Network* network, const QString& address, const OscArgs& args = {},
+                               bool immediate = true);
+
+} // namespace velto
