@@ -1,5 +1,6 @@
 // Network, connecting: one attempt per connect() from the host lookup to the
 // bound socket, overtaken by any newer connect or a disconnect.
+#include "app/link/endpoint.h"
 #include "app/link/network.h"
 
 #include "app/link/network_common.h"
@@ -60,9 +61,7 @@ Network::AttemptHandle Network::beginAttempt(const QString& host, int port, bool
     auto attempt = std::make_shared<Attempt>();
     attempt->userInitiated = userInitiated;
 
-    QString normalized = host.trimmed();
-    while (normalized.endsWith(u'.'))
-        normalized.chop(1);
+    const QString normalized = withoutTrailingDots(host.trimmed());
     if (normalized.isEmpty()) {
         attempt->result = ConnectResult{0, ConnectOutcome::failed, QStringLiteral("Host is empty")};
         return attempt;
