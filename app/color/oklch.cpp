@@ -22,28 +22,12 @@ int to255(double linear)
     return int(std::lround(std::clamp(e, 0.0, 1.0) * 255));
 }
 
-LinearRgb fromOklab(double L, double a, double b)
-{
-    const double l_ = L + 0.3963377774 * a + 0.2158037573 * b;
-    const double m_ = L - 0.1055613458 * a - 0.0638541728 * b;
-    const double s_ = L - 0.0894841775 * a - 1.2914855480 * b;
-    const double l = l_ * l_ * l_, m = m_ * m_ * m_, s = s_ * s_ * s_;
-    return {4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s,
-            -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
-            -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s};
-}
-
-bool nearGamut(const LinearRgb& rgb)
-{
-    return std::all_of(rgb.begin(), rgb.end(), [](double c) { return c >= -0.001 && c <= 1.001; });
-}
-
 } // namespace
 
 LinearRgb oklchToLinearRgb(double L, double C, double h)
 {
     const double rad = h * kDegToRad;
-    return fromOklab(L, C * std::cos(rad), C * std::sin(rad));
+    return oklabToLinearRgb(L, C * std::cos(rad), C * std::sin(rad));
 }
 
 Srgb255 oklchToSrgb255(double L, double C, double h)
@@ -72,16 +56,7 @@ double maxChromaForLH(double L, double h)
 {
     // The hue is the same for every step: its sine and cosine are taken once.
     const double rad = h * kDegToRad;
-    const double c = std::cos(rad), s = std::sin(rad);
-    double lo = 0, hi = 0.5;
-    for (int i = 0; i < 20; ++i) {
-        const double mid = (lo + hi) / 2;
-        if (nearGamut(fromOklab(L, mid * c, mid * s)))
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo;
+    return maxChromaAlong(L, std::cos(rad), std::sin(rad));
 }
 
 } // namespace velto

@@ -192,14 +192,28 @@ void TestOklch::wheelImagePixels()
     const QRgb centre = img.pixel(n / 2, n / 2);
     QCOMPARE(qAlpha(centre), 255);
     QVERIFY(std::abs(qRed(centre) - qBlue(centre)) <= 3);
-    // Straight right, well inside the disk: the hue-0 colour at that share
-    // of the chroma; the pixel at column j has dx = j - 49.5 and e = 49.
-    const int j = 89;
-    const double share = (j - n / 2.0 + 0.5) / (n / 2.0 - 1);
-    const double h = std::atan2(-0.5, j - n / 2.0 + 0.5) * 180 / M_PI + 360;
-    const Srgb255 expected = oklchToSrgb255(L, share * maxChromaForLH(L, h), h);
-    const QRgb right = img.pixel(j, n / 2);
-    QCOMPARE(QColor(right), QColor(expected[0], expected[1], expected[2]));
+    // Every opaque pixel is the colour the per-pixel rule gives: the hue
+    // from atan2, the chroma as d / e of the largest there (e = n/2 - 1).
+    // The image takes its hue direction and bytes by faster means, so a
+    // step of rounding is allowed.
+    int checked = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const QRgb px = img.pixel(j, i);
+            if (qAlpha(px) != 255)
+                continue;
+            const double dx = j - n / 2.0 + 0.5, dy = i - n / 2.0 + 0.5;
+            double h = std::atan2(-dy, dx) * 180 / M_PI;
+            if (h < 0)
+                h += 360;
+            const Srgb255 c = oklchToSrgb255(L, std::hypot(dx, dy) / (n / 2.0 - 1) * maxChromaForLH(L, h), h);
+            QVERIFY2(std::abs(qRed(px) - c[0]) <= 1 && std::abs(qGreen(px) - c[1]) <= 1
+                         && std::abs(qBlue(px) - c[2]) <= 1,
+                     qPrintable(QString("pixel (%1, %2)").arg(j).arg(i)));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 7000);
     // A side too small for a disk gives nothing.
     QVERIFY(OklchWheelImageCache::generate(2, L).isNull());
 }
