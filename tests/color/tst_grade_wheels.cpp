@@ -9,6 +9,7 @@
 #include "app/color/grade_zone.h"
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/link/network.h"
+#include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
@@ -96,6 +97,14 @@ struct Device {
     }
 };
 
+class LogCapture : public OscLogSink {
+public:
+    LogCapture() { oscLogKey().attach(this); }
+    ~LogCapture() { oscLogKey().detach(this); }
+    void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
+    QList<OscLogEntry> rows;
+};
+
 // "<parameter> f <float32 value>" as Device::wire writes it.
 // Parameters without a zone are the shadows'.
 QString line(const QString& parameter, double value)
@@ -122,6 +131,7 @@ private slots:
     void deviceValuesMoveTheWheel();
     void deviceValuesWaitForTheDragToEnd();
     void listenersGoWithTheWheel();
+    void receivedRowsCarryTheWheelsVerdict();
     void wheelSide_data();
     void wheelSide();
     void laidOutWheelsFitTheirZones_data();
@@ -320,6 +330,30 @@ void TestGradeWheels::listenersGoWithTheWheel()
     // The address stays registered.
     QVERIFY(OscRegistry::instance().allParams().contains(address));
     OscRegistry::instance().dispatch(address, {0.5});
+}
+
+void TestGradeWheels::receivedRowsCarryTheWheelsVerdict()
+{
+    // Rows still queued by earlier tests go to no one.
+    QCoreApplication::processEvents();
+    LogCapture log;
+    Network network;
+    AppRoot root(&network);
+    auto* wheel = new GradeWheel(kShadows, kSide, &root);
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(kShadows + "/shift_x", {0.5});
+    registry.dispatch(kShadows + "/lift", {kNaN});
+    // The wheel's own send: an echo, not a received row.
+    QTest::ignoreMessage(QtDebugMsg, "Not connected");
+    wheel->sendValue("shift_y", 0.25);
+    QTRY_COMPARE(log.rows.size(), 2);
+    QTest::qWait(20);
+    QCOMPARE(log.rows.size(), 2);
+    QCOMPARE(log.rows[0].address, kShadows + "/shift_x");
+    QCOMPARE(log.rows[0].status, OscStatus::ok);
+    QCOMPARE(log.rows[1].address, kShadows + "/lift");
+    QCOMPARE(log.rows[1].status, OscStatus::error);
+    QCOMPARE(wheel->control()->state().arcValue(), 0.5);
 }
 
 void TestGradeWheels::wheelSide_data()
