@@ -1,0 +1,172 @@
+#include "app/color/grade_wheel.h"
+
+#include "app/color/color_wheel_arc.h"
+#include "app/color/oklch_wheel_image.h"
+#include "app/color/wheel_arc_painting.h"
+#include "app/link/debug_log.h"
+#include "app/link/osc_log_records.h"
+#include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+
+namespace velto {
+namespace {
+
+double liftOf(double arcValue) { return std::clamp(2 * arcValue - 1, -1.0, 1.0); }
+
+std::optional<double> finiteNumber(const OscArgs& args)
+{
+    if (args.isEmpty() || !args.first().isNumber())
+        return std::nullopt;
+    const double v = args.first().toReal();
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+ColorWheelArcPainter gradeWheelPainter(double wheelX, double wheelY, double lift)
+{
+    return [=](QPainter& p, const QSizeF& area) {
+        const double outer = area.width() / 2;
+        const QPointF centre(area.width() / 2, area.height() / 2);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintArcSlot(p, centre, outer, outer - 4.5, outer - 9);
+        paintBipolarArc(p, centre, outer - 4.5, outer, (1 + lift) / 2);
+        const double r = outer - ColorWheelArcState::kWheelInset;
+        if (!(r > 0))
+            return;
+        // Lowered shadows show a dark wheel, lifted ones a light one.
+        const QImage& image = OklchWheelImageCache::gradeWheel().image(int(std::lround(2 * r)), 0.5 + 0.4 * lift);
+        if (!image.isNull())
+            paintWheelImage(p, centre, image, r);
+        paintWheelIndicator(p, centre, QPointF(wheelX, wheelY), r);
+        paintCrosshair(p, centre, r);
+    };
+}
+
+} // namespace
+
+GradeWheel::GradeWheel(QString base, double side, QWidget* parent)
+    : QWidget(parent)
+    , m_base(std::move(base))
+    // Sends only, to absolute addresses: the wheel's own listeners follow
+    // the device, so the binding needs no address of its own.
+    , m_sender(new OscAddressMixin(this, {}, false))
+{
+    ColorWheelArcConfig c;
+    c.side = side;
+    c.initialWheelX = 0;
+    c.initialWheelY = 0;
+    c.initialArcValue = 0.5;
+    c.painterBuilder = [](const ColorWheelArcPaintValues& v) {
+        return gradeWheelPainter(v.wheelX, v.wheelY, liftOf(v.arcValue));
+    };
+    m_arc = new ColorWheelArc(std::move(c), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_arc, 0, Qt::AlignCenter);
+
+    // The control's own double-tap reports (wheel to the centre, arc to the
+    // middle) already send the zeros; the tap sends them once more.
+    connect(m_arc, &ColorWheelArc::wheelChanged, this, &GradeWheel::sendWheel);
+    connect(m_arc, &ColorWheelArc::arcChanged, this, &GradeWheel::sendLift);
+    connect(m_arc, &ColorWheelArc::doubleTapped, this, [this] {
+        sendValue(QStringLiteral("shift_x"), 0.0);
+        sendValue(QStringLiteral("shift_y"), 0.0);
+        sendValue(QStringLiteral("lift"), 0.0);
+    });
+
+    // Earlier values are not shown: the wheel starts neutral and follows
+    // what arrives from now on.
+    listen(QStringLiteral("shift_x"), &GradeWheel::onShiftX);
+    listen(QStringLiteral("shift_y"), &GradeWheel::onShiftY);
+    listen(QStringLiteral("lift"), &GradeWheel::onLift);
+}
+
+GradeWheel::~GradeWheel()
+{
+    auto& registry = OscRegistry::instance();
+    for (const Listening& l : m_listening)
+        registry.unregisterListener(l.address, l.listener);
+}
+
+void GradeWheel::listen(const QString& parameter, OscStatus (GradeWheel::*handler)(const OscArgs&))
+{
+    const QString address = OscRegistry::normalize(addressOf(parameter));
+    // Each row the log shows carries this wheel's verdict, as a bound
+    // control's would; its own echoes are not news.
+    OscListener listener([this, address, handler](const OscArgs& args) {
+        const OscStatus status = (this->*handler)(args);
+        if (!OscRegistry::instance().isLogSuppressed(address))
+            logOscMessageAfterFrame(address, args, {}, Direction::received, status);
+    });
+    auto& registry = OscRegistry::instance();
+    registry.registerAddress(address);
+    registry.registerListener(address, listener);
+    m_listening.push_back({address, listener});
+}
+
+void GradeWheel::setSide(double side)
+{
+    ColorWheelArcConfig c = m_arc->config();
+    if (c.side == side)
+        return;
+    c.side = side;
+    m_arc->setConfig(std::move(c));
+}
+
+double GradeWheel::side() const { return m_arc->config().side; }
+
+void GradeWheel::sendValue(const QString& parameter, double value)
+{
+    try {
+        m_sender->sendOsc(OscArg(value), addressOf(parameter));
+    } catch (const std::exception& e) {
+        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GradeWheel::sendWheel(QPointF position)
+{
+    sendValue(QStringLiteral("shift_x"), position.x());
+    sendValue(QStringLiteral("shift_y"), position.y());
+}
+
+void GradeWheel::sendLift(double arcValue) { sendValue(QStringLiteral("lift"), liftOf(arcValue)); }
+
+OscStatus GradeWheel::onShiftX(const OscArgs& args)
+{
+    const std::optional<double> v = finiteNumber(args);
+    if (!v)
+        return OscStatus::error;
+    m_arc->setWheelPosition(*v, m_arc->state().wheelY());
+    return OscStatus::ok;
+}
+
+OscStatus GradeWheel::onShiftY(const OscArgs& args)
+{
+    const std::optional<double> v = finiteNumber(args);
+    if (!v)
+        return OscStatus::error;
+    m_arc->setWheelPosition(m_arc->state().wheelX(), *v);
+    return OscStatus::ok;
+}
+
+OscStatus GradeWheel::onLift(const OscArgs& args)
+{
+    const std::optional<double> v = finiteNumber(args);
+    if (!v)
+        return OscStatus::error;
+    // Not clamped: the control holds what the device said; the painter clamps.
+    m_arc->setArcValue((*v + 1) / 2);
+    return OscStatus::ok;
+}
+
+} // namespace velto

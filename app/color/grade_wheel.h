@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/link/osc_listener.h"
+#include "app/link/osc_types.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+namespace velto {
+
+class ColorWheelArc;
+class OscAddressMixin;
+
+// The wheel and arc of one grade zone: the wheel shifts the zone's colour
+// ("<base>/shift_x", "<base>/shift_y", a point in the unit disk, y down),
+// the arc lifts its level ("<base>/lift", -1 to 1). Changes go out as
+// float32 at once; values arriving later on the three addresses move it,
+// except while the user drags.
+class GradeWheel : public QWidget {
+    Q_OBJECT
+public:
+    GradeWheel(QString base, double side, QWidget* parent = nullptr);
+    ~GradeWheel() override;
+
+    const QString& base() const { return m_base; }
+    void setSide(double side);
+    double side() const;
+    ColorWheelArc* control() const { return m_arc; }
+
+    QString addressOf(const QString& parameter) const { return m_base + QLatin1Char('/') + parameter; }
+    // One real to "<base>/<parameter>", queued, with its local echo.
+    void sendValue(const QString& parameter, double value);
+
+    // Values on the three addresses. Only a finite number as the first
+    // argument is taken; anything else is an error and moves nothing.
+    OscStatus onShiftX(const OscArgs& args);
+    OscStatus onShiftY(const OscArgs& args);
+    OscStatus onLift(const OscArgs& args);
+
+private:
+    struct Listening {
+        QString address;
+        OscListener listener;
+    };
+
+    void listen(const QString& parameter, OscStatus (GradeWheel::*handler)(const OscArgs&));
+    void sendWheel(QPointF position);
+    void sendLift(double arcValue);
+
+    QString m_base;
+    ColorWheelArc* m_arc;
+    OscAddressMixin* m_sender;
+    std::vector<Listening> m_listening;
+};
+
+} // namespace velto

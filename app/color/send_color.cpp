@@ -1,0 +1,203 @@
+#include "app/color/send_color.h"
+
+#include "app/color/color_knobs.h"
+#include "app/color/grade_wheels.h"
+#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/controls/layout/grid_row.h"
+#include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/controls/surfaces/panel.h"
+#include "app/link/osc_path_segment.h"
+
+#include <QEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velto {
+namespace {
+
+constexpr QRgb kEditorColor = 0xFF252527;
+constexpr double kKnobUnits = 7;
+
+struct GlobalKnob {
+    const char* key;
+    ColorKnobSpec spec;
+};
+
+// Each threshold is 2 % of its knob's range.
+const std::array<GlobalKnob, 4>& globalKnobs()
+{
+    static const std::array<GlobalKnob, 4> knobs{{
+        {"brightness", {"Brightness", 0, 1, 0.5, QStringLiteral("%.3f"), {0, 0.5, 1}, 0.02, false}},
+        {"contrast", {"Contrast", 0, 1, 0.5, QStringLiteral("%.3f"), {0, 0.5, 1}, 0.02, false}},
+        {"saturation", {"Saturation", 0, 1, 0.5, QStringLiteral("%.3f"), {0, 0.5, 1}, 0.02, false}},
+        {"hue", {"Hue", -180, 180, 0, QStringLiteral("%.1f"), {0}, 7.2, true}},
+    }};
+    return knobs;
+}
+
+// The knobs side by side, each centred in an equal share of the width.
+class KnobRow : public QWidget {
+public:
+    explicit KnobRow(const std::array<QWidget*, 4>& cells) : m_cells(cells)
+    {
+        for (QWidget* s : cells)
+            s->setParent(this);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return sizeHint().height(); }
+    QSize sizeHint() const override
+    {
+        int w = 0, h = 0;
+        for (QWidget* s : m_cells) {
+            w += s->sizeHint().width();
+            h = std::max(h, s->sizeHint().height());
+        }
+        return {w, h};
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            arrange();
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+
+private:
+    void arrange()
+    {
+        const double cell = width() / 4.0;
+        for (size_t i = 0; i < m_cells.size(); ++i) {
+            const QSize s = m_cells[i]->sizeHint();
+            const int x = int(std::lround(cell * double(i) + (cell - s.width()) / 2));
+            m_cells[i]->setGeometry(x, 0, s.width(), s.height());
+        }
+    }
+
+    std::array<QWidget*, 4> m_cells;
+};
+
+// The "Global" panel at the top and the grade wheels in the rest, 1.5u below it.
+class LeftColumn : public QWidget {
+public:
+    explicit LeftColumn(Panel* global) : m_global(global) { global->setParent(this); }
+
+    void setGradeWheels(GradeWheels* wheels)
+    {
+        m_wheels = wheels;
+        if (wheels) {
+            wheels->setParent(this);
+            wheels->show();
+        }
+        arrange();
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            arrange();
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+
+private:
+    void arrange()
+    {
+        const int w = width();
+        const int panel = std::min(height(), m_global->heightForWidth(w));
+        m_global->setGeometry(0, 0, w, panel);
+        if (!m_wheels)
+            return;
+        const int top = panel + int(std::lround(1.5 * GridProvider::of(this).u()));
+        m_wheels->setGeometry(0, top, w, std::max(0, height() - top));
+    }
+
+    Panel* m_global;
+    GradeWheels* m_wheels = nullptr;
+};
+
+// The curves editor's sunken panel, u/2 inside on every side.
+class EditorInset : public NeumorphicInset {
+public:
+    explicit EditorInset(QWidget* child) : NeumorphicInset(child, QColor::fromRgba(kEditorColor), 6, 3) {}
+
+    QMarginsF innerSpace() const override
+    {
+        const double h = GridProvider::of(this).u() / 2;
+        return {h, h, h, h};
+    }
+};
+
+} // namespace
+
+int SendColor::bodyHeight(double availableWidth)
+{
+    if (std::isnan(availableWidth))
+        return kMinHeight;
+    return int(std::lround(std::clamp(0.45 * availableWidth, double(kMinHeight), double(kMaxHeight))));
+}
+
+SendColor::SendColor(bool grading, std::optional<QString> gradeBase, QWidget* parent)
+    : QWidget(parent)
+{
+    const double diameter = kKnobUnits * GridProvider::of(this).u();
+    std::array<QWidget*, 4> cells{};
+    for (size_t i = 0; i < m_knobs.size(); ++i) {
+        const GlobalKnob& k = globalKnobs()[i];
+        m_knobs[i] = makeColorKnob(k.spec, diameter);
+        cells[i] = new OscPathSegment(QStringLiteral("color/") + QLatin1String(k.key), m_knobs[i]);
+    }
+    m_global = new Panel(new KnobRow(cells), {.title = QStringLiteral("Global")});
+    m_leftColumn = new LeftColumn(m_global);
+
+    // A stand-in until the curves editor takes its place.
+    m_lutEditorSlot = new QWidget;
+    m_lutEditorSlot->setObjectName(QStringLiteral("lutEditorSlot"));
+    auto* editor = new EditorInset(new OscPathSegment(QStringLiteral("color/lut"), m_lutEditorSlot));
+
+    m_row = new GridRow({{m_leftColumn, 6}, {editor, 6}}, true, 0, this);
+    // The height follows the width, so the policy must say so for box layouts.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setGrading(grading, std::move(gradeBase));
+}
+
+void SendColor::setGrading(bool grading, std::optional<QString> gradeBase)
+{
+    const bool show = grading && gradeBase.has_value();
+    if (show == (m_gradeWheels != nullptr) && gradeBase == m_gradeBase && grading == m_grading)
+        return;
+    m_grading = grading;
+    m_gradeBase = std::move(gradeBase);
+    delete m_gradeWheels;
+    m_gradeWheels = show ? new GradeWheels(*m_gradeBase) : nullptr;
+    static_cast<LeftColumn*>(m_leftColumn)->setGradeWheels(m_gradeWheels);
+}
+
+QSize SendColor::sizeHint() const { return QSize(1000, bodyHeight(1000)); }
+
+QSize SendColor::minimumSizeHint() const { return QSize(0, kMinHeight); }
+
+void SendColor::applyTokens()
+{
+    const double diameter = kKnobUnits * GridProvider::of(this).u();
+    for (OscRotaryKnob* k : m_knobs)
+        setColorKnobDiameter(k, diameter);
+}
+
+bool SendColor::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish || event->type() == GridProvider::changeEventType())
+        applyTokens();
+    return QWidget::event(event);
+}
+
+void SendColor::resizeEvent(QResizeEvent*) { m_row->setGeometry(rect()); }
+
+} // namespace velto

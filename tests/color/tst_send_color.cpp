@@ -1,0 +1,255 @@
+// The colour card body: its height for a width, where its knobs are bound
+// and where they snap (dragged, as the simulator sees it), switching the
+// grade wheels on and off, and the place kept for the curves editor.
+#include "app/color/grade_wheel.h"
+#include "app/color/grade_wheels.h"
+#include "app/color/grade_zone.h"
+#include "app/color/send_color.h"
+#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/knob/rotary_knob.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/controls/surfaces/panel.h"
+#include "app/link/network.h"
+#include "app/link/osc_path_segment.h"
+#include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/shell/app_root.h"
+#include "tests/support/device_sim.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace velto;
+using velto::sim::DeviceSim;
+
+namespace {
+
+// A send page's colour card under a grid, over a link to the simulator.
+struct Card {
+    DeviceSim sim;
+    Network network;
+    AppRoot root{&network};
+    GridProvider* grid = nullptr;
+    SendColor* color = nullptr;
+
+    explicit Card(bool grading, int width = 1200)
+    {
+        grid = new GridProvider(&root);
+        grid->setTokens(GridTokens(1200));
+        auto* page = new OscPathSegment(QStringLiteral("send/1"));
+        color = new SendColor(grading, grading ? std::optional<QString>("/send/1/color/grade") : std::nullopt);
+        page->setChild(color);
+        grid->setChild(page);
+        OscAddressMixin::bindTree(&root);
+        root.resize(width, SendColor::bodyHeight(width));
+        grid->resize(root.size());
+    }
+
+    bool connect()
+    {
+        if (!sim.start())
+            return false;
+        sim.setEchoSets(false);
+        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
+            return false;
+        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+    }
+
+    // Grabs the inner knob near its top and drags it sideways.
+    static void drag(RotaryKnob* knob, double dx)
+    {
+        const QPointF grip(knob->width() / 2.0, 4);
+        auto send = [knob](QEvent::Type type, QPointF local) {
+            const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(type, local, knob->mapTo(knob->window(), local), knob->mapToGlobal(local), button, held,
+                          Qt::NoModifier);
+            QApplication::sendEvent(knob, &e);
+        };
+        send(QEvent::MouseButtonPress, grip);
+        send(QEvent::MouseMove, grip + QPointF(dx, 0));
+        send(QEvent::MouseButtonRelease, grip + QPointF(dx, 0));
+    }
+};
+
+OscRotaryKnob* knobAt(const SendColor* color, const QString& which)
+{
+    if (which == "brightness")
+        return color->knobs()[0];
+    if (which == "contrast")
+        return color->knobs()[1];
+    if (which == "saturation")
+        return color->knobs()[2];
+    if (which == "hue")
+        return color->knobs()[3];
+    // "midtones/contrast" and the like: a grade zone's knob.
+    const QStringList parts = which.split('/');
+    for (GradeZone* z : color->gradeWheels()->zones()) {
+        if (z->zone() == parts[0])
+            return parts[1] == "contrast" ? z->contrastKnob() : z->saturationKnob();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestSendColor : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { OscRegistry::instance().resetForTesting(); }
+
+    void bodyHeight_data();
+    void bodyHeight();
+    void knobsAreBoundBelowThePage();
+    void knobsSnap_data();
+    void knobsSnap();
+    void switchingGradingKeepsTheKnobs();
+    void gradingWithoutABaseBuildsNoWheels();
+    void layout_data();
+    void layout();
+};
+
+void TestSendColor::bodyHeight_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("nothing: 400") << 0.0 << 400;
+    QTest::newRow("889 px: 400") << 889.0 << 400;
+    QTest::newRow("890 px: 400.5 rounds to 401") << 890.0 << 401;
+    QTest::newRow("1200 px: 540") << 1200.0 << 540;
+    QTest::newRow("1556 px: 700") << 1556.0 << 700;
+    QTest::newRow("4000 px: 700") << 4000.0 << 700;
+    QTest::newRow("unbounded: 700") << std::numeric_limits<double>::infinity() << 700;
+    QTest::newRow("not a number: 400") << std::numeric_limits<double>::quiet_NaN() << 400;
+}
+
+void TestSendColor::bodyHeight()
+{
+    QFETCH(double, width);
+    QFETCH(int, height);
+    QCOMPARE(SendColor::bodyHeight(width), height);
+    if (std::isfinite(width)) {
+        SendColor color;
+        QCOMPARE(color.heightForWidth(int(width)), height);
+    }
+}
+
+void TestSendColor::knobsAreBoundBelowThePage()
+{
+    Card card(true);
+    QStringList addresses;
+    for (OscRotaryKnob* k : card.color->knobs())
+        addresses << k->boundAddress();
+    QCOMPARE(addresses, (QStringList{"/send/1/color/brightness", "/send/1/color/contrast",
+                                     "/send/1/color/saturation", "/send/1/color/hue"}));
+    QCOMPARE(OscPathSegment::addressFor(card.color->lutEditorSlot()), QStringLiteral("/send/1/color/lut"));
+    QCOMPARE(card.color->gradeWheels()->zones()[2]->contrastKnob()->boundAddress(),
+             QStringLiteral("/send/1/color/grade/highlights/contrast"));
+    QVERIFY(card.color->knobs()[3]->config().bipolar);
+}
+
+void TestSendColor::knobsSnap_data()
+{
+    QTest::addColumn<QString>("knob");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("sent");
+    // 400 px span the whole range: 1/400 per px on 0..1, 0.9 degrees on the hue.
+    QTest::newRow("brightness 0.1 - 36 px: 0.01 snaps to 0") << "brightness" << 0.1 << -36.0 << 0.0;
+    QTest::newRow("brightness 0.1 - 28 px: 0.03 stays") << "brightness" << 0.1 << -28.0 << 0.03;
+    QTest::newRow("contrast 0.6 - 36 px: 0.51 snaps to 0.5") << "contrast" << 0.6 << -36.0 << 0.5;
+    QTest::newRow("saturation 0.9 + 36 px: 0.99 snaps to 1") << "saturation" << 0.9 << 36.0 << 1.0;
+    QTest::newRow("hue 20 - 16 px: 5.6 snaps to 0") << "hue" << 20.0 << -16.0 << 0.0;
+    QTest::newRow("hue 20 - 14 px: 7.4 stays") << "hue" << 20.0 << -14.0 << 7.4;
+    QTest::newRow("hue -20 + 16 px: -5.6 snaps to 0") << "hue" << -20.0 << 16.0 << 0.0;
+    QTest::newRow("grade contrast 0.6 - 36 px: snaps to 0.5") << "shadows/contrast" << 0.6 << -36.0 << 0.5;
+    QTest::newRow("grade saturation 0.1 - 36 px: 0.01, no snap at 0")
+        << "highlights/saturation" << 0.1 << -36.0 << 0.01;
+}
+
+void TestSendColor::knobsSnap()
+{
+    QFETCH(QString, knob);
+    QFETCH(double, start);
+    QFETCH(double, dx);
+    QFETCH(double, sent);
+    Card card(true);
+    QVERIFY(card.connect());
+    OscRotaryKnob* k = knobAt(card.color, knob);
+    QVERIFY(k);
+    k->setValue(start, false);
+    Card::drag(k->knob(), dx);
+
+    QTRY_COMPARE(card.sim.receivedOn(k->boundAddress()).size(), 1);
+    const sim::SimMessage m = card.sim.receivedOn(k->boundAddress()).first();
+    QCOMPARE(m.typeTags, QStringLiteral("f"));
+    QVERIFY2(std::fabs(m.args.first().toDouble() - sent) < 1e-5, qPrintable(m.args.first().toString()));
+}
+
+void TestSendColor::switchingGradingKeepsTheKnobs()
+{
+    Card card(false);
+    QVERIFY(!card.color->gradeWheels());
+    const auto knobs = card.color->knobs();
+    knobs[0]->setValue(0.8, false);
+
+    card.color->setGrading(true, QStringLiteral("/send/1/color/grade"));
+    QVERIFY(card.color->gradeWheels());
+    QCOMPARE(card.color->gradeWheels()->zones()[0]->wheel()->base(), QStringLiteral("/send/1/color/grade/shadows"));
+    QCOMPARE(card.color->knobs(), knobs);
+    QCOMPARE(knobs[0]->value(), 0.8);
+
+    card.color->setGrading(false);
+    QVERIFY(!card.color->gradeWheels());
+    QCOMPARE(card.color->knobs(), knobs);
+    QCOMPARE(knobs[0]->value(), 0.8);
+}
+
+void TestSendColor::gradingWithoutABaseBuildsNoWheels()
+{
+    SendColor color(true, std::nullopt);
+    QVERIFY(color.grading());
+    QVERIFY(!color.gradeWheels());
+}
+
+void TestSendColor::layout_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1200 px") << 1200;
+    QTest::newRow("700 px") << 700;
+    QTest::newRow("300 px: zones under 40 px") << 300;
+    QTest::newRow("60 px") << 60;
+}
+
+void TestSendColor::layout()
+{
+    QFETCH(int, width);
+    Card card(true, width);
+    card.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card.root));
+    QApplication::processEvents();
+
+    const SendColor* color = card.color;
+    QCOMPARE(color->height(), SendColor::bodyHeight(width));
+    const Panel* global = color->globalPanel();
+    const GradeWheels* wheels = color->gradeWheels();
+    // The grade wheels start 1.5u (u = 12) under the panel and reach the bottom.
+    const QPoint panelBottom = global->mapTo(color, QPoint(0, global->height()));
+    const QPoint wheelsTop = wheels->mapTo(color, QPoint(0, 0));
+    QCOMPARE(global->mapTo(color, QPoint(0, 0)).y(), 0);
+    QCOMPARE(wheelsTop.y() - panelBottom.y(), 18);
+    QCOMPARE(wheels->mapTo(color, QPoint(0, wheels->height())).y(), color->height());
+    for (GradeZone* z : wheels->zones()) {
+        const QWidget* content = z->wheel()->parentWidget();
+        QVERIFY2(z->wheel()->side() <= content->width() && z->wheel()->side() >= 0,
+                 qPrintable(QString("%1 in %2").arg(z->wheel()->side()).arg(content->width())));
+    }
+}
+
+QTEST_MAIN(TestSendColor)
+#include "tst_send_color.moc"
