@@ -9,26 +9,26 @@ namespace velto {
 OscRotaryKnob* makeColorKnob(const ColorKnobSpec& spec, double diameter, QWidget* parent)
 {
     OscRotaryKnobConfig c;
-    c.min = spec.min;
-    c.max = spec.max;
-    c.value = spec.value;
-    c.format = spec.format;
-    c.label = spec.label;
-    c.defaultValue = spec.value;
-    c.bipolar = spec.bipolar;
-    c.snapConfig = SnapConfig{spec.snapPoints, spec.threshold, 1.5, SnapBehavior::hard};
-    c.diameter = diameter;
+    c.knob.min = spec.min;
+    c.knob.max = spec.max;
+    c.knob.value = spec.value;
+    c.knob.format = spec.format;
+    c.knob.label = spec.label;
+    c.knob.defaultValue = spec.value;
+    c.knob.bipolar = spec.bipolar;
+    c.knob.snapConfig = SnapConfig{spec.snapPoints, spec.threshold, 1.5, SnapBehavior::hard};
+    c.knob.diameter = diameter;
     c.sendOnChange = true;
-    c.integer = false;
+    c.knob.integer = false;
     return new OscRotaryKnob(std::move(c), parent);
 }
 
 void setColorKnobDiameter(OscRotaryKnob* knob, double diameter)
 {
-    if (!knob || !std::isfinite(diameter) || diameter < 0 || knob->config().diameter == diameter)
+    if (!knob || !std::isfinite(diameter) || diameter < 0 || knob->config().knob.diameter == diameter)
         return;
     OscRotaryKnobConfig c = knob->config();
-    c.diameter = diameter;
+    c.knob.diameter = diameter;
     knob->setConfig(std::move(c));
 }
 

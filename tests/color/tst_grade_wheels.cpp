@@ -250,9 +250,9 @@ void TestGradeWheels::knobsAreBoundBelowTheZone()
                                      kGradeBase + "/midtones/contrast", kGradeBase + "/midtones/saturation",
                                      kGradeBase + "/highlights/contrast", kGradeBase + "/highlights/saturation"}));
     const OscRotaryKnobConfig& c = wheels->zones()[1]->contrastKnob()->config();
-    QCOMPARE(c.snapConfig.snapPoints, std::vector<double>{0.5});
-    QCOMPARE(c.snapConfig.threshold, 0.02);
-    QCOMPARE(c.defaultValue, std::optional<double>(0.5));
+    QCOMPARE(c.knob.snapConfig.snapPoints, std::vector<double>{0.5});
+    QCOMPARE(c.knob.snapConfig.threshold, 0.02);
+    QCOMPARE(c.knob.defaultValue, std::optional<double>(0.5));
 }
 
 void TestGradeWheels::deviceValuesMoveTheWheel_data()

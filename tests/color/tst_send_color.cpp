@@ -150,7 +150,7 @@ void TestSendColor::knobsAreBoundBelowThePage()
     QCOMPARE(OscPathSegment::addressFor(card.color->lutEditorSlot()), QStringLiteral("/send/1/color/lut"));
     QCOMPARE(card.color->gradeWheels()->zones()[2]->contrastKnob()->boundAddress(),
              QStringLiteral("/send/1/color/grade/highlights/contrast"));
-    QVERIFY(card.color->knobs()[3]->config().bipolar);
+    QVERIFY(card.color->knobs()[3]->config().knob.bipolar);
 }
 
 void TestSendColor::knobsSnap_data()
