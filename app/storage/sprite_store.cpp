@@ -2,9 +2,11 @@
 
 #include "app/storage/nor_failure.h"
 
-#include <QCoro/QCoroSignal>
 #include <QMap>
-#include <QObject>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
 
 #include <exception>
 #include <memory>
@@ -80,15 +82,26 @@ QCoro::Task<> pushWith(NorClient nor, QList<SpriteAsset> sprites, NorClient::Pro
 
 // Palette saves waiting for their turn in the flash queue; later saves
 // join the batch until it starts, so a burst of saves costs one rewrite.
-class PaletteBatch : public QObject {
-    Q_OBJECT
-public:
+struct PaletteBatch {
     QMap<int, QByteArray> palettes;
     bool done = false;
     std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> joined;
 
-signals:
-    void finished();
+    void finish()
+    {
+        done = true;
+        for (std::coroutine_handle<> h : std::exchange(joined, {}))
+            h.resume();
+    }
+};
+
+// Suspends a joining save until its batch has been written.
+struct BatchDone {
+    PaletteBatch* batch;
+    bool await_ready() const noexcept { return batch->done; }
+    void await_suspend(std::coroutine_handle<> h) { batch->joined.push_back(h); }
+    void await_resume() const noexcept {}
 };
 
 std::shared_ptr<PaletteBatch>& waitingBatch()
@@ -136,10 +149,9 @@ QCoro::Task<> savePaletteWith(NorClient nor, int index, QByteArray palette)
         }
         if (waitingBatch() == batch)
             waitingBatch().reset();
-        batch->done = true;
-        emit batch->finished();
-    } else if (!batch->done) {
-        co_await qCoro(batch.get(), &PaletteBatch::finished);
+        batch->finish();
+    } else {
+        co_await BatchDone{batch.get()};
     }
     if (batch->error)
         std::rethrow_exception(batch->error);
@@ -173,5 +185,3 @@ QCoro::Task<> SpriteStore::savePalette(int index, QByteArray palette) const
 }
 
 } // namespace velto
-
-#include "sprite_store.moc"
