@@ -34,6 +34,8 @@ SimFlash::SimFlash(QObject* parent)
 {
     // An empty store: magic, version 1, no fonts, reserved 0, total 16.
     setBytes(0, QByteArray("VETF\x01\x00\x00\x00\x00\x00\x00\x00\x10\x00\x00\x00", 16));
+    // An empty sprite store: magic, version 1, no sprites, zero.
+    setBytes(kSpriteRegion, QByteArray("SPRT\x01\x00\x00\x00\x00\x00\x00\x00", 12));
 }
 
 void SimFlash::setBytes(int address, const QByteArray& bytes)

@@ -9,7 +9,7 @@
 //   verify [address, length]     -> [CRC-32 of the range as int32]
 // Writes only clear bits, as NOR does, so a chunk written over an area that
 // was not erased lands wrong. The image starts erased (0xFF) with an empty
-// "VETF" font store at 0.
+// "VETF" font store at 0 and an empty "SPRT" sprite store at 0x800000.
 #include "tests/support/device_sim.h"
 
 #include <QByteArray>
@@ -43,6 +43,7 @@ public:
     static constexpr int kMaxChunk = 896;
     static constexpr int kOutOfRange = -1;
     static constexpr int kBadCrc = -2;
+    static constexpr int kSpriteRegion = 0x800000;
 
     explicit SimFlash(QObject* parent = nullptr);
 

@@ -1,0 +1,187 @@
+#include "app/storage/sprite_store.h"
+
+#include "app/storage/nor_failure.h"
+
+#include <QMap>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+#include <exception>
+#include <memory>
+
+namespace velto {
+namespace {
+
+// The entries of a valid store, each checked; nothing for a store that
+// fails a check.
+QCoro::Task<std::optional<QList<SpriteEntry>>> readEntries(NorClient nor)
+{
+    const QByteArray header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
+    const std::optional<int> count = spriteStoreCount(header);
+    if (!count)
+        co_return std::nullopt;
+    QList<SpriteEntry> entries;
+    entries.reserve(*count);
+    for (int i = 0; i < *count; ++i) {
+        const QByteArray bytes = co_await nor.read(spriteEntryAddress(i), kSpriteEntrySize);
+        std::optional<SpriteEntry> entry = parseSpriteEntry(bytes, *count);
+        if (!entry)
+            co_return std::nullopt;
+        entries.append(std::move(*entry));
+    }
+    co_return entries;
+}
+
+QCoro::Task<QList<SpriteInfo>> catalogFrom(NorClient nor)
+{
+    const std::optional<QList<SpriteEntry>> entries = co_await readEntries(nor);
+    QList<SpriteInfo> out;
+    if (!entries)
+        co_return out;
+    for (const SpriteEntry& e : *entries)
+        out.append({e.name, e.width, e.height, qint64(e.pixelLength)});
+    co_return out;
+}
+
+QCoro::Task<QList<SpriteAsset>> fetchFrom(NorClient nor)
+{
+    const std::optional<QList<SpriteEntry>> entries = co_await readEntries(nor);
+    QList<SpriteAsset> out;
+    if (!entries)
+        co_return out;
+    for (const SpriteEntry& e : *entries) {
+        QByteArray pixels = co_await nor.read(e.pixelAddress, e.pixelLength);
+        out.append({e.name, e.width, e.height, e.palette, std::move(pixels)});
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<QByteArray>> paletteFrom(NorClient nor, int index)
+{
+    const QByteArray header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
+    const std::optional<int> count = spriteStoreCount(header);
+    if (!count || index < 0 || index >= *count)
+        co_return std::nullopt;
+    // The whole entry, so its pixel address is checked like everywhere else.
+    const QByteArray bytes = co_await nor.read(spriteEntryAddress(index), kSpriteEntrySize);
+    const std::optional<SpriteEntry> entry = parseSpriteEntry(bytes, *count);
+    if (!entry)
+        co_return std::nullopt;
+    co_return entry->palette;
+}
+
+QCoro::Task<> pushWith(NorClient nor, QList<SpriteAsset> sprites, NorClient::Progress onProgress)
+{
+    const SpriteBlobResult blob = buildSpriteBlob(sprites);
+    if (!blob.ok())
+        throw NorError(blob.error());
+    co_await nor.writeBlob(flash::kSpriteStoreAddress, blob.value(), std::move(onProgress));
+}
+
+// Palette saves waiting for their turn in the flash queue; later saves
+// join the batch until it starts, so a burst of saves costs one rewrite.
+struct PaletteBatch {
+    QMap<int, QByteArray> palettes;
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> joined;
+
+    void finish()
+    {
+        done = true;
+        for (std::coroutine_handle<> h : std::exchange(joined, {}))
+            h.resume();
+    }
+};
+
+// Suspends a joining save until its batch has been written.
+struct BatchDone {
+    PaletteBatch* batch;
+    bool await_ready() const noexcept { return batch->done; }
+    void await_suspend(std::coroutine_handle<> h) { batch->joined.push_back(h); }
+    void await_resume() const noexcept {}
+};
+
+std::shared_ptr<PaletteBatch>& waitingBatch()
+{
+    static std::shared_ptr<PaletteBatch> batch;
+    return batch;
+}
+
+QCoro::Task<> runBatch(NorClient nor, std::shared_ptr<PaletteBatch> batch)
+{
+    // From here on a new save cannot be part of this rewrite.
+    if (waitingBatch() == batch)
+        waitingBatch().reset();
+    QList<SpriteAsset> sprites = co_await fetchFrom(nor);
+    bool changed = false;
+    for (auto it = batch->palettes.cbegin(); it != batch->palettes.cend(); ++it) {
+        if (it.key() < sprites.size()) {
+            sprites[it.key()].palette = it.value();
+            changed = true;
+        }
+    }
+    if (changed)
+        co_await pushWith(nor, std::move(sprites), {});
+}
+
+QCoro::Task<> savePaletteWith(NorClient nor, int index, QByteArray palette)
+{
+    if (palette.size() < kSpritePaletteSize)
+        throw NorError(QStringLiteral("palette of %1 bytes, 64 needed").arg(palette.size()));
+    if (index < 0)
+        co_return;
+    std::shared_ptr<PaletteBatch> batch = waitingBatch();
+    const bool runs = !batch;
+    if (runs) {
+        batch = std::make_shared<PaletteBatch>();
+        waitingBatch() = batch;
+    }
+    batch->palettes.insert(index, palette.first(kSpritePaletteSize));
+
+    if (runs) {
+        try {
+            co_await nor.exclusive([batch](NorClient& held) { return runBatch(held, batch); });
+        } catch (...) {
+            batch->error = std::current_exception();
+        }
+        if (waitingBatch() == batch)
+            waitingBatch().reset();
+        batch->finish();
+    } else {
+        co_await BatchDone{batch.get()};
+    }
+    if (batch->error)
+        std::rethrow_exception(batch->error);
+}
+
+} // namespace
+
+QCoro::Task<QList<SpriteInfo>> SpriteStore::catalog() const
+{
+    return m_nor.exclusive([](NorClient& held) { return catalogFrom(held); });
+}
+
+QCoro::Task<QList<SpriteAsset>> SpriteStore::fetch() const
+{
+    return m_nor.exclusive([](NorClient& held) { return fetchFrom(held); });
+}
+
+QCoro::Task<> SpriteStore::push(QList<SpriteAsset> sprites, NorClient::Progress onProgress) const
+{
+    return pushWith(m_nor, std::move(sprites), std::move(onProgress));
+}
+
+QCoro::Task<std::optional<QByteArray>> SpriteStore::fetchPalette(int index) const
+{
+    return m_nor.exclusive([index](NorClient& held) { return paletteFrom(held, index); });
+}
+
+QCoro::Task<> SpriteStore::savePalette(int index, QByteArray palette) const
+{
+    return savePaletteWith(m_nor, index, std::move(palette));
+}
+
+} // namespace velto

@@ -1,0 +1,57 @@
+#pragma once
+
+// The "SPRT" sprite store in the device's flash. A store is made for one
+// operation and keeps nothing; every change reads the whole store and
+// writes it back whole. A store that fails its checks reads as empty, so
+// the next push replaces it.
+#include "app/storage/nor_client.h"
+#include "app/storage/sprite_image.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velto {
+
+// What a sprite's entry alone tells.
+struct SpriteInfo {
+    QString name;
+    int width = 0;
+    int height = 0;
+    qint64 length = 0;  // pixel bytes
+
+    friend bool operator==(const SpriteInfo&, const SpriteInfo&) = default;
+};
+
+class SpriteStore {
+public:
+    explicit SpriteStore(NorClient nor) : m_nor(std::move(nor)) {}
+
+    // Every sprite's entry, in store order.
+    [[nodiscard]] QCoro::Task<QList<SpriteInfo>> catalog() const;
+    // Every sprite, pixels included, in store order.
+    [[nodiscard]] QCoro::Task<QList<SpriteAsset>> fetch() const;
+    // The store for `sprites`; no flash access.
+    static SpriteBlobResult buildBlob(const QList<SpriteAsset>& sprites) { return buildSpriteBlob(sprites); }
+    // Writes the store for `sprites`. A list that does not build fails with
+    // NorError before anything is written.
+    [[nodiscard]] QCoro::Task<> push(QList<SpriteAsset> sprites, NorClient::Progress onProgress = {}) const;
+
+    // Sprite `index`'s 64 palette bytes, from the header and its entry
+    // only; nothing when the store or the entry does not pass its checks or
+    // `index` is not below the count.
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> fetchPalette(int index) const;
+    // Gives sprite `index` the first 64 bytes of `palette` and rewrites the
+    // store; nothing happens for an index not below the count. Saves made
+    // while one is still waiting for the flash join it and complete with
+    // it; for one sprite the latest palette wins.
+    [[nodiscard]] QCoro::Task<> savePalette(int index, QByteArray palette) const;
+
+private:
+    NorClient m_nor;
+};
+
+} // namespace velto
