@@ -16,6 +16,7 @@
 #include "app/send/send_texture.h"
 #include "app/send/warp_panels.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <algorithm>
 
