@@ -1,0 +1,89 @@
+#include "app/send/send_builders.h"
+
+#include "app/controls/layout/control_grid.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/send/effect_toggle.h"
+
+namespace velto {
+namespace {
+
+constexpr double kSnapShareOfRange = 0.015;
+constexpr double kReleaseFactor = 1.5;
+constexpr double kDropdownFontSize = 13;
+
+} // namespace
+
+KnobSlot::KnobSlot(const QString& key, OscRotaryKnobConfig config, double sizeInUnits, QWidget* parent)
+    : OscPathSegment(key, nullptr, parent)
+    , m_knob(new OscRotaryKnob(std::move(config)))
+    , m_units(sizeInUnits)
+{
+    setChild(m_knob);
+    followTokens();
+}
+
+bool KnobSlot::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange
+        || event->type() == GridProvider::changeEventType())
+        followTokens();
+    return OscPathSegment::event(event);
+}
+
+void KnobSlot::followTokens()
+{
+    const std::optional<GridTokens> tokens = GridProvider::maybeOf(this);
+    const double diameter = tokens ? m_units * tokens->u() : kWithoutTokens;
+    if (m_knob->config().knob.diameter == diameter)
+        return;
+    OscRotaryKnobConfig config = m_knob->config();
+    config.knob.diameter = diameter;
+    m_knob->setConfig(std::move(config));
+    updateGeometry();
+}
+
+KnobSlot* effectKnob(const QString& label, const QString& key, int min, int max, EffectKnobOptions options)
+{
+    OscRotaryKnobConfig config;
+    RotaryKnobConfig& k = config.knob;
+    k.min = min;
+    k.max = max;
+    k.value = options.initial;
+    k.defaultValue = options.initial;
+    k.format = QStringLiteral("%d");
+    k.label = label;
+    k.bipolar = options.bipolar;
+    k.integer = true;
+    k.snapConfig = SnapConfig{{double(options.initial)}, (double(max) - double(min)) * kSnapShareOfRange,
+                              kReleaseFactor, SnapBehavior::hard};
+    config.sendOnChange = true;
+    return new KnobSlot(key, std::move(config), options.sizeInUnits.value_or(KnobSlot::kDefaultUnits));
+}
+
+ControlGrid* effectGrid(const QList<QWidget*>& children, int cols)
+{
+    return new ControlGrid(children, cols);
+}
+
+OscDropdown<int>* effectDropdown(const QString& label, const QString& key, const QStringList& options, double width)
+{
+    OscDropdownConfig<int> config;
+    config.label = label;
+    for (int i = 0; i < options.size(); ++i) {
+        config.items.append(i);
+        config.labels.insert(i, options[i]);
+    }
+    config.value = 0;
+    config.addressKey = key;
+    config.enabled = true;
+    config.width = width;
+    config.fontSize = kDropdownFontSize;
+    return new OscDropdown<int>(std::move(config));
+}
+
+OscPathSegment* effectToggle(const QString& label, const QString& key)
+{
+    return new OscPathSegment(key, new EffectToggle(label));
+}
+
+} // namespace velto

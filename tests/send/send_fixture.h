@@ -1,0 +1,109 @@
+#pragma once
+
+// What the send suites share: the program's root over a link to the device
+// simulator, a page path to build cards under, and pointer input on knobs.
+#include "app/controls/knob/knob_gesture.h"
+#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/link/network.h"
+#include "app/link/osc_path_segment.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/shell/app_root.h"
+#include "tests/support/device_sim.h"
+#include "tests/support/pointer_input.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+namespace velto::test {
+
+struct SendDevice {
+    sim::DeviceSim sim;
+    Network network;
+    AppRoot root{&network};
+    // Grid tokens of a 1200-wide page (u = 12) above every card.
+    GridProvider* page = new GridProvider(&root);
+
+    SendDevice()
+    {
+        page->setTokens(GridTokens(1200));
+        root.setContent(page);
+    }
+
+    bool connect()
+    {
+        if (!sim.start())
+            return false;
+        sim.setEchoSets(false);
+        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
+            return false;
+        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+    }
+
+    // `card` below the page's segments ("send/1", or "output"), bound and
+    // polished as a shown page would be.
+    template <class W>
+    W* place(W* card, const QStringList& segments)
+    {
+        QWidget* parent = page;
+        for (const QString& s : segments) {
+            auto* segment = new OscPathSegment(s);
+            segment->setParent(parent);
+            parent = segment;
+        }
+        card->setParent(parent);
+        OscAddressMixin::bindTree(&root);
+        root.ensurePolished();
+        return card;
+    }
+
+    QList<sim::SimMessage> sentOn(const QString& address) const { return sim.receivedOn(address); }
+};
+
+// The bound control of type T on `address` below `root`, or null.
+template <class T>
+T* controlOn(const QWidget* root, const QString& address)
+{
+    for (T* c : root->findChildren<T*>()) {
+        if (c->binding()->oscAddress() == address)
+            return c;
+    }
+    return nullptr;
+}
+
+// Left-button drags on a knob, in pixels of sideways travel from the press.
+struct KnobHand {
+    RotaryKnob* knob;
+    QPointF grip{10, 4};
+
+    void press() { test::press(knob, grip); }
+    void moveTo(double dx, Qt::KeyboardModifiers modifiers = {})
+    {
+        sendMouse(knob, QEvent::MouseMove, grip + QPointF(dx, 0), modifiers);
+    }
+    void release(double dx) { test::release(knob, grip + QPointF(dx, 0)); }
+    // Pressed, moved through each travel and released at the last.
+    void drag(const QList<double>& travels, Qt::KeyboardModifiers modifiers = {})
+    {
+        press();
+        for (double dx : travels)
+            moveTo(dx, modifiers);
+        release(travels.isEmpty() ? 0 : travels.last());
+    }
+    // Held still past the long-press time, then released.
+    void longPress()
+    {
+        press();
+        QTest::qWait(KnobGesture::kLongPressMs + 150);
+        release(0);
+    }
+};
+
+// Pixels of sideways travel that take a knob of `min` … `max` from `from`
+// to `to` (400 px for the whole range).
+inline double travelFor(double min, double max, double from, double to)
+{
+    return (to - from) * RotaryKnob::kDragPixels / (max - min);
+}
+
+} // namespace velto::test
