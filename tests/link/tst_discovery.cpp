@@ -339,6 +339,8 @@ void DiscoveryTest::recentEndpointWinsAmongTwoDevices()
     Rig rig(true, {a.announced(QStringLiteral("a")), b.announced(QStringLiteral("b"))});
     QVERIFY(!rig.discovery->needsPicker());
     QTRY_VERIFY(rig.discovery->connected());
+    // The label is taken once the attempt has finished, a turn after the link.
+    QTRY_VERIFY(!rig.discovery->attemptRunning());
     QVERIFY(b.gotSync());
     QVERIFY(!a.gotSync());
     // Both run on 127.0.0.1: the label is the one at the connected port.
