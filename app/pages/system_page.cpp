@@ -81,10 +81,15 @@ SystemPage::SystemPage(QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    QPalette palette = m_scroll->palette();
+    palette.setColor(QPalette::Window, kSurface);
+    palette.setColor(QPalette::Base, kSurface);
+    m_scroll->setPalette(palette);
     m_scroll->setWidget(content);
     setChild(m_scroll);
+    // The cards were made before they had this provider above them: let
+    // everything measure itself again against the page's tokens.
+    notifyDependants(m_scroll);
 }
 
 void SystemPage::paintEvent(QPaintEvent*)
