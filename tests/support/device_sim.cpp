@@ -14,6 +14,16 @@
 namespace velto::sim {
 namespace {
 
+// liblo leaves 4-byte arguments at 4-byte offsets inside a union that wants
+// 8: read them by copying, never through the union.
+template <class T>
+T argValue(const lo_arg* arg)
+{
+    T v;
+    std::memcpy(&v, arg, sizeof v);
+    return v;
+}
+
 const QByteArray kBundleTag("#bundle\0", 8);
 
 bool addArg(lo_message m, const QVariant& v)
@@ -70,10 +80,10 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
     const int argc = lo_message_get_argc(m);
     for (int i = 0; i < argc; ++i) {
         switch (types[i]) {
-        case 'i': out->args << QVariant(int(argv[i]->i)); break;
-        case 'f': out->args << QVariant(float(argv[i]->f)); break;
-        case 'd': out->args << QVariant(double(argv[i]->d)); break;
-        case 'h': out->args << QVariant(qint64(argv[i]->h)); break;
+        case 'i': out->args << QVariant(int(argValue<qint32>(argv[i]))); break;
+        case 'f': out->args << QVariant(argValue<float>(argv[i])); break;
+        case 'd': out->args << QVariant(argValue<double>(argv[i])); break;
+        case 'h': out->args << QVariant(argValue<qint64>(argv[i])); break;
         case 'T': out->args << QVariant(true); break;
         case 'F': out->args << QVariant(false); break;
         case 's':
