@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/controls/inputs/neumorphic_dropdown.h"
+#include "app/link/osc_types.h"
+
+#include <optional>
+
+namespace velto {
+
+class OscAddressMixin;
+
+enum class AnalogFormatMode { progressive, interlaced, composite };
+
+// A flag as the device may send it: a boolean, a number (not zero is true)
+// or the texts T/TRUE/1 and F/FALSE/0 in any case; anything else, and an
+// empty list, gives nothing.
+[[nodiscard]] std::optional<bool> analogFlagFrom(const OscArgs& args);
+
+// "Scan / Format": one choice over the two flags "/analog_format/interlaced"
+// and "/analog_format/composite" (composite implies interlaced). A choice
+// sends both, interlaced first; device values on either move the choice.
+// Its own binding holds the address of its place ("/analog_format"), where
+// a value changes nothing.
+class AnalogFormatModeDropdown : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kHeight = 32;
+    inline static const QString kInterlaced = QStringLiteral("/analog_format/interlaced");
+    inline static const QString kComposite = QStringLiteral("/analog_format/composite");
+
+    AnalogFormatModeDropdown(bool enabled, double width, double fontSize, QWidget* parent = nullptr);
+    ~AnalogFormatModeDropdown() override;
+
+    void setLook(bool enabled, double width, double fontSize);
+    AnalogFormatMode mode() const;
+    bool interlaced() const { return m_interlaced; }
+    bool composite() const { return m_composite; }
+    NeumorphicDropdown<AnalogFormatMode>* dropdown() const { return m_inner; }
+    OscAddressMixin* binding() const { return m_binding; }
+
+    void select(AnalogFormatMode mode);
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void onInterlaced(const OscArgs& args);
+    void onComposite(const OscArgs& args);
+    void apply();
+
+    bool m_interlaced = false;
+    bool m_composite = false;
+    bool m_enabled;
+    double m_width;
+    double m_fontSize;
+    NeumorphicDropdown<AnalogFormatMode>* m_inner;
+    OscAddressMixin* m_binding;
+};
+
+} // namespace velto
