@@ -28,20 +28,34 @@ QColor rgb(int value)
     return QColor::fromRgb(QRgb(0xFF000000u | (unsigned(value) & 0xFFFFFFu)));
 }
 
+// One call for a whole line of dots: far cheaper than a fill per dot.
+void fillDots(QPainter& canvas, const QList<QRectF>& dots, const QColor& color)
+{
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(color);
+    canvas.drawRects(dots.constData(), int(dots.size()));
+    canvas.restore();
+}
+
 void drawDottedLine(QPainter& canvas, QPointF from, QPointF to, const QColor& color)
 {
     const double top = std::min(from.y(), to.y());
     const double bottom = std::max(from.y(), to.y());
+    QList<QRectF> dots;
     for (double y = top; y <= bottom; y += kDotStep)
-        canvas.fillRect(QRectF(from.x() - 0.45, y - 0.7, 0.9, 1.4), color);
+        dots.append(QRectF(from.x() - 0.45, y - 0.7, 0.9, 1.4));
+    fillDots(canvas, dots, color);
 }
 
 void drawDottedHLine(QPainter& canvas, const QColor& color, double x1, double x2, double y)
 {
     const double left = std::min(x1, x2);
     const double right = std::max(x1, x2);
+    QList<QRectF> dots;
     for (double x = left; x <= right; x += kDotStep)
-        canvas.fillRect(QRectF(x - 0.7, y - 0.45, 1.4, 0.9), color);
+        dots.append(QRectF(x - 0.7, y - 0.45, 1.4, 0.9));
+    fillDots(canvas, dots, color);
 }
 
 QPointF toPlot(QPointF n, double pw, double ph)
@@ -87,12 +101,13 @@ void LUTPainter::paint(QPainter& canvas, QSizeF size) const
 
 void LUTPainter::paintGrid(QPainter& canvas, double pw, double ph) const
 {
+    // Axis-aligned lines as thin filled rectangles: the same pixels as a
+    // stroke, without the stroker's cost on every repaint.
     auto lines = [&](double width, int count, double step) {
-        canvas.setPen(QPen(kGridColor, width));
         for (int i = 0; i < count; ++i) {
             const double g = i * step;
-            canvas.drawLine(QPointF(g * pw, 0), QPointF(g * pw, ph));
-            canvas.drawLine(QPointF(0, g * ph), QPointF(pw, g * ph));
+            canvas.fillRect(QRectF(g * pw - width / 2, 0, width, ph), kGridColor);
+            canvas.fillRect(QRectF(0, g * ph - width / 2, pw, width), kGridColor);
         }
     };
     lines(0.25, 20, 0.05);
@@ -138,7 +153,9 @@ void LUTPainter::paintCurves(QPainter& canvas, double pw, double ph) const
             const double x = double(j) / kSamples;
             samples[std::size_t(j)] = toPlot(QPointF(x, std::clamp(spline->evaluate(x), 0.0, 1.0)), pw, ph);
         }
-        canvas.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        // At 101 samples the joins are too small to see; round ones made
+        // the stroker the most expensive part of a repaint.
+        canvas.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
         canvas.drawPolyline(samples.data(), int(samples.size()));
     };
     const LutChannel edited = m_curves.channel();
