@@ -6,6 +6,7 @@
 #include "app/color/lut_plot.h"
 #include "app/color/posterize_button.h"
 #include "app/controls/common/app_button.h"
+#include "app/controls/knob/rotary_knob.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/shell/app_root.h"
@@ -158,6 +159,7 @@ private slots:
     void presetDatagrams();
     void deviceBandMessages_data();
     void deviceBandMessages();
+    void posterColumnOpensTheRegionDialog();
 };
 
 void TestLutEditor::linkedYEditSendsOneBundlePerChange()
@@ -577,6 +579,33 @@ void TestLutEditor::deviceBandMessages()
     const int index = args[0].toInt();
     QCOMPARE(after.types[index], args[1].toInt());
     QCOMPARE(after.colors[index], std::optional<int>(args[2].toInt() & 0xFFFFFF));
+}
+
+void TestLutEditor::posterColumnOpensTheRegionDialog()
+{
+    Device device;
+    QVERIFY(device.connect());
+    QVERIFY(device.open());
+    device.tapButton(device.editor->posterizeButton()->tapArea());
+    QVERIFY(device.editor->posterize().on);
+    QTRY_COMPARE(device.sim.receivedOn("/send/1/color/poster/enable").size(), 1);
+    device.sim.clearReceived();
+
+    // The right tenth of the plot, near the bottom: region 0 of one.
+    const QPointF column(device.plot()->width() - 24, device.plot()->height() - 30);
+    device.press(column);
+    QCOMPARE(device.editor->posterize().highlighted, std::optional<int>(0));
+    QVERIFY(device.editor->regionDialog());
+    QVERIFY(isFreeSlot(device.editor->curves().slotsOf(LutChannel::Y)[2]));
+    device.release(column);
+    // The release ends the interaction, which pushes everything.
+    QTRY_COMPARE(device.sim.receivedOn("/send/1/color/poster/band").size(), 16);
+
+    PosterizeRegionDialog* dialog = device.editor->regionDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Region 1"));
+    QVERIFY(!dialog->widthKnob()->isEnabled());
+    dialog->reject();
+    QVERIFY(!device.editor->posterize().highlighted);
 }
 
 QTEST_MAIN(TestLutEditor)
