@@ -69,15 +69,23 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
     lo_arg** argv = lo_message_get_argv(m);
     const int argc = lo_message_get_argc(m);
     for (int i = 0; i < argc; ++i) {
+        // liblo points each argument at its bytes in the message, 4-aligned
+        // only, while lo_arg wants 8: copy the value out instead of reading
+        // through the union.
+        const auto value = [&]<class T>(T) {
+            T v;
+            std::memcpy(&v, static_cast<const void*>(argv[i]), sizeof v);
+            return v;
+        };
         switch (types[i]) {
-        case 'i': out->args << QVariant(int(argv[i]->i)); break;
-        case 'f': out->args << QVariant(float(argv[i]->f)); break;
-        case 'd': out->args << QVariant(double(argv[i]->d)); break;
-        case 'h': out->args << QVariant(qint64(argv[i]->h)); break;
+        case 'i': out->args << QVariant(int(value(int32_t{}))); break;
+        case 'f': out->args << QVariant(value(float{})); break;
+        case 'd': out->args << QVariant(value(double{})); break;
+        case 'h': out->args << QVariant(qint64(value(int64_t{}))); break;
         case 'T': out->args << QVariant(true); break;
         case 'F': out->args << QVariant(false); break;
         case 's':
-        case 'S': out->args << QVariant(QString::fromUtf8(&argv[i]->s)); break;
+        case 'S': out->args << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(argv[i]))); break;
         case 'b': {
             const int size = lo_blob_datasize(reinterpret_cast<lo_blob>(argv[i]));
             const char* p = static_cast<const char*>(lo_blob_dataptr(reinterpret_cast<lo_blob>(argv[i])));
