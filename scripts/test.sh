@@ -30,6 +30,7 @@ sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-rec
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELTO_BUILD_BENCH=OFF -DVELTO_BUILD_GALLERY=OFF \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" > /dev/null
+find build-asan -path '*_autogen/timestamp' -delete
 cmake --build build-asan
 # Leaks are checked too. Qt is built without frame pointers, so stacks are
 # unwound the slow way (complete through Qt; the suites take about 30 s

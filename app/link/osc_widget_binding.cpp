@@ -105,6 +105,32 @@ bool OscAddressMixin::sendOsc(const OscArgs& values, const QString& subAddress, 
     return accepted;
 }
 
+bool OscAddressMixin::sendOscBundle(const QList<BundleItem>& items)
+{
+    if (m_options.flow == OscFlow::receive || items.isEmpty())
+        return false;
+    QList<OscMessage> messages;
+    messages.reserve(items.size());
+    for (const BundleItem& item : items) {
+        const QString target = targetFor(item.subAddress);
+        if (target.isEmpty())
+            return false;
+        OscResult<OscMessage> built = OscMessage::build(target, item.args);
+        if (!built)
+            throw OscSendError(built.error().toStdString());
+        messages.append(built.value());
+    }
+    Network* network = SharedObjects::find<Network>(m_owner);
+    if (!network) {
+        debugPrint(QStringLiteral("Not connected"));
+        return false;
+    }
+    // The link says "Not connected" itself when it refuses.
+    const bool accepted = network->isConnected();
+    network->sendOscBundle(messages);
+    return accepted;
+}
+
 void OscAddressMixin::echoLocally(const QString& target, const OscArgs& values)
 {
     // A listener that throws must not undo a send that already went out;

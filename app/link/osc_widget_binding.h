@@ -90,6 +90,15 @@ public:
     bool sendOsc(const OscArg& value, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
     // A list goes out as one message with those arguments.
     bool sendOsc(const OscArgs& values, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
+    // Several messages at once, past the send queue, as bundles of at most
+    // 1400 bytes. Each sub-address is resolved as sendOsc resolves it; none
+    // is echoed. Gives whether a connected link took them. A message that
+    // cannot be built throws OscSendError and nothing goes out.
+    struct BundleItem {
+        QString subAddress;
+        OscArgs args;
+    };
+    bool sendOscBundle(const QList<BundleItem>& items);
 
     // The quiet time and the echo filter of a control the user drags. Each
     // user change holds device values off for kQuietMs from that change;

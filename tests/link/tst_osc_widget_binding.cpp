@@ -90,6 +90,8 @@ private slots:
     void unboundRelativeSendGoesNowhere();
     void echoErrorGoesToTheGuard();
     void buildFailureReachesTheCallerBeforeTheEcho();
+    void bundleGoesOutAtOnceInOneDatagram();
+    void bundleRefusedOrUnbuildableSendsNothing();
     void quietTimeRunsFromTheLatestChange();
     void echoFilter_data();
     void echoFilter();
@@ -394,6 +396,70 @@ void OscWidgetBindingTest::buildFailureReachesTheCallerBeforeTheEcho()
     QVERIFY(p->binding->sendOsc(2));
     QCOMPARE(other->seen.last(), (OscArgs{2}));
     QTRY_COMPARE(device.receivedOn("/send/1/x").size(), 1);
+}
+
+void OscWidgetBindingTest::bundleGoesOutAtOnceInOneDatagram()
+{
+    sim::DeviceSim device;
+    QVERIFY(device.start());
+    Network network;
+    AppRoot root(&network);
+    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
+    QTRY_VERIFY(network.isConnected());
+    Probe* p = probeUnder(&root, {"send/1", "lut"});
+    Probe* other = probeUnder(&root, {"send/1", "lut"});
+    OscAddressMixin::bindTree(&root);
+    // A queued single message first, so a bundle that waited for the queue
+    // would come after it.
+    device.setEchoSets(false);
+    QVERIFY(p->binding->sendOsc(1, QStringLiteral("/queued"), OscEcho::never));
+    QTRY_COMPARE(device.receivedOn("/queued").size(), 1);
+    device.clearReceived();
+    QVERIFY(p->binding->sendOsc(2, QStringLiteral("/queued"), OscEcho::never));
+
+    QVERIFY(p->binding->sendOscBundle({{QStringLiteral("R"), {0.0, 1.0}},
+        {QStringLiteral("/abs/x"), {3}}, {{}, {QStringLiteral("own")}}}));
+    QTRY_COMPARE(device.datagramCount(), 2);
+    const QList<sim::SimMessage> got = device.received();
+    QCOMPARE(got.size(), 4);
+    QCOMPARE(got[0].address, QStringLiteral("/send/1/lut/R"));
+    QCOMPARE(got[0].typeTags, QStringLiteral("ff"));
+    QCOMPARE(got[1].address, QStringLiteral("/abs/x"));
+    QCOMPARE(got[2].address, QStringLiteral("/send/1/lut"));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(got[i].inBundle);
+    QCOMPARE(got[3].address, QStringLiteral("/queued"));
+    // Nothing is echoed.
+    QVERIFY(other->seen.isEmpty());
+    QVERIFY(!OscRegistry::instance().allParams().contains("/abs/x"));
+}
+
+void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
+{
+    sim::DeviceSim device;
+    QVERIFY(device.start());
+    Network network;
+    AppRoot root(&network);
+    Probe* p = probeUnder(&root, {"send/1", "lut"});
+    OscAddressMixin::bindTree(&root);
+    QTest::ignoreMessage(QtDebugMsg, "Not connected");
+    QVERIFY(!p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}}));
+
+    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
+    QTRY_VERIFY(network.isConnected());
+    device.clearReceived();
+    bool thrown = false;
+    try {
+        p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}, {QStringLiteral("/bad#"), {1}}});
+    } catch (const OscSendError& e) {
+        thrown = true;
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Invalid address: /bad#"));
+    }
+    QVERIFY(thrown);
+    Probe receiver(&root, OscBindingOptions::fixed(QStringLiteral("/r"), OscFlow::receive));
+    QVERIFY(!receiver.binding->sendOscBundle({{{}, {1}}}));
+    QTest::qWait(80);
+    QCOMPARE(device.datagramCount(), 0);
 }
 
 void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()

@@ -29,7 +29,6 @@ const char* argText(const lo_arg* arg)
     return reinterpret_cast<const char*>(arg);
 }
 
-
 const QByteArray kBundleTag("#bundle\0", 8);
 
 bool addArg(lo_message m, const QVariant& v)

@@ -1,0 +1,86 @@
+// A full repaint of the curves editor's plot at 600 × 400 with four
+// different curves (target: under 2 ms), with and without the posterize
+// column and the grade bands.
+#include "app/color/lut_curves.h"
+#include "app/color/lut_painter.h"
+#include "app/color/lut_posterize.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+using namespace velto;
+
+// Unlinked, each channel with its own interior points.
+LutCurves fourCurves()
+{
+    LutCurves curves;
+    curves.toggleLinked();
+    const QList<QList<QPointF>> points{
+        {{0.25, 0.2}, {0.5, 0.55}, {0.75, 0.8}},
+        {{0.3, 0.4}, {0.7, 0.9}},
+        {{0.2, 0.1}, {0.45, 0.5}, {0.6, 0.52}, {0.85, 0.95}},
+        {{0.5, 0.3}},
+    };
+    for (LutChannel c : kLutChannels) {
+        if (c != LutChannel::Y)
+            (void)curves.pressChannel(c);
+        int slot = 2;
+        for (const QPointF& p : points[int(c)])
+            curves.placeOn(c, slot++, p);
+    }
+    curves.rebuildSplines();
+    return curves;
+}
+
+void paintOnce(benchmark::State& state, bool posterize)
+{
+    const LutCurves curves = fourCurves();
+    QImage img(600, 400, QImage::Format_ARGB32_Premultiplied);
+    LUTPainter painter(curves);
+    painter.bands = {{0.25, 0.1, LUTPainter::kBandColor}, {0.75, 0.1, LUTPainter::kBandColor}};
+    painter.posterizeOn = posterize;
+    if (posterize) {
+        PosterizeState poster;
+        poster.types[1] = 1;
+        poster.types[2] = 0;
+        painter.thresholds = PosterizeState::thresholds(curves.slotsOf(LutChannel::Y));
+        painter.regionColors = poster.regionColors(painter.thresholds);
+        painter.regionTypes = poster.regionTypes(painter.thresholds);
+    }
+    for (auto _ : state) {
+        QPainter p(&img);
+        p.fillRect(img.rect(), QColor(0x25, 0x25, 0x27));
+        painter.paint(p, QSizeF(600, 400));
+        p.end();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+void BM_LutPlotRepaint(benchmark::State& state)
+{
+    paintOnce(state, false);
+}
+BENCHMARK(BM_LutPlotRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_LutPlotRepaintPosterize(benchmark::State& state)
+{
+    paintOnce(state, true);
+}
+BENCHMARK(BM_LutPlotRepaintPosterize)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
