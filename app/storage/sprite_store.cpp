@@ -123,8 +123,12 @@ QCoro::Task<> runBatch(NorClient nor, std::shared_ptr<PaletteBatch> batch)
             changed = true;
         }
     }
-    if (changed)
-        co_await pushWith(nor, std::move(sprites), {});
+    if (!changed)
+        co_return;
+    // A named argument: g++ 12 destroys a braced temporary inside a
+    // co_await expression twice.
+    NorClient::Progress noProgress;
+    co_await pushWith(nor, std::move(sprites), std::move(noProgress));
 }
 
 QCoro::Task<> savePaletteWith(NorClient nor, int index, QByteArray palette)
@@ -143,7 +147,10 @@ QCoro::Task<> savePaletteWith(NorClient nor, int index, QByteArray palette)
 
     if (runs) {
         try {
-            co_await nor.exclusive([batch](NorClient& held) { return runBatch(held, batch); });
+            // The job is a named local: g++ 12 destroys a temporary closure
+            // inside a co_await expression twice.
+            auto job = [batch](NorClient& held) { return runBatch(held, batch); };
+            co_await nor.exclusive(std::move(job));
         } catch (...) {
             batch->error = std::current_exception();
         }
@@ -151,7 +158,8 @@ QCoro::Task<> savePaletteWith(NorClient nor, int index, QByteArray palette)
             waitingBatch().reset();
         batch->finish();
     } else {
-        co_await BatchDone{batch.get()};
+        BatchDone done{batch.get()};
+        co_await done;
     }
     if (batch->error)
         std::rethrow_exception(batch->error);
