@@ -1,5 +1,7 @@
 #include "app/storage/font_store_image.h"
 
+#include "app/storage/le_bytes.h"
+
 #include "app/storage/flash_map.h"
 
 #include <QtEndian>
@@ -9,25 +11,10 @@ namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("VETF");
 
-quint16 u16At(QByteArrayView bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(bytes.data() + at);
-}
-
-quint32 u32At(QByteArrayView bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.data() + at);
-}
-
-void putU16(QByteArray& bytes, qsizetype at, quint16 value)
-{
-    qToLittleEndian<quint16>(value, bytes.data() + at);
-}
-
-void putU32(QByteArray& bytes, qsizetype at, quint32 value)
-{
-    qToLittleEndian<quint32>(value, bytes.data() + at);
-}
+using le::putU16;
+using le::putU32;
+using le::u16At;
+using le::u32At;
 
 qint64 padTo4(qint64 n)
 {
