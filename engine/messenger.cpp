@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 
 namespace velto::engine {
 namespace {
@@ -36,23 +37,47 @@ Messenger::Messenger(QObject* parent)
 {
 }
 
+Messenger::~Messenger()
+{
+    // Answering may run code that sends again; that is owed too.
+    while (!m_owed.isEmpty()) {
+        const auto owed = std::exchange(m_owed, {});
+        for (const Owed& o : owed)
+            runOnSide(o.from, [&] { o.onReply(QByteArray()); });
+    }
+}
+
+bool Messenger::settle(quint64 id, Owed* owed)
+{
+    const auto it = m_owed.find(id);
+    if (it == m_owed.end())
+        return false;
+    *owed = std::move(it.value());
+    m_owed.erase(it);
+    return true;
+}
+
 void Messenger::send(Side from, const QString& channel, const QByteArray& message, Reply onReply)
 {
     const Side to = other(from);
+    const quint64 id = ++m_nextId;
+    if (onReply)
+        m_owed.insert(id, {from, std::move(onReply)});
     QPointer<Messenger> self(this);
-    QMetaObject::invokeMethod(this, [self, to, from, channel, message, onReply = std::move(onReply)]() {
+    QMetaObject::invokeMethod(this, [self, to, id, channel, message]() {
         if (!self)
             return;
         // The reply is delivered at most once, and always on a later turn.
         auto replied = std::make_shared<bool>(false);
-        Reply reply = [self, from, onReply, replied](const QByteArray& bytes) {
+        Reply reply = [self, id, replied](const QByteArray& bytes) {
             if (*replied || !self)
                 return;
             *replied = true;
-            if (!onReply)
-                return;
-            QMetaObject::invokeMethod(self, [from, onReply, bytes]() { runOnSide(from, [&] { onReply(bytes); }); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(self, [self, id, bytes]() {
+                Owed owed;
+                if (self && self->settle(id, &owed))
+                    runOnSide(owed.from, [&] { owed.onReply(bytes); });
+            }, Qt::QueuedConnection);
         };
         const auto it = self->table(to).constFind(channel);
         if (it == self->table(to).constEnd()) {

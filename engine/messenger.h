@@ -12,7 +12,9 @@ namespace velto::engine {
 // Named channels between the host's plugins and the application. A message
 // sent from one side reaches the handler the other side set for that channel
 // on a later turn of the event loop, and so does its reply; neither side ever
-// runs inside the other's call.
+// runs inside the other's call. Every reply is delivered exactly once: what a
+// messenger still owes when it goes away is answered with an empty message
+// then, so a task waiting on it finishes instead of waiting forever.
 class Messenger : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ public:
     using Handler = std::function<void(const QByteArray& message, Reply reply)>;
 
     explicit Messenger(QObject* parent = nullptr);
+    ~Messenger() override;
 
     // Sends `message` on `channel` from `from` to the other side. A channel
     // nobody listens on replies with an empty message.
@@ -38,8 +41,17 @@ private:
     QHash<QString, Handler>& table(Side side) { return side == Side::Host ? m_host : m_app; }
     const QHash<QString, Handler>& table(Side side) const { return side == Side::Host ? m_host : m_app; }
 
+    struct Owed {
+        Side from = Side::App;
+        Reply onReply;
+    };
+    // Settles `id` once: false when it was settled before.
+    bool settle(quint64 id, Owed* owed);
+
     QHash<QString, Handler> m_host;
     QHash<QString, Handler> m_app;
+    QHash<quint64, Owed> m_owed;
+    quint64 m_nextId = 0;
 };
 
 } // namespace velto::engine

@@ -5,9 +5,10 @@
 #include <QObject>
 #include <QPointer>
 
-#include <QCoro/QCoroSignal>
-
+#include <coroutine>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace velto::engine {
 namespace {
@@ -15,18 +16,28 @@ namespace {
 const QString kMethod = QStringLiteral("method");
 const QString kArgs = QStringLiteral("args");
 
-// Carries one reply into the coroutine as a signal.
-class ReplyWaiter : public QObject {
-    Q_OBJECT
-public:
+// Carries one reply into the waiting coroutine. It resumes the coroutine
+// directly: the messenger already answers on a later turn, and a reply owed
+// when the messenger goes away must still finish the task then.
+struct ReplySlot {
+    std::optional<MethodResult> result;
+    std::coroutine_handle<> waiting;
+
     void deliver(const MethodResult& r)
     {
+        if (result)
+            return;
         result = r;
-        emit done();
+        if (waiting)
+            std::exchange(waiting, {}).resume();
     }
-    MethodResult result;
-signals:
-    void done();
+};
+
+struct ReplyAwaiter {
+    std::shared_ptr<ReplySlot> slot;
+    bool await_ready() const noexcept { return slot->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) noexcept { slot->waiting = h; }
+    MethodResult await_resume() const { return *slot->result; }
 };
 
 } // namespace
@@ -98,14 +109,9 @@ void MethodChannel::invokeMethod(const QString& method, const QCborValue& argume
 
 QCoro::Task<MethodResult> MethodChannel::call(QString method, QCborValue arguments) const
 {
-    auto waiter = std::make_shared<ReplyWaiter>();
-    QPointer<ReplyWaiter> weak(waiter.get());
-    invokeMethod(method, arguments, [weak](const MethodResult& r) {
-        if (weak)
-            weak->deliver(r);
-    });
-    co_await qCoro(waiter.get(), &ReplyWaiter::done);
-    co_return waiter->result;
+    auto slot = std::make_shared<ReplySlot>();
+    invokeMethod(method, arguments, [slot](const MethodResult& r) { slot->deliver(r); });
+    co_return co_await ReplyAwaiter{slot};
 }
 
 void MethodChannel::setMethodCallHandler(Handler handler) const
@@ -126,4 +132,3 @@ void MethodChannel::setMethodCallHandler(Handler handler) const
 
 } // namespace velto::engine
 
-#include "method_channel.moc"

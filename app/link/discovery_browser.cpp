@@ -118,10 +118,7 @@ QCoro::Task<> ChannelServiceBrowser::stopBrowse(Handle handle)
     const engine::MethodChannel channel = m_channel;
     QCborMap args;
     args.insert(kHandleKey, handle);
-    // Nothing waits on the answer: a stop sent while the engine shuts down
-    // may never get one, and a task parked on it would outlive its owner.
-    channel.invokeMethod(kStopBrowse, args, {});
-    co_return;
+    co_await channel.call(kStopBrowse, args);
 }
 
 QList<DiscoveredService> ChannelServiceBrowser::services(Handle handle) const

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <QCoro/QCoroTask>
 
 using namespace velto::engine;
@@ -20,6 +22,7 @@ private slots:
     void methodCallRoundTrip();
     void unknownChannelIsNotImplemented();
     void repliesArriveOnALaterTurn();
+    void owedRepliesAreAnsweredWhenTheMessengerGoesAway();
 };
 
 void EngineTest::dataPathsResolveAgainstExecutable()
@@ -115,6 +118,33 @@ void EngineTest::repliesArriveOnALaterTurn()
     app.invokeMethod(QStringLiteral("go"), {}, [&](const MethodResult&) { replied = true; });
     QVERIFY(!handled);
     QTRY_VERIFY(replied);
+}
+
+namespace {
+QCoro::Task<> awaitCall(MethodChannel channel, std::optional<MethodResult>* out)
+{
+    *out = co_await channel.call(QStringLiteral("go"));
+}
+} // namespace
+
+void EngineTest::owedRepliesAreAnsweredWhenTheMessengerGoesAway()
+{
+    // One handler keeps its reply and never answers; one call is still
+    // queued when the messenger goes. Both waiting tasks must finish.
+    std::optional<MethodResult> kept, queued;
+    {
+        Messenger messenger;
+        MethodChannel host(&messenger, QStringLiteral("test/silent"), Messenger::Side::Host);
+        MethodChannel app(&messenger, QStringLiteral("test/silent"), Messenger::Side::App);
+        std::optional<MethodChannel::Result> held;
+        host.setMethodCallHandler([&](const MethodCall&, MethodChannel::Result result) { held = std::move(result); });
+        awaitCall(app, &kept);
+        QTRY_VERIFY(held.has_value());
+        awaitCall(app, &queued);
+        QVERIFY(!kept && !queued);
+    }
+    QVERIFY(kept && !kept->ok());
+    QVERIFY(queued && !queued->ok());
 }
 
 QTEST_GUILESS_MAIN(EngineTest)
