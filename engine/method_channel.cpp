@@ -111,7 +111,9 @@ QCoro::Task<MethodResult> MethodChannel::call(QString method, QCborValue argumen
 {
     auto slot = std::make_shared<ReplySlot>();
     invokeMethod(method, arguments, [slot](const MethodResult& r) { slot->deliver(r); });
-    co_return co_await ReplyAwaiter{slot};
+    // Named, not a braced temporary: g++ 12 destroys those twice in co_await.
+    ReplyAwaiter reply{slot};
+    co_return co_await reply;
 }
 
 void MethodChannel::setMethodCallHandler(Handler handler) const
