@@ -381,7 +381,9 @@ void DiscoveryTest::mostRecentEndpointTriedWhenNothingFound()
     Rig rig;
     QTRY_VERIFY(rig.discovery->connected());
     QVERIFY(a.gotSync());
-    QCOMPARE(rig.discovery->connectedLabel(), QStringLiteral("127.0.0.1"));
+    // The label is taken once the attempt's wait for the answer resumes, a
+    // turn after the link reports connected.
+    QTRY_COMPARE(rig.discovery->connectedLabel(), QStringLiteral("127.0.0.1"));
     QCOMPARE(rig.discovery->phase(), DiscoveryPhase::searching);
 }
 
