@@ -1,19 +1,200 @@
 #include "app/pages/send_page.h"
 
+#include "app/color/send_color.h"
+#include "app/controls/card/labeled_card.h"
+#include "app/controls/layout/grid_row.h"
+#include "app/controls/layout/token_layout.h"
+#include "app/controls/surfaces/panel.h"
 #include "app/link/osc_path_segment.h"
+#include "app/link/osc_registry.h"
+#include "app/send/color_field_editor.h"
+#include "app/send/color_field_panel.h"
+#include "app/send/rect_copy_panel.h"
+#include "app/send/send3_rotation_overlay.h"
+#include "app/send/send_texture.h"
+#include "app/send/warp_panels.h"
+#include "app/system/dac_layouts.h"
+#include "app/system/dac_parameters.h"
 
+#include <QFrame>
+#include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace velto {
+namespace {
+
+const QColor kSurface(0x2C, 0x2C, 0x2E);
+constexpr UnitLength kCardGap{2, 24};
+
+// The page's content inside a padding of 3u on every side.
+class PagePaddingLayout : public TokenLayout {
+public:
+    using TokenLayout::TokenLayout;
+
+    int pad() const { return int(std::lround(3 * tokens().u())); }
+
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (!m_items.isEmpty())
+            place(m_items.front(), rect.adjusted(pad(), pad(), -pad(), -pad()));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int p = pad();
+        return 2 * p + (m_items.isEmpty() ? 0 : itemHeight(m_items.front(), std::max(0, width - 2 * p)));
+    }
+    QSize sizeHint() const override
+    {
+        const int p = pad();
+        const QSize s = m_items.isEmpty() ? QSize() : m_items.front()->sizeHint();
+        return {s.width() + 2 * p, heightForWidth(s.width() + 2 * p)};
+    }
+    QSize minimumSize() const override { return {2 * pad(), 2 * pad()}; }
+};
+
+// An empty place for what another part of the page supplies.
+QFrame* slotFrame(const QString& name)
+{
+    auto* frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::NoFrame);
+    auto* l = new QVBoxLayout(frame);
+    l->setContentsMargins(0, 0, 0, 0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    frame->setSizePolicy(policy);
+    return frame;
+}
+
+QWidget* fullRow(QWidget* child)
+{
+    return new GridRow({{child, 12}}, true);
+}
+
+QWidget* columnOf(std::initializer_list<std::pair<QWidget*, UnitLength>> items)
+{
+    auto* box = new QWidget;
+    auto* column = new UnitColumnLayout(box);
+    for (const auto& [widget, above] : items)
+        column->addSpaced(widget, above);
+    return box;
+}
+
+} // namespace
 
 SendPage::SendPage(int sendNumber, QWidget* parent)
-    : PlaceholderPage(QStringLiteral("Send %1").arg(sendNumber), parent)
+    : GridProvider(parent)
     , m_sendNumber(sendNumber)
-    , m_content(new OscPathSegment(QStringLiteral("send/%1").arg(sendNumber)))
+    , m_scroll(new QScrollArea)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_content);
+    setObjectName(QStringLiteral("SendPage%1").arg(sendNumber));
+    registerLegacyAddresses();
+
+    m_inputSlot = slotFrame(QStringLiteral("inputSourceSlot"));
+    m_inputCard = new LabeledCard(QStringLiteral("Input Source"), m_inputSlot,
+                                  {.borderColor = QColor(255, 255, 255, 128)});
+    m_shapeCard = new LabeledCard(QStringLiteral("Shape"), buildShapeBody(), {.snapshotPath = QStringLiteral("shape")});
+    const bool grading = sendNumber == 1;
+    m_color = new SendColor(grading, grading ? std::optional<QString>(QStringLiteral("/send/1/color/grade"))
+                                             : std::nullopt);
+    m_lutSlot = slotFrame(QStringLiteral("colorLutActionsSlot"));
+    m_colorCard = new LabeledCard(QStringLiteral("Color"), m_color,
+                                  {.trailing = m_lutSlot, .snapshotPath = QStringLiteral("color")});
+    m_textureCard = new LabeledCard(QStringLiteral("Texture"), buildTextureBody(),
+                                    {.snapshotPath = QStringLiteral("texture"), .onReset = [this] {
+                                         if (m_glitchReset)
+                                             m_glitchReset();
+                                     }});
+    m_dac = new DacParameters;
+    m_dacCard = new LabeledCard(QStringLiteral("DAC"), m_dac);
+
+    m_content = new OscPathSegment(QStringLiteral("send/%1").arg(sendNumber),
+                                   columnOf({{fullRow(m_inputCard), {}},
+                                             {fullRow(m_shapeCard), kCardGap},
+                                             {fullRow(m_colorCard), kCardGap},
+                                             {fullRow(m_textureCard), kCardGap}}));
+    // Inside a column: the segment's box layout would hold a row at the
+    // height of its size hint instead of the height it needs at its width.
+    m_dacSegment = new OscPathSegment(QStringLiteral("dac/%1").arg(sendNumber), columnOf({{fullRow(m_dacCard), {}}}));
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("sendPageContent"));
+    new PagePaddingLayout(content);
+    content->layout()->addWidget(columnOf({{m_content, {}}, {m_dacSegment, kCardGap}}));
+
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    QPalette palette = m_scroll->palette();
+    palette.setColor(QPalette::Window, kSurface);
+    palette.setColor(QPalette::Base, kSurface);
+    m_scroll->setPalette(palette);
+    m_scroll->setWidget(content);
+    setChild(m_scroll);
+
+    if (sendNumber == 3) {
+        // Outside the scrolling area, so it stays over the visible page.
+        m_overlay = new Send3RotationOverlay(this);
+        m_overlay->raise();
+    }
+    notifyDependants(m_scroll);
+}
+
+QWidget* SendPage::buildShapeBody()
+{
+    m_shapeSlot = slotFrame(QStringLiteral("shapeSlot"));
+    if (m_sendNumber != 1)
+        return m_shapeSlot;
+    m_fieldPanel = new ColorFieldPanel;
+    m_fieldEditor = new ColorFieldEditor;
+    auto* fieldRow = new GridRow(true);
+    fieldRow->addCell(m_fieldPanel, 5);
+    fieldRow->addCell(m_fieldEditor, 7);
+    auto* warp = new GridRow(true);
+    warp->addCell(new WarpAffinePanel, 3);
+    warp->addCell(new WarpLutPanel, 3);
+    warp->addCell(new WarpAnimationPanel, 6);
+    return columnOf({{m_shapeSlot, {}},
+                     {new Panel(fieldRow, {.title = QStringLiteral("Color Field")}), kCardGap},
+                     {warp, kCardGap}});
+}
+
+QWidget* SendPage::buildTextureBody()
+{
+    m_texture = new SendTexture;
+    m_glitchSlot = slotFrame(QStringLiteral("glitchSlot"));
+    if (m_sendNumber != 1)
+        return columnOf({{m_texture, {}}, {m_glitchSlot, kCardGap}});
+    auto* rectCopy = fullRow(new Panel(new RectCopyPanel, {.title = QStringLiteral("Rect Copy")}));
+    return columnOf({{m_texture, {}}, {m_glitchSlot, kCardGap}, {rectCopy, kCardGap}});
+}
+
+void SendPage::registerLegacyAddresses()
+{
+    auto& registry = OscRegistry::instance();
+    const QString base = QStringLiteral("/send/%1/").arg(m_sendNumber);
+    for (const char* name : {"scaleX", "scaleY", "posX", "posY"})
+        registry.registerAddress(base + QLatin1String(name));
+    if (m_sendNumber == 1)
+        registry.registerAddress(QStringLiteral("/send/1/rotation"));
+}
+
+void SendPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kSurface);
+}
+
+void SendPage::resizeEvent(QResizeEvent* event)
+{
+    GridProvider::resizeEvent(event);
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
 }
 
 } // namespace velto

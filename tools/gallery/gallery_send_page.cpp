@@ -1,0 +1,114 @@
+// The three send pages at the window's size, send 3 with its interlock
+// showing, and the colour field with three points, one selected.
+#include "tools/gallery/gallery.h"
+
+#include "app/controls/layout/grid_provider.h"
+#include "app/link/network.h"
+#include "app/link/osc_path_segment.h"
+#include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/pages/send_page.h"
+#include "app/send/color_field_editor.h"
+#include "app/send/color_field_panel.h"
+#include "app/send/color_field_state.h"
+#include "app/shell/app_root.h"
+
+#include <QLayout>
+#include <QPainter>
+
+namespace {
+
+using namespace velto;
+
+void settle(QWidget* w)
+{
+    if (w->layout())
+        w->layout()->activate();
+    for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        settle(child);
+}
+
+void seed(std::initializer_list<std::pair<const char*, OscArg>> values)
+{
+    auto& registry = OscRegistry::instance();
+    for (const auto& [address, value] : values) {
+        registry.registerAddress(QString::fromLatin1(address));
+        registry.dispatch(QString::fromLatin1(address), {value});
+    }
+}
+
+// A page as the shell holds it: under the root with the link, bound.
+QWidget* pageOf(int send, QSize size)
+{
+    static Network network;
+    auto* root = new AppRoot(&network);
+    auto* page = new SendPage(send);
+    root->setContent(page);
+    OscAddressMixin::bindTree(root);
+    root->ensurePolished();
+    root->resize(size);
+    settle(root);
+    return root;
+}
+
+// The field's parameters beside its frame, with a few points painted.
+class FieldPicture : public GridProvider {
+public:
+    FieldPicture()
+    {
+        setTokens(GridTokens(1200));
+        auto* segment = new OscPathSegment(QStringLiteral("send/1"));
+        auto* box = new QWidget;
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(24, 24, 24, 24);
+        row->setSpacing(24);
+        row->addWidget(new ColorFieldPanel, 5);
+        m_editor = new ColorFieldEditor;
+        row->addWidget(m_editor, 7);
+        segment->setChild(box);
+        setChild(segment);
+        OscAddressMixin::bindTree(this);
+        ColorFieldState* state = m_editor->state();
+        state->bind();
+        const QSizeF frame(640, 360);
+        for (const QPointF& at : {QPointF(140, 110), QPointF(430, 230), QPointF(520, 80)}) {
+            state->start(at, frame);
+            state->endDrag();
+        }
+        state->edit([](ColorFieldPoint& p) { p.falloff = 0.28; });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x2C, 0x2C, 0x2E));
+    }
+
+private:
+    ColorFieldEditor* m_editor;
+};
+
+} // namespace
+
+VELTO_GALLERY_ENTRY("send_page_1", 1200, 800, [] {
+    seed({{"/send/1/color/brightness", 0.2}, {"/send/1/texture/blur/h/amount", 0.4}});
+    return pageOf(1, QSize(1200, 800));
+});
+
+VELTO_GALLERY_ENTRY("send_page_2", 1200, 800, [] { return pageOf(2, QSize(1200, 800)); });
+
+VELTO_GALLERY_ENTRY("send_page_3_interlock", 1200, 800, [] {
+    seed({{"/send/1/shape/rotation", 90.0}, {"/send/3/input", 2}, {"/input/2/connected", true}});
+    return pageOf(3, QSize(1200, 800));
+});
+
+VELTO_GALLERY_ENTRY("send_page_1_tall", 1200, 4200, [] { return pageOf(1, QSize(1200, 4200)); });
+
+VELTO_GALLERY_ENTRY("send_color_field", 1200, 560, [] {
+    auto* w = new FieldPicture;
+    w->ensurePolished();
+    w->resize(1200, 560);
+    settle(w);
+    return w;
+});
