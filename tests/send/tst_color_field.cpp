@@ -125,6 +125,8 @@ void TestColorField::atMostOnePerTick()
     }
     for (int t = 0; t < ticks; ++t)
         f.tick();
+    QTRY_COMPARE(f.device.sentOn(kCells).size(), messages);
+    // Nothing more follows.
     QTest::qWait(60);
     QCOMPARE(f.device.sentOn(kCells).size(), messages);
 }
