@@ -20,6 +20,7 @@
 #include "app/storage/sprite_store.h"
 #include "tests/send/send_fixture.h"
 #include "tests/support/flash_link.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/sim_sprite_catalog.h"
 #include "tests/support/sim_sprites.h"
 
@@ -146,6 +147,7 @@ private slots:
     void swatchOrder();
     void catalogueRetries_data();
     void catalogueRetries();
+    void retriesAre350msApart();
     void catalogueReplies_data();
     void catalogueReplies();
     void showHideAndScale_data();
@@ -253,9 +255,25 @@ void TestSpritePanel::catalogueRetries()
         QCOMPARE(panel->spriteDropdown()->valueText(), QStringLiteral("no sprites"));
 }
 
+void TestSpritePanel::retriesAre350msApart()
+{
+    SpriteDevice device;
+    device.catalog->setCountSilent(true);
+    QVERIFY(device.link.connect());
+    device.panel();
+    device.run(300ms);
+    QCOMPARE(device.on(kCount).size(), 1);
+    device.run(100ms);  // 400 ms
+    QCOMPARE(device.on(kCount).size(), 2);
+    device.run(250ms);  // 650 ms
+    QCOMPARE(device.on(kCount).size(), 2);
+    device.run(100ms);  // 750 ms
+    QCOMPARE(device.on(kCount).size(), 3);
+}
+
 void TestSpritePanel::catalogueReplies_data()
 {
-    QTest::addColumn<QList<QVariantList>>("pushes");  // each [address-tag, args…]
+    QTest::addColumn<QList<QVariantList>>("pushes");  // each [last address segment, args…]
     QTest::addColumn<QStringList>("names");
     const QVariantList count3{"count", 3};
     QTest::newRow("info 5 with three names: placeholders 3 and 4")
@@ -283,9 +301,8 @@ void TestSpritePanel::catalogueReplies()
     QFETCH(QStringList, names);
 
     SpriteDevice device;
+    // Only the test's own pushes answer.
     device.catalog->setCountSilent(true);
-    device.catalog->setSilentIndex(0, true);
-    device.catalog->setNames({"a", "b", "c"});
     for (int i = 0; i < 3; ++i)
         device.catalog->setSilentIndex(i, true);
     QVERIFY(device.link.connect());
@@ -293,8 +310,6 @@ void TestSpritePanel::catalogueReplies()
     device.run(100ms);
     for (QVariantList push : pushes) {
         const QString address = QStringLiteral("/assets/sprites/") + push.takeFirst().toString();
-        const int before = device.link.sim.datagramCount();
-        Q_UNUSED(before);
         device.link.sim.push(address, push);
         device.run(50ms);
     }
@@ -483,6 +498,7 @@ void TestSpritePanel::paletteLiveOnlyWhileShown()
     device.run(100ms);
     QVERIFY(device.sprites->palettes().isEmpty());
 
+    test::LogCapture log;
     panel->toggleLive();
     editor->slideAlpha(64.4);
     editor->pickColour(QColor(4, 128, 255));
@@ -498,6 +514,12 @@ void TestSpritePanel::paletteLiveOnlyWhileShown()
     QCOMPARE(QByteArray(blob.mid(20, 4)), bytes({19, 64, 235, 126}));
     const auto tags = device.on("/assets/sprites/palette");
     QCOMPARE(tags.last().typeTags, QStringLiteral("iib"));
+    // The show is in the log; the palettes never are.
+    QStringList logged;
+    for (const OscLogEntry& row : log.rows)
+        logged << row.address;
+    QVERIFY(logged.contains(QStringLiteral("/assets/sprites/show")));
+    QVERIFY(!logged.contains(QStringLiteral("/assets/sprites/palette")));
     // Dismissing saves too; the flash is one at a time, so let it end.
     editor->reject();
     QVERIFY(device.flashIdle());
