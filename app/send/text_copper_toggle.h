@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace velto {
+
+class OscAddressMixin;
+
+// The rainbow button of a text region: a tap flips it and sends 1 or 0 to
+// the region's address + "/copper". It never listens and never echoes, so
+// it starts off whenever it is made.
+class TextCopperToggle : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 34;
+    static constexpr QRgb kOnColor = 0xFF7A5CFF;
+    static constexpr QRgb kOffFill = 0xFF2A2A2C;
+    static constexpr QRgb kOffBorder = 0xFF616161;
+
+    explicit TextCopperToggle(QWidget* parent = nullptr);
+    ~TextCopperToggle() override;
+
+    bool isOn() const { return m_on; }
+    // The region's address; "" before binding and without segments.
+    QString baseAddress() const;
+    OscAddressMixin* binding() const { return m_binding; }
+
+    void toggle();
+
+    QSize sizeHint() const override { return {kSide, kSide}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool m_on = false;
+    bool m_pressed = false;
+    OscAddressMixin* m_binding;
+};
+
+} // namespace velto

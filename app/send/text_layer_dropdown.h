@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/link/osc_listener.h"
+#include "app/link/osc_types.h"
+
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace velto {
+
+class FontDropdown;
+class OscAddressMixin;
+
+// Whether a text region is drawn in the picture ("In", 2) or above it
+// ("Above", 0), on the region's "osd". The device's 1 has no entry and
+// shows as "Above".
+class TextLayerDropdown : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kIn = 2;
+    static constexpr int kAbove = 0;
+
+    explicit TextLayerDropdown(QWidget* parent = nullptr);
+    ~TextLayerDropdown() override;
+
+    void bindOnce();
+
+    const QString& baseAddress() const { return m_base; }
+    int layer() const { return m_layer; }
+    FontDropdown* dropdown() const { return m_dropdown; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void onOsd(const OscArgs& args);
+    void choose(int value);
+    void rebuild();
+
+    QString m_base;
+    int m_layer = kAbove;
+    bool m_bound = false;
+    OscAddressMixin* m_out;
+    OscListener m_listener;
+    QHBoxLayout* m_row;
+    FontDropdown* m_dropdown = nullptr;
+};
+
+} // namespace velto
