@@ -73,7 +73,12 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setFont(baseFont(u));
-    m_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: #CBCDD3; }"));
+    m_view->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { background: transparent; color: #CBCDD3; }"
+        " QScrollBar { background: #29292C; border: none; width: 10px; height: 10px; }"
+        " QScrollBar::handle { background: #55555B; border-radius: 4px; min-width: 24px; min-height: 24px; }"
+        " QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        " QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
     m_waiting->setTextFormat(Qt::PlainText);
     m_waiting->setAlignment(Qt::AlignCenter);
     m_waiting->setFont(baseFont(u));

@@ -21,11 +21,14 @@ std::optional<QString> parts(const QString& text, quint32* value)
         for (QChar c : part)
             if (c < u'0' || c > u'9')
                 return kBadIpv4;
-        // At most three digits can be in range; longer runs are out of it
-        // and must not overflow the conversion.
-        bool ok = false;
-        const int n = part.size() <= 3 ? part.toInt(&ok) : 256;
-        if (n < 0 || n > 255)
+        // Leading zeros do not change the value; past three significant
+        // digits it is out of range (and would overflow the conversion).
+        qsizetype first = 0;
+        while (first < part.size() - 1 && part[first] == u'0')
+            ++first;
+        const QString significant = part.mid(first);
+        const int n = significant.size() <= 3 ? significant.toInt() : 256;
+        if (n > 255)
             return kBadIpv4;
         if (part.size() >= 2 && part.startsWith(u'0'))
             return QStringLiteral("Avoid leading zeros");

@@ -99,6 +99,8 @@ void NetworkSetupTest::validation_data()
     QTest::newRow("ip leading zero") << "ip" << "10.01.0.1" << false << "Avoid leading zeros";
     QTest::newRow("ip 256") << "ip" << "10.0.0.256" << false << "Enter a valid IPv4 address";
     QTest::newRow("ip huge part") << "ip" << "10.0.0.99999999999999999999" << false << "Enter a valid IPv4 address";
+    QTest::newRow("ip 0255 leading zero") << "ip" << "10.0.0.0255" << false << "Avoid leading zeros";
+    QTest::newRow("ip 0256 out of range") << "ip" << "10.0.0.0256" << false << "Enter a valid IPv4 address";
     QTest::newRow("ip 0.0.0.0") << "ip" << "0.0.0.0" << false << "";
     QTest::newRow("mask empty") << "mask" << "" << false << "Netmask is required";
     QTest::newRow("mask 0.0.0.0") << "mask" << "0.0.0.0" << false << "Use a valid subnet mask";
