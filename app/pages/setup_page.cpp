@@ -1,45 +1,91 @@
 #include "app/pages/setup_page.h"
 
-#include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/controls/card/labeled_card.h"
+#include "app/controls/layout/grid_row.h"
 #include "app/pages/file_management_section.h"
+#include "app/system/about_section.h"
+#include "app/system/device_diagnostics_section.h"
 #include "app/system/firmware_update_section.h"
+#include "app/system/front_panel_section.h"
+#include "app/system/network_setup_section.h"
 
-#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace velto {
+namespace {
+
+const QColor kSurface(0x2C, 0x2C, 0x2E);
+
+} // namespace
 
 SetupPage::SetupPage(QWidget* parent)
-    : QWidget(parent)
+    : GridProvider(parent)
+    , m_scroll(new QScrollArea)
+    , m_content(new QWidget)
+    , m_right(new QWidget)
     , m_configuration(new FileManagementSection)
     , m_firmware(new FirmwareUpdateSection)
+    , m_about(new AboutSection)
+    , m_network(new NetworkSetupSection)
+    , m_frontPanel(new FrontPanelSection)
+    , m_diagnostics(new DeviceDiagnosticsSection(false))
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 16);
-    auto* title = new QLabel(QStringLiteral("Configuration"));
-    title->setTextFormat(Qt::PlainText);
-    QFont f(QStringLiteral("DINPro"));
-    f.setPixelSize(16);
-    f.setBold(true);
-    title->setFont(f);
-    title->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    column->addWidget(title);
-    column->addWidget(m_configuration);
+    setObjectName(QStringLiteral("SetupPage"));
+    // The right half: the configuration card, and below it the front panel
+    // and firmware cards side by side, filling what height is left.
+    auto* right = new QVBoxLayout(m_right);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(new LabeledCard(QStringLiteral("Configuration"), m_configuration), 0, Qt::AlignTop);
+    auto* lower = new GridRow({{m_frontPanel, 6}, {m_firmware, 6}}, true);
+    lower->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    right->addWidget(lower, 1);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(24, 24, 24, 24);
-    page->addWidget(new NeumorphicCard(content), 0, Qt::AlignTop | Qt::AlignLeft);
-    // Beneath the configuration, as in the right half of the full page.
-    page->addSpacing(24);
-    m_firmware->setFixedWidth(360);
-    page->addWidget(m_firmware, 0, Qt::AlignTop | Qt::AlignLeft);
-    page->addStretch(1);
+    auto* column = new QVBoxLayout(m_content);
+    column->addWidget(new GridRow({{m_about, 12}}, true));
+    column->addWidget(new GridRow({{m_network, 6}, {m_right, 6}}, true));
+    column->addWidget(new GridRow({{m_diagnostics, 12}}, true));
+    column->addStretch(1);
+
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    QPalette palette = m_scroll->palette();
+    palette.setColor(QPalette::Window, kSurface);
+    palette.setColor(QPalette::Base, kSurface);
+    m_scroll->setPalette(palette);
+    m_scroll->setWidget(m_content);
+    setChild(m_scroll);
+    applyTokens();
+    connect(this, &GridProvider::tokensChanged, this, &SetupPage::applyTokens);
+    // The cards were made before this provider stood above them.
+    notifyDependants(m_scroll);
 }
 
 void SetupPage::setActive(bool active)
 {
     m_active = active;
+    m_diagnostics->setActive(active);
+}
+
+void SetupPage::applyTokens()
+{
+    const GridTokens t = tokens();
+    const int gap = int(std::lround(2 * t.u()));
+    const QMarginsF pad = t.pagePadding();
+    m_content->layout()->setContentsMargins(int(std::lround(pad.left())), int(std::lround(pad.top())),
+                                            int(std::lround(pad.right())), int(std::lround(pad.bottom())));
+    m_content->layout()->setSpacing(gap);
+    m_right->layout()->setSpacing(gap);
+}
+
+void SetupPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kSurface);
 }
 
 } // namespace velto

@@ -3,6 +3,8 @@
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_row.h"
 #include "app/controls/layout/token_layout.h"
+#include "app/system/sync_settings_section.h"
+#include "app/system/system_overview.h"
 #include "app/system/video_format_selection.h"
 
 #include <QFrame>
@@ -69,6 +71,8 @@ SystemPage::SystemPage(QWidget* parent)
     , m_videoFormat(new VideoFormatSelectionSection)
 {
     setObjectName(QStringLiteral("SystemPage"));
+    m_overviewSlot->layout()->addWidget(new SystemOverview);
+    m_syncSlot->layout()->addWidget(new SyncSettingsSection);
     auto* overviewRow = new GridRow({{m_overviewSlot, 12}}, true);
     m_lowerRow = new GridRow({{m_videoFormat, 7}, {m_syncSlot, 5}}, true);
     auto* column = new CardColumn({overviewRow, m_lowerRow});

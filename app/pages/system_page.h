@@ -12,8 +12,7 @@ class VideoFormatSelectionSection;
 // The System page: the signal-flow overview across the width, and below it
 // the analog format card beside the sync card, 7 : 5, both as tall as the
 // taller. The grid unit follows the page's width; the page scrolls
-// vertically only. The overview and the sync card are not here yet: their
-// places are empty frames.
+// vertically only.
 class SystemPage : public GridProvider {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 // The device simulator as a program, for running the controller without a device.
 #include "tests/support/device_sim.h"
 #include "tests/support/sim_flash.h"
+#include "tests/support/sim_device_settings.h"
+#include "tests/support/sim_diagnostics.h"
 #include "tests/support/sim_firmware.h"
 
 #include <QCommandLineParser>
@@ -44,6 +46,9 @@ int main(int argc, char** argv)
     sim.setVerbose(parser.isSet(verbose));
     velto::sim::installFlashHandlers(sim);
     velto::sim::installFirmwareHandlers(sim);
+    velto::sim::installDeviceSettingsHandlers(sim);
+    velto::sim::installDiagnosticsHandlers(sim)->setText(
+        QByteArrayLiteral("\x1B[1;36mvelto-sim\x1B[0m  \x1B[32m[ ok ]\x1B[0m simulated device\r\n"));
     if (!sim.start(quint16(p), address)) {
         std::fprintf(stderr, "velto-sim: cannot listen on %s:%u\n", qPrintable(address.toString()), p);
         return 1;

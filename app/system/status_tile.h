@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+namespace velto {
+
+class NeumorphicInset;
+
+// The common frame of the overview's status tiles: a sunken inset 4 inside
+// the box and a layer above it that the tile paints. Tiles paint in their
+// own unscaled units; a scale below 1 shrinks the drawing with the diagram.
+class StatusTile : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusTile(QWidget* parent = nullptr);
+
+    qreal scale() const { return m_scale; }
+    void setScale(qreal scale);
+    NeumorphicInset* frame() const { return m_frame; }
+
+protected:
+    // `box` is the tile and `frame` the inset, in unscaled units.
+    virtual void paintContent(QPainter& p, const QRectF& box, const QRectF& frame) = 0;
+    // Where children of the content go after a resize or a new scale.
+    virtual void placeChildren() {}
+    QRectF unscaledBox() const;
+    QRectF unscaledFrame() const;
+    QWidget* layer() const;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Layer;
+    NeumorphicInset* m_frame;
+    Layer* m_layer;
+    qreal m_scale = 1;
+};
+
+} // namespace velto

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/controls/card/labeled_card.h"
+#include "app/link/osc_types.h"
+
+namespace velto {
+
+class AppButton;
+class OscAddressMixin;
+class SyncTile;
+
+// The "Return Sync" card: where the return path takes its sync from (one
+// tile per mode) and whether the analog sends are genlocked to the return.
+// A choice is sent and echoed at once, so every card that follows the sync
+// mode updates in the same turn. Received modes are lower-cased; genlock
+// takes only a boolean.
+class SyncSettingsSection : public LabeledCard {
+    Q_OBJECT
+public:
+    inline static const QString kSyncMode = QStringLiteral("/sync_mode");
+    inline static const QString kDacGenlock = QStringLiteral("/dac_genlock");
+    inline static const QString kLocked = QStringLiteral("locked");
+    inline static const QString kComponent = QStringLiteral("component");
+    inline static const QString kExternal = QStringLiteral("external");
+
+    explicit SyncSettingsSection(QWidget* parent = nullptr);
+    ~SyncSettingsSection() override;
+
+    const QString& syncMode() const { return m_syncMode; }
+    bool dacGenlock() const { return m_dacGenlock; }
+    bool dacGenlockEnabled() const { return m_syncMode != kLocked; }
+
+    SyncTile* lockedTile() const { return m_locked; }
+    SyncTile* componentTile() const { return m_component; }
+    SyncTile* externalTile() const { return m_external; }
+    AppButton* genlockButton() const { return m_genlock; }
+
+    void selectSyncMode(const QString& mode);
+    void toggleGenlock();
+
+private:
+    void onSyncModeChanged(const OscArgs& args);
+    void onDacGenlockChanged(const OscArgs& args);
+    void refresh();
+
+    QString m_syncMode = kLocked;
+    bool m_dacGenlock = false;
+    OscAddressMixin* m_binding;
+    SyncTile* m_locked;
+    SyncTile* m_component;
+    SyncTile* m_external;
+    AppButton* m_genlock;
+};
+
+} // namespace velto

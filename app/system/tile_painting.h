@@ -1,0 +1,47 @@
+#pragma once
+
+// Drawing shared by the overview's status tiles: the HDMI connector glyph,
+// the large lit label, the monospaced line font and the colours.
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace velto {
+
+class LightingSettings;
+
+namespace tile {
+
+inline constexpr QRgb kGreen = 0xFF4CAF50;
+inline constexpr QRgb kYellow = 0xFFFFEB3B;
+inline constexpr QRgb kRed = 0xFFF44336;
+inline constexpr QRgb kGlyphOff = 0xFF616161;
+inline constexpr QRgb kFrame = 0xFF262628;
+inline constexpr qreal kGlyphWidth = 25.67;
+inline constexpr qreal kGlyphHeight = 25.67 * 19 / 54;
+// The frame sits this far inside the tile's box; text starts this far in
+// from the frame.
+inline constexpr qreal kFrameInset = 4;
+inline constexpr qreal kTextInset = 8;
+inline constexpr int kFlashMs = 500;
+
+// "Courier" at size 11, weight 600, with its fallbacks.
+[[nodiscard]] QFont monoFont();
+// The flash colour at controller value t (0 just changed, 1 at rest).
+[[nodiscard]] QColor flashColor(qreal t);
+
+// The connector outline and its pin line in `box`.
+void paintHdmiGlyph(QPainter& p, const QRectF& box, const QColor& colour);
+// The large label at the top right of `frame`, right edge 4 in from the
+// tile's right edge and its top 10 above the frame, filled with the light's
+// gradient.
+void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, const QRectF& frame,
+                   const LightingSettings* lighting);
+// "Disconnected" in red, centred in `frame`.
+void paintDisconnected(QPainter& p, const QRectF& frame);
+
+} // namespace tile
+} // namespace velto

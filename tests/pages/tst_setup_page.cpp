@@ -1,0 +1,111 @@
+// The Setup page: its cards in their places (About on top, Network Setup
+// beside Configuration with Front Panel and Firmware Update under it, the
+// diagnostics at the foot), the page's flag reaching the diagnostics, and
+// the page at work against the simulator.
+#include "app/controls/card/labeled_card.h"
+#include "app/link/osc_registry.h"
+#include "app/pages/file_management_section.h"
+#include "app/pages/setup_page.h"
+#include "app/system/about_section.h"
+#include "app/system/device_diagnostics_section.h"
+#include "app/system/firmware_update_section.h"
+#include "app/system/front_panel_section.h"
+#include "app/system/network_setup_section.h"
+#include "tests/support/sim_device_settings.h"
+#include "tests/support/sim_diagnostics.h"
+#include "tests/support/simulated_device.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace velto;
+
+namespace {
+
+QRect inPage(const QWidget* w, const QWidget* page)
+{
+    return QRect(w->mapTo(page, QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+class SetupPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { OscRegistry::instance().resetForTesting(); }
+
+    void cardsInTheirPlaces_data();
+    void cardsInTheirPlaces();
+    void activeReachesTheDiagnostics();
+    void worksAgainstTheDevice();
+};
+
+void SetupPageTest::cardsInTheirPlaces_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1200") << 1200;
+    QTest::newRow("900") << 900;
+}
+
+void SetupPageTest::cardsInTheirPlaces()
+{
+    QFETCH(int, width);
+    test::SimulatedDevice device;
+    device.showColumn({width, 900})->addWidget(new SetupPage);
+    auto* page = device.root.findChild<SetupPage*>();
+    QVERIFY(QTest::qWaitForWindowExposed(&device.root));
+    QCoreApplication::processEvents();
+    const QRect about = inPage(page->about(), page);
+    const QRect network = inPage(page->networkSetup(), page);
+    const QRect configuration = inPage(page->configuration(), page);
+    const QRect front = inPage(page->frontPanel(), page);
+    const QRect firmware = inPage(page->firmware(), page);
+    const QRect diagnostics = inPage(page->diagnostics(), page);
+    QVERIFY(about.bottom() < network.top());
+    QVERIFY(network.right() < configuration.left());
+    QVERIFY(configuration.bottom() < front.top());
+    // Front panel and firmware: side by side, equal widths and heights.
+    QCOMPARE(front.top(), firmware.top());
+    QVERIFY(front.right() < firmware.left());
+    QVERIFY(qAbs(front.width() - firmware.width()) <= 1);
+    QCOMPARE(front.height(), firmware.height());
+    QVERIFY(front.bottom() < diagnostics.top());
+    QVERIFY(diagnostics.width() > network.width() * 2 - 1);
+    // The configuration card keeps its title.
+    LabeledCard* card = nullptr;
+    for (QWidget* w = page->configuration(); w && !card; w = w->parentWidget())
+        card = qobject_cast<LabeledCard*>(w);
+    QVERIFY(card);
+    QCOMPARE(card->title(), QStringLiteral("Configuration"));
+}
+
+void SetupPageTest::activeReachesTheDiagnostics()
+{
+    SetupPage page;
+    QVERIFY(!page.diagnostics()->active());
+    page.setActive(true);
+    QVERIFY(page.diagnostics()->active());
+    page.setActive(false);
+    QVERIFY(!page.diagnostics()->active());
+}
+
+void SetupPageTest::worksAgainstTheDevice()
+{
+    test::SimulatedDevice device;
+    auto* diagnostics = sim::installDiagnosticsHandlers(device.sim);
+    auto* settings = sim::installDeviceSettingsHandlers(device.sim);
+    diagnostics->setText("\x1B[32mready\x1B[0m");
+    settings->setLocked(true);
+    auto* page = new SetupPage;
+    device.showColumn({1200, 900})->addWidget(page);
+    page->setActive(true);
+    QVERIFY(device.connect());
+    QVERIFY(QTest::qWaitFor([&] { return page->diagnostics()->text() == QStringLiteral("\x1B[32mready\x1B[0m"); },
+                            2000));
+    QVERIFY(QTest::qWaitFor([&] { return page->frontPanel()->locked(); }, 2000));
+    QCOMPARE(page->networkSetup()->apply(), 6);
+    QVERIFY(QTest::qWaitFor([&] { return settings->applied().has_value(); }, 2000));
+}
+
+QTEST_MAIN(SetupPageTest)
+#include "tst_setup_page.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+// Pushes a value from the simulator and waits until the link has stored it
+// in the registry (a value equal to the last one counts too); and a round
+// trip that lets all traffic queued so far arrive both ways.
+#include "app/link/network.h"
+#include "app/link/osc_registry.h"
+#include "tests/support/device_sim.h"
+
+#include <QObject>
+#include <QTest>
+
+namespace velto::test {
+
+[[nodiscard]] inline bool pushAndWait(sim::DeviceSim& sim, const QString& address, const QVariantList& args)
+{
+    OscParam& param = OscRegistry::instance().registerAddress(address);
+    bool seen = false;
+    const auto c = QObject::connect(param.valueNotifier(), &OscValueNotifier::changed, [&seen] { seen = true; });
+    sim.push(address, args);
+    const bool ok = QTest::qWaitFor([&seen] { return seen; }, 2000);
+    QObject::disconnect(c);
+    return ok;
+}
+
+// Queues a marker behind everything the link holds, waits until the
+// simulator has it, and has the simulator answer behind its own answers:
+// once the marker is back, both directions are drained.
+[[nodiscard]] inline bool roundTrip(sim::DeviceSim& sim, Network& network)
+{
+    const QString marker = QStringLiteral("/test/round_trip");
+    const qsizetype before = sim.receivedOn(marker).size();
+    if (!network.sendOscMessage(marker, {}, false))
+        return false;
+    if (!QTest::qWaitFor([&] { return sim.receivedOn(marker).size() > before; }, 2000))
+        return false;
+    return pushAndWait(sim, marker, {int(before)});
+}
+
+} // namespace velto::test
