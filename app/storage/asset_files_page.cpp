@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -30,9 +31,21 @@ const GridTokens& tokens()
     return t;
 }
 
+// A horizontal scroller as tall as what it holds, so the table is never cut
+// off at the bottom.
+class WideScroll : public QScrollArea {
+public:
+    QSize minimumSizeHint() const override
+    {
+        const int bar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return {0, (widget() ? widget()->sizeHint().height() : 0) + bar};
+    }
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), minimumSizeHint().height()}; }
+};
+
 QScrollArea* scroller(QWidget* content, Qt::Orientation along)
 {
-    auto* area = new QScrollArea;
+    QScrollArea* area = along == Qt::Horizontal ? new WideScroll : new QScrollArea;
     area->setWidget(content);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -106,6 +119,7 @@ AssetFilesPage::AssetFilesPage(bool active, QWidget* parent)
     m_body->addWidget(inset);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
+    m_errorLabel->setFont(tokens().textLabel().font());
     m_errorLabel->setStyleSheet(QStringLiteral("color: #%1;").arg(palette::kErrorRose & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     m_body->addWidget(m_errorLabel);
 
@@ -115,7 +129,8 @@ AssetFilesPage::AssetFilesPage(bool active, QWidget* parent)
     column->setContentsMargins(space, space, space, space);
     column->setSpacing(space);
     column->addWidget(new LabeledCard(QStringLiteral("Storage"), m_usage));
-    column->addWidget(new LabeledCard(QStringLiteral("Files"), m_body, {.trailing = header}), 1);
+    column->addWidget(new LabeledCard(QStringLiteral("Files"), m_body, {.trailing = header}));
+    column->addStretch(1);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -150,6 +165,14 @@ QList<AssetFile> AssetFilesPage::sortedFiles() const
     return sortedAssets(m_files, m_sortColumn, m_ascending);
 }
 
+void AssetFilesPage::setListing(QList<AssetFile> files, QList<RegionUsage> regions, std::optional<QString> error)
+{
+    m_files = std::move(files);
+    m_regions = std::move(regions);
+    m_error = std::move(error);
+    showState();
+}
+
 void AssetFilesPage::sortBy(AssetColumn column)
 {
     if (column == m_sortColumn) {
@@ -174,6 +197,8 @@ void AssetFilesPage::showState()
 {
     m_usage->setRegions(m_regions);
     m_table->setRows(sortedFiles(), m_sortColumn, m_ascending);
+    m_table->updateGeometry();
+    m_body->updateGeometry();
     if (m_error)
         m_errorLabel->setText(QStringLiteral("load failed: ") + *m_error);
     m_body->setCurrentIndex(m_error ? 1 : 0);
@@ -221,13 +246,11 @@ QCoro::Task<> AssetFilesPage::refresh()
     }
     if (!self)
         co_return;
-    if (listing) {
-        m_files = listing->files;
-        m_regions = listing->regions;
-    }
-    m_error = failure;
     m_loading = false;
-    showState();
+    if (listing)
+        setListing(listing->files, listing->regions);
+    else
+        setListing(m_files, m_regions, failure);
     emit refreshed();
 }
 

@@ -46,6 +46,8 @@ public:
     QList<AssetFile> sortedFiles() const;
     AssetColumn sortColumn() const { return m_sortColumn; }
     bool ascending() const { return m_ascending; }
+    // Shows a listing as a refresh would, without asking the device.
+    void setListing(QList<AssetFile> files, QList<RegionUsage> regions, std::optional<QString> error = std::nullopt);
     // A tap on a column title: the same column reverses, another sorts ascending.
     void sortBy(AssetColumn column);
 

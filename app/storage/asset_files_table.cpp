@@ -102,8 +102,11 @@ AppButton* AssetFilesTable::rowButton(int row, AssetAction action) const
 void AssetFilesTable::rebuild(AssetColumn column, bool ascending)
 {
     while (QLayoutItem* item = m_grid->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        // Not deleted at once: a header may be the one whose press led here.
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         if (QLayout* l = item->layout())
             l->deleteLater();
         delete item;

@@ -38,16 +38,12 @@ void draw(QPainter& p, AssetIcon icon)
         path.lineTo(7, 20);
         path.closeSubpath();
         break;
-    case AssetIcon::load:  // an arrow into a tray
-        path.moveTo(12, 4);
-        path.lineTo(12, 14);
-        path.moveTo(8, 10);
-        path.lineTo(12, 14);
-        path.lineTo(16, 10);
-        path.moveTo(5, 15);
-        path.lineTo(5, 19);
-        path.lineTo(19, 19);
-        path.lineTo(19, 15);
+    case AssetIcon::load:  // play, in a circle
+        path.addEllipse(QPointF(12, 12), 8, 8);
+        path.moveTo(10, 8.5);
+        path.lineTo(15.5, 12);
+        path.lineTo(10, 15.5);
+        path.closeSubpath();
         break;
     case AssetIcon::rename:  // a pencil
         path.moveTo(5, 19);

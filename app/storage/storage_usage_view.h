@@ -13,7 +13,7 @@ class StorageUsageView : public QWidget {
 public:
     static constexpr int kBarHeight = 20;
     static constexpr qreal kBarRadius = 4;
-    static constexpr QRgb kFreeColor = 0xFF3A3A3F;
+    static constexpr QRgb kFreeColor = 0xFF4A4A50;
     static constexpr QRgb kLegendText = 0xFFD2D2D4;
 
     explicit StorageUsageView(QWidget* parent = nullptr);
