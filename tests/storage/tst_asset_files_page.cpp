@@ -191,6 +191,8 @@ private slots:
 
     void formatSize_data();
     void formatSize();
+    void collectWaitsForQuiet_data();
+    void collectWaitsForQuiet();
     void usageBar_data();
     void usageBar();
     void sortOrder_data();
@@ -230,6 +232,45 @@ void AssetFilesPageTest::formatSize()
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(velto::formatSize(bytes), text);
+}
+
+void AssetFilesPageTest::collectWaitsForQuiet_data()
+{
+    QTest::addColumn<QList<int>>("repliesAtMs");  // fake time of each reply after the request
+    QTest::addColumn<int>("endsAtMs");            // the first 100 ms check 700 ms past the last activity
+    QTest::newRow("no reply: 700 ms after the request") << QList<int>{} << 700;
+    QTest::newRow("one reply at 100 ms: 700 ms later") << QList<int>{100} << 800;
+    QTest::newRow("a reply every 600 ms keeps it waiting") << QList<int>{600, 1200, 1800} << 2500;
+}
+
+void AssetFilesPageTest::collectWaitsForQuiet()
+{
+    QFETCH(QList<int>, repliesAtMs);
+    QFETCH(int, endsAtMs);
+    PageFixture f;
+    QVERIFY(f.start());
+    f.assets->setUsageReplies({});  // the test sends the replies itself
+    const auto startedAt = f.link.clock->now();
+    auto outcome = f.link.start(collectUsage(&f.link.network));
+    QVERIFY(f.link.waitForRequests(kUsageAddress, 1));
+    int sent = 0;
+    qint64 endedAt = -1;
+    // Fake time in 50 ms steps; a reply is pushed once its time has come.
+    for (int t = 0; t <= 4000 && endedAt < 0; t += 50) {
+        if (sent < repliesAtMs.size() && t == repliesAtMs[sent]) {
+            f.link.sim.push(kUsageAddress, {QStringLiteral("fonts"), 1000 + sent, 0});
+            ++sent;
+            QTest::qWait(30);  // the datagram's way over loopback
+        }
+        f.link.clock->advance(std::chrono::milliseconds(50));
+        QCoreApplication::processEvents();
+        if (outcome->done)
+            endedAt = f.link.msSince(startedAt);
+    }
+    QVERIFY(outcome->succeeded());
+    QCOMPARE(endedAt, qint64(endsAtMs));
+    QCOMPARE(outcome->value->size(), repliesAtMs.size());
+    QCOMPARE(FlashLink::listenersOn(kUsageAddress), 0);
 }
 
 void AssetFilesPageTest::usageBar_data()
