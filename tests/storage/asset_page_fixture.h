@@ -4,6 +4,7 @@
 // sprites and two presets, a window whose root provides the link, the page
 // inside it, scripted file dialogs and answers for the page's own dialogs.
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/ve_spinner.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"

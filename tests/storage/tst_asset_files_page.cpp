@@ -23,8 +23,11 @@ private slots:
     void headerTapsSort();
     void spritePicture_data();
     void spritePicture();
+    void safeNames_data();
+    void safeNames();
     void listing();
     void listingSkipsAndFails();
+    void pageGoneMidRefresh();
 };
 
 void AssetFilesPageTest::formatSize_data()
@@ -198,11 +201,34 @@ void AssetFilesPageTest::spritePicture()
     QCOMPARE(image.pixelColor(2, 0), pixel);
 }
 
+void AssetFilesPageTest::safeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << "Inter-SemiBold.ttf" << "Inter-SemiBold.ttf";
+    QTest::newRow("separators") << "../../etc/passwd" << "_.._etc_passwd";
+    QTest::newRow("drive and reserved") << "C:\\x*?<>|\"y\".png" << "C__x______y_.png";
+    QTest::newRow("control characters") << QString("a\x01" "b\nc") << "a_b_c";
+    QTest::newRow("only dots") << "..." << "file";
+    QTest::newRow("empty") << "" << "file";
+}
+
+void AssetFilesPageTest::safeNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QCOMPARE(safeFileName(name), file);
+}
+
 void AssetFilesPageTest::listing()
 {
     PageFixture f;
     QVERIFY(f.start());
     f.page->setActive(true);
+    // While it loads, a spinner stands in for "Refresh".
+    QVERIFY(f.page->isLoading());
+    QVERIFY(f.page->spinner()->isVisibleTo(f.page));
+    QVERIFY(!f.page->headerButton("Refresh")->isVisibleTo(f.page));
     QVERIFY(f.link.drive([&] { return !f.page->isLoading() && !f.page->files().isEmpty(); }));
     QVERIFY(!f.page->errorText());
 
@@ -251,6 +277,18 @@ void AssetFilesPageTest::listingSkipsAndFails()
     QVERIFY(f.refresh());
     QCOMPARE(f.page->errorText().value_or(QString()), QStringLiteral("TimeoutException: no reply to /assets/fonts/count"));
     QVERIFY(!f.page->isLoading());
+}
+
+void AssetFilesPageTest::pageGoneMidRefresh()
+{
+    PageFixture f;
+    QVERIFY(f.start());
+    auto outcome = f.link.start(f.page->refresh());
+    QVERIFY(f.link.waitForRequests(kUsageAddress, 1));
+    delete f.page;
+    QVERIFY(f.link.finish(outcome));
+    QVERIFY(outcome->succeeded());
+    QCOMPARE(FlashLink::listenersOn(kUsageAddress), 0);
 }
 
 QTEST_MAIN(AssetFilesPageTest)
