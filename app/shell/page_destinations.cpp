@@ -8,6 +8,7 @@
 #include "app/pages/return_page.h"
 #include "app/pages/setup_page.h"
 #include "app/pages/system_page.h"
+#include "app/storage/asset_files_page.h"
 
 namespace velto {
 namespace {
@@ -42,7 +43,7 @@ const std::vector<PageDestination>& pageDestinations()
         {QStringLiteral("Setup"), Icon::gear, std::nullopt,
          [](QWidget* parent) -> QWidget* { return new SetupPage(parent); }},
         {QStringLiteral("Files"), Icon::openFolder, std::nullopt,
-         [](QWidget* parent) -> QWidget* { return new ActivePlaceholderPage(QStringLiteral("Files"), parent); }},
+         [](QWidget* parent) -> QWidget* { return new AssetFilesPage(false, parent); }},
         {QStringLiteral("OSC Log"), Icon::list, std::nullopt,
          // The row download action does nothing here.
          [](QWidget* parent) -> QWidget* { return new OscLogTable(oscLogKey(), [](const QByteArray&) {}, parent); }},
@@ -56,6 +57,8 @@ void setPageActive(QWidget* page, bool active)
         setup->setActive(active);
     else if (auto* log = qobject_cast<OscLogTable*>(page))
         log->setActive(active);
+    else if (auto* files = qobject_cast<AssetFilesPage*>(page))
+        files->setActive(active);
     else if (auto* placeholder = dynamic_cast<ActivePlaceholderPage*>(page))
         placeholder->active = active;
 }

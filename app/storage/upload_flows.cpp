@@ -1,22 +1,235 @@
 #include "app/storage/upload_flows.h"
 
-// Placeholder until the flows land: each ends at once, having changed nothing.
+#include "app/controls/dialogs/file_dialogs.h"
+#include "app/link/network.h"
+#include "app/link/shared_objects.h"
+#include "app/storage/flow_dialogs.h"
+#include "app/storage/flow_message_bar.h"
+#include "app/storage/font_catalog.h"
+#include "app/storage/font_store.h"
+#include "app/storage/nor_failure.h"
+#include "app/storage/sprite_convert.h"
+#include "app/storage/sprite_store.h"
+#include "app/storage/upload_checks.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPointer>
+#include <QWidget>
 
 namespace velto {
+namespace {
 
-QCoro::Task<> uploadFontFlow(QWidget*)
+constexpr int kFontRefusalMs = 8000;
+
+// The file's bytes as the dialog gave them, else read from its path.
+QByteArray contentsOf(const OpenFileResult& chosen)
 {
-    co_return;
+    if (!chosen.bytes.isEmpty())
+        return chosen.bytes;
+    QFile file(chosen.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
 }
 
-QCoro::Task<bool> uploadSpriteFlow(QWidget*)
+QStringList pictureFilters()
 {
-    co_return false;
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return {QStringLiteral("Pictures (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
-QCoro::Task<bool> deleteSpriteFlow(QWidget*, int)
+// The first frame of `bytes`, at `size` when given; a null picture when it
+// does not decode.
+QImage decodePicture(const QByteArray& bytes, std::optional<QSize> size = std::nullopt)
 {
-    co_return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (size)
+        reader.setScaledSize(*size);
+    QImage image = reader.read();
+    if (!image.isNull() && size && image.size() != *size)
+        image = image.scaled(*size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// Red, green, blue, alpha per pixel, row after row, without line padding.
+QByteArray rgbaBytes(const QImage& image)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    const qsizetype rowBytes = qsizetype(rgba.width()) * 4;
+    QByteArray out(rowBytes * rgba.height(), Qt::Uninitialized);
+    for (int y = 0; y < rgba.height(); ++y)
+        memcpy(out.data() + y * rowBytes, rgba.constScanLine(y), size_t(rowBytes));
+    return out;
+}
+
+Network* networkOf(QWidget* context)
+{
+    return context ? SharedObjects::find<Network>(context) : nullptr;
+}
+
+void refuseSprite(QWidget* context, const QString& why)
+{
+    showFlowMessage(context, QStringLiteral("Sprite upload: ") + why, FlowTone::failed, kFontRefusalMs);
+}
+
+// The steps of each task, run while the flash queue is held.
+QCoro::Task<> appendFontWith(NorClient held, QString family, QString variant, QByteArray ttf,
+                             NorClient::Progress onProgress)
+{
+    const FontStore store(held);
+    const std::optional<QByteArray> blob = co_await store.fetchBlob();
+    if (!blob)
+        throw NorError(QStringLiteral("device font store unreadable"));
+    FontStoreResult<QByteArray> appended = FontStore::appendFont(*blob, family, variant, ttf);
+    if (!appended.ok())
+        throw NorError(appended.error());
+    co_await store.push(appended.takeValue(), std::move(onProgress));
+}
+
+QCoro::Task<> putSpriteWith(NorClient held, SpriteAsset sprite, NorClient::Progress onProgress)
+{
+    const SpriteStore store(held);
+    QList<SpriteAsset> sprites = co_await store.fetch();
+    // A sprite of the same name is replaced; the new one goes last.
+    sprites.removeIf([&](const SpriteAsset& s) { return s.name == sprite.name; });
+    sprites.append(sprite);
+    co_await store.push(std::move(sprites), std::move(onProgress));
+}
+
+QCoro::Task<> deleteSpriteWith(NorClient held, int index, NorClient::Progress onProgress)
+{
+    const SpriteStore store(held);
+    QList<SpriteAsset> sprites = co_await store.fetch();
+    if (index < 0 || index >= sprites.size())
+        throw NorError(QStringLiteral("bad index"));
+    sprites.removeAt(index);
+    co_await store.push(std::move(sprites), std::move(onProgress));
+}
+
+// Each job is a named local: g++ 12 destroys a temporary closure inside a
+// co_await expression twice.
+QCoro::Task<> appendFontTask(QPointer<Network> network, QString family, QString variant, QByteArray ttf,
+                             NorClient::Progress onProgress)
+{
+    const NorClient nor(network);
+    auto job = [=](NorClient& held) { return appendFontWith(held, family, variant, ttf, onProgress); };
+    co_await nor.exclusive(std::move(job));
+}
+
+QCoro::Task<> putSpriteTask(QPointer<Network> network, SpriteAsset sprite, NorClient::Progress onProgress)
+{
+    const NorClient nor(network);
+    auto job = [=](NorClient& held) { return putSpriteWith(held, sprite, onProgress); };
+    co_await nor.exclusive(std::move(job));
+}
+
+QCoro::Task<> deleteSpriteTask(QPointer<Network> network, int index, NorClient::Progress onProgress)
+{
+    const NorClient nor(network);
+    auto job = [=](NorClient& held) { return deleteSpriteWith(held, index, onProgress); };
+    co_await nor.exclusive(std::move(job));
+}
+
+} // namespace
+
+QCoro::Task<> uploadFontFlow(QWidget* context)
+{
+    QPointer<QWidget> owner(context);
+    OpenFileRequest request{QStringLiteral("Upload font (.ttf)"), {QStringLiteral("TrueType fonts (*.ttf)")}, true};
+    const OpenFileResult chosen = co_await fileDialogs().openFile(context, request);
+    if (!chosen.chosen() || !owner)
+        co_return;
+    const QByteArray ttf = contentsOf(chosen);
+    if (const std::optional<QString> refusal = fontUploadRefusal(ttf)) {
+        showFlowMessage(owner, QStringLiteral("Font upload: ") + *refusal, FlowTone::failed, kFontRefusalMs);
+        co_return;
+    }
+    const auto [defaultFamily, defaultVariant] = defaultFontNames(chosen.path);
+    const auto names = co_await askFontNames(owner, defaultFamily, defaultVariant);
+    if (!names || !owner)
+        co_return;
+
+    QPointer<Network> network = networkOf(owner);
+    const QString family = names->first;
+    const QString variant = names->second;
+    const FlowTask task = [network, family, variant, ttf](NorClient::Progress onProgress) {
+        return appendFontTask(network, family, variant, ttf, std::move(onProgress));
+    };
+    const QString label = QStringLiteral("Upload font \"%1\"").arg(family);
+    co_await withProgress(owner, label, task);
+    if (!owner)
+        co_return;
+    // Whatever the outcome: the store may have changed even when a later step failed.
+    if (auto* catalog = SharedObjects::find<FontCatalog>(owner))
+        catalog->loadWith(network);
+}
+
+QCoro::Task<bool> uploadSpriteFlow(QWidget* context)
+{
+    QPointer<QWidget> owner(context);
+    OpenFileRequest request{QStringLiteral("Upload sprite"), pictureFilters(), true};
+    const OpenFileResult chosen = co_await fileDialogs().openFile(context, request);
+    if (!chosen.chosen() || !owner)
+        co_return false;
+    const QByteArray bytes = contentsOf(chosen);
+
+    QImage picture = decodePicture(bytes);
+    if (picture.isNull()) {
+        refuseSprite(owner, QStringLiteral("the picture cannot be read"));
+        co_return false;
+    }
+    const QSize size = spriteUploadSize(picture.width(), picture.height());
+    if (const std::optional<QString> refusal = spriteSizeRefusal(size)) {
+        refuseSprite(owner, *refusal);
+        co_return false;
+    }
+    if (size != picture.size()) {
+        picture = decodePicture(bytes, size);
+        if (picture.isNull()) {
+            refuseSprite(owner, QStringLiteral("the picture cannot be read"));
+            co_return false;
+        }
+    }
+    const QString name = spriteNameFromFile(chosen.path);
+    const std::optional<SpriteAsset> sprite =
+        convertSprite(name, picture.width(), picture.height(), rgbaBytes(picture));
+    if (!sprite) {
+        refuseSprite(owner, QStringLiteral("the picture cannot be converted"));
+        co_return false;
+    }
+    if (!owner)
+        co_return false;
+
+    QPointer<Network> network = networkOf(owner);
+    const SpriteAsset converted = *sprite;
+    const FlowTask task = [network, converted](NorClient::Progress onProgress) {
+        return putSpriteTask(network, converted, std::move(onProgress));
+    };
+    const QString label = QStringLiteral("Upload sprite \"%1\"").arg(name);
+    const bool ok = co_await withProgress(owner, label, task);
+    co_return ok;
+}
+
+QCoro::Task<bool> deleteSpriteFlow(QWidget* context, int index)
+{
+    QPointer<QWidget> owner(context);
+    if (!owner)
+        co_return false;
+    QPointer<Network> network = networkOf(owner);
+    const FlowTask task = [network, index](NorClient::Progress onProgress) {
+        return deleteSpriteTask(network, index, std::move(onProgress));
+    };
+    const bool ok = co_await withProgress(owner, QStringLiteral("Delete sprite"), task);
+    co_return ok;
 }
 
 } // namespace velto

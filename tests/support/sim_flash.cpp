@@ -77,8 +77,10 @@ QVariantList SimFlash::answer(const QString& verb, const QVariantList& a)
             return {int(address), kBadCrc};
         }
         char* to = m_image.data() + address;
-        for (qsizetype i = 0; i < chunk.size(); ++i)
-            to[i] = char(to[i] & chunk[i]);
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            if (m_faults.stuckAddress != address + i)
+                to[i] = char(to[i] & chunk[i]);
+        }
         return {int(address), 0};
     }
     if (verb == QLatin1String("verify")) {

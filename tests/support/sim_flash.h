@@ -33,6 +33,8 @@ struct FlashFaults {
     int lateReplies = 0;
     int lateBy = 2;
     QString lateVerb;  // only replies to this verb ("read", "write", ...) are held; empty: any
+    // A worn byte: writes leave it as it is, so a verify over it fails.
+    std::optional<qint64> stuckAddress;
 };
 
 class SimFlash : public QObject {

@@ -1,0 +1,356 @@
+#include "app/storage/asset_files_device.h"
+
+#include "app/link/network_clock.h"
+#include "app/link/osc_listener.h"
+#include "app/link/osc_registry.h"
+#include "app/storage/flash_map.h"
+#include "app/storage/font_store.h"
+#include "app/storage/nor_client.h"
+#include "app/storage/nor_failure.h"
+#include "app/storage/sprite_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QObject>
+
+#include <algorithm>
+#include <memory>
+
+namespace velto {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Gathers the usage replies and says when the device has gone quiet.
+class UsageCollector : public QObject {
+    Q_OBJECT
+public:
+    explicit UsageCollector(std::shared_ptr<NetworkClock> clock)
+        : m_clock(std::move(clock))
+        , m_timer(m_clock->createTimer([this] { check(); }))
+    {
+    }
+
+    void offer(const OscArgs& args)
+    {
+        m_replies.append(args);
+        m_last = m_clock->now();
+    }
+    void begin()
+    {
+        m_last = m_clock->now();
+        m_timer->start(kUsageCheck, true);
+    }
+    bool isDone() const { return m_done; }
+    const QList<OscArgs>& replies() const { return m_replies; }
+
+signals:
+    void finished();
+
+private:
+    void check()
+    {
+        if (m_clock->now() - m_last < kUsageQuiet)
+            return;
+        m_timer->stop();
+        m_done = true;
+        emit finished();
+    }
+
+    std::shared_ptr<NetworkClock> m_clock;
+    std::unique_ptr<NetworkTimer> m_timer;
+    QList<OscArgs> m_replies;
+    std::chrono::microseconds m_last{0};
+    bool m_done = false;
+};
+
+// Takes a listener off its address however the wait ends.
+class ListenerHold {
+public:
+    ListenerHold(QString address, OscListener listener) : m_address(std::move(address)), m_listener(std::move(listener))
+    {
+        OscRegistry::instance().registerAddress(m_address);
+        OscRegistry::instance().registerListener(m_address, m_listener);
+    }
+    ~ListenerHold() { OscRegistry::instance().unregisterListener(m_address, m_listener); }
+    ListenerHold(const ListenerHold&) = delete;
+    ListenerHold& operator=(const ListenerHold&) = delete;
+
+private:
+    QString m_address;
+    OscListener m_listener;
+};
+
+NorError wrongReply(const QString& address, const OscArgs& reply)
+{
+    return NorError(QStringLiteral("unexpected reply to %1: %2").arg(address, NorClient::printed(reply)));
+}
+
+// The count of a count reply: its first argument, capped; 0 for an empty reply.
+int countOf(const QString& address, const OscArgs& reply)
+{
+    if (reply.isEmpty())
+        return 0;
+    if (!reply[0].isInt())
+        throw wrongReply(address, reply);
+    return int(std::clamp<qint64>(reply[0].toInt(), 0, kMaxListed));
+}
+
+QString textAt(const QString& address, const OscArgs& reply, int i)
+{
+    if (!reply[i].isString())
+        throw wrongReply(address, reply);
+    return reply[i].toString();
+}
+
+qint64 intAt(const QString& address, const OscArgs& reply, int i)
+{
+    if (!reply[i].isInt())
+        throw wrongReply(address, reply);
+    return reply[i].toInt();
+}
+
+QCoro::Task<QList<AssetFile>> listFonts(NorClient nor)
+{
+    QList<AssetFile> out;
+    const OscArgs none;
+    const OscArgs counted = co_await nor.call(QStringLiteral("/assets/fonts/count"), none);
+    const int count = countOf(QStringLiteral("/assets/fonts/count"), counted);
+    for (int i = 0; i < count; ++i) {
+        const OscArgs request{i};
+        const OscArgs e = co_await nor.call(kFontEntryAddress, request);
+        if (e.size() < 5)
+            continue;
+        const QString family = textAt(kFontEntryAddress, e, 1);
+        if (family.isEmpty())
+            continue;
+        out.append({AssetType::font, family, intAt(kFontEntryAddress, e, 4), i, textAt(kFontEntryAddress, e, 2)});
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<AssetFile>> listPresets(NorClient nor)
+{
+    QList<AssetFile> out;
+    const OscArgs none;
+    const OscArgs counted = co_await nor.call(kPresetCountAddress, none);
+    const int count = countOf(kPresetCountAddress, counted);
+    for (int i = 0; i < count; ++i) {
+        const OscArgs request{i};
+        const OscArgs p = co_await nor.call(kPresetInfoAddress, request);
+        if (p.size() < 5)
+            continue;
+        const qint64 slot = intAt(kPresetInfoAddress, p, 1);
+        if (slot < 0)
+            continue;
+        if (slot >= flash::kPresetSlots)
+            throw wrongReply(kPresetInfoAddress, p);
+        const QString scope = textAt(kPresetInfoAddress, p, 3);
+        out.append({AssetType::preset, textAt(kPresetInfoAddress, p, 2), intAt(kPresetInfoAddress, p, 4), int(slot),
+                    scope == QLatin1String("/") ? QStringLiteral("full system") : scope});
+    }
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<QList<OscArgs>> collectUsage(QPointer<Network> network)
+{
+    const std::shared_ptr<NetworkClock> clock = network ? network->clock() : systemNetworkClock();
+    const auto collector = std::make_unique<UsageCollector>(clock);
+    UsageCollector* target = collector.get();
+    const ListenerHold hold(kUsageAddress, OscListener([target](const OscArgs& args) { target->offer(args); }));
+    collector->begin();
+    if (network)
+        network->sendOscMessage(kUsageAddress, {});
+    if (!collector->isDone())
+        co_await qCoro(target, &UsageCollector::finished);
+    co_return collector->replies();
+}
+
+QCoro::Task<AssetListing> loadAssetListing(QPointer<Network> network)
+{
+    AssetListing listing;
+    const QList<OscArgs> usage = co_await collectUsage(network);
+    for (const OscArgs& r : usage) {
+        if (r.size() < 3)
+            continue;
+        if (!r[0].isString() || !r[1].isInt() || !r[2].isInt())
+            throw wrongReply(kUsageAddress, r);
+        listing.regions.append({r[0].toString(), r[1].toInt()});
+    }
+
+    const NorClient nor(network);
+    listing.files = co_await listFonts(nor);
+    const QList<SpriteInfo> sprites = co_await SpriteStore(nor).catalog();
+    for (int i = 0; i < sprites.size(); ++i) {
+        const SpriteInfo& s = sprites[i];
+        listing.files.append({AssetType::sprite, s.name, s.length, i, QStringLiteral("%1 x %2").arg(s.width).arg(s.height)});
+    }
+    listing.files += co_await listPresets(nor);
+    co_return listing;
+}
+
+QCoro::Task<std::optional<AssetDownload>> fetchAssetBytes(QPointer<Network> network, AssetFile file)
+{
+    const NorClient nor(network);
+    switch (file.type) {
+    case AssetType::preset: {
+        if (file.index < 0 || file.index >= flash::kPresetSlots || file.size < 0)
+            co_return std::nullopt;
+        // Never past the slot, whatever size the device reported.
+        const qint64 length = std::min<qint64>(file.size + kPresetHeaderSize, flash::presetSlotSize(file.index));
+        QByteArray bytes = co_await nor.read(flash::presetSlotAddress(file.index), length);
+        co_return AssetDownload{bytes, safeFileName(file.name + QStringLiteral(".vpre"))};
+    }
+    case AssetType::sprite: {
+        const QList<SpriteAsset> sprites = co_await SpriteStore(nor).fetch();
+        if (file.index < 0 || file.index >= sprites.size())
+            co_return std::nullopt;
+        co_return AssetDownload{spriteToPng(sprites[file.index]), safeFileName(file.name + QStringLiteral(".png"))};
+    }
+    case AssetType::font: {
+        const OscArgs request{file.index};
+        const OscArgs e = co_await nor.call(kFontEntryAddress, request);
+        if (e.size() < 5)
+            throw wrongReply(kFontEntryAddress, e);
+        const qint64 offset = intAt(kFontEntryAddress, e, 3);
+        const qint64 length = intAt(kFontEntryAddress, e, 4);
+        if (offset < 0 || length < 0 || offset + length > flash::kFontStoreMaxSize)
+            throw wrongReply(kFontEntryAddress, e);
+        QByteArray bytes = co_await nor.read(quint32(offset), length);
+        QString name = file.name + QLatin1Char('-') + file.details + QStringLiteral(".ttf");
+        name.remove(QLatin1Char(' '));
+        co_return AssetDownload{bytes, safeFileName(name)};
+    }
+    }
+    co_return std::nullopt;
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> editFontStore(NorClient held, int skip, int rename, QString family,
+                                                  QString variant)
+{
+    const FontStore store(held);
+    const std::optional<QByteArray> blob = co_await store.fetchBlob();
+    if (!blob)
+        co_return QStringLiteral("font store unreadable");
+    FontStoreResult<QByteArray> rebuilt = FontStore::rebuild(*blob, skip, rename, family, variant);
+    if (!rebuilt.ok())
+        throw NorError(rebuilt.error());
+    co_await store.push(rebuilt.takeValue());
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> renameSprite(NorClient held, int index, QString name)
+{
+    const SpriteStore store(held);
+    QList<SpriteAsset> sprites = co_await store.fetch();
+    if (index < 0 || index >= sprites.size())
+        co_return QString();
+    sprites[index].name = name;
+    co_await store.push(std::move(sprites));
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> renameAsset(QPointer<Network> network, AssetFile file, QString newName)
+{
+    const NorClient nor(network);
+    switch (file.type) {
+    case AssetType::font: {
+        auto job = [file, newName](NorClient& held) { return editFontStore(held, -1, file.index, newName, file.details); };
+        co_return co_await nor.exclusive(std::move(job));
+    }
+    case AssetType::sprite: {
+        auto job = [file, newName](NorClient& held) { return renameSprite(held, file.index, newName); };
+        co_return co_await nor.exclusive(std::move(job));
+    }
+    case AssetType::preset: {
+        if (newName == file.name)
+            co_return QString();
+        const OscArgs request{file.name, newName};
+        const OscArgs r = co_await nor.call(kPresetRenameAddress, request, kPresetEditTimeout);
+        if (r.size() >= 3 && !(r[2].isInt() && r[2].toInt() == 0))
+            co_return QStringLiteral("rename failed (%1)").arg(r[2].toText());
+        co_return std::nullopt;
+    }
+    }
+    co_return QString();
+}
+
+QCoro::Task<std::optional<QString>> deleteAsset(QPointer<Network> network, AssetFile file)
+{
+    const NorClient nor(network);
+    if (file.type == AssetType::preset) {
+        const OscArgs request{file.name};
+        co_await nor.call(kPresetDeleteAddress, request, kPresetEditTimeout);
+        co_return std::nullopt;
+    }
+    auto job = [file](NorClient& held) { return editFontStore(held, file.index, -1, QString(), QString()); };
+    co_return co_await nor.exclusive(std::move(job));
+}
+
+QCoro::Task<std::optional<QString>> loadPreset(QPointer<Network> network, QString name)
+{
+    const NorClient nor(network);
+    const OscArgs request{name};
+    const OscArgs r = co_await nor.call(kPresetLoadAddress, request, kPresetLoadTimeout);
+    if (r.size() < 2)
+        co_return std::nullopt;
+    const qint64 status = intAt(kPresetLoadAddress, r, 1);
+    if (status < 0)
+        co_return QStringLiteral("load failed (%1)").arg(status);
+    co_return QStringLiteral("loaded \"%1\" (%2 messages)").arg(name).arg(status);
+}
+
+QCoro::Task<std::optional<QString>> saveSystemPreset(QPointer<Network> network, QString name)
+{
+    const NorClient nor(network);
+    const OscArgs request{QStringLiteral("/"), name};
+    const OscArgs r = co_await nor.call(kPresetSaveAddress, request, kPresetLoadTimeout);
+    if (r.size() < 3)
+        co_return std::nullopt;
+    const qint64 n = intAt(kPresetSaveAddress, r, 2);
+    if (n < 0)
+        co_return QStringLiteral("save failed (%1)").arg(n);
+    co_return QStringLiteral("saved \"%1\" (%2 bytes)").arg(name).arg(n);
+}
+
+QCoro::Task<std::optional<int>> choosePresetSlot(QPointer<Network> network, QByteArray image)
+{
+    const NorClient nor(network);
+    const QString name = presetImageName(image);
+    const bool large = image.size() > qsizetype(flash::kSmallPresetSize);
+    std::optional<int> free;
+    for (int slot = large ? flash::kSmallPresetSlots : 0; slot < flash::kPresetSlots; ++slot) {
+        const QByteArray head = co_await nor.read(flash::presetSlotAddress(slot), 40);
+        if (!isPresetImage(head)) {
+            if (!free)
+                free = slot;
+            continue;
+        }
+        if (presetImageName(head) == name)
+            co_return slot;
+    }
+    co_return free;
+}
+
+QCoro::Task<> writePresetSlot(QPointer<Network> network, int slot, QByteArray image)
+{
+    if (slot < 0 || slot >= flash::kPresetSlots)
+        throw NorError(QStringLiteral("bad preset slot %1").arg(slot));
+    const quint32 size = flash::presetSlotSize(slot);
+    if (image.size() > qsizetype(size))
+        throw NorError(QStringLiteral("preset of %1 bytes does not fit its slot of %2").arg(image.size()).arg(size));
+    const NorClient nor(network);
+    const quint32 address = flash::presetSlotAddress(slot);
+    const OscArgs erase{qint64(size), qint64(address)};
+    co_await nor.call(NorClient::kEraseAddress, erase);
+    co_await nor.writeBlob(address, image);
+}
+
+} // namespace velto
+
+#include "asset_files_device.moc"

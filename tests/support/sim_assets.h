@@ -1,0 +1,63 @@
+#pragma once
+
+// What the device tells the Files page about its flash, read from the
+// simulator's flash image the way the device reads it:
+//   "/assets/usage" []               -> one reply per region: [name, used bytes, 0]
+//   "/assets/fonts/count" []         -> [fonts in the "VETF" store]
+//   "/assets/fonts/entry" [i]        -> [i, family, variant, offset, length]; [i] past the end
+//   "/assets/presets/count" []       -> [slots holding a "PRST" image]
+//   "/assets/presets/info" [i]       -> [i, slot, name, scope, payload size]; [i, -1, "", "", 0] past the end
+//   "/assets/presets/save" [s, n]    -> [s, n, image size]; the image goes into the first free slot, -3 when full
+//   "/assets/presets/load" [n]       -> [n, messages applied]; -1 when there is no such preset
+//   "/assets/presets/rename" [o, n]  -> [o, n, 0]; -1 when there is no such preset
+//   "/assets/presets/delete" [n]     -> [n]; the slot is erased
+// A preset image is "PRST", the payload size (u32), the name (32 bytes) and
+// the scope (64 bytes), then the payload.
+#include "tests/support/device_sim.h"
+#include "tests/support/sim_flash.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velto::sim {
+
+class SimAssets : public QObject {
+    Q_OBJECT
+public:
+    SimAssets(SimFlash* flash, QObject* parent = nullptr) : QObject(parent), m_flash(flash) {}
+
+    // A preset image as the device stores it.
+    static QByteArray presetImage(const QString& name, const QString& scope, int payloadSize);
+    // Puts a preset straight into `slot`.
+    void putPreset(int slot, const QString& name, const QString& scope, int payloadSize);
+    // The name in `slot`, or nothing when it holds no preset.
+    std::optional<QString> presetIn(int slot) const;
+
+    // Usage replies as given instead of from the flash.
+    void setUsageReplies(const QList<QVariantList>& replies) { m_usage = replies; }
+    // Entry `index` answers with `reply` instead.
+    void setFontEntryOverride(int index, const QVariantList& reply);
+    const QStringList& loads() const { return m_loads; }
+
+    bool handle(DeviceSim& sim, const SimMessage& message);
+
+private:
+    QList<QVariantList> usageFromFlash() const;
+    QList<int> presetSlots() const;
+
+    SimFlash* m_flash;
+    std::optional<QList<QVariantList>> m_usage;
+    QHash<int, QVariantList> m_entryOverrides;
+    QStringList m_loads;
+};
+
+// Adds the family to `sim`, over the flash of `flash`.
+SimAssets* installAssetHandlers(DeviceSim& sim, SimFlash* flash);
+
+} // namespace velto::sim
