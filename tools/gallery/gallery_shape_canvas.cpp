@@ -4,8 +4,16 @@
 // sprite boxes, and the colour field's cells.
 #include "tools/gallery/gallery.h"
 
+#include "app/controls/layout/grid_provider.h"
+#include "app/link/osc_path_segment.h"
+#include "app/link/osc_registry.h"
+#include "app/send/shape_canvas.h"
 #include "app/send/shape_painter.h"
+#include "app/send/warp_tool_button.h"
 
+#include <QApplication>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -36,6 +44,61 @@ private:
     SelectionView m_selection;
     std::optional<ColorFieldPicture> m_field;
 };
+
+// The canvas widget on a card-coloured page with u = 12, under a send's path.
+class CanvasPage : public GridProvider {
+public:
+    CanvasPage(int send, ShapeCanvasMode mode, QSize size)
+    {
+        setTokens(GridTokens(1200));
+        canvas = new ShapeCanvas(send, mode);
+        auto* segment = new OscPathSegment(QStringLiteral("send/%1").arg(send), canvas);
+        auto* margin = new QWidget;
+        auto* box = new QVBoxLayout(margin);
+        box->setContentsMargins(12, 12, 24, 24);
+        box->addWidget(segment);
+        setChild(margin);
+        resize(size);
+        ensurePolished();
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (w->layout())
+                w->layout()->activate();
+        }
+    }
+
+    // A left-button press (and release) on the warp button's middle.
+    void pressWarp(bool release)
+    {
+        WarpToolButton* b = canvas->warpButton();
+        const QPointF at(b->width() / 2.0, b->height() / 2.0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            if (type == QEvent::MouseButtonRelease && !release)
+                break;
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent e(type, at, b->mapTo(b->window(), at), b->mapToGlobal(at), Qt::LeftButton, held,
+                          Qt::NoModifier);
+            QApplication::sendEvent(b, &e);
+        }
+    }
+
+    ShapeCanvas* canvas;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x32, 0x32, 0x36));
+    }
+};
+
+void seed(std::initializer_list<std::pair<const char*, OscArg>> values)
+{
+    auto& registry = OscRegistry::instance();
+    for (const auto& [address, value] : values) {
+        registry.registerAddress(QString::fromLatin1(address));
+        registry.dispatch(QString::fromLatin1(address), {value});
+    }
+}
 
 // Gains of two tinting points with a smooth falloff, as the colour field
 // bakes them.
@@ -178,4 +241,35 @@ VELTO_GALLERY_ENTRY("shape_canvas_color_field", 640, 360, [] {
     s.shape.scaleX = 0.8;
     s.shape.scaleY = 0.8;
     return new PainterView(s, {}, {}, twoPointField());
+});
+
+VELTO_GALLERY_ENTRY("shape_canvas_widget_warp", 620, 420, [] {
+    seed({{"/send/1/shape/scale/x", 0.7}, {"/send/1/shape/scale/y", 0.7}, {"/send/1/shape/rotation", 172.0},
+          {"/send/1/shape/warp/mesh/size", 5}, {"/send/1/shape/warp/lens_x", -160}});
+    auto* page = new CanvasPage(1, ShapeCanvasMode::transform, QSize(620, 420));
+    page->pressWarp(true);
+    return page;
+});
+
+VELTO_GALLERY_ENTRY("shape_canvas_widget_menu", 620, 420, [] {
+    seed({{"/send/1/shape/warp/mesh/size", 0}});
+    auto* page = new CanvasPage(1, ShapeCanvasMode::transform, QSize(620, 420));
+    page->pressWarp(false);
+    return page;
+});
+
+VELTO_GALLERY_ENTRY("shape_canvas_widget_send2", 620, 420, [] {
+    seed({{"/send/2/shape/scale/x", 0.5}, {"/send/2/shape/pos/x", 0.3}, {"/send/2/shape/crop/top", 0.2}});
+    return new CanvasPage(2, ShapeCanvasMode::transform, QSize(620, 420));
+});
+
+VELTO_GALLERY_ENTRY("shape_canvas_widget_text", 620, 420, [] {
+    seed({{"/send/3/text/region/1/string", "Now playing"}, {"/send/3/text/region/1/pos/x", 160},
+          {"/send/3/text/region/1/pos/y", 820}, {"/send/3/text/region/2/string", "VELTO"},
+          {"/send/3/text/region/2/size", 96}});
+    return new CanvasPage(3, ShapeCanvasMode::text, QSize(620, 420));
+});
+
+VELTO_GALLERY_ENTRY("shape_canvas_widget_sprites", 620, 420, [] {
+    return new CanvasPage(2, ShapeCanvasMode::sprites, QSize(620, 420));
 });

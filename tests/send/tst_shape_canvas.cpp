@@ -1,0 +1,823 @@
+// The shape canvas against the device simulator over UDP on loopback: what
+// it asks after its first frame, the values and replies it takes, the warp
+// table's poll, every handle drag, the text and sprite drags, the warp
+// button, taps, occupancy and the resets. The text throttle and the poll run
+// on a fake clock.
+#include "app/link/osc_registry.h"
+#include "app/send/canvas_tool_chip.h"
+#include "app/send/shape_canvas.h"
+#include "app/send/shape_canvas_binding.h"
+#include "app/send/shape_gestures.h"
+#include "app/send/shape_selection.h"
+#include "app/send/warp_tool_button.h"
+#include "tests/send/send_fixture.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/sim_canvas.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+using namespace velto;
+using namespace std::chrono_literals;
+using velto::test::FakeClock;
+
+Q_DECLARE_METATYPE(velto::ShapeCanvasMode)
+
+namespace {
+
+// A canvas under `segments` on a shown page, over a connected link.
+struct Canvas {
+    test::SendDevice device;
+    sim::SimCanvas* family = sim::installCanvasHandlers(device.sim);
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    ShapeCanvas* canvas = nullptr;
+    int markers = 0;
+    OscListener m_quiet{[](const OscArgs&) {}};
+
+    [[nodiscard]] bool open(int send, ShapeCanvasMode mode, const QStringList& segments = {"send/1"})
+    {
+        if (!device.connect())
+            return false;
+        canvas = new ShapeCanvas(send, mode);
+        canvas->setClock(clock);
+        QWidget* child = canvas;
+        for (auto s = segments.crbegin(); s != segments.crend(); ++s)
+            child = new OscPathSegment(*s, child);
+        device.page->setChild(child);
+        device.root.resize(820, 560);
+        device.root.show();
+        return QTest::qWaitForWindowExposed(&device.root) &&
+               QTest::qWaitFor([this] { return canvas->state().frameSize.width() > 0; }, 2000);
+    }
+    const ShapeCanvasState& state() const { return canvas->state(); }
+    ShapeSelection* selection() const { return canvas->binding()->selection(); }
+    QSizeF frame() const { return state().frameSize; }
+    QPointF local(QPointF framePoint) const { return framePoint + state().frameOrigin; }
+
+    // A device value, then a marker value behind it, waited for: by then the
+    // first one has been handled, whether it was taken or not.
+    [[nodiscard]] bool push(const QString& address, const QVariantList& args)
+    {
+        device.sim.push(address, args);
+        return settle();
+    }
+    [[nodiscard]] bool settle()
+    {
+        const QString marker = QStringLiteral("/test/marker");
+        OscRegistry::instance().registerAddress(marker);
+        OscRegistry::instance().registerListener(marker, m_quiet);
+        const int n = ++markers;
+        device.sim.push(marker, {n});
+        return QTest::qWaitFor([&] { return OscRegistry::instance().allParams().find(marker)->value() == OscArgs{n}; },
+                               2000);
+    }
+    // Everything the link has queued so far has reached the simulator.
+    [[nodiscard]] bool flushed()
+    {
+        const int n = ++markers;
+        device.network.sendOscMessage(QStringLiteral("/test/flushed"), {n});
+        return QTest::qWaitFor([&] {
+            const auto got = device.sim.receivedOn(QStringLiteral("/test/flushed"));
+            return !got.isEmpty() && got.last().args.value(0).toInt() == n;
+        }, 2000);
+    }
+    QList<sim::SimMessage> on(const QString& address) const { return device.sim.receivedOn(address); }
+    // The queries (no arguments) that reached the simulator, in order.
+    QStringList queries() const
+    {
+        QStringList out;
+        for (const sim::SimMessage& m : device.sim.received()) {
+            if (m.args.isEmpty() && m.address != QLatin1String("/sync") && m.address != QLatin1String("/ack"))
+                out << m.address;
+        }
+        return out;
+    }
+
+    // A drag on the surface: press, a move well past the drag threshold,
+    // the last move, release.
+    void drag(QPointF from, QPointF to)
+    {
+        QWidget* s = canvas->surface();
+        test::press(s, local(from));
+        test::sendMouse(s, QEvent::MouseMove, local(from + QPointF(25, 25)));
+        test::sendMouse(s, QEvent::MouseMove, local(to));
+        test::release(s, local(to));
+    }
+    void tap(QPointF at) { test::tap(canvas->surface(), local(at)); }
+};
+
+QStringList textQueries(const QString& base)
+{
+    QStringList out;
+    for (int r = 1; r <= 4; ++r) {
+        for (const char* key : {"string", "pos/x", "pos/y", "size"})
+            out << QStringLiteral("%1/text/region/%2/%3").arg(base).arg(r).arg(QLatin1String(key));
+    }
+    return out;
+}
+
+QByteArray point(int x, int y)
+{
+    QByteArray b;
+    for (int v : {x, y}) {
+        b.append(char(quint16(qint16(v)) & 0xFF));
+        b.append(char(quint16(qint16(v)) >> 8));
+    }
+    return b;
+}
+
+} // namespace
+
+class TestShapeCanvas : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { OscRegistry::instance().resetForTesting(); }
+
+    void queriesAfterFirstFrame_data();
+    void queriesAfterFirstFrame();
+    void cachedValueDrawsAtOnce();
+    void deviceValues_data();
+    void deviceValues();
+    void warpTable_data();
+    void warpTable();
+    void warpTablePoll_data();
+    void warpTablePoll();
+    void handleDrags_data();
+    void handleDrags();
+    void offHandleDrag_data();
+    void offHandleDrag();
+    void warpButton_data();
+    void warpButton();
+    void hitOrder_data();
+    void hitOrder();
+    void textDragThrottle();
+    void overlayDragLimits_data();
+    void overlayDragLimits();
+    void spriteDrag_data();
+    void spriteDrag();
+    void spriteCatalogue();
+    void occupancy_data();
+    void occupancy();
+    void tapSelects();
+    void resets_data();
+    void resets();
+    void header_data();
+    void header();
+};
+
+void TestShapeCanvas::queriesAfterFirstFrame_data()
+{
+    QTest::addColumn<int>("send");
+    QTest::addColumn<QStringList>("segments");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<int>("overlaySend");
+    QTest::newRow("send 1 also asks for the warp table") << 1 << QStringList{"send/1"} << "/send/1" << 1;
+    QTest::newRow("send 3 uses 3 for its sprites") << 3 << QStringList{"send/3"} << "/send/3" << 3;
+    QTest::newRow("the Return page's output uses send 1's sprites") << 0 << QStringList{"output"} << "/output" << 1;
+    QTest::newRow("no segment: the base path is empty") << 2 << QStringList{} << "" << 1;
+}
+
+void TestShapeCanvas::queriesAfterFirstFrame()
+{
+    QFETCH(int, send);
+    QFETCH(QStringList, segments);
+    QFETCH(QString, base);
+    QFETCH(int, overlaySend);
+    Canvas c;
+    QVERIFY(c.open(send, ShapeCanvasMode::transform, segments));
+    QVERIFY(QTest::qWaitFor([&] { return !c.on(QStringLiteral("/assets/sprites/count")).isEmpty(); }, 2000));
+    QCOMPARE(c.canvas->binding()->basePath(), base);
+    QCOMPARE(c.canvas->binding()->overlaySend(), overlaySend);
+    QStringList expected;
+    if (send == 1)
+        expected << base + QStringLiteral("/shape/warp/lut");
+    expected << textQueries(base) << QStringLiteral("/assets/sprites/count");
+    QCOMPARE(c.queries(), expected);
+}
+
+void TestShapeCanvas::cachedValueDrawsAtOnce()
+{
+    auto& registry = OscRegistry::instance();
+    registry.registerAddress(QStringLiteral("/send/1/shape/scale/x"));
+    registry.dispatch(QStringLiteral("/send/1/shape/scale/x"), {2.0});
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    QCOMPARE(c.state().shape.scaleX, 2.0);
+    QVERIFY(c.flushed());
+    QVERIFY(c.on(QStringLiteral("/send/1/shape/scale/x")).isEmpty());
+}
+
+void TestShapeCanvas::deviceValues_data()
+{
+    QTest::addColumn<int>("send");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
+    QTest::newRow("mesh size 12 is taken as 9") << 1 << "shape/warp/mesh/size" << QVariantList{12} << "meshSize" << 9.0;
+    QTest::newRow("mesh size 3.7 is taken as 3") << 1 << "shape/warp/mesh/size" << QVariantList{3.7f} << "meshSize"
+                                                 << 3.0;
+    QTest::newRow("a mesh of [3, 5, 6] sets only the size") << 1 << "shape/warp/mesh" << QVariantList{3, 5, 6}
+                                                            << "meshSize" << 3.0;
+    QTest::newRow("rotation on send 1") << 1 << "shape/rotation" << QVariantList{90.0f} << "rotation" << 90.0;
+    QTest::newRow("no rotation on send 2") << 2 << "shape/rotation" << QVariantList{90.0f} << "rotation" << 180.0;
+    QTest::newRow("text in place of a number is ignored") << 1 << "shape/pos/x" << QVariantList{"left"} << "posX"
+                                                          << 0.5;
+    QTest::newRow("an integer position is taken") << 2 << "shape/pos/y" << QVariantList{1} << "posY" << 1.0;
+}
+
+void TestShapeCanvas::deviceValues()
+{
+    QFETCH(int, send);
+    QFETCH(QString, key);
+    QFETCH(QVariantList, args);
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    Canvas c;
+    QVERIFY(c.open(send, ShapeCanvasMode::transform, {QStringLiteral("send/%1").arg(send)}));
+    QVERIFY(c.push(QStringLiteral("/send/%1/").arg(send) + key, args));
+    const ShapeCanvasState& s = c.state();
+    const double got = field == QLatin1String("meshSize") ? s.meshSize
+                       : field == QLatin1String("rotation") ? s.shape.rotation
+                       : field == QLatin1String("posX")     ? s.shape.posX
+                                                            : s.shape.posY;
+    QCOMPARE(got, value);
+}
+
+void TestShapeCanvas::warpTable_data()
+{
+    QTest::addColumn<QVariant>("n");
+    QTest::addColumn<QByteArray>("blob");
+    QTest::addColumn<int>("size");  // 0: ignored, the 2 × 2 table stays
+    QTest::addColumn<QPointF>("first");
+
+    const QByteArray zeros(64, '\0');
+    QTest::newRow("4 x 4 in 64 bytes") << QVariant(4) << point(4096, 2048) + zeros.left(60) << 4 << QPointF(1, 0.5);
+    QTest::newRow("63 bytes are too few") << QVariant(4) << zeros.left(63) << 0 << QPointF();
+    QTest::newRow("n = 1 is no table") << QVariant(1) << zeros.left(4) << 0 << QPointF();
+    QTest::newRow("bytes past n² points are ignored") << QVariant(3) << point(-4096, 8192) + zeros << 3
+                                                      << QPointF(-1, 2);
+    QTest::newRow("n as a real 3.0") << QVariant(3.0f) << zeros.left(36) << 3 << QPointF(0, 0);
+    QTest::newRow("n = 1e9 is refused before any size check") << QVariant(1e9f) << zeros << 0 << QPointF();
+    QTest::newRow("n that is text") << QVariant(QStringLiteral("4")) << zeros << 0 << QPointF();
+}
+
+// Each reply arrives after a good 2 × 2 table, asked for by the 66 ms poll.
+void TestShapeCanvas::warpTable()
+{
+    QFETCH(QVariant, n);
+    QFETCH(QByteArray, blob);
+    QFETCH(int, size);
+    QFETCH(QPointF, first);
+    Canvas c;
+    c.family->setWarpTable(2, {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}});
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    QVERIFY(QTest::qWaitFor([&] { return c.state().lutSize == 2; }, 2000));
+    QCOMPARE(c.state().lutPoints->value(3), QPointF(3686 / 4096.0, 3686 / 4096.0));
+
+    c.family->setWarpReply(n, blob);
+    QVERIFY(c.push(QStringLiteral("/send/1/shape/crop/left"), {0.1f}));
+    c.clock->advance(66ms);
+    QVERIFY(QTest::qWaitFor([&] { return c.family->warpRequests() == 2; }, 2000));
+    QVERIFY(c.settle());
+    QCOMPARE(c.state().lutSize, size == 0 ? 2 : size);
+    if (size > 0) {
+        QCOMPARE(c.state().lutPoints->size(), size * size);
+        QCOMPARE(c.state().lutPoints->first(), first);
+    }
+}
+
+void TestShapeCanvas::warpTablePoll_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("requests");  // over five ticks
+    QTest::newRow("idle: nothing is asked") << QStringList{} << QVariantList{} << 0;
+    QTest::newRow("a changed value asks once") << QStringList{"shape/scale/x"} << QVariantList{0.5f} << 1;
+    QTest::newRow("field 2 with amplitude 0 asks only for the change")
+        << QStringList{"shape/warp/field", "shape/warp/famp"} << QVariantList{2, 0.0f} << 1;
+    QTest::newRow("field 2 with amplitude 10 asks every tick")
+        << QStringList{"shape/warp/field", "shape/warp/famp"} << QVariantList{2, 10.0f} << 5;
+    QTest::newRow("wobble asks every tick") << QStringList{"shape/warp/wobble"} << QVariantList{1.0f} << 5;
+    QTest::newRow("roam asks every tick") << QStringList{"shape/warp/roam"} << QVariantList{3} << 5;
+    QTest::newRow("mesh data does not ask") << QStringList{"shape/warp/mesh"} << QVariantList{3} << 0;
+}
+
+void TestShapeCanvas::warpTablePoll()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QVariantList, values);
+    QFETCH(int, requests);
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    QVERIFY(QTest::qWaitFor([&] { return c.family->warpRequests() == 1; }, 2000));
+    for (int i = 0; i < keys.size(); ++i)
+        c.device.sim.push(QStringLiteral("/send/1/") + keys[i], {values[i]});
+    QVERIFY(c.settle());
+    // One tick at a time, each flushed to the device before the next.
+    for (int tick = 0; tick < 5; ++tick) {
+        c.clock->advance(std::chrono::milliseconds(ShapeCanvasBinding::kLutPollMs));
+        QVERIFY(c.flushed());
+    }
+    QCOMPARE(c.family->warpRequests() - 1, requests);
+    for (const sim::SimMessage& m : c.on(QStringLiteral("/send/1/shape/warp/lut")))
+        QVERIFY(m.args.isEmpty());
+}
+
+void TestShapeCanvas::handleDrags_data()
+{
+    QTest::addColumn<QString>("handle");
+    QTest::addColumn<QPointF>("to");  // as fractions of the frame, or raster pixels from the handle
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QVariantList>("values");
+    QTest::newRow("rot to the right of the centre: 90") << "rot" << QPointF(0.9, 0.5)
+                                                        << QStringList{"/send/1/shape/rotation"} << "f"
+                                                        << QVariantList{90.0};
+    QTest::newRow("e0 to a tenth down crops the top") << "e0" << QPointF(0.5, 0.1)
+                                                      << QStringList{"/send/1/shape/crop/top"} << "f"
+                                                      << QVariantList{0.1};
+    QTest::newRow("e1 to 0.9 across crops the right") << "e1" << QPointF(0.9, 0.5)
+                                                      << QStringList{"/send/1/shape/crop/right"} << "f"
+                                                      << QVariantList{0.1};
+    QTest::newRow("e2 to 0.8 down crops the bottom") << "e2" << QPointF(0.5, 0.8)
+                                                     << QStringList{"/send/1/shape/crop/bottom"} << "f"
+                                                     << QVariantList{0.2};
+    QTest::newRow("e3 to a quarter across crops the left") << "e3" << QPointF(0.25, 0.5)
+                                                           << QStringList{"/send/1/shape/crop/left"} << "f"
+                                                           << QVariantList{0.25};
+    QTest::newRow("s2 to three quarters scales to half")
+        << "s2" << QPointF(0.75, 0.75) << QStringList{"/send/1/shape/scale/x", "/send/1/shape/scale/y"} << "f"
+        << QVariantList{0.5, 0.5};
+    QTest::newRow("lens by 100.4, -50.6 raster px goes out rounded")
+        << "lens" << QPointF(100.4, -50.6) << QStringList{"/send/1/shape/warp/lens_x", "/send/1/shape/warp/lens_y"}
+        << "i" << QVariantList{100, -51};
+    QTest::newRow("w5 on a 4 x 4 mesh: column 1, row 1") << "w5" << QPointF(10, -20)
+                                                        << QStringList{"/send/1/shape/warp/mesh/point"} << "iiii"
+                                                        << QVariantList{1, 1, 10, -20};
+}
+
+void TestShapeCanvas::handleDrags()
+{
+    QFETCH(QString, handle);
+    QFETCH(QPointF, to);
+    QFETCH(QStringList, addresses);
+    QFETCH(QString, tags);
+    QFETCH(QVariantList, values);
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    const QSizeF f = c.frame();
+    if (handle.startsWith(QLatin1Char('w'))) {
+        // The warp button's press picks the tool and a 4 × 4 mesh.
+        WarpToolButton* warp = c.canvas->warpButton();
+        test::tap(warp, QPointF(warp->width() / 2.0, warp->height() / 2.0));
+        QCOMPARE(c.state().meshSize, 4);
+    }
+    const ShapeGeo geo = c.state().geo();
+    QPointF from;
+    QPointF target(to.x() * f.width(), to.y() * f.height());
+    if (handle == QLatin1String("rot")) {
+        from = geo.rotHandle;
+    } else if (handle.startsWith(QLatin1Char('e'))) {
+        from = geo.edgeMids[handle.mid(1).toInt()];
+    } else if (handle.startsWith(QLatin1Char('s'))) {
+        from = geo.quad[handle.mid(1).toInt()];
+    } else {
+        from = handle == QLatin1String("lens") ? geo.lensCenter : geo.mesh[5];
+        target = from + QPointF(to.x() / 1920 * f.width(), to.y() / 1080 * f.height());
+    }
+    QCOMPARE(hitHandle(c.state(), from), handle);
+    c.drag(from, target);
+    QVERIFY(c.flushed());
+    for (int i = 0; i < addresses.size(); ++i) {
+        const auto got = c.on(addresses[i]);
+        QVERIFY2(!got.isEmpty(), qPrintable(addresses[i]));
+        const sim::SimMessage& last = got.last();
+        if (tags == QLatin1String("f")) {
+            QCOMPARE(last.typeTags, QStringLiteral("f"));
+            QVERIFY2(std::abs(last.args[0].toDouble() - values[i].toDouble()) < 1e-4,
+                     qPrintable(last.args[0].toString()));
+        } else if (tags == QLatin1String("i")) {
+            QCOMPARE(last.typeTags, QStringLiteral("i"));
+            QCOMPARE(last.args[0].toInt(), values[i].toInt());
+        } else {
+            QCOMPARE(last.typeTags, tags);
+            QCOMPARE(last.args, values);
+        }
+    }
+    QVERIFY(c.state().activeHandle.isEmpty());
+}
+
+void TestShapeCanvas::offHandleDrag_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("with Move, a drag outside the shape moves it") << "move" << true;
+    QTest::newRow("with Warp, it does nothing") << "warp" << false;
+}
+
+void TestShapeCanvas::offHandleDrag()
+{
+    QFETCH(QString, tool);
+    QFETCH(bool, moves);
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    QVERIFY(c.push(QStringLiteral("/send/1/shape/scale/x"), {0.4f}));
+    QVERIFY(c.push(QStringLiteral("/send/1/shape/scale/y"), {0.4f}));
+    if (tool == QLatin1String("warp")) {
+        WarpToolButton* warp = c.canvas->warpButton();
+        test::tap(warp, QPointF(warp->width() / 2.0, warp->height() / 2.0));
+    }
+    const QSizeF f = c.frame();
+    // 50 px left of the shape, dragged a fifth of the centre's travel (the
+    // frame plus the shape: 1.4 frame widths).
+    const QPointF from(0.3 * f.width() - 50, 0.5 * f.height());
+    c.drag(from, from + QPointF(0.2 * f.width() * 1.4, 0));
+    QVERIFY(c.flushed());
+    const auto got = c.on(QStringLiteral("/send/1/shape/pos/x"));
+    QCOMPARE(!got.isEmpty(), moves);
+    if (moves)
+        QVERIFY2(std::abs(got.last().args[0].toDouble() - 0.7) < 1e-4, qPrintable(got.last().args[0].toString()));
+}
+
+void TestShapeCanvas::warpButton_data()
+{
+    QTest::addColumn<int>("meshSize");
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<QVariantList>("sent");
+    QTest::addColumn<int>("finalSize");
+    QTest::newRow("a tap without a mesh selects the tool and a 4 x 4 mesh") << 0 << "button" << QVariantList{4} << 4;
+    QTest::newRow("a tap with a 6 x 6 mesh only selects the tool") << 6 << "button" << QVariantList{} << 6;
+    QTest::newRow("released over the last row: 8 x 8") << 0 << "last row" << QVariantList{4, 8} << 8;
+    QTest::newRow("released over the first row: 2 x 2") << 6 << "first row" << QVariantList{2} << 2;
+    QTest::newRow("released 20 px right of the menu chooses nothing") << 0 << "right of menu" << QVariantList{4}
+                                                                      << 4;
+}
+
+void TestShapeCanvas::warpButton()
+{
+    QFETCH(int, meshSize);
+    QFETCH(QString, release);
+    QFETCH(QVariantList, sent);
+    QFETCH(int, finalSize);
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    if (meshSize > 0)
+        QVERIFY(c.push(QStringLiteral("/send/1/shape/warp/mesh/size"), {meshSize}));
+    MeshPoints bent{};
+    WarpToolButton* warp = c.canvas->warpButton();
+    QVERIFY(warp);
+    const QPointF centre(warp->width() / 2.0, warp->height() / 2.0);
+    test::press(warp, centre);
+    QVERIFY(warp->isMenuOpen());
+    QCOMPARE(c.state().tool, QStringLiteral("warp"));
+    QPointF at = centre;
+    const QRect menu = warp->menuRect();
+    QWidget* top = warp->window();
+    if (release == QLatin1String("last row"))
+        at = warp->mapFrom(top, QPointF(menu.center().x(), menu.bottom() - 8));
+    else if (release == QLatin1String("first row"))
+        at = warp->mapFrom(top, QPointF(menu.center().x(), menu.top() + 8));
+    else if (release == QLatin1String("right of menu"))
+        at = warp->mapFrom(top, QPointF(menu.right() + 20, menu.center().y()));
+    test::sendMouse(warp, QEvent::MouseMove, at);
+    test::release(warp, at);
+    QVERIFY(!warp->isMenuOpen());
+    QCOMPARE(c.state().tool, QStringLiteral("warp"));
+    QCOMPARE(c.state().meshSize, finalSize);
+    QCOMPARE(c.state().meshPoints, bent);
+    QVERIFY(c.flushed());
+    QVariantList got;
+    for (const sim::SimMessage& m : c.on(QStringLiteral("/send/1/shape/warp/mesh/size"))) {
+        QCOMPARE(m.typeTags, QStringLiteral("i"));
+        got << m.args[0];
+    }
+    // The link may join two sizes sent within one flush; the last one counts.
+    if (!sent.isEmpty()) {
+        QVERIFY(!got.isEmpty());
+        QCOMPARE(got.last(), sent.last());
+    } else {
+        QVERIFY(got.isEmpty());
+    }
+    // The Move button takes the tool back.
+    test::tap(c.canvas->moveButton(), QPointF(4, 4));
+    QCOMPARE(c.state().tool, QStringLiteral("move"));
+}
+
+void TestShapeCanvas::hitOrder_data()
+{
+    QTest::addColumn<int>("send");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<double>("frameWidth");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<QString>("handle");
+    QTest::newRow("rot wins over a corner in reach") << 1 << "move" << 400.0 << "rot" << QPointF(0, 0) << "rot";
+    QTest::newRow("a mesh point wins over the lens") << 1 << "warp" << 400.0 << "lens" << QPointF(0, 0) << "w4";
+    QTest::newRow("the lens wins over an edge") << 1 << "move" << 400.0 << "lens" << QPointF(0, 0) << "lens";
+    QTest::newRow("on send 2 the lens spot is nothing") << 2 << "move" << 400.0 << "lens" << QPointF(0, 0) << "";
+    QTest::newRow("on send 2 the same spot is the corner") << 2 << "move" << 400.0 << "rot" << QPointF(0, 0) << "s1";
+    QTest::newRow("radius 14 below 466.67 px: 13.9 away hits") << 2 << "move" << 400.0 << "s1"
+                                                               << QPointF(-13.9, 0) << "s1";
+    QTest::newRow("radius 14 below 466.67 px: 14 away misses") << 2 << "move" << 400.0 << "s1" << QPointF(-14, 0)
+                                                               << "";
+    QTest::newRow("3 % of 1000 px: 29.9 away hits") << 2 << "move" << 1000.0 << "s1" << QPointF(-29.9, 0) << "s1";
+}
+
+// The mesh is 3 × 3 with its middle point on the lens. For the rotation
+// rows, keystone and shear put the top-right corner on the rotation handle.
+void TestShapeCanvas::hitOrder()
+{
+    QFETCH(int, send);
+    QFETCH(QString, tool);
+    QFETCH(double, frameWidth);
+    QFETCH(QString, at);
+    QFETCH(QPointF, offset);
+    QFETCH(QString, handle);
+    ShapeCanvasState s;
+    s.send = send;
+    s.tool = tool;
+    s.frameSize = QSizeF(frameWidth, frameWidth * 9 / 16);
+    s.meshSize = send == 1 ? 3 : 0;
+    if (at == QLatin1String("rot")) {
+        s.shape.keyH = 960;
+        s.shape.shearY = -26.0 / s.frameSize.height() * 1080;
+    }
+    const ShapeGeo g = s.geo();
+    const QPointF base = at == QLatin1String("rot") ? g.rotHandle : at == QLatin1String("lens") ? g.lensCenter : g.quad[1];
+    if (at == QLatin1String("rot"))
+        QVERIFY(std::hypot(base.x() - g.quad[1].x(), base.y() - g.quad[1].y()) < 1);
+    QCOMPARE(hitHandle(s, base + offset), handle);
+}
+
+// Moves every 10 ms for 100 ms: three positions on the way, and the last
+// one at the release.
+void TestShapeCanvas::textDragThrottle()
+{
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::text));
+    QVERIFY(c.push(QStringLiteral("/send/1/text/region/2/string"), {"Hello"}));
+    QVERIFY(c.push(QStringLiteral("/send/1/text/region/2/pos/x"), {960}));
+    QVERIFY(c.push(QStringLiteral("/send/1/text/region/2/pos/y"), {540}));
+    int echoes = 0;
+    const OscListener count([&echoes](const OscArgs&) { ++echoes; });
+    OscRegistry::instance().registerListener(QStringLiteral("/send/1/text/region/2/pos/x"), count);
+
+    const QSizeF f = c.frame();
+    const QPointF from = c.state().textRect(1).center();
+    QWidget* s = c.canvas->surface();
+    test::press(s, c.local(from));
+    QPointF at = from;
+    for (int step = 1; step <= 10; ++step) {
+        c.clock->advance(10ms);
+        at = from + QPointF(20 + 5 * step, 0);
+        test::sendMouse(s, QEvent::MouseMove, c.local(at));
+    }
+    QCOMPARE(echoes, 3);
+    test::release(s, c.local(at));
+    QCOMPARE(echoes, 4);
+    OscRegistry::instance().unregisterListener(QStringLiteral("/send/1/text/region/2/pos/x"), count);
+
+    QVERIFY(c.flushed());
+    const int x = int(std::lround(960 + 70 / f.width() * 1920));
+    const auto sentX = c.on(QStringLiteral("/send/1/text/region/2/pos/x"));
+    QVERIFY(!sentX.isEmpty());
+    QCOMPARE(sentX.last().typeTags, QStringLiteral("i"));
+    QCOMPARE(sentX.last().args[0].toInt(), x);
+    QCOMPARE(c.on(QStringLiteral("/send/1/text/region/2/pos/y")).last().args[0].toInt(), 540);
+    QCOMPARE(c.selection()->sel(), ShapeSel::text);
+    QCOMPARE(c.selection()->index(), 2);
+}
+
+void TestShapeCanvas::overlayDragLimits_data()
+{
+    QTest::addColumn<ShapeCanvasMode>("mode");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("limitX");
+    QTest::newRow("a text region stops at 3840") << ShapeCanvasMode::text << "/send/1/text/region/1/pos/x" << 3840;
+    QTest::newRow("a sprite stops at 1920") << ShapeCanvasMode::sprites << "/assets/sprites/move" << 1920;
+}
+
+void TestShapeCanvas::overlayDragLimits()
+{
+    QFETCH(ShapeCanvasMode, mode);
+    QFETCH(QString, address);
+    QFETCH(int, limitX);
+    Canvas c;
+    QVERIFY(c.open(1, mode));
+    QVERIFY(c.push(QStringLiteral("/send/1/text/region/1/string"), {"Far"}));
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/show"), {1, 2, 0, 100, 100}));
+    const QRectF box = mode == ShapeCanvasMode::text ? c.state().textRect(0)
+                                                      : c.state().spriteRect(*c.state().spriteBoxes.find(2));
+    c.drag(box.center(), box.center() + QPointF(5 * c.frame().width(), 0));
+    QVERIFY(c.flushed());
+    const auto got = c.on(address);
+    QVERIFY(!got.isEmpty());
+    QCOMPARE(got.last().args[mode == ShapeCanvasMode::text ? 0 : 2].toInt(), limitX);
+}
+
+void TestShapeCanvas::spriteDrag_data()
+{
+    QTest::addColumn<int>("send");
+    QTest::addColumn<QStringList>("segments");
+    QTest::addColumn<int>("overlaySend");
+    QTest::newRow("send 1") << 1 << QStringList{"send/1"} << 1;
+    QTest::newRow("send 2") << 2 << QStringList{"send/2"} << 2;
+    QTest::newRow("the output moves send 1's sprites") << 0 << QStringList{"output"} << 1;
+}
+
+void TestShapeCanvas::spriteDrag()
+{
+    QFETCH(int, send);
+    QFETCH(QStringList, segments);
+    QFETCH(int, overlaySend);
+    Canvas c;
+    QVERIFY(c.open(send, ShapeCanvasMode::sprites, segments));
+    // Shown on another send first: not this canvas's.
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/show"), {overlaySend + 1, 3, 4, 0, 0}));
+    QVERIFY(c.state().spriteBoxes.isEmpty());
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/show"), {overlaySend, 3, 7, 100, 200}));
+    QVERIFY(c.state().spriteBoxes.contains(3));
+    const QSizeF f = c.frame();
+    const QPointF from = c.state().spriteRect(*c.state().spriteBoxes.find(3)).center();
+    c.drag(from, from + QPointF(0.1 * f.width(), 0.2 * f.height()));
+    QVERIFY(c.flushed());
+    const auto got = c.on(QStringLiteral("/assets/sprites/move"));
+    QVERIFY(!got.isEmpty());
+    QCOMPARE(got.last().typeTags, QStringLiteral("iiii"));
+    QCOMPARE(got.last().args, (QVariantList{overlaySend, 3, 292, 416}));
+    // The echo rounds the box.
+    QCOMPARE(c.state().spriteBoxes.find(3)->x, 292.0);
+    QCOMPARE(c.selection()->sel(), ShapeSel::sprite);
+    QCOMPARE(c.selection()->index(), 3);
+
+    // A move with a text argument is ignored; a hide removes the box.
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/move"), {overlaySend, 3, "x", 0}));
+    QCOMPARE(c.state().spriteBoxes.find(3)->x, 292.0);
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/hide"), {overlaySend, 3}));
+    QVERIFY(!c.state().spriteBoxes.contains(3));
+}
+
+// The count's reply asks for each entry, capped; the names label the boxes.
+void TestShapeCanvas::spriteCatalogue()
+{
+    Canvas c;
+    c.family->setSprites({{QStringLiteral("logo"), 320, 240}, {QStringLiteral("star"), 0, 64}});
+    QVERIFY(c.open(1, ShapeCanvasMode::sprites));
+    QVERIFY(QTest::qWaitFor([&] { return c.state().spriteInfo.size() == 2; }, 2000));
+    QCOMPARE(c.state().spriteInfo.value(0).name, QStringLiteral("logo"));
+    QCOMPARE(c.state().spriteInfo.value(1).width, 0);
+    const auto asked = c.on(QStringLiteral("/assets/sprites/info"));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1].args, QVariantList{1});
+
+    // A device that claims a huge count is asked for the capped number only.
+    c.device.sim.clearReceived();
+    c.family->setSpriteCount(1000000);
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/count"), {1000000}));
+    QVERIFY(c.flushed());
+    QCOMPARE(c.on(QStringLiteral("/assets/sprites/info")).size(), ShapeCanvasBinding::kMaxSprites);
+    // An index past the cap is not stored.
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/info"), {5000, "far", 10, 10}));
+    QVERIFY(!c.state().spriteInfo.contains(5000));
+}
+
+void TestShapeCanvas::occupancy_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QList<bool>>("text");
+    QTest::addColumn<QList<bool>>("sprites");
+    const QList<bool> none{false, false, false, false};
+    QTest::newRow("text in region 2") << "/send/1/text/region/2/string" << QVariantList{"Hi"}
+                                      << QList<bool>{false, true, false, false} << none;
+    QTest::newRow("only blanks occupy nothing") << "/send/1/text/region/2/string" << QVariantList{"  \n"} << none
+                                                << none;
+    QTest::newRow("a sprite in region 3") << "/assets/sprites/show" << QVariantList{1, 3, 7, 100, 200} << none
+                                          << QList<bool>{false, false, true, false};
+    QTest::newRow("a sprite in region 1 is drawn but never flagged") << "/assets/sprites/show"
+                                                                     << QVariantList{1, 1, 0, 0, 0} << none << none;
+    QTest::newRow("a sprite on send 2 is not this canvas's") << "/assets/sprites/show"
+                                                             << QVariantList{2, 3, 7, 100, 200} << none << none;
+    QTest::newRow("region 9 is no region") << "/assets/sprites/show" << QVariantList{1, 9, 7, 100, 200} << none
+                                           << none;
+}
+
+void TestShapeCanvas::occupancy()
+{
+    QFETCH(QString, address);
+    QFETCH(QVariantList, args);
+    QFETCH(QList<bool>, text);
+    QFETCH(QList<bool>, sprites);
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    QVERIFY(c.selection());
+    QVERIFY(c.push(address, args));
+    // The occupancy follows after the next frame.
+    const auto matches = [&] {
+        for (int i = 0; i < 4; ++i) {
+            if (c.selection()->textOccupied()[i] != text[i] || c.selection()->spriteOccupied()[i] != sprites[i])
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(QTest::qWaitFor(matches, 2000));
+    QTest::qWait(50);
+    QVERIFY(matches());
+    if (args.value(1).toInt() == 1 && address.endsWith(QLatin1String("show")))
+        QVERIFY(c.state().spriteBoxes.contains(1));
+}
+
+void TestShapeCanvas::tapSelects()
+{
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    QVERIFY(c.push(QStringLiteral("/send/1/text/region/4/string"), {"Over"}));
+    QVERIFY(c.push(QStringLiteral("/send/1/text/region/4/pos/x"), {300}));
+    QVERIFY(c.push(QStringLiteral("/send/1/text/region/4/pos/y"), {300}));
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/show"), {1, 2, 0, 300, 300}));
+    const QRectF text = c.state().textRect(3);
+    c.tap(text.topLeft() + QPointF(2, 2));
+    QCOMPARE(c.selection()->sel(), ShapeSel::sprite);
+    QCOMPARE(c.selection()->index(), 2);
+    // Below the sprite box, only the text is hit... none here: nothing changes.
+    c.tap(QPointF(c.frame().width() - 5, c.frame().height() - 5));
+    QCOMPARE(c.selection()->sel(), ShapeSel::sprite);
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/hide"), {1, 2}));
+    c.tap(text.topLeft() + QPointF(2, 2));
+    QCOMPARE(c.selection()->sel(), ShapeSel::text);
+    QCOMPARE(c.selection()->index(), 4);
+}
+
+void TestShapeCanvas::resets_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("asksAgain");
+    QTest::newRow("/config/reset removes the boxes and asks nothing") << "/config/reset" << false;
+    QTest::newRow("/assets/presets/reset also asks everything again") << "/assets/presets/reset" << true;
+}
+
+void TestShapeCanvas::resets()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, asksAgain);
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::sprites));
+    QVERIFY(QTest::qWaitFor([&] { return !c.on(QStringLiteral("/assets/sprites/count")).isEmpty(); }, 2000));
+    QVERIFY(c.push(QStringLiteral("/assets/sprites/show"), {1, 2, 0, 10, 10}));
+    QVERIFY(!c.state().spriteBoxes.isEmpty());
+    QVERIFY(c.flushed());
+    c.device.sim.clearReceived();
+    QVERIFY(c.push(address, {}));
+    QVERIFY(c.state().spriteBoxes.isEmpty());
+    QVERIFY(c.flushed());
+    QStringList queries = c.queries();
+    queries.removeAll(QStringLiteral("/test/flushed"));
+    if (!asksAgain) {
+        QVERIFY2(queries.isEmpty(), qPrintable(queries.join(' ')));
+        return;
+    }
+    QStringList shape;
+    for (const char* key : {"scale/x", "scale/y", "pos/x", "pos/y", "crop/left", "crop/right", "crop/top",
+                            "crop/bottom", "rotation", "warp/key_h", "warp/key_v", "warp/shear_x", "warp/shear_y",
+                            "warp/barrel", "warp/lens_x", "warp/lens_y", "warp/mesh/size", "warp/mesh", "warp/field",
+                            "warp/famp", "warp/wobble", "warp/breathe", "warp/roam", "warp/lut"})
+        shape << QStringLiteral("/send/1/shape/") + QLatin1String(key);
+    QCOMPARE(queries, shape + textQueries(QStringLiteral("/send/1")) + QStringList{"/assets/sprites/count"});
+}
+
+void TestShapeCanvas::header_data()
+{
+    QTest::addColumn<int>("send");
+    QTest::addColumn<ShapeCanvasMode>("mode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("warp");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("send 1 transform: Move and Warp") << 1 << ShapeCanvasMode::transform << "TRANSFORM" << true << "";
+    QTest::newRow("send 2 transform: Move only") << 2 << ShapeCanvasMode::transform << "TRANSFORM" << false << "";
+    QTest::newRow("text") << 1 << ShapeCanvasMode::text << "TEXT" << false << "drag to position";
+    QTest::newRow("sprites without boxes") << 3 << ShapeCanvasMode::sprites << "SPRITES" << false
+                                           << "no sprites shown";
+    QTest::newRow("colour field") << 1 << ShapeCanvasMode::colorField << "COLOR FIELD" << false << "";
+}
+
+void TestShapeCanvas::header()
+{
+    QFETCH(int, send);
+    QFETCH(ShapeCanvasMode, mode);
+    QFETCH(QString, title);
+    QFETCH(bool, warp);
+    QFETCH(QString, hint);
+    Canvas c;
+    QVERIFY(c.open(send, mode, {QStringLiteral("send/%1").arg(send)}));
+    QCOMPARE(c.canvas->title(), title);
+    QCOMPARE(c.canvas->overlayHint(), hint);
+    QCOMPARE(c.canvas->moveButton()->isVisible(), mode == ShapeCanvasMode::transform);
+    QCOMPARE(c.canvas->warpButton() && c.canvas->warpButton()->isVisible(), warp);
+}
+
+QTEST_MAIN(TestShapeCanvas)
+#include "tst_shape_canvas.moc"
