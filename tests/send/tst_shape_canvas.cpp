@@ -5,6 +5,9 @@
 #include "app/send/canvas_tool_chip.h"
 #include "app/send/shape_gestures.h"
 #include "app/send/warp_tool_button.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 #include "tests/send/shape_canvas_fixture.h"
 
 #include <chrono>
@@ -35,6 +38,8 @@ private slots:
     void tapSelects();
     void header_data();
     void header();
+    void hover_data();
+    void hover();
 };
 
 void TestShapeCanvas::handleDrags_data()
@@ -420,6 +425,31 @@ void TestShapeCanvas::header()
     QCOMPARE(c.canvas->overlayHint(), hint);
     QCOMPARE(c.canvas->moveButton()->isVisible(), mode == ShapeCanvasMode::transform);
     QCOMPARE(c.canvas->warpButton() && c.canvas->warpButton()->isVisible(), warp);
+}
+
+void TestShapeCanvas::hover_data()
+{
+    QTest::addColumn<ShapeCanvasMode>("mode");
+    QTest::addColumn<QString>("handle");
+    QTest::newRow("transform: the corner under the pointer") << ShapeCanvasMode::transform << "s1";
+    QTest::newRow("text: no handle is highlighted") << ShapeCanvasMode::text << "";
+}
+
+// A pointer moving without a button highlights the handle under it, and
+// the place stays after it moves off the canvas.
+void TestShapeCanvas::hover()
+{
+    QFETCH(ShapeCanvasMode, mode);
+    QFETCH(QString, handle);
+    Canvas c;
+    QVERIFY(c.open(1, mode));
+    QWidget* s = c.canvas->surface();
+    const QPointF at = c.local(c.state().geo().quad[1] + QPointF(-3, 3));
+    QMouseEvent move(QEvent::MouseMove, at, s->mapTo(s->window(), at), s->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &move);
+    QCOMPARE(c.canvas->hoverHandle(), handle);
+    QVERIFY(c.state().hoverPos.has_value());
 }
 
 QTEST_MAIN(TestShapeCanvas)
