@@ -391,16 +391,20 @@ void ShapePainter::paintUcMesh(QPainter& p, QSizeF frame) const
         const auto channel = [](int gain, double scale) {
             return int(std::clamp(std::round(std::clamp(gain, 0, 1023) * scale / 1023), 0.0, 255.0));
         };
-        // The cells overlap by 0.6 px, so they need no smoothing to hide seams.
-        p.setRenderHint(QPainter::Antialiasing, false);
+        // One pixel per cell, scaled up without smoothing: the same even
+        // cells as a fill each, without seams, in a single draw.
+        QImage cells(ColorFieldPicture::kColumns, ColorFieldPicture::kRows, QImage::Format_RGB32);
         for (int row = 0; row < ColorFieldPicture::kRows; ++row) {
+            auto* line = reinterpret_cast<QRgb*>(cells.scanLine(row));
             for (int col = 0; col < ColorFieldPicture::kColumns; ++col) {
                 const int k = row * ColorFieldPicture::kColumns + col;
-                const QColor c(channel(f->gainR[k], 200), channel(f->gainG[k], 204), channel(f->gainB[k], 210));
-                p.fillRect(QRectF(col * cw, row * ch, cw + 0.6, ch + 0.6), c);
+                line[col] = qRgb(channel(f->gainR[k], 200), channel(f->gainG[k], 204), channel(f->gainB[k], 210));
             }
         }
-        p.setRenderHint(QPainter::Antialiasing);
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QRectF(0, 0, fw, fh), cells);
+        p.restore();
         p.setPen(pen(withAlpha(0xFF000000, 0.1), 0.75));
         for (int col = 1; col < ColorFieldPicture::kColumns; ++col)
             p.drawLine(QPointF(col * cw, 0), QPointF(col * cw, fh));
