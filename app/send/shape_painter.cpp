@@ -1,0 +1,454 @@
+#include "app/send/shape_painter.h"
+
+#include "app/controls/layout/grid_tokens.h"
+#include "app/controls/text/text_style.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTransform>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velto {
+namespace {
+
+// How far a caption can reach past the right and bottom of a small box.
+constexpr double kLabelReach = 32;
+
+QColor withAlpha(QRgb rgb, double alpha)
+{
+    QColor c = QColor::fromRgba(rgb);
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+QPen pen(const QColor& c, double width)
+{
+    QPen p(c, width);
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    return p;
+}
+
+QPolygonF closed(const Quad& q)
+{
+    return QPolygonF({q[0], q[1], q[2], q[3]});
+}
+
+// The colour a colour-field point is shown in.
+QColor pointColour(double hue)
+{
+    double h = std::fmod(hue, 360.0);
+    if (h < 0)
+        h += 360;
+    return QColor::fromHsvF(float(h / 360), 0.85f, 1.0f);
+}
+
+// The diagonal hatch: lines 10 px apart from (x, 0) to (x + fh, fh) for
+// x = −fh, −fh + 10, …, as one tiled brush instead of a clip and a hundred
+// lines.
+QBrush hatchBrush(const QPainter& p, double fh)
+{
+    constexpr int kStep = 10;
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int side = int(std::lround(kStep * dpr));
+    QImage tile(side, side, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    {
+        QPainter tp(&tile);
+        tp.setRenderHint(QPainter::Antialiasing);
+        tp.scale(dpr, dpr);
+        tp.setPen(pen(withAlpha(ShapePainter::kAccent, 0.1), 1));
+        // The neighbouring copies complete the line's ends at the corners.
+        for (int k = -1; k <= 1; ++k)
+            tp.drawLine(QPointF(k * kStep, 0), QPointF(k * kStep + kStep, kStep));
+    }
+    tile.setDevicePixelRatio(dpr);
+    QBrush brush(tile);
+    const double shift = std::fmod(-fh, double(kStep));
+    brush.setTransform(QTransform::fromTranslate(shift, 0));
+    return brush;
+}
+
+void fillDisc(QPainter& p, QPointF c, double r, const QColor& colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(c, r, r);
+}
+
+void strokeRing(QPainter& p, QPointF c, double r, const QColor& colour, double width)
+{
+    p.setPen(pen(colour, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, r, r);
+}
+
+} // namespace
+
+ShapePainter::ShapePainter(ShapeCanvasState& state, QString hover, SelectionView selection,
+                           const ColorFieldPicture* colorField)
+    : m_state(state), m_hover(std::move(hover)), m_selection(selection), m_colorField(colorField)
+{
+}
+
+QRectF ShapePainter::fitFrame(QSizeF size)
+{
+    const double w = std::max(0.0, size.width());
+    const double h = std::max(0.0, size.height());
+    double fh = w * 9 / 16;
+    double fw = w;
+    if (h < fh) {
+        fh = h;
+        fw = h * 16 / 9;
+    }
+    return {QPointF((w - fw) / 2, (h - fh) / 2), QSizeF(fw, fh)};
+}
+
+template <class Draw>
+void ShapePainter::inLayer(QPainter& p, const QRectF& bounds, double opacity, Draw draw) const
+{
+    if (opacity >= 1) {
+        draw(p);
+        return;
+    }
+    // Overlapping shapes of one group must not show through each other, so
+    // the group is drawn opaque first and composited once, over just the
+    // part of the canvas it covers.
+    const QRectF canvas(-m_state.frameOrigin, m_canvasSize);
+    const QRectF area = bounds.intersected(canvas).toAlignedRect();
+    if (area.isEmpty())
+        return;
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return;
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.translate(-area.topLeft());
+        draw(lp);
+    }
+    p.save();
+    p.setOpacity(opacity);
+    p.drawImage(area.topLeft(), layer);
+    p.restore();
+}
+
+void ShapePainter::paint(QPainter& p, QSizeF size)
+{
+    const QRectF frame = fitFrame(size);
+    m_canvasSize = size;
+    m_state.frameSize = frame.size();
+    m_state.frameOrigin = frame.topLeft();
+    const double fw = frame.width();
+    const double fh = frame.height();
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // The frame covers the middle, so only the bands around it are filled.
+    const QColor background = QColor::fromRgba(kBackground);
+    p.fillRect(QRectF(0, 0, size.width(), frame.top()), background);
+    p.fillRect(QRectF(0, frame.bottom(), size.width(), size.height() - frame.bottom()), background);
+    p.fillRect(QRectF(0, frame.top(), frame.left(), fh), background);
+    p.fillRect(QRectF(frame.right(), frame.top(), size.width() - frame.right(), fh), background);
+    p.translate(m_state.frameOrigin);
+    p.fillRect(QRectF(0, 0, fw, fh), QColor::fromRgba(kFrame));
+
+    QVarLengthArray<QLineF, 24> grid;
+    for (int i = 1; i <= 15; ++i)
+        grid.append(QLineF(i * fw / 16, 0, i * fw / 16, fh));
+    for (int i = 1; i <= 8; ++i)
+        grid.append(QLineF(0, i * fh / 9, fw, i * fh / 9));
+    p.setPen(pen(withAlpha(0xFFFFFFFF, 0.05), 1));
+    p.drawLines(grid.constData(), int(grid.size()));
+    p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0, 0, fw, fh).adjusted(1, 1, -1, -1));
+
+    const ShapeGeo geo = m_state.geo();
+    p.drawPolygon(closed(geo.quad));
+
+    if (m_state.mode == ShapeCanvasMode::colorField) {
+        paintUcMesh(p, m_state.frameSize);
+        p.restore();
+        return;
+    }
+    paintPictureArea(p, geo);
+
+    const auto opacityIn = [this](ShapeCanvasMode mode) { return m_state.mode == mode ? 1.0 : kDimmed; };
+    // What each group can cover: its points or boxes, grown by the largest
+    // handle or, for boxes, by their captions.
+    QRectF handles = QPolygonF({geo.quad[0], geo.quad[1], geo.quad[2], geo.quad[3], geo.rotHandle, geo.lensCenter})
+                         .boundingRect();
+    for (const QPointF& point : geo.mesh)
+        handles |= QRectF(point, QSizeF(0, 0));
+    inLayer(p, handles.adjusted(-16, -16, 16, 16), opacityIn(ShapeCanvasMode::transform),
+            [&](QPainter& lp) { paintHandles(lp, geo); });
+    QRectF texts;
+    for (int i = 0; i < kTextRegions; ++i) {
+        if (m_state.hasText(i))
+            texts |= m_state.textRect(i);
+    }
+    if (!texts.isNull())
+        inLayer(p, texts.adjusted(-2, -2, kLabelReach, kLabelReach), opacityIn(ShapeCanvasMode::text),
+                [&](QPainter& lp) { paintText(lp); });
+    QRectF sprites;
+    for (const auto& entry : m_state.spriteBoxes.entries())
+        sprites |= m_state.spriteRect(entry.second);
+    if (!sprites.isNull())
+        inLayer(p, sprites.adjusted(-2, -2, kLabelReach, kLabelReach), opacityIn(ShapeCanvasMode::sprites),
+                [&](QPainter& lp) { paintSprites(lp); });
+    p.restore();
+}
+
+void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo) const
+{
+    const double fw = m_state.frameSize.width();
+    const double fh = m_state.frameSize.height();
+    const int n = m_state.lutSize;
+    const bool table = m_state.lutPoints && n > 1 && m_state.lutPoints->size() >= qsizetype(n) * n;
+    const auto P = [&](int c, int r) {
+        const QPointF q = (*m_state.lutPoints)[r * n + c];
+        return QPointF(q.x() * fw, q.y() * fh);
+    };
+
+    QPolygonF outline;
+    if (table) {
+        for (int c = 0; c < n; ++c)
+            outline << P(c, 0);
+        for (int r = 1; r < n; ++r)
+            outline << P(n - 1, r);
+        for (int c = n - 2; c >= 0; --c)
+            outline << P(c, n - 1);
+        for (int r = n - 2; r >= 1; --r)
+            outline << P(0, r);
+    } else {
+        outline = closed(geo.crop);
+    }
+    QPainterPath area;
+    area.addPolygon(outline);
+    area.closeSubpath();
+    p.fillPath(area, withAlpha(kAccent, 0.06));
+
+    p.fillPath(area, hatchBrush(p, fh));
+
+    if (!m_state.warpToolActive()) {
+        if (table) {
+            p.setPen(pen(withAlpha(kAccent, 0.2), 0.75));
+            for (int r = 0; r < n; ++r) {
+                for (int c = 0; c < n; ++c) {
+                    if (c < n - 1)
+                        p.drawLine(P(c, r), P(c + 1, r));
+                    if (r < n - 1)
+                        p.drawLine(P(c, r), P(c, r + 1));
+                }
+            }
+        } else {
+            const Quad& q = geo.crop;
+            p.setPen(pen(withAlpha(kAccent, 0.22), 0.75));
+            for (double t : {1.0 / 3, 2.0 / 3}) {
+                p.drawLine(q[0] + (q[1] - q[0]) * t, q[3] + (q[2] - q[3]) * t);
+                p.drawLine(q[0] + (q[3] - q[0]) * t, q[1] + (q[2] - q[1]) * t);
+            }
+        }
+    }
+    p.setPen(pen(QColor::fromRgba(kAccent), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(area);
+}
+
+void ShapePainter::paintHandles(QPainter& p, const ShapeGeo& geo) const
+{
+    const double g = m_state.warpToolActive() ? 0.5 : 1.0;
+    const QColor white(Qt::white);
+
+    for (int i = 0; i < 4; ++i) {
+        const bool hot = m_hover == QStringLiteral("s%1").arg(i);
+        fillDisc(p, geo.quad[i], hot ? 8 : 6, hot ? white : withAlpha(kCorner, g));
+    }
+    for (int i = 0; i < 4; ++i) {
+        const bool hot = m_hover == QStringLiteral("e%1").arg(i);
+        const QPointF along = geo.crop[(i + 1) % 4] - geo.crop[i];
+        const double degrees = std::atan2(along.y(), along.x()) * 180 / std::numbers::pi;
+        const QSizeF box = hot ? QSizeF(20, 7) : QSizeF(16, 6);
+        p.save();
+        p.translate(geo.edgeMids[i]);
+        p.rotate(degrees);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hot ? white : withAlpha(kAccent, g));
+        p.drawRoundedRect(QRectF(QPointF(-box.width() / 2, -box.height() / 2), box), 2, 2);
+        p.restore();
+    }
+
+    if (!geo.mesh.isEmpty()) {
+        const int n = std::min(m_state.meshSize, kMaxMeshSize);
+        QVarLengthArray<QLineF, 2 * kMeshCapacity> lines;
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) {
+                const QPointF at = geo.mesh[r * n + c];
+                if (c < n - 1)
+                    lines.append(QLineF(at, geo.mesh[r * n + c + 1]));
+                if (r < n - 1)
+                    lines.append(QLineF(at, geo.mesh[(r + 1) * n + c]));
+            }
+        }
+        p.setPen(pen(withAlpha(kMesh, 0.55), 1));
+        p.drawLines(lines.constData(), int(lines.size()));
+        // All plain dots in one fill; the highlighted one on top.
+        bool named = false;
+        const int hot = m_hover.startsWith(QLatin1Char('w')) ? m_hover.mid(1).toInt(&named) : -1;
+        QPainterPath dots;
+        for (int k = 0; k < geo.mesh.size(); ++k) {
+            if (!named || k != hot)
+                dots.addEllipse(geo.mesh[k], 4, 4);
+        }
+        p.fillPath(dots, QColor::fromRgba(kMesh));
+        if (named && hot >= 0 && hot < geo.mesh.size())
+            fillDisc(p, geo.mesh[hot], 6, white);
+    }
+
+    if (!m_state.full())
+        return;
+    const bool lensHot = m_hover == QLatin1String("lens");
+    strokeRing(p, geo.lensCenter, lensHot ? 13 : 11, lensHot ? white : QColor::fromRgba(kLens), 2);
+    fillDisc(p, geo.lensCenter, 3.5, QColor::fromRgba(kLens));
+
+    const bool rotHot = m_hover == QLatin1String("rot");
+    const QColor rotColour = rotHot ? white : QColor::fromRgba(kAccent);
+    const double radius = rotHot ? 7 : 5;
+    p.setPen(pen(QColor::fromRgba(kAccent), 1.5));
+    p.drawLine((geo.quad[0] + geo.quad[1]) / 2, geo.rotHandle);
+    strokeRing(p, geo.rotHandle, radius, rotColour, 1.5);
+    fillDisc(p, geo.rotHandle, radius, QColor::fromRgba(kFrame));
+}
+
+void ShapePainter::paintText(QPainter& p) const
+{
+    for (int i = 0; i < kTextRegions; ++i) {
+        if (!m_state.hasText(i))
+            continue;
+        const QRectF rect = m_state.textRect(i);
+        const bool hot = m_state.activeHandle == QStringLiteral("t%1").arg(i) ||
+                         (m_selection.sel == ShapeSel::text && m_selection.index == i + 1);
+        const QColor c = hot ? QColor(Qt::white) : QColor::fromRgba(kTextBox);
+        QColor fill = c;
+        fill.setAlphaF(0.1f);
+        p.fillRect(rect, fill);
+        p.setPen(pen(c, hot ? 2 : 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect);
+        const QString first = m_state.textStrings[i].section(QLatin1Char('\n'), 0, 0);
+        paintBoxLabel(p, rect, QStringLiteral("T%1  %2").arg(i + 1).arg(first), c);
+    }
+}
+
+void ShapePainter::paintSprites(QPainter& p) const
+{
+    for (const auto& [region, box] : m_state.spriteBoxes.entries()) {
+        const QRectF rect = m_state.spriteRect(box);
+        const bool hot = m_state.activeHandle == QStringLiteral("sp%1").arg(region) ||
+                         (m_selection.sel == ShapeSel::sprite && m_selection.index == region);
+        const QColor c = hot ? QColor(Qt::white) : QColor::fromRgba(kSpriteBox);
+        QColor fill = c;
+        fill.setAlphaF(0.08f);
+        p.fillRect(rect, fill);
+        p.setPen(pen(c, hot ? 2 : 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect);
+        QColor diagonal = c;
+        diagonal.setAlphaF(0.35f);
+        p.setPen(pen(diagonal, 1));
+        p.drawLine(rect.topLeft(), rect.bottomRight());
+        p.drawLine(rect.topRight(), rect.bottomLeft());
+        const auto info = m_state.spriteInfo.constFind(box.entry);
+        const QString name = info != m_state.spriteInfo.constEnd() ? info->name
+                                                                   : QStringLiteral("sprite %1").arg(box.entry);
+        paintBoxLabel(p, rect, QStringLiteral("R%1  %2").arg(region).arg(name), c);
+    }
+}
+
+void ShapePainter::paintUcMesh(QPainter& p, QSizeF frame) const
+{
+    const ColorFieldPicture* f = m_colorField;
+    if (!f)
+        return;
+    const double fw = frame.width();
+    const double fh = frame.height();
+    constexpr int kCells = ColorFieldPicture::kCells;
+    if (f->gainR.size() >= size_t(kCells) && f->gainG.size() >= size_t(kCells) && f->gainB.size() >= size_t(kCells)) {
+        const double cw = fw / ColorFieldPicture::kColumns;
+        const double ch = fh / ColorFieldPicture::kRows;
+        const auto channel = [](int gain, double scale) {
+            return int(std::clamp(std::round(std::clamp(gain, 0, 1023) * scale / 1023), 0.0, 255.0));
+        };
+        // One pixel per cell, scaled up without smoothing: the same even
+        // cells as a fill each, without seams, in a single draw.
+        QImage cells(ColorFieldPicture::kColumns, ColorFieldPicture::kRows, QImage::Format_RGB32);
+        for (int row = 0; row < ColorFieldPicture::kRows; ++row) {
+            auto* line = reinterpret_cast<QRgb*>(cells.scanLine(row));
+            for (int col = 0; col < ColorFieldPicture::kColumns; ++col) {
+                const int k = row * ColorFieldPicture::kColumns + col;
+                line[col] = qRgb(channel(f->gainR[k], 200), channel(f->gainG[k], 204), channel(f->gainB[k], 210));
+            }
+        }
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QRectF(0, 0, fw, fh), cells);
+        p.restore();
+        p.setPen(pen(withAlpha(0xFF000000, 0.1), 0.75));
+        for (int col = 1; col < ColorFieldPicture::kColumns; ++col)
+            p.drawLine(QPointF(col * cw, 0), QPointF(col * cw, fh));
+        for (int row = 1; row < ColorFieldPicture::kRows; ++row)
+            p.drawLine(QPointF(0, row * ch), QPointF(fw, row * ch));
+        p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(0, 0, fw, fh));
+    }
+    for (int i = 0; i < f->points.size(); ++i) {
+        const ColorFieldPicture::Point& pt = f->points[i];
+        const QPointF at(pt.x * fw, pt.y * fh);
+        const QColor colour = pointColour(pt.hue);
+        const bool selected = f->selected == i;
+        if (selected) {
+            QColor reach = colour;
+            reach.setAlphaF(0.6f);
+            p.setPen(pen(reach, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(at, pt.falloff * fw * 9 / 16, pt.falloff * fh);
+        }
+        const double r = selected ? 8 : 6;
+        fillDisc(p, at, r, colour);
+        strokeRing(p, at, r, selected ? QColor(Qt::white) : withAlpha(0xFF000000, 0.6), 2);
+        fillDisc(p, at, 2, withAlpha(0xFF000000, 0.6));
+    }
+}
+
+void paintBoxLabel(QPainter& p, const QRectF& rect, const QString& text, const QColor& colour)
+{
+    TextStyle style;
+    style.family = GridTokens::kFamily;
+    style.size = 11;
+    style.weight = 700;
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const double width = std::max(rect.width() - 4, 24.0);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    p.save();
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QRectF(rect.topLeft() + QPointF(3, 2), QSizeF(width, metrics.height())),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    p.restore();
+}
+
+} // namespace velto

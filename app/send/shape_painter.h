@@ -1,0 +1,72 @@
+#pragma once
+
+// Draws the shape canvas from a ShapeCanvasState: the fitted 16:9 frame
+// with its guide grid, the uncropped outline, the picture area (the
+// device's warp table when known, else the cropped shape), the handles and
+// the text and sprite boxes, each group at the opacity of the mode. In
+// colour-field mode the field's cells take the place of the overlays.
+#include "app/send/shape_canvas_state.h"
+#include "app/send/shape_color_field.h"
+#include "app/send/shape_selection.h"
+
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+
+class QPainter;
+
+namespace velto {
+
+// The selection as the painter reads it.
+struct SelectionView {
+    ShapeSel sel = ShapeSel::none;
+    int index = 1;
+};
+
+class ShapePainter {
+public:
+    static constexpr QRgb kBackground = 0xFF08080A;
+    static constexpr QRgb kFrame = 0xFF0A0A0C;
+    static constexpr QRgb kAccent = 0xFFF0B830;
+    static constexpr QRgb kCorner = 0xFF9AA6FF;
+    static constexpr QRgb kMesh = 0xFF66E0C0;
+    static constexpr QRgb kLens = 0xFF56C271;
+    static constexpr QRgb kTextBox = 0xFF66E0C0;
+    static constexpr QRgb kSpriteBox = 0xFF56C271;
+    static constexpr double kDimmed = 0.26;
+
+    // `hover` names the handle drawn highlighted ("" for none).
+    ShapePainter(ShapeCanvasState& state, QString hover, SelectionView selection = {},
+                 const ColorFieldPicture* colorField = nullptr);
+
+    // The 16:9 frame fitted into a canvas of `size`: its origin and size.
+    [[nodiscard]] static QRectF fitFrame(QSizeF size);
+
+    // Draws everything and stores the frame's size and origin in the state.
+    void paint(QPainter& p, QSizeF size);
+
+private:
+    void paintPictureArea(QPainter& p, const ShapeGeo& geo) const;
+    void paintHandles(QPainter& p, const ShapeGeo& geo) const;
+    void paintText(QPainter& p) const;
+    void paintSprites(QPainter& p) const;
+    void paintUcMesh(QPainter& p, QSizeF frame) const;
+    // Draws `draw` at `opacity` as one group; `bounds` (frame pixels) holds
+    // all it draws.
+    template <class Draw>
+    void inLayer(QPainter& p, const QRectF& bounds, double opacity, Draw draw) const;
+
+    ShapeCanvasState& m_state;
+    QString m_hover;
+    SelectionView m_selection;
+    const ColorFieldPicture* m_colorField;
+    QSizeF m_canvasSize;
+};
+
+// A box's caption: bold 11 px, cut with "…" to the box less 4 px (at least
+// 24), at the box's top-left moved by (3, 2).
+void paintBoxLabel(QPainter& p, const QRectF& rect, const QString& text, const QColor& colour);
+
+} // namespace velto
