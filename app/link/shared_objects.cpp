@@ -41,4 +41,10 @@ SharedObjects* SharedObjects::of(const QWidget* w)
     return nullptr;
 }
 
+SharedObjects* SharedObjects::outer() const
+{
+    const auto* root = qobject_cast<const QWidget*>(parent());
+    return root ? of(root->parentWidget()) : nullptr;
+}
+
 } // namespace velto

@@ -39,15 +39,30 @@ public:
         return static_cast<T*>(object(std::type_index(typeid(T))));
     }
 
+    // Whether this set was given an object of type T (made or not yet).
+    template <class T>
+    bool provides() const
+    {
+        return m_objects.contains(std::type_index(typeid(T)));
+    }
+
     // The set of the nearest root above or at `w`, or null.
     static SharedObjects* of(const QWidget* w);
+    // The set of the nearest root strictly above this set's root, or null.
+    SharedObjects* outer() const;
 
-    // The object of type T for `w`'s root, or null when `w` is under none.
+    // The object of type T from the nearest set above or at `w` that
+    // provides one, or null when none does. A card can so hand its own
+    // object to its subtree while everything else still comes from the
+    // program's root.
     template <class T>
     static T* find(const QWidget* w)
     {
-        SharedObjects* set = of(w);
-        return set ? set->get<T>() : nullptr;
+        for (SharedObjects* set = of(w); set; set = set->outer()) {
+            if (set->provides<T>())
+                return set->get<T>();
+        }
+        return nullptr;
     }
 
 private:

@@ -4,7 +4,6 @@
 #include "app/link/discovery.h"
 #include "app/link/network.h"
 #include "app/link/shared_objects.h"
-#include "app/send/shape_selection.h"
 #include "app/storage/font_catalog.h"
 
 #include <QVBoxLayout>
@@ -21,7 +20,6 @@ AppRoot::AppRoot(Network* network, QWidget* parent)
     m_shared->provide<VeltoDiscovery>(m_discovery);
     m_shared->provideLazily<LightingSettings>([this] { return new LightingSettings(this); });
     m_shared->provideLazily<FontCatalog>([this] { return new FontCatalog(this); });
-    m_shared->provideLazily<ShapeSelection>([this] { return new ShapeSelection(this); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }

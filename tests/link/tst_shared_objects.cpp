@@ -51,6 +51,26 @@ private slots:
         QCOMPARE(SharedObjects::find<Service>(new QWidget(&outer)), &outerService);
     }
 
+    // An inner set that lacks a type hands the lookup on to the set above.
+    void lookupFallsThroughToTheOuterSet()
+    {
+        QWidget outer;
+        Service outerService;
+        Other outerOther;
+        auto* outerSet = new SharedObjects(&outer);
+        outerSet->provide<Service>(&outerService);
+        outerSet->provide<Other>(&outerOther);
+        auto* inner = new QWidget(new QWidget(&outer));
+        Other innerOther;
+        auto* innerSet = new SharedObjects(inner);
+        innerSet->provide<Other>(&innerOther);
+        auto* leaf = new QWidget(inner);
+        QCOMPARE(SharedObjects::find<Service>(leaf), &outerService);
+        QCOMPARE(SharedObjects::find<Other>(leaf), &innerOther);
+        QCOMPARE(innerSet->outer(), outerSet);
+        QCOMPARE(outerSet->outer(), nullptr);
+    }
+
     void lazyObjectMadeOnceAtFirstLookup()
     {
         QWidget root;

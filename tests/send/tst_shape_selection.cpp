@@ -27,7 +27,7 @@ private slots:
     void select();
     void occupancy_data();
     void occupancy();
-    void foundFromBelowTheRoot();
+    void foundFromBelowTheCard();
 };
 
 void TestShapeSelection::freshSelection()
@@ -121,24 +121,33 @@ void TestShapeSelection::occupancy()
     QCOMPARE(other, (ShapeSelection::Occupancy{false, false, false, false}));
 }
 
-// The root holds one selection, made when first asked for; a widget under
-// no root finds none.
-void TestShapeSelection::foundFromBelowTheRoot()
+// Each card hands its own selection to its subtree; what the card does not
+// provide still comes from the program's root, and the root has no
+// selection of its own.
+void TestShapeSelection::foundFromBelowTheCard()
 {
     Network network;
     AppRoot root(&network);
-    auto* page = new OscPathSegment(QStringLiteral("send/1"), nullptr, &root);
-    auto* canvas = new QWidget(page);
-    auto* textCard = new QWidget(page);
+    QList<ShapeSelection*> selections;
+    QList<QWidget*> canvases;
+    for (const char* segment : {"send/1", "send/2"}) {
+        auto* page = new OscPathSegment(QString::fromLatin1(segment), nullptr, &root);
+        auto* card = new QWidget(page);
+        auto* selection = new ShapeSelection(card);
+        (new SharedObjects(card))->provide<ShapeSelection>(selection);
+        selections << selection;
+        canvases << new QWidget(new QWidget(card));
+    }
 
-    ShapeSelection* seen = SharedObjects::find<ShapeSelection>(canvas);
-    QVERIFY(seen);
-    QCOMPARE(SharedObjects::find<ShapeSelection>(textCard), seen);
-    QSignalSpy changed(seen, &ShapeSelection::changed);
-    seen->select(ShapeSel::text, 2);
-    QCOMPARE(SharedObjects::find<ShapeSelection>(textCard)->sel(), ShapeSel::text);
-    QCOMPARE(changed.size(), 1);
+    QCOMPARE(SharedObjects::find<ShapeSelection>(canvases[0]), selections[0]);
+    QCOMPARE(SharedObjects::find<ShapeSelection>(canvases[1]), selections[1]);
+    QCOMPARE(SharedObjects::find<Network>(canvases[1]), &network);
+    QSignalSpy other(selections[1], &ShapeSelection::changed);
+    SharedObjects::find<ShapeSelection>(canvases[0])->select(ShapeSel::text, 2);
+    QCOMPARE(selections[0]->sel(), ShapeSel::text);
+    QCOMPARE(other.size(), 0);
 
+    QCOMPARE(SharedObjects::find<ShapeSelection>(&root), nullptr);
     QWidget loose;
     QCOMPARE(SharedObjects::find<ShapeSelection>(&loose), nullptr);
 }

@@ -41,7 +41,8 @@ OscRotaryKnob::OscRotaryKnob(OscRotaryKnobConfig config, QWidget* parent)
 
     connect(m_knob, &RotaryKnob::changed, this, &OscRotaryKnob::onUserChange);
     connect(m_knob, &RotaryKnob::aboutToShowDragBar, this, &OscRotaryKnob::refreshShownAddress);
-    m_binding = new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); });
+    m_binding = new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); },
+                                    m_config.oscBindEnabled);
 }
 
 OscRotaryKnob::~OscRotaryKnob() = default;

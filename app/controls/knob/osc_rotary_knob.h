@@ -23,6 +23,9 @@ struct OscRotaryKnobConfig {
     std::function<void(double)> onChanged = {};
     // Off for cards that send several knobs in one message from onChanged.
     bool sendOnChange = true;
+    // False: no address of its own, whatever the path above; the owner sets
+    // the knob and sends for it.
+    bool oscBindEnabled = true;
 };
 
 // The rotary knob bound to the device parameter at the address of its path
