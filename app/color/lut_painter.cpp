@@ -1,5 +1,6 @@
 #include "app/color/lut_painter.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -90,8 +91,7 @@ void LUTPainter::paint(QPainter& canvas, QSizeF size) const
     const double e = size.width() - 2 * kMargin;
     const double pw = plotWidth(size.width(), posterizeOn);
     const double ph = size.height() - 2 * kMargin;
-    paintGrid(canvas, pw, ph);
-    paintBands(canvas, pw, ph);
+    paintBackLayer(canvas, pw, ph);
     paintCurves(canvas, pw, ph);
     paintPoints(canvas, pw, ph);
     if (posterizeOn)
@@ -102,7 +102,7 @@ void LUTPainter::paint(QPainter& canvas, QSizeF size) const
 void LUTPainter::paintGrid(QPainter& canvas, double pw, double ph) const
 {
     // Axis-aligned lines as thin filled rectangles: the same pixels as a
-    // stroke, without the stroker's cost on every repaint.
+    // stroke, without the stroker's cost.
     auto lines = [&](double width, int count, double step) {
         for (int i = 0; i < count; ++i) {
             const double g = i * step;
@@ -112,6 +112,50 @@ void LUTPainter::paintGrid(QPainter& canvas, double pw, double ph) const
     };
     lines(0.25, 20, 0.05);
     lines(0.5, 6, 0.2);
+}
+
+void LUTPainter::paintBackLayer(QPainter& canvas, double pw, double ph) const
+{
+    // The grid and the grade bands change only with the plot's size and a
+    // handle drag, yet their hundred-odd hairline fills cost more than the
+    // rest of a repaint together: one image, remade when they change.
+    struct BackLayer {
+        double pw = -1;
+        double ph = -1;
+        qreal dpr = 0;
+        QList<GradeBand> bands;
+        std::optional<GradeHandle> active;
+        QImage image;
+    };
+    static BackLayer cache;
+    const qreal dpr = canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0;
+    auto sameBands = [this] {
+        if (cache.bands.size() != bands.size())
+            return false;
+        for (qsizetype i = 0; i < bands.size(); ++i) {
+            const GradeBand& a = cache.bands[i];
+            const GradeBand& b = bands[i];
+            if (a.level != b.level || a.blend != b.blend || a.color != b.color)
+                return false;
+        }
+        return true;
+    };
+    if (cache.pw != pw || cache.ph != ph || cache.dpr != dpr || cache.active != activeHandle || !sameBands()) {
+        // The margin all round: the flags hang below the plot.
+        const QSizeF logical(std::max(0.0, pw) + 2 * kMargin, std::max(0.0, ph) + 2 * kMargin);
+        QImage image(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(kMargin, kMargin);
+        paintGrid(p, pw, ph);
+        paintBands(p, pw, ph);
+        p.end();
+        cache = {pw, ph, dpr, bands, activeHandle, std::move(image)};
+    }
+    canvas.drawImage(QPointF(-kMargin, -kMargin), cache.image);
 }
 
 void LUTPainter::paintBands(QPainter& canvas, double pw, double ph) const

@@ -2,8 +2,9 @@
 
 // Draws the curves editor's plot from the editor's current values: grid,
 // grade bands with their flags, the four curves, the edited channel's
-// points and, while posterize is on, the posterize column. It keeps nothing
-// between paints.
+// points and, while posterize is on, the posterize column. Only the grid
+// and the grade bands, which change with the size and a handle drag alone,
+// are kept between paints, as one image.
 #include "app/color/lut_curves.h"
 #include "app/color/lut_grade.h"
 
@@ -58,6 +59,7 @@ public:
     static void drawFlagHandle(QPainter& canvas, QPointF tip, QColor color, bool active, double level);
 
 private:
+    void paintBackLayer(QPainter& canvas, double pw, double ph) const;
     void paintGrid(QPainter& canvas, double pw, double ph) const;
     void paintBands(QPainter& canvas, double pw, double ph) const;
     void paintCurves(QPainter& canvas, double pw, double ph) const;
