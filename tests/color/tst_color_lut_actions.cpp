@@ -1,7 +1,7 @@
 // The 3D LUT actions against the simulator over UDP on loopback, on a fake
 // clock: a .cube import as the flash sees it, byte for byte, the export of
-// the simulator's colour state, the status chip and its clear, and the
-// failures each reports.
+// the simulator's colour state (read back by OpenColorIO too), the status
+// chip and its clear, and the failures each reports.
 #include "app/color/color_cube.h"
 #include "app/color/color_lut_actions.h"
 #include "app/color/color_lut_requests.h"
@@ -15,6 +15,8 @@
 #include "tests/support/pointer_input.h"
 #include "tests/support/sim_lut3d.h"
 
+#include <OpenColorIO/OpenColorIO.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,8 +29,35 @@
 using namespace velto;
 using namespace std::chrono_literals;
 using velto::sim::SimMessage;
+namespace OCIO = OCIO_NAMESPACE;
 
 namespace {
+
+// OpenColorIO's reading of the file at `path` on a 17³ grid, red fastest;
+// empty, with the error, when it refuses the file.
+std::vector<float> ocioGrid(const QString& path, QString* error)
+{
+    constexpr int n = 17;
+    try {
+        OCIO::ClearAllCaches();
+        const OCIO::ConstConfigRcPtr config = OCIO::Config::CreateRaw();
+        const OCIO::FileTransformRcPtr transform = OCIO::FileTransform::Create();
+        transform->setSrc(path.toLocal8Bit().constData());
+        transform->setInterpolation(OCIO::INTERP_LINEAR);
+        const OCIO::ConstCPUProcessorRcPtr cpu = config->getProcessor(transform)->getDefaultCPUProcessor();
+        std::vector<float> pixels;
+        for (int b = 0; b < n; ++b)
+            for (int g = 0; g < n; ++g)
+                for (int r = 0; r < n; ++r)
+                    pixels.insert(pixels.end(), {float(r) / (n - 1), float(g) / (n - 1), float(b) / (n - 1)});
+        OCIO::PackedImageDesc image(pixels.data(), long(pixels.size() / 3), 1, 3);
+        cpu->apply(image);
+        return pixels;
+    } catch (const OCIO::Exception& e) {
+        *error = QString::fromLocal8Bit(e.what());
+        return {};
+    }
+}
 
 const QString kErase = QStringLiteral("/assets/fonts/nor/erase");
 const QString kWrite = QStringLiteral("/assets/fonts/nor/write");
@@ -405,6 +434,17 @@ void TestColorLutActions::exportPage()
     const auto back = lut::CubeLut::parse(bytes);
     QVERIFY(back.ok());
     QCOMPARE(back.lut->size(), 33);
+    // An independent reader takes the file and agrees with ours on the device's grid.
+    QString error;
+    const std::vector<float> theirs = ocioGrid(path, &error);
+    QVERIFY2(!theirs.empty(), qPrintable(error));
+    for (std::size_t i = 0; i < theirs.size() / 3; ++i) {
+        const int r = int(i % 17), g = int(i / 17 % 17), b = int(i / 289);
+        const lut::Rgb ours = back.lut->sample(r / 16.0, g / 16.0, b / 16.0);
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(std::fabs(ours[std::size_t(c)] - theirs[3 * i + std::size_t(c)]) < 1e-5,
+                     qPrintable(QString("entry %1 channel %2").arg(i).arg(c)));
+    }
     QVERIFY(QDir(rig.dir.path()).entryList(QDir::Files) == QStringList{"out.cube"});
 }
 
