@@ -1,6 +1,6 @@
 // A full repaint of the curves editor's plot at 600 × 400 with four
-// different curves (target: under 2 ms), with and without the posterize
-// column and the grade bands.
+// different curves (target: under 2 ms), with the grade bands, with the
+// posterize column, and during a grade handle drag.
 #include "app/color/lut_curves.h"
 #include "app/color/lut_painter.h"
 #include "app/color/lut_posterize.h"
@@ -37,7 +37,9 @@ LutCurves fourCurves()
     return curves;
 }
 
-void paintOnce(benchmark::State& state, bool posterize)
+// `dragBands` moves a grade handle before every repaint, so the grid and
+// band layer is remade each time: the cost of a frame during a handle drag.
+void paintOnce(benchmark::State& state, bool posterize, bool dragBands = false)
 {
     const LutCurves curves = fourCurves();
     QImage img(600, 400, QImage::Format_ARGB32_Premultiplied);
@@ -52,7 +54,10 @@ void paintOnce(benchmark::State& state, bool posterize)
         painter.regionColors = poster.regionColors(painter.thresholds);
         painter.regionTypes = poster.regionTypes(painter.thresholds);
     }
+    int frame = 0;
     for (auto _ : state) {
+        if (dragBands)
+            painter.bands[0].level = 0.2 + 0.001 * (++frame % 50);
         QPainter p(&img);
         p.fillRect(img.rect(), QColor(0x25, 0x25, 0x27));
         painter.paint(p, QSizeF(600, 400));
@@ -72,6 +77,12 @@ void BM_LutPlotRepaintPosterize(benchmark::State& state)
     paintOnce(state, true);
 }
 BENCHMARK(BM_LutPlotRepaintPosterize)->Unit(benchmark::kMicrosecond);
+
+void BM_LutPlotRepaintHandleDrag(benchmark::State& state)
+{
+    paintOnce(state, false, true);
+}
+BENCHMARK(BM_LutPlotRepaintHandleDrag)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -156,6 +156,46 @@ void LUTEditor::listen(const QString& address, OscListener listener)
     m_listeners.append({OscRegistry::normalize(address), std::move(listener)});
 }
 
+void LUTEditor::listenToGrade()
+{
+    if (!m_config.gradeBase)
+        return;
+    for (GradeParam param : kGradeParams)
+        listen(*m_config.gradeBase + QLatin1Char('/') + gradeKey(param),
+            [this, param](const OscArgs& args) { onGradeMessage(param, args); });
+}
+
+void LUTEditor::unlistenGrade()
+{
+    if (!m_config.gradeBase)
+        return;
+    auto& registry = OscRegistry::instance();
+    for (GradeParam param : kGradeParams) {
+        const QString address = OscRegistry::normalize(*m_config.gradeBase + QLatin1Char('/') + gradeKey(param));
+        for (qsizetype i = m_listeners.size() - 1; i >= 0; --i) {
+            if (m_listeners[i].first != address)
+                continue;
+            registry.unregisterListener(address, m_listeners[i].second);
+            m_listeners.removeAt(i);
+        }
+    }
+}
+
+void LUTEditor::setGradeBase(std::optional<QString> gradeBase)
+{
+    if (gradeBase && !gradeBase->startsWith(QLatin1Char('/')))
+        gradeBase = OscRegistry::normalize(*gradeBase);
+    if (gradeBase == m_config.gradeBase)
+        return;
+    if (m_setUp)
+        unlistenGrade();
+    m_config.gradeBase = std::move(gradeBase);
+    m_activeHandle.reset();
+    if (m_setUp)
+        listenToGrade();
+    redraw();
+}
+
 void LUTEditor::ensureSetUp()
 {
     if (m_setUp)
@@ -165,10 +205,7 @@ void LUTEditor::ensureSetUp()
     const QString a = m_binding->oscAddress();
     if (!a.isEmpty())
         OscRegistry::instance().registerAddress(a);
-    if (m_config.gradeBase)
-        for (GradeParam param : kGradeParams)
-            listen(*m_config.gradeBase + QLatin1Char('/') + gradeKey(param),
-                [this, param](const OscArgs& args) { onGradeMessage(param, args); });
+    listenToGrade();
     if (!a.isEmpty())
         for (LutChannel c : kLutChannels)
             listen(a + QLatin1Char('/') + lutChannelName(c), [this, c](const OscArgs& args) { onCurveMessage(c, args); });

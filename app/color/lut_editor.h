@@ -70,6 +70,8 @@ public:
     PosterizeRegionDialog* regionDialog() const { return m_dialog; }
 
     void resetControlPoints();
+    // Shows or removes the grade handles; the curves stay as they are.
+    void setGradeBase(std::optional<QString> gradeBase);
 
 signals:
     void lockFlashChanged(bool on);
@@ -122,6 +124,8 @@ private:
     void sendPoster(const PosterizeMessage& message);
 
     void listen(const QString& address, OscListener listener);
+    void listenToGrade();
+    void unlistenGrade();
 
     LUTEditorConfig m_config;
     OscAddressMixin* m_binding;

@@ -1,11 +1,13 @@
 #include "app/color/lut_painter.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace velto {
 
@@ -90,8 +92,7 @@ void LUTPainter::paint(QPainter& canvas, QSizeF size) const
     const double e = size.width() - 2 * kMargin;
     const double pw = plotWidth(size.width(), posterizeOn);
     const double ph = size.height() - 2 * kMargin;
-    paintGrid(canvas, pw, ph);
-    paintBands(canvas, pw, ph);
+    paintBackLayer(canvas, pw, ph);
     paintCurves(canvas, pw, ph);
     paintPoints(canvas, pw, ph);
     if (posterizeOn)
@@ -102,7 +103,7 @@ void LUTPainter::paint(QPainter& canvas, QSizeF size) const
 void LUTPainter::paintGrid(QPainter& canvas, double pw, double ph) const
 {
     // Axis-aligned lines as thin filled rectangles: the same pixels as a
-    // stroke, without the stroker's cost on every repaint.
+    // stroke, without the stroker's cost.
     auto lines = [&](double width, int count, double step) {
         for (int i = 0; i < count; ++i) {
             const double g = i * step;
@@ -112,6 +113,60 @@ void LUTPainter::paintGrid(QPainter& canvas, double pw, double ph) const
     };
     lines(0.25, 20, 0.05);
     lines(0.5, 6, 0.2);
+}
+
+void LUTPainter::paintBackLayer(QPainter& canvas, double pw, double ph) const
+{
+    // While a point or a handle is dragged, only one curve or one band
+    // moves; the grid, the other layer's parts and the dimmed curves stay.
+    // Their hundred-odd hairline fills and three strokes cost more than the
+    // rest of a repaint together: one image, remade when any of them
+    // changes. The dimmed curves are keyed by the very points drawn.
+    struct BackLayer {
+        double pw = -1;
+        double ph = -1;
+        qreal dpr = 0;
+        QList<GradeBand> bands;
+        std::optional<GradeHandle> active;
+        std::array<CurveSamples, 4> dimmed;
+        QImage image;
+    };
+    static BackLayer cache;
+    std::array<CurveSamples, 4> dimmed;
+    for (LutChannel c : kLutChannels)
+        if (c != m_curves.channel())
+            dimmed[std::size_t(c)] = curveSamples(c, pw, ph);
+    const qreal dpr = canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0;
+    auto sameBands = [this] {
+        if (cache.bands.size() != bands.size())
+            return false;
+        for (qsizetype i = 0; i < bands.size(); ++i) {
+            const GradeBand& a = cache.bands[i];
+            const GradeBand& b = bands[i];
+            if (a.level != b.level || a.blend != b.blend || a.color != b.color)
+                return false;
+        }
+        return true;
+    };
+    if (cache.pw != pw || cache.ph != ph || cache.dpr != dpr || cache.active != activeHandle || !sameBands()
+        || cache.dimmed != dimmed) {
+        // The margin all round: the flags hang below the plot.
+        const QSizeF logical(std::max(0.0, pw) + 2 * kMargin, std::max(0.0, ph) + 2 * kMargin);
+        QImage image(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(kMargin, kMargin);
+        paintGrid(p, pw, ph);
+        paintBands(p, pw, ph);
+        for (LutChannel c : {LutChannel::B, LutChannel::G, LutChannel::R, LutChannel::Y})
+            strokeCurve(p, dimmed[std::size_t(c)], 2, withOpacity(lutChannelColor(c), 0.5));
+        p.end();
+        cache = {pw, ph, dpr, bands, activeHandle, std::move(dimmed), std::move(image)};
+    }
+    canvas.drawImage(QPointF(-kMargin, -kMargin), cache.image);
 }
 
 void LUTPainter::paintBands(QPainter& canvas, double pw, double ph) const
@@ -142,27 +197,35 @@ void LUTPainter::paintBands(QPainter& canvas, double pw, double ph) const
     }
 }
 
+LUTPainter::CurveSamples LUTPainter::curveSamples(LutChannel channel, double pw, double ph) const
+{
+    CurveSamples samples;
+    const auto& spline = m_curves.spline(channel);
+    if (!spline)
+        return samples;
+    samples.reserve(kSamples + 1);
+    for (int j = 0; j <= kSamples; ++j) {
+        const double x = double(j) / kSamples;
+        samples.push_back(toPlot(QPointF(x, std::clamp(spline->evaluate(x), 0.0, 1.0)), pw, ph));
+    }
+    return samples;
+}
+
+void LUTPainter::strokeCurve(QPainter& canvas, const CurveSamples& samples, double width, const QColor& color)
+{
+    if (samples.empty())
+        return;
+    // At 101 samples the joins are too small to see; round ones made
+    // the stroker the most expensive part of a repaint.
+    canvas.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+    canvas.drawPolyline(samples.data(), int(samples.size()));
+}
+
 void LUTPainter::paintCurves(QPainter& canvas, double pw, double ph) const
 {
-    std::array<QPointF, kSamples + 1> samples;
-    auto draw = [&](LutChannel channel, double width, QColor color) {
-        const auto& spline = m_curves.spline(channel);
-        if (!spline)
-            return;
-        for (int j = 0; j <= kSamples; ++j) {
-            const double x = double(j) / kSamples;
-            samples[std::size_t(j)] = toPlot(QPointF(x, std::clamp(spline->evaluate(x), 0.0, 1.0)), pw, ph);
-        }
-        // At 101 samples the joins are too small to see; round ones made
-        // the stroker the most expensive part of a repaint.
-        canvas.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
-        canvas.drawPolyline(samples.data(), int(samples.size()));
-    };
+    // The other channels are dimmed in the back layer, under this one.
     const LutChannel edited = m_curves.channel();
-    for (LutChannel c : {LutChannel::B, LutChannel::G, LutChannel::R, LutChannel::Y})
-        if (c != edited)
-            draw(c, 2, withOpacity(lutChannelColor(c), 0.5));
-    draw(edited, 4, lutChannelColor(edited));
+    strokeCurve(canvas, curveSamples(edited, pw, ph), 4, lutChannelColor(edited));
 }
 
 void LUTPainter::paintPoints(QPainter& canvas, double pw, double ph) const

@@ -2,8 +2,9 @@
 
 // Draws the curves editor's plot from the editor's current values: grid,
 // grade bands with their flags, the four curves, the edited channel's
-// points and, while posterize is on, the posterize column. It keeps nothing
-// between paints.
+// points and, while posterize is on, the posterize column. The grid, the
+// grade bands and the dimmed curves, which a drag of one point or handle
+// leaves as they are, are kept between paints as one image.
 #include "app/color/lut_curves.h"
 #include "app/color/lut_grade.h"
 
@@ -14,6 +15,7 @@
 #include <QSizeF>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QPen;
@@ -58,6 +60,11 @@ public:
     static void drawFlagHandle(QPainter& canvas, QPointF tip, QColor color, bool active, double level);
 
 private:
+    using CurveSamples = std::vector<QPointF>;  // empty: the channel has no curve
+
+    [[nodiscard]] CurveSamples curveSamples(LutChannel channel, double pw, double ph) const;
+    static void strokeCurve(QPainter& canvas, const CurveSamples& samples, double width, const QColor& color);
+    void paintBackLayer(QPainter& canvas, double pw, double ph) const;
     void paintGrid(QPainter& canvas, double pw, double ph) const;
     void paintBands(QPainter& canvas, double pw, double ph) const;
     void paintCurves(QPainter& canvas, double pw, double ph) const;

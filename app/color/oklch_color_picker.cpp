@@ -119,4 +119,20 @@ void OklchColorPicker::report()
         onChanged(currentColor());
 }
 
+RgbPickerFactory oklchRgbPickerFactory(double side)
+{
+    return [side](int initial, std::function<void(int)> onChange, QWidget* parent) -> QWidget* {
+        OklchColorPickerConfig config;
+        config.color = QColor::fromRgb(QRgb(initial & 0xFFFFFF));
+        config.side = side;
+        config.onChanged = [onChange = std::move(onChange)](const QColor& color) {
+            if (!onChange)
+                return;
+            const Rgb8 c(color);
+            onChange((c.r8() << 16) | (c.g8() << 8) | c.b8());
+        };
+        return new OklchColorPicker(std::move(config), parent);
+    };
+}
+
 } // namespace velto

@@ -54,6 +54,11 @@ private:
     ColorWheelArc* m_arc;
 };
 
+// Makes pickers of `side` px for owners that keep colours as 0xRRGGBB: each
+// starts at `initial` and hands every new colour to `onChange`.
+using RgbPickerFactory = std::function<QWidget*(int initial, std::function<void(int rgb)> onChange, QWidget* parent)>;
+[[nodiscard]] RgbPickerFactory oklchRgbPickerFactory(double side);
+
 // The name owners that keep a picker's key use for it.
 using OklchColorPickerState = OklchColorPicker;
 

@@ -103,7 +103,7 @@ PosterizeRegionDialog::PosterizeRegionDialog(RegionDialogSetup setup, QWidget* p
             m_setup.onColor(m_color);
     };
     m_swatch = m_setup.colorPicker ? m_setup.colorPicker(m_color, onColor, this) : new Swatch(m_color, this);
-    column->addWidget(m_swatch);
+    column->addWidget(m_swatch, 0, Qt::AlignHCenter);
     column->addSpacing(int(1.5 * u));
 
     auto* patternRow = new QHBoxLayout;
@@ -172,8 +172,12 @@ void PosterizeRegionDialog::refreshKnobs()
     const bool usable = hasStripes(m_type);
     for (RotaryKnob* k : {m_width, m_repeat}) {
         k->setEnabled(usable);
-        auto* effect = new QGraphicsOpacityEffect(k);
-        effect->setOpacity(usable ? 1.0 : kDisabledOpacity);
+        // A full-opacity effect would still render the knob through it.
+        QGraphicsOpacityEffect* effect = nullptr;
+        if (!usable) {
+            effect = new QGraphicsOpacityEffect(k);
+            effect->setOpacity(kDisabledOpacity);
+        }
         k->setGraphicsEffect(effect);
     }
 }

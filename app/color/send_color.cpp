@@ -2,6 +2,8 @@
 
 #include "app/color/color_knobs.h"
 #include "app/color/grade_wheels.h"
+#include "app/color/lut_editor.h"
+#include "app/color/oklch_color_picker.h"
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_row.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr QRgb kEditorColor = 0xFF252527;
 constexpr double kKnobUnits = 7;
+constexpr double kRegionPickerSide = 150;
 
 struct GlobalKnob {
     const char* key;
@@ -155,10 +158,10 @@ SendColor::SendColor(bool grading, std::optional<QString> gradeBase, QWidget* pa
     m_global = new Panel(new KnobRow(cells), {.title = QStringLiteral("Global")});
     m_leftColumn = new LeftColumn(m_global);
 
-    // A stand-in until the curves editor takes its place.
-    m_lutEditorSlot = new QWidget;
-    m_lutEditorSlot->setObjectName(QStringLiteral("lutEditorSlot"));
-    auto* editor = new EditorInset(new OscPathSegment(QStringLiteral("color/lut"), m_lutEditorSlot));
+    LUTEditorConfig editorConfig;
+    editorConfig.colorPicker = oklchRgbPickerFactory(kRegionPickerSide);
+    m_lutEditor = new LUTEditor(std::move(editorConfig));
+    auto* editor = new EditorInset(new OscPathSegment(QStringLiteral("color/lut"), m_lutEditor));
 
     m_row = new GridRow({{m_leftColumn, 6}, {editor, 6}}, true, 0, this);
     // The height follows the width, so the policy must say so for box layouts.
@@ -178,6 +181,7 @@ void SendColor::setGrading(bool grading, std::optional<QString> gradeBase)
     delete m_gradeWheels;
     m_gradeWheels = show ? new GradeWheels(*m_gradeBase) : nullptr;
     static_cast<LeftColumn*>(m_leftColumn)->setGradeWheels(m_gradeWheels);
+    m_lutEditor->setGradeBase(show ? m_gradeBase : std::nullopt);
 }
 
 QSize SendColor::sizeHint() const { return QSize(1000, bodyHeight(1000)); }

@@ -10,6 +10,7 @@ namespace velto {
 
 class GradeWheels;
 class GridRow;
+class LUTEditor;
 class OscRotaryKnob;
 class Panel;
 
@@ -37,10 +38,9 @@ public:
     Panel* globalPanel() const { return m_global; }
     // Null while grading is off.
     GradeWheels* gradeWheels() const { return m_gradeWheels; }
-    // Where the curves editor goes: an empty stand-in under "color/lut"
-    // until the editor exists. It is to be given the grade base while
-    // grading is on.
-    QWidget* lutEditorSlot() const { return m_lutEditorSlot; }
+    // The curves editor under "color/lut", with the grade handles while the
+    // grade wheels are shown, and the OKLCH picker in its region dialog.
+    LUTEditor* lutEditor() const { return m_lutEditor; }
 
     // 0.45 of the width, between 400 and 700; an unbounded width gets 700.
     [[nodiscard]] static int bodyHeight(double availableWidth);
@@ -63,7 +63,7 @@ private:
     Panel* m_global = nullptr;
     QWidget* m_leftColumn = nullptr;
     GradeWheels* m_gradeWheels = nullptr;
-    QWidget* m_lutEditorSlot = nullptr;
+    LUTEditor* m_lutEditor = nullptr;
     GridRow* m_row = nullptr;
 };
 

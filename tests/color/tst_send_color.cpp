@@ -1,9 +1,16 @@
 // The colour card body: its height for a width, where its knobs are bound
 // and where they snap (dragged, as the simulator sees it), switching the
-// grade wheels on and off, and the place kept for the curves editor.
+// grade wheels on and off, and the curves editor in its place: its address,
+// its grade handles and the OKLCH picker of its region dialog.
 #include "app/color/grade_wheel.h"
 #include "app/color/grade_wheels.h"
 #include "app/color/grade_zone.h"
+#include "app/color/lut_editor.h"
+#include "app/color/lut_painter.h"
+#include "app/color/lut_plot.h"
+#include "app/color/oklch_color_picker.h"
+#include "app/color/color_wheel_arc.h"
+#include "app/color/posterize_button.h"
 #include "app/color/send_color.h"
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/knob/rotary_knob.h"
@@ -15,6 +22,7 @@
 #include "app/link/osc_widget_binding.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/pointer_input.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -112,6 +120,10 @@ private slots:
     void gradingWithoutABaseBuildsNoWheels();
     void layout_data();
     void layout();
+    void editorEdits_data();
+    void editorEdits();
+    void switchingGradingMovesTheEditorsHandles();
+    void regionDialogPicksInOklch();
 };
 
 void TestSendColor::bodyHeight_data()
@@ -147,7 +159,7 @@ void TestSendColor::knobsAreBoundBelowThePage()
         addresses << k->boundAddress();
     QCOMPARE(addresses, (QStringList{"/send/1/color/brightness", "/send/1/color/contrast",
                                      "/send/1/color/saturation", "/send/1/color/hue"}));
-    QCOMPARE(OscPathSegment::addressFor(card.color->lutEditorSlot()), QStringLiteral("/send/1/color/lut"));
+    QCOMPARE(OscPathSegment::addressFor(card.color->lutEditor()), QStringLiteral("/send/1/color/lut"));
     QCOMPARE(card.color->gradeWheels()->zones()[2]->contrastKnob()->boundAddress(),
              QStringLiteral("/send/1/color/grade/highlights/contrast"));
     QVERIFY(card.color->knobs()[3]->config().knob.bipolar);
@@ -249,6 +261,136 @@ void TestSendColor::layout()
         QVERIFY2(z->wheel()->side() <= content->width() && z->wheel()->side() >= 0,
                  qPrintable(QString("%1 in %2").arg(z->wheel()->side()).arg(content->width())));
     }
+}
+
+void TestSendColor::editorEdits_data()
+{
+    QTest::addColumn<bool>("grading");
+    QTest::addColumn<bool>("bottom");  // pressed in the margin under the plot
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<bool>("bundled");
+    QTest::newRow("a linked Y edit: one bundle of R, G, B")
+        << false << false
+        << QStringList{"/send/1/color/lut/R", "/send/1/color/lut/G", "/send/1/color/lut/B"} << true;
+    QTest::newRow("under the plot with grading: the shadows' level handle")
+        << true << true
+        << QStringList{"/send/1/color/grade/shadows/level", "/send/1/color/grade/shadows/blend"} << false;
+    QTest::newRow("under the plot without grading: a curve point")
+        << false << true
+        << QStringList{"/send/1/color/lut/R", "/send/1/color/lut/G", "/send/1/color/lut/B"} << true;
+}
+
+void TestSendColor::editorEdits()
+{
+    QFETCH(bool, grading);
+    QFETCH(bool, bottom);
+    QFETCH(QStringList, addresses);
+    QFETCH(bool, bundled);
+    Card card(grading);
+    QVERIFY(card.connect());
+    card.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card.root));
+    LUTEditor* editor = card.color->lutEditor();
+    // The editor binds from the path on its first turn.
+    QTRY_COMPARE(editor->address(), QStringLiteral("/send/1/color/lut"));
+    QCOMPARE(editor->hasGradeHandles(), grading);
+    card.sim.clearReceived();
+
+    LutPlot* plot = editor->plot();
+    // On the shadows' level flag at 0.25.
+    const QPointF at(LUTPainter::kMargin + 0.25 * LUTPainter::plotWidth(plot->width(), false),
+                     bottom ? plot->height() - 8 : plot->height() * 0.4);
+    test::press(plot, at);
+    test::release(plot, at);
+
+    QTRY_VERIFY(!card.sim.received().isEmpty());
+    QTest::qWait(50);
+    QStringList heard;
+    for (const sim::SimMessage& m : card.sim.received()) {
+        heard << m.address;
+        QVERIFY2(m.typeTags.count('f') == m.typeTags.size() && !m.typeTags.isEmpty(), qPrintable(m.typeTags));
+        QCOMPARE(m.inBundle, bundled);
+    }
+    QCOMPARE(heard, addresses);
+}
+
+void TestSendColor::switchingGradingMovesTheEditorsHandles()
+{
+    Card card(false);
+    LUTEditor* editor = card.color->lutEditor();
+    editor->ensureSetUp();
+    QVERIFY(!editor->hasGradeHandles());
+
+    card.color->setGrading(true, QStringLiteral("/send/1/color/grade"));
+    QCOMPARE(card.color->lutEditor(), editor);
+    QVERIFY(editor->hasGradeHandles());
+    // The handles follow the device from now on.
+    OscRegistry::instance().dispatchLocal(QStringLiteral("/send/1/color/grade/midtones/level"), {0.6});
+    QCOMPARE(editor->grade().midLevel, 0.6);
+
+    card.color->setGrading(false);
+    QVERIFY(!editor->hasGradeHandles());
+    OscRegistry::instance().dispatchLocal(QStringLiteral("/send/1/color/grade/midtones/level"), {0.3});
+    QCOMPARE(editor->grade().midLevel, 0.6);
+}
+
+void TestSendColor::regionDialogPicksInOklch()
+{
+    Card card(false);
+    QVERIFY(card.connect());
+    card.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card.root));
+    LUTEditor* editor = card.color->lutEditor();
+    QTRY_VERIFY(!editor->address().isEmpty());
+    QWidget* posterize = editor->posterizeButton()->tapArea();
+    test::tap(posterize, QRectF(posterize->rect()).center());
+    QVERIFY(editor->posterize().on);
+    // Switching on pushes every band.
+    QTRY_COMPARE(card.sim.receivedOn("/send/1/color/poster/band").size(), 16);
+    card.sim.clearReceived();
+    // A grey from the device, so the wheel has chroma to give.
+    card.sim.push("/send/1/color/poster/band", {0, 7, 0x808080});
+    QTRY_COMPARE(editor->posterize().colors[0], std::optional<int>(0x808080));
+
+    LutPlot* plot = editor->plot();
+    const QPointF column(plot->width() - 24, plot->height() - 30);
+    test::press(plot, column);
+    test::release(plot, column);
+    PosterizeRegionDialog* dialog = editor->regionDialog();
+    QVERIFY(dialog);
+    // The release pushes every band; what follows is the picker's.
+    QTRY_COMPARE(card.sim.receivedOn("/send/1/color/poster/band").size(), 16);
+    card.sim.clearReceived();
+
+    auto* picker = dialog->findChild<OklchColorPicker*>();
+    QVERIFY(picker);
+    QCOMPARE(picker->control()->width(), 150);
+    // Starts at the region's colour.
+    const QColor start = picker->currentColor();
+    QCOMPARE(start, QColor(0x80, 0x80, 0x80));
+
+    ColorWheelArc* wheel = picker->control();
+    // A drag from the centre towards hue 0.
+    const QPointF centre(wheel->width() / 2.0, wheel->height() / 2.0);
+    const QPointF red = centre + QPointF(40, 0);
+    test::press(wheel, centre);
+    test::sendMouse(wheel, QEvent::MouseMove, red);
+    test::release(wheel, red);
+    const QColor chosen = picker->currentColor();
+    QVERIFY2(chosen.red() > chosen.blue(), qPrintable(chosen.name()));
+
+    const int rgb = int(chosen.rgb() & 0xFFFFFF);
+    auto lastBand = [&] {
+        const QList<sim::SimMessage> bands = card.sim.receivedOn("/send/1/color/poster/band");
+        return bands.isEmpty() ? -1 : bands.last().args.value(2).toInt();
+    };
+    QTRY_COMPARE(lastBand(), rgb);
+    const sim::SimMessage band = card.sim.receivedOn("/send/1/color/poster/band").last();
+    QCOMPARE(band.typeTags, QStringLiteral("iii"));
+    QCOMPARE(band.args[0].toInt(), 0);
+    QCOMPARE(band.args[2].toInt(), int(chosen.rgb() & 0xFFFFFF));
+    QCOMPARE(editor->posterize().colors[0], std::optional<int>(int(chosen.rgb() & 0xFFFFFF)));
+    dialog->reject();
 }
 
 QTEST_MAIN(TestSendColor)

@@ -1,0 +1,391 @@
+#include "app/color/color_lut_actions.h"
+
+#include "app/color/color_lut_requests.h"
+#include "app/controls/dialogs/bottom_bar_host.h"
+#include "app/controls/dialogs/file_dialogs.h"
+#include "app/link/network.h"
+#include "app/link/shared_objects.h"
+#include "app/link/top_level_guard.h"
+#include "app/storage/nor_client.h"
+#include "app/storage/nor_failure.h"
+
+#include <QHBoxLayout>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+
+#include <exception>
+#include <functional>
+
+namespace velto {
+namespace {
+
+enum class ActionIcon { share, download, grain };
+
+// Drawn on a 24-unit square scaled into `box`.
+void paintActionIcon(QPainter& p, ActionIcon icon, const QRectF& box, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (icon) {
+    case ActionIcon::share:
+        p.drawLine(QPointF(8.6, 10.7), QPointF(15.4, 6.8));
+        p.drawLine(QPointF(8.6, 13.3), QPointF(15.4, 17.2));
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(18, 5.5), 2.6, 2.6);
+        p.drawEllipse(QPointF(6, 12), 2.6, 2.6);
+        p.drawEllipse(QPointF(18, 18.5), 2.6, 2.6);
+        break;
+    case ActionIcon::download: {
+        p.drawLine(QPointF(12, 3.5), QPointF(12, 15));
+        QPainterPath head;
+        head.moveTo(7, 10);
+        head.lineTo(12, 15);
+        head.lineTo(17, 10);
+        p.drawPath(head);
+        p.drawLine(QPointF(5, 20), QPointF(19, 20));
+        break;
+    }
+    case ActionIcon::grain:
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (const QPointF& c : {QPointF(6, 18), QPointF(10, 14), QPointF(14, 18), QPointF(6, 10), QPointF(10, 6),
+                                 QPointF(14, 10), QPointF(18, 6), QPointF(18, 14)})
+            p.drawEllipse(c, 2, 2);
+        break;
+    }
+    p.restore();
+}
+
+// A flat tap target: the widget runs `onTap` when a press is released on it.
+class Tappable : public QWidget {
+public:
+    explicit Tappable(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_down = e->button() == Qt::LeftButton;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const bool tap = m_down && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+        m_down = false;
+        update();
+        if (tap && m_onTap)
+            m_onTap();
+    }
+    void paintHover(QPainter& p, const QRectF& area, double radius) const
+    {
+        if (!m_down && !underMouse())
+            return;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, m_down ? 40 : 20));
+        p.drawRoundedRect(area, radius, radius);
+    }
+
+private:
+    std::function<void()> m_onTap;
+    bool m_down = false;
+};
+
+// A compact icon button: the 15 px icon centred in a small square.
+class IconAction final : public Tappable {
+public:
+    IconAction(ActionIcon icon, const QString& tip, std::function<void()> onTap, QWidget* parent)
+        : Tappable(std::move(onTap), parent)
+        , m_icon(icon)
+    {
+        setToolTip(tip);
+        setFixedSize(ColorLutActions::kButtonSide, ColorLutActions::kButtonSide);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        paintHover(p, QRectF(rect()).adjusted(2, 2, -2, -2), height() / 2.0 - 2);
+        const double s = ColorLutActions::kIconSize;
+        paintActionIcon(p, m_icon, QRectF((width() - s) / 2, (height() - s) / 2, s, s), ColorLutActions::kIconColor);
+    }
+
+private:
+    ActionIcon m_icon;
+};
+
+// The active imported LUT: a grain icon and its name, 4 px in on either side.
+class LutChip final : public Tappable {
+public:
+    static constexpr int kInset = 4;
+    static constexpr int kGap = 3;
+
+    LutChip(std::function<void()> onTap, QWidget* parent) : Tappable(std::move(onTap), parent)
+    {
+        QFont f = font();
+        f.setPointSizeF(11);
+        setFont(f);
+    }
+
+    void setName(const QString& name)
+    {
+        m_name = name;
+        setToolTip(QStringLiteral("Imported LUT \"%1\" active — tap to clear").arg(name));
+        updateGeometry();
+        update();
+    }
+    const QString& name() const { return m_name; }
+
+    QSize sizeHint() const override
+    {
+        const int text = fontMetrics().horizontalAdvance(m_name);
+        return {kInset + ColorLutActions::kIconSize + kGap + text + kInset, ColorLutActions::kButtonSide};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        paintHover(p, QRectF(rect()).adjusted(0, 4, 0, -4), 6);
+        const double s = ColorLutActions::kIconSize;
+        paintActionIcon(p, ActionIcon::grain, QRectF(kInset, (height() - s) / 2, s, s), ColorLutActions::kChipColor);
+        p.setPen(ColorLutActions::kChipColor);
+        const QRectF text(kInset + s + kGap, 0, width() - kInset - s - kGap, height());
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_name);
+    }
+
+private:
+    QString m_name;
+};
+
+QString failureText(const std::exception& e)
+{
+    if (const auto* nor = dynamic_cast<const NorFailure*>(&e))
+        return nor->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+// Marks the actions busy for as long as one export or import runs, and says
+// when it is over, however it ends.
+class ColorLutActions::Busy {
+public:
+    explicit Busy(QPointer<ColorLutActions> actions) : m_actions(std::move(actions))
+    {
+        if (m_actions)
+            m_actions->m_busy = true;
+    }
+    ~Busy()
+    {
+        if (!m_actions)
+            return;
+        m_actions->m_busy = false;
+        emit m_actions->actionFinished();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    QPointer<ColorLutActions> m_actions;
+};
+
+ColorLutActions::ColorLutActions(int sendNumber, QWidget* parent)
+    : QWidget(parent)
+    , m_send(sendNumber)
+    , m_base(colorBase(sendNumber))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_chip = new LutChip([this] { clearLut(); }, this);
+    m_chip->hide();
+    row->addWidget(m_chip);
+    m_export = new IconAction(ActionIcon::share, QStringLiteral("Export color page as .cube"),
+        [this] { exportPage(); }, this);
+    row->addWidget(m_export);
+    if (m_send == 1) {
+        m_import = new IconAction(ActionIcon::download, QStringLiteral("Import .cube 3D LUT"),
+            [this] { importCube(); }, this);
+        row->addWidget(m_import);
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+NorClient ColorLutActions::nor() const
+{
+    return NorClient(SharedObjects::find<Network>(this));
+}
+
+void ColorLutActions::toast(const QString& text, bool failure)
+{
+    if (BottomBarHost* host = BottomBarHost::of(this)) {
+        host->show({.message = text,
+            .tone = failure ? AppAlertTone::error : AppAlertTone::success,
+            .policy = BarPolicy::replace,
+            .durationMs = kToastMs,
+            .objectName = QStringLiteral("lutActionsToast")});
+    }
+    emit toastShown(text);
+}
+
+void ColorLutActions::setActiveLut(std::optional<QString> name)
+{
+    m_active = std::move(name);
+    auto* chip = static_cast<LutChip*>(m_chip);
+    if (m_active)
+        chip->setName(*m_active);
+    chip->setVisible(m_active.has_value());
+    adjustSize();
+    updateGeometry();
+}
+
+void ColorLutActions::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_polledOnce)
+        return;
+    m_polledOnce = true;
+    QMetaObject::invokeMethod(this, &ColorLutActions::pollStatus, Qt::QueuedConnection);
+}
+
+void ColorLutActions::exportPage()
+{
+    if (!m_busy)
+        spawn(runExport(this));
+}
+
+void ColorLutActions::importCube()
+{
+    if (m_send == 1 && !m_busy)
+        spawn(runImport(this));
+}
+
+void ColorLutActions::pollStatus()
+{
+    if (m_send == 1)
+        spawn(runPoll(this));
+}
+
+void ColorLutActions::clearLut()
+{
+    Network* network = SharedObjects::find<Network>(this);
+    const bool sent = network && network->sendOscMessage(m_base + QStringLiteral("/lut3d/enable"), OscArgs{0});
+    // The chip says what the device runs; a disable that never left changes nothing.
+    if (!sent) {
+        toast(QStringLiteral("clear failed: Not connected"), true);
+        return;
+    }
+    toast(QStringLiteral("imported LUT cleared — grade wheels re-engaged"));
+    setActiveLut(std::nullopt);
+}
+
+QCoro::Task<> ColorLutActions::runExport(QPointer<ColorLutActions> self)
+{
+    const Busy busy(self);
+    const int send = self->m_send;
+    const QString base = self->m_base;
+    const NorClient client = self->nor();
+    self->toast(QStringLiteral("reading colour state…"));
+
+    std::optional<QString> failure;
+    try {
+        auto read = readColorPage(client, base, send == 1);
+        const lut::ColorPageValues page = co_await std::move(read);
+        const lut::CubeLut cube = lut::composeColorCube(page, QStringLiteral("VELTO send %1 color page").arg(send));
+        // Nobody is left to ask where the file goes.
+        if (!self)
+            co_return;
+        SaveFileRequest request;
+        request.title = QStringLiteral("Export color page as .cube");
+        request.suggestedName = QStringLiteral("velto-send%1.cube").arg(send);
+        auto ask = fileDialogs().saveFile(self, request);
+        const SaveFileResult chosen = co_await std::move(ask);
+        if (chosen.outcome == DialogOutcome::failed) {
+            failure = chosen.error;
+        } else if (chosen.chosen()) {
+            // Written beside the target and renamed over it: an earlier
+            // file is never left half replaced.
+            QSaveFile file(chosen.path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(cube.format()) < 0 || !file.commit())
+                failure = file.errorString();
+            else if (self)
+                self->toast(QStringLiteral("exported ") + chosen.path);
+        }
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (failure && self)
+        self->toast(QStringLiteral("export failed: ") + *failure, true);
+}
+
+QCoro::Task<> ColorLutActions::runImport(QPointer<ColorLutActions> self)
+{
+    const Busy busy(self);
+    const QString base = self->m_base;
+    const NorClient client = self->nor();
+
+    OpenFileRequest request;
+    request.title = QStringLiteral("Import 3D LUT (.cube)");
+    request.readContents = true;
+    auto ask = fileDialogs().openFile(self, request);
+    const OpenFileResult file = co_await std::move(ask);
+    if (!self)
+        co_return;
+    if (file.outcome == DialogOutcome::failed || (file.chosen() && !file.error.isEmpty())) {
+        self->toast(QStringLiteral("import failed: ") + file.error, true);
+        co_return;
+    }
+    if (!file.chosen() || file.bytes.isEmpty())
+        co_return;
+
+    const Lut3dUploadResult prepared = prepareLut3dUpload(file.bytes, file.path);
+    if (!prepared.upload) {
+        self->toast(QStringLiteral("import failed: ") + prepared.message, true);
+        co_return;
+    }
+    const Lut3dUpload& upload = *prepared.upload;
+    self->toast(QStringLiteral("uploading \"%1\" (%2^3 → 17^3)…").arg(upload.name).arg(upload.sourceSize));
+
+    std::optional<QString> failure;
+    try {
+        auto write = writeLut3d(client, base, upload.blob);
+        co_await std::move(write);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        self->toast(QStringLiteral("import failed: ") + *failure, true);
+        co_return;
+    }
+    self->toast(QStringLiteral("LUT \"%1\" active — grade wheels are bypassed").arg(upload.name));
+    self->pollStatus();
+}
+
+QCoro::Task<> ColorLutActions::runPoll(QPointer<ColorLutActions> self)
+{
+    const QString base = self->m_base;
+    auto ask = queryLut3dStatus(self->nor(), base);
+    const Lut3dStatus status = co_await std::move(ask);
+    if (!self)
+        co_return;
+    if (status.valid)
+        self->setActiveLut(status.active);
+    emit self->actionFinished();
+}
+
+} // namespace velto

@@ -1,0 +1,138 @@
+#include "app/color/color_lut_requests.h"
+
+#include "app/color/cube_lut.h"
+#include "app/color/lut3d_blob.h"
+#include "app/storage/flash_map.h"
+#include "app/storage/nor_failure.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <cmath>
+#include <exception>
+
+namespace velto {
+namespace {
+
+constexpr std::array<const char*, 7> kZoneKeys{
+    "shift_x", "shift_y", "lift", "contrast", "saturation", "level", "blend"};
+constexpr std::array<const char*, 3> kZones{"shadows", "midtones", "highlights"};
+
+QString under(const QString& base, const QString& key)
+{
+    return base + QLatin1Char('/') + key;
+}
+
+QCoro::Task<> uploadSteps(NorClient nor, QString base, QByteArray blob)
+{
+    const OscArgs erase{qint64(lut::kLut3dBlobSize), qint64(flash::kLut3dAddress)};
+    co_await nor.call(NorClient::kEraseAddress, erase, kLut3dTimeout);
+    co_await nor.writeBlob(flash::kLut3dAddress, blob);
+    const OscArgs none;
+    co_await nor.call(under(base, QStringLiteral("lut3d/apply")), none, kLut3dTimeout);
+}
+
+} // namespace
+
+QString colorBase(int sendNumber)
+{
+    return QStringLiteral("/send/%1/color").arg(sendNumber);
+}
+
+QString lutNameForFile(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    name.remove(QStringLiteral(".cube"), Qt::CaseSensitive);
+    return name;
+}
+
+Lut3dUploadResult prepareLut3dUpload(QByteArrayView bytes, const QString& path)
+{
+    auto parsed = lut::CubeLut::parse(bytes);
+    if (!parsed.ok())
+        return {std::nullopt, parsed.message};
+    Lut3dUpload upload;
+    upload.name = lutNameForFile(path);
+    upload.sourceSize = parsed.lut->size();
+    upload.blob = lut::packLut3dBlob(*parsed.lut, upload.name);
+    return {std::move(upload), {}};
+}
+
+QCoro::Task<double> queryColorValue(NorClient nor, QString address)
+{
+    const OscArgs reply = co_await nor.call(address, OscArgs());
+    // A non-finite value would reach the cube and the file.
+    if (!reply.isEmpty() && reply.first().isNumber() && std::isfinite(reply.first().toReal()))
+        co_return reply.first().toReal();
+    co_return 0.5;
+}
+
+QCoro::Task<std::vector<double>> queryCurvePoints(NorClient nor, QString address)
+{
+    const OscArgs reply = co_await nor.call(address, OscArgs());
+    std::vector<double> values;
+    const qsizetype pairs = reply.size() / 2;
+    values.reserve(std::size_t(pairs) * 2);
+    for (qsizetype i = 0; i < pairs * 2; ++i) {
+        if (!reply[i].isNumber())
+            throw NorError(QStringLiteral("bad curve from %1: %2").arg(address, NorClient::printed(reply)));
+        values.push_back(reply[i].toReal());
+    }
+    co_return values;
+}
+
+QCoro::Task<lut::GradeZone> queryGradeZone(NorClient nor, QString base, QString zone)
+{
+    std::array<double, kZoneKeys.size()> v{};
+    for (std::size_t i = 0; i < kZoneKeys.size(); ++i) {
+        const QString address = base + QStringLiteral("/grade/") + zone + QLatin1Char('/') + QLatin1String(kZoneKeys[i]);
+        v[i] = co_await queryColorValue(nor, address);
+    }
+    co_return lut::GradeZone{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+}
+
+QCoro::Task<lut::ColorPageValues> readColorPage(NorClient nor, QString base, bool withZones)
+{
+    lut::ColorPageValues page;
+    page.knobs.brightness = co_await queryColorValue(nor, under(base, QStringLiteral("brightness")));
+    page.knobs.contrast = co_await queryColorValue(nor, under(base, QStringLiteral("contrast")));
+    page.knobs.saturation = co_await queryColorValue(nor, under(base, QStringLiteral("saturation")));
+    page.knobs.hue = co_await queryColorValue(nor, under(base, QStringLiteral("hue")));
+    page.red = co_await queryCurvePoints(nor, under(base, QStringLiteral("lut/R")));
+    page.green = co_await queryCurvePoints(nor, under(base, QStringLiteral("lut/G")));
+    page.blue = co_await queryCurvePoints(nor, under(base, QStringLiteral("lut/B")));
+    if (withZones) {
+        for (std::size_t z = 0; z < kZones.size(); ++z)
+            page.zones[z] = co_await queryGradeZone(nor, base, QLatin1String(kZones[z]));
+    }
+    co_return page;
+}
+
+QCoro::Task<> writeLut3d(NorClient nor, QString base, QByteArray blob)
+{
+    // Erase, write and apply hold the flash queue together, so no other
+    // flash job lands between them.
+    auto job = [base = std::move(base), blob = std::move(blob)](NorClient& held) {
+        return uploadSteps(held, base, blob);
+    };
+    auto upload = nor.exclusive(std::move(job));
+    co_await std::move(upload);
+}
+
+QCoro::Task<Lut3dStatus> queryLut3dStatus(NorClient nor, QString base)
+{
+    Lut3dStatus status;
+    try {
+        const OscArgs reply = co_await nor.call(under(base, QStringLiteral("lut3d/status")), OscArgs());
+        if (reply.size() >= 2 && reply[0].isInt() && reply[1].isString()) {
+            status.valid = true;
+            if (reply[0].toInt() != 0)
+                status.active = reply[1].toString();
+        }
+    } catch (const std::exception&) {
+        // The poll is quiet: the chip simply stays as it was.
+    }
+    co_return status;
+}
+
+} // namespace velto
