@@ -8,6 +8,8 @@
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/link/shared_objects.h"
+#include "app/send/shape_selection.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
@@ -23,9 +25,12 @@ struct SendDevice {
     AppRoot root{&network};
     // Grid tokens of a 1200-wide page (u = 12) above every card.
     GridProvider* page = new GridProvider(&root);
+    // What a Shape card hands to everything below it.
+    ShapeSelection* shapeSelection = new ShapeSelection(page);
 
     SendDevice()
     {
+        (new SharedObjects(page))->provide<ShapeSelection>(shapeSelection);
         page->setTokens(GridTokens(1200));
         root.setContent(page);
     }

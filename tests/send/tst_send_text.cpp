@@ -38,7 +38,7 @@ struct TextDevice : SendDevice {
         QCoreApplication::processEvents();
         return c;
     }
-    ShapeSelection* selection() { return SharedObjects::find<ShapeSelection>(&root); }
+    ShapeSelection* selection() { return shapeSelection; }
     FontCatalog* catalog() { return SharedObjects::find<FontCatalog>(&root); }
 
     // Pushes a value and waits until the registry holds it.

@@ -59,9 +59,12 @@ struct SpriteDevice {
     GridProvider* page = new GridProvider(&root);
     sim::SimSprites* sprites = sim::installSpriteHandlers(link.sim, link.flash);
     sim::SimSpriteCatalog* catalog = sim::installSpriteCatalogHandlers(link.sim, sprites);
+    // What a Shape card hands to everything below it.
+    ShapeSelection* shapeSelection = new ShapeSelection(page);
 
     SpriteDevice()
     {
+        (new SharedObjects(page))->provide<ShapeSelection>(shapeSelection);
         page->setTokens(GridTokens(1200));
         root.setContent(page);
     }
@@ -94,7 +97,7 @@ struct SpriteDevice {
         return link.drive([] { return RequestQueue::instance().isIdle(); }, 120s);
     }
 
-    ShapeSelection* selection() { return SharedObjects::find<ShapeSelection>(&root); }
+    ShapeSelection* selection() { return shapeSelection; }
 
     // Fake time in steps of 50 ms, with a moment for replies after each.
     void run(std::chrono::milliseconds total)
