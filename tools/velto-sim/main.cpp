@@ -2,6 +2,7 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/sim_flash.h"
 #include "tests/support/sim_firmware.h"
+#include "tests/support/sim_sources.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     sim.setVerbose(parser.isSet(verbose));
     velto::sim::installFlashHandlers(sim);
     velto::sim::installFirmwareHandlers(sim);
+    velto::sim::installSourceHandlers(sim);
     if (!sim.start(quint16(p), address)) {
         std::fprintf(stderr, "velto-sim: cannot listen on %s:%u\n", qPrintable(address.toString()), p);
         return 1;
