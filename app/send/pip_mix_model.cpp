@@ -134,9 +134,17 @@ PipMixModel::Resend PipMixModel::setMix(double weight, bool inGroup)
 {
     const double w = std::isfinite(weight) ? std::clamp(weight, 0.0, 1.0) : m_weight;
     const bool membershipChanged = inGroup != m_inGroup;
-    const bool weightChanged = std::abs(w - m_weight) > kEpsilon;
+    // Measured from the weight the device last got, not from the previous
+    // configuration: steps below the tolerance still add up, so a fade
+    // whose last step is tiny leaves the device at its end value.
+    // An end of the crossfade (0 or 1) goes out however close the last
+    // step came to it, so the device ends where the page shows it.
+    const bool atEnd = (w == 0.0 || w == 1.0) && w != m_sentWeight;
+    const bool weightChanged = atEnd || std::abs(w - m_sentWeight) > kEpsilon;
     m_inGroup = inGroup;
     m_weight = w;
+    if (membershipChanged || weightChanged)
+        m_sentWeight = w;
     if (membershipChanged)
         return Resend::all;
     return weightChanged ? Resend::alphaOnly : Resend::nothing;

@@ -29,7 +29,7 @@ public:
 
     PipMixModel() = default;
     // The mixer's first configuration, taken without sending.
-    PipMixModel(double weight, bool inGroup) : m_weight(weight), m_inGroup(inGroup) {}
+    PipMixModel(double weight, bool inGroup) : m_weight(weight), m_sentWeight(weight), m_inGroup(inGroup) {}
 
     double weight() const { return m_weight; }
     bool inGroup() const { return m_inGroup; }
@@ -54,7 +54,11 @@ public:
     bool setCKey(double v);
     bool setKeyReverse(bool on);
 
-    // What the mixer hands the pair. Gives what to send.
+    // The weight in force went out with a send.
+    void markSent() { m_sentWeight = m_weight; }
+
+    // What the mixer hands the pair. Gives what to send; a weight counts as
+    // changed once it is more than 1e-4 from the one last sent.
     enum class Resend { nothing, alphaOnly, all };
     Resend setMix(double weight, bool inGroup);
 
@@ -68,6 +72,7 @@ public:
 
 private:
     double m_weight = 1.0;
+    double m_sentWeight = 1.0;
     bool m_inGroup = false;
     int m_lastBlend = 0;
     double m_lastAlpha = 0;

@@ -221,6 +221,7 @@ void SendOverlayCompactControls::send(const QList<PipMixModel::Message>& message
 {
     // Each echo runs this block's own listeners before the next message.
     const QPointer<SendOverlayCompactControls> alive(this);
+    m_model.markSent();
     for (const auto& m : messages) {
         if (!alive)
             return;

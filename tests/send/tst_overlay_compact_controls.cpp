@@ -146,6 +146,13 @@ void TestOverlayCompactControls::sequences_data()
         << 0.75 << true << "" << "mix 0.7 in" << QStringList{"enabled T", "alpha f 0.7"} << false;
     QTest::newRow("weight 0.75 to 0.74995: nothing")
         << 0.75 << true << "" << "mix 0.74995 in" << QStringList{} << false;
+    QTest::newRow("steps below 1e-4 add up: 0.75, 0.74995, 0.74985")
+        << 0.75 << true << "mix 0.74995 in" << "mix 0.74985 in" << QStringList{"enabled T", "alpha f 0.74985"}
+        << false;
+    QTest::newRow("the end of a fade goes out: 0.99995 to 1")
+        << 0.5 << true << "mix 0.99995 in" << "mix 1 in" << QStringList{"enabled T", "alpha f 1"} << false;
+    QTest::newRow("the end of a fade goes out: 0.00005 to 0")
+        << 0.5 << true << "mix 0.00005 in" << "mix 0 in" << QStringList{"enabled F", "alpha f 0"} << false;
     QTest::newRow("same configuration again: nothing")
         << 0.75 << true << "" << "mix 0.75 in" << QStringList{} << false;
     QTest::newRow("outside a group a weight change sends the own alpha")
