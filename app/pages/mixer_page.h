@@ -1,13 +1,35 @@
 #pragma once
 
-#include "app/controls/layout/placeholder_page.h"
+#include "app/controls/layout/grid_provider.h"
+
+class QScrollArea;
 
 namespace velto {
 
-class MixerPage : public PlaceholderPage {
+class LabeledCard;
+class MixerMatrix;
+
+// The Mixer page: one card "Mixer" holding the matrix of the three sends by
+// their four layers. The diagonal cells choose each send's source; the
+// others hold the picture-in-picture controls of a layer over the send,
+// which reach the device whenever a cell's weight or group changes. The
+// grid unit follows the page's width; the page scrolls vertically.
+class MixerPage : public GridProvider {
     Q_OBJECT
 public:
     explicit MixerPage(QWidget* parent = nullptr);
+
+    MixerMatrix* matrix() const { return m_matrix; }
+    LabeledCard* card() const { return m_card; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QScrollArea* m_scroll;
+    MixerMatrix* m_matrix;
+    LabeledCard* m_card;
 };
 
 } // namespace velto

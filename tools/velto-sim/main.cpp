@@ -4,6 +4,7 @@
 #include "tests/support/sim_device_settings.h"
 #include "tests/support/sim_diagnostics.h"
 #include "tests/support/sim_firmware.h"
+#include "tests/support/sim_sources.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     velto::sim::installDeviceSettingsHandlers(sim);
     velto::sim::installDiagnosticsHandlers(sim)->setText(
         QByteArrayLiteral("\x1B[1;36mvelto-sim\x1B[0m  \x1B[32m[ ok ]\x1B[0m simulated device\r\n"));
+    velto::sim::installSourceHandlers(sim);
     if (!sim.start(quint16(p), address)) {
         std::fprintf(stderr, "velto-sim: cannot listen on %s:%u\n", qPrintable(address.toString()), p);
         return 1;
