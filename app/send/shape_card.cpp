@@ -8,13 +8,16 @@
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/link/shared_objects.h"
+#include "app/send/color_field_panel.h"
 #include "app/send/linkable_knob_pair.h"
 #include "app/send/rotation_warning_icon.h"
 #include "app/send/send_builders.h"
+#include "app/send/send_text.h"
+#include "app/send/shape_canvas.h"
+#include "app/send/sprite_panel.h"
 #include "app/send/warp_panels.h"
 
 #include <QFontMetricsF>
-#include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -166,24 +169,6 @@ void followWidth(QWidget* w)
     w->setSizePolicy(policy);
 }
 
-// A place for a panel another part of the program supplies.
-QFrame* slotFrame(const QString& name)
-{
-    auto* frame = new QFrame;
-    frame->setObjectName(name);
-    frame->setFrameShape(QFrame::NoFrame);
-    return frame;
-}
-
-// Where the canvas goes: a plain dark frame until it is there.
-QFrame* canvasFrame()
-{
-    QFrame* frame = slotFrame(QStringLiteral("shapeCanvasSlot"));
-    frame->setStyleSheet(QStringLiteral("QFrame#shapeCanvasSlot { background: #1A1A1C; border: 1px solid #3A3A3E; "
-                                        "border-radius: 6px; }"));
-    return frame;
-}
-
 KnobSlot* realKnob(const QString& label, const QString& key, double max, double initial, const QString& format,
                    std::vector<double> snapPoints, double threshold)
 {
@@ -265,7 +250,7 @@ Shape::Shape(int send, QWidget* parent)
     , m_send(send)
     , m_selection(new ShapeSelection(this))
     , m_tabLabels(tabLabelsFor(send))
-    , m_canvasSlot(canvasFrame())
+    , m_canvas(new ShapeCanvas(send, canvasModeOf(m_tabLabels.value(0))))
 {
     // The canvas, the text panel and the sprite panel below find this
     // card's selection; everything else still comes from the root.
@@ -282,7 +267,7 @@ Shape::Shape(int send, QWidget* parent)
     tabsLayout->addWidget(m_bodyHost, 1);
 
     m_row = new GridRow(true);
-    m_row->addCell(m_canvasSlot, 6);
+    m_row->addCell(m_canvas, 6);
     m_row->addCell(tabs, 6);
     followWidth(m_row);
     auto* layout = new QVBoxLayout(this);
@@ -319,6 +304,17 @@ QString Shape::canvasModeFor(const QString& tabLabel)
     return QStringLiteral("transform");
 }
 
+ShapeCanvasMode Shape::canvasModeOf(const QString& tabLabel)
+{
+    if (tabLabel == QLatin1String("Text"))
+        return ShapeCanvasMode::text;
+    if (tabLabel == QLatin1String("Sprites"))
+        return ShapeCanvasMode::sprites;
+    if (tabLabel == QLatin1String("Color Field"))
+        return ShapeCanvasMode::colorField;
+    return ShapeCanvasMode::transform;
+}
+
 void Shape::selectTab(int index)
 {
     if (index < 0 || index >= m_tabLabels.size())
@@ -339,10 +335,10 @@ QWidget* Shape::buildBody(const QString& label)
     if (label == QLatin1String("Warp"))
         return warpColumn();
     if (label == QLatin1String("Text"))
-        return slotFrame(QStringLiteral("sendTextSlot"));
+        return new SendText;
     if (label == QLatin1String("Sprites"))
-        return slotFrame(QStringLiteral("spritePanelSlot"));
-    return slotFrame(QStringLiteral("colorFieldSlot"));
+        return new SpritePanel;
+    return new ColorFieldPanel;
 }
 
 void Shape::showSelectedTab()
@@ -351,7 +347,7 @@ void Shape::showSelectedTab()
     m_body = buildBody(selectedLabel());
     followWidth(m_body);
     static_cast<QVBoxLayout*>(m_bodyHost->layout())->insertWidget(0, m_body);
-    m_canvasSlot->setProperty("canvasMode", canvasMode());
+    m_canvas->setMode(canvasModeOf(selectedLabel()));
     m_tabBar->update();
     GridProvider::notifyDependants(m_bodyHost);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/send/shape_canvas_state.h"
 #include "app/send/shape_selection.h"
 
 #include <QStringList>
@@ -7,11 +8,11 @@
 
 #include <optional>
 
-class QFrame;
 
 namespace velto {
 
 class GridRow;
+class ShapeCanvas;
 
 // The body of a send's "Shape" card: the shape canvas on the left half and
 // the tabbed controls on the right ("Transform", "Text", "Sprites"; send 1
@@ -34,6 +35,7 @@ public:
     // The canvas mode a tab label stands for: "transform", "text",
     // "sprites" or "colorField".
     [[nodiscard]] static QString canvasModeFor(const QString& tabLabel);
+    [[nodiscard]] static ShapeCanvasMode canvasModeOf(const QString& tabLabel);
 
     const QStringList& tabLabels() const { return m_tabLabels; }
     int selectedTab() const { return m_selectedTab; }
@@ -46,9 +48,8 @@ public:
     QWidget* tabBody() const { return m_body; }
     // The tab chips.
     QWidget* tabBar() const { return m_tabBar; }
-    // Where the shape canvas goes: an empty frame for now, told the canvas
-    // mode through its "canvasMode" property.
-    QFrame* canvasSlot() const { return m_canvasSlot; }
+    // The shape canvas, in the mode of the shown tab.
+    ShapeCanvas* canvas() const { return m_canvas; }
 
 signals:
     void tabChanged(int index);
@@ -64,7 +65,7 @@ private:
     int m_selectedTab = 0;
     ShapeSel m_lastSeenSel = ShapeSel::none;
     int m_lastSeenIndex = 0;
-    QFrame* m_canvasSlot;
+    ShapeCanvas* m_canvas;
     GridRow* m_row = nullptr;
     QWidget* m_tabBar;
     QWidget* m_bodyHost;

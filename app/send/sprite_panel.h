@@ -2,6 +2,8 @@
 
 #include "app/link/osc_listener.h"
 #include "app/link/osc_types.h"
+#include "app/send/sprite_palette.h"
+#include "app/send/sprite_palette_dialog.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -21,8 +23,6 @@ class CardColumn;
 class GridRow;
 class NetworkTimer;
 class OscAddressMixin;
-class PaletteEntryDialog;
-class PaletteStrip;
 class Panel;
 class RegionChip;
 class RotaryKnob;

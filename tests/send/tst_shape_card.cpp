@@ -7,6 +7,7 @@
 #include "app/send/linkable_knob_pair.h"
 #include "app/send/rotation_warning_icon.h"
 #include "app/send/shape_card.h"
+#include "app/send/shape_canvas.h"
 #include "tests/send/send_fixture.h"
 
 #include <QFrame>
@@ -121,7 +122,7 @@ void TestShapeCard::tabs()
         QCOMPARE(card->selectedLabel(), labels[i]);
         QCOMPARE(card->tabBody()->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
                  1);
-        QCOMPARE(card->canvasSlot()->property("canvasMode").toString(), Shape::canvasModeFor(labels[i]));
+        QCOMPARE(card->canvas()->mode(), Shape::canvasModeOf(labels[i]));
     }
     QCOMPARE(Shape::canvasModeFor(QStringLiteral("Warp")), QStringLiteral("transform"));
     QCOMPARE(Shape::canvasModeFor(QStringLiteral("Color Field")), QStringLiteral("colorField"));
@@ -178,9 +179,9 @@ void TestShapeCard::eachCardOwnsItsSelection()
     auto* first = device.place(new Shape(1), {QStringLiteral("send/1")});
     auto* second = device.place(new Shape(2), {QStringLiteral("send/2")});
     QVERIFY(first->selection() != second->selection());
-    QCOMPARE(SharedObjects::find<ShapeSelection>(first->canvasSlot()), first->selection());
+    QCOMPARE(SharedObjects::find<ShapeSelection>(first->canvas()), first->selection());
     QCOMPARE(SharedObjects::find<ShapeSelection>(second->tabBody()), second->selection());
-    QCOMPARE(SharedObjects::find<Network>(second->canvasSlot()), &device.network);
+    QCOMPARE(SharedObjects::find<Network>(second->canvas()), &device.network);
     QCOMPARE(SharedObjects::find<ShapeSelection>(&device.root), nullptr);
 
     second->selection()->select(ShapeSel::text, 1);
