@@ -1,5 +1,6 @@
 #include "app/pages/send_page.h"
 
+#include "app/color/color_lut_actions.h"
 #include "app/color/send_color.h"
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/layout/grid_row.h"
@@ -7,17 +8,18 @@
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/send/color_field_editor.h"
-#include "app/send/color_field_panel.h"
 #include "app/send/rect_copy_panel.h"
 #include "app/send/send3_rotation_overlay.h"
+#include "app/send/send_glitch.h"
+#include "app/send/send_source_selector.h"
 #include "app/send/send_texture.h"
-#include "app/send/warp_panels.h"
+#include "app/send/shape_card.h"
 #include "app/system/dac_layouts.h"
 #include "app/system/dac_parameters.h"
 
 #include <QFrame>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -57,20 +59,6 @@ public:
     QSize minimumSize() const override { return {2 * pad(), 2 * pad()}; }
 };
 
-// An empty place for what another part of the page supplies.
-QFrame* slotFrame(const QString& name)
-{
-    auto* frame = new QFrame;
-    frame->setObjectName(name);
-    frame->setFrameShape(QFrame::NoFrame);
-    auto* l = new QVBoxLayout(frame);
-    l->setContentsMargins(0, 0, 0, 0);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    frame->setSizePolicy(policy);
-    return frame;
-}
-
 QWidget* fullRow(QWidget* child)
 {
     return new GridRow({{child, 12}}, true);
@@ -95,16 +83,16 @@ SendPage::SendPage(int sendNumber, QWidget* parent)
     setObjectName(QStringLiteral("SendPage%1").arg(sendNumber));
     registerLegacyAddresses();
 
-    m_inputSlot = slotFrame(QStringLiteral("inputSourceSlot"));
-    m_inputCard = new LabeledCard(QStringLiteral("Input Source"), m_inputSlot,
+    m_source = new SendSourceSelector(sendNumber);
+    m_inputCard = new LabeledCard(QStringLiteral("Input Source"), m_source,
                                   {.borderColor = QColor(255, 255, 255, 128)});
     m_shapeCard = new LabeledCard(QStringLiteral("Shape"), buildShapeBody(), {.snapshotPath = QStringLiteral("shape")});
     const bool grading = sendNumber == 1;
     m_color = new SendColor(grading, grading ? std::optional<QString>(QStringLiteral("/send/1/color/grade"))
                                              : std::nullopt);
-    m_lutSlot = slotFrame(QStringLiteral("colorLutActionsSlot"));
+    m_lutActions = new ColorLutActions(sendNumber);
     m_colorCard = new LabeledCard(QStringLiteral("Color"), m_color,
-                                  {.trailing = m_lutSlot, .snapshotPath = QStringLiteral("color")});
+                                  {.trailing = m_lutActions, .snapshotPath = QStringLiteral("color")});
     m_textureCard = new LabeledCard(QStringLiteral("Texture"), buildTextureBody(),
                                     {.snapshotPath = QStringLiteral("texture"), .onReset = [this] {
                                          if (m_glitchReset)
@@ -147,31 +135,24 @@ SendPage::SendPage(int sendNumber, QWidget* parent)
 
 QWidget* SendPage::buildShapeBody()
 {
-    m_shapeSlot = slotFrame(QStringLiteral("shapeSlot"));
-    if (m_sendNumber != 1)
-        return m_shapeSlot;
-    m_fieldPanel = new ColorFieldPanel;
-    m_fieldEditor = new ColorFieldEditor;
-    auto* fieldRow = new GridRow(true);
-    fieldRow->addCell(m_fieldPanel, 5);
-    fieldRow->addCell(m_fieldEditor, 7);
-    auto* warp = new GridRow(true);
-    warp->addCell(new WarpAffinePanel, 3);
-    warp->addCell(new WarpLutPanel, 3);
-    warp->addCell(new WarpAnimationPanel, 6);
-    return columnOf({{m_shapeSlot, {}},
-                     {new Panel(fieldRow, {.title = QStringLiteral("Color Field")}), kCardGap},
-                     {warp, kCardGap}});
+    m_shape = new Shape(m_sendNumber);
+    return m_shape;
 }
 
 QWidget* SendPage::buildTextureBody()
 {
     m_texture = new SendTexture;
-    m_glitchSlot = slotFrame(QStringLiteral("glitchSlot"));
+    m_glitch = new SendGlitch;
+    // The reset follows the card: once it has gone, the hook does nothing.
+    QPointer<SendGlitch> glitch(m_glitch);
+    m_glitchReset = [glitch] {
+        if (glitch)
+            glitch->reset();
+    };
     if (m_sendNumber != 1)
-        return columnOf({{m_texture, {}}, {m_glitchSlot, kCardGap}});
+        return columnOf({{m_texture, {}}, {m_glitch, kCardGap}});
     auto* rectCopy = fullRow(new Panel(new RectCopyPanel, {.title = QStringLiteral("Rect Copy")}));
-    return columnOf({{m_texture, {}}, {m_glitchSlot, kCardGap}, {rectCopy, kCardGap}});
+    return columnOf({{m_texture, {}}, {m_glitch, kCardGap}, {rectCopy, kCardGap}});
 }
 
 void SendPage::registerLegacyAddresses()

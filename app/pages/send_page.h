@@ -4,25 +4,26 @@
 
 #include <functional>
 
-class QFrame;
 class QScrollArea;
 
 namespace velto {
 
-class ColorFieldEditor;
-class ColorFieldPanel;
+class ColorLutActions;
 class DacParameters;
 class LabeledCard;
 class OscPathSegment;
 class Send3RotationOverlay;
 class SendColor;
+class SendGlitch;
+class SendSourceSelector;
 class SendTexture;
+class Shape;
 
 // The page of one send (1, 2 or 3): a scrolling column of the cards "Input
 // Source", "Shape", "Color", "Texture" and "DAC". The first four bind below
 // "send/<n>", the DAC card below "dac/<n>". The grid unit follows the
 // page's width. On send 3 a layer over the page shuts it while send 1 is
-// rotated. Cards that other parts supply have empty places here.
+// rotated.
 class SendPage : public GridProvider {
     Q_OBJECT
 public:
@@ -40,29 +41,18 @@ public:
     LabeledCard* textureCard() const { return m_textureCard; }
     LabeledCard* dacCard() const { return m_dacCard; }
 
-    // The body of "Input Source": the source selector and its
-    // picture-in-picture controls.
-    QFrame* inputSourceSlot() const { return m_inputSlot; }
-    // The body of "Shape": the shape canvas and its tabs.
-    QFrame* shapeSlot() const { return m_shapeSlot; }
-    // The header of "Color", right of the title: the 3D LUT actions.
-    QFrame* colorLutActionsSlot() const { return m_lutSlot; }
-    // In "Texture", between the texture stage and "Rect Copy": the glitch
-    // registers.
-    QFrame* glitchSlot() const { return m_glitchSlot; }
-
+    SendSourceSelector* sourceSelector() const { return m_source; }
+    Shape* shape() const { return m_shape; }
+    ColorLutActions* lutActions() const { return m_lutActions; }
+    SendGlitch* glitch() const { return m_glitch; }
     SendColor* sendColor() const { return m_color; }
     SendTexture* sendTexture() const { return m_texture; }
     DacParameters* dacParameters() const { return m_dac; }
-    // Send 1 only, else null: the colour field's parameters and its frame,
-    // the parts of the Shape card's "Color Field" tab that exist so far.
-    ColorFieldPanel* colorFieldPanel() const { return m_fieldPanel; }
-    ColorFieldEditor* colorFieldEditor() const { return m_fieldEditor; }
     // Send 3 only, else null.
     Send3RotationOverlay* rotationOverlay() const { return m_overlay; }
 
-    // What "Reset to defaults" of "Texture" also resets: the glitch card's
-    // own reset, once that card is in its place.
+    // What "Reset to defaults" of "Texture" also resets; the glitch card's
+    // own reset unless replaced.
     void setGlitchReset(std::function<void()> reset) { m_glitchReset = std::move(reset); }
 
 protected:
@@ -83,15 +73,13 @@ private:
     LabeledCard* m_colorCard = nullptr;
     LabeledCard* m_textureCard = nullptr;
     LabeledCard* m_dacCard = nullptr;
-    QFrame* m_inputSlot = nullptr;
-    QFrame* m_shapeSlot = nullptr;
-    QFrame* m_lutSlot = nullptr;
-    QFrame* m_glitchSlot = nullptr;
+    SendSourceSelector* m_source = nullptr;
+    Shape* m_shape = nullptr;
+    ColorLutActions* m_lutActions = nullptr;
+    SendGlitch* m_glitch = nullptr;
     SendColor* m_color = nullptr;
     SendTexture* m_texture = nullptr;
     DacParameters* m_dac = nullptr;
-    ColorFieldPanel* m_fieldPanel = nullptr;
-    ColorFieldEditor* m_fieldEditor = nullptr;
     Send3RotationOverlay* m_overlay = nullptr;
     std::function<void()> m_glitchReset;
 };

@@ -1,6 +1,7 @@
 // The send pages against the device simulator over UDP on loopback: the
 // cards and their paths, the legacy addresses, the texture reset, and send
 // 3's rotation interlock with its queries.
+#include "app/color/color_lut_actions.h"
 #include "app/color/send_color.h"
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/knob/osc_rotary_knob.h"
@@ -8,7 +9,10 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/pages/send_page.h"
-#include "app/send/color_field_editor.h"
+#include "app/send/osc_text_field.h"
+#include "app/send/send_glitch.h"
+#include "app/send/send_source_selector.h"
+#include "app/send/shape_card.h"
 #include "app/send/rect_copy_panel.h"
 #include "app/send/send3_rotation_overlay.h"
 #include "app/system/dac_parameters.h"
@@ -108,12 +112,13 @@ void TestSendPage::cardsOfEachSend()
     QCOMPARE(page.sendColor()->gradeBase(),
              grading ? std::optional<QString>(QStringLiteral("/send/1/color/grade")) : std::nullopt);
     QCOMPARE(page.rotationOverlay() != nullptr, overlay);
-    QCOMPARE(page.colorFieldEditor() != nullptr, send == 1);
+    QCOMPARE(page.shape()->tabLabels().contains(QStringLiteral("Color Field")), send == 1);
     QVERIFY(page.inputSourceCard()->options().borderColor.has_value());
     QCOMPARE(page.inputSourceCard()->options().borderColor->alphaF(), 128 / 255.0f);
-    // The places the other cards go into.
-    QVERIFY(page.inputSourceSlot() && page.shapeSlot() && page.colorLutActionsSlot() && page.glitchSlot());
-    QCOMPARE(page.colorCard()->options().trailing, page.colorLutActionsSlot());
+    QCOMPARE(page.inputSourceCard()->findChildren<SendSourceSelector*>().size(), 1);
+    QCOMPARE(page.shapeCard()->findChildren<Shape*>().size(), 1);
+    QCOMPARE(page.textureCard()->findChildren<SendGlitch*>().size(), 1);
+    QCOMPARE(page.colorCard()->options().trailing, page.lutActions());
     QCOMPARE(page.dacCard()->resolveSnapPath(), QString());
     QCOMPARE(page.inputSourceCard()->resolveSnapPath(), QString());
 }
@@ -127,7 +132,8 @@ void TestSendPage::pathsOfTheCards_data()
     QTest::newRow("colour knob on send 2") << 2 << "/send/2/color/brightness" << "knob";
     QTest::newRow("DAC register on send 3") << 3 << "/dac/3/dtg1/spec_a" << "knob";
     QTest::newRow("rect copy on send 1, outside texture") << 1 << "/send/1/glitch/gac/size" << "knob";
-    QTest::newRow("colour field on send 1") << 1 << "/send/1/color/field/bias" << "knob";
+    QTest::newRow("colour field on send 1, its Shape tab") << 1 << "/send/1/color/field/bias" << "Color Field";
+    QTest::newRow("text on send 2, its Shape tab") << 2 << "/send/2/text/region/1/string" << "Text";
     QTest::newRow("snapshot of Shape") << 2 << "/send/2/shape" << "shape";
     QTest::newRow("snapshot of Color") << 1 << "/send/1/color" << "color";
     QTest::newRow("snapshot of Texture") << 3 << "/send/3/texture" << "texture";
@@ -142,6 +148,11 @@ void TestSendPage::pathsOfTheCards()
     auto* page = new SendPage(send);
     device.root.setContent(page);
     OscAddressMixin::bindTree(page);
+    if (page->shape()->tabLabels().contains(kind)) {
+        page->shape()->selectTab(int(page->shape()->tabLabels().indexOf(kind)));
+        QVERIFY2(boundOn<OscRotaryKnob>(page, address) || boundOn<OscTextField>(page, address), qPrintable(address));
+        return;
+    }
     if (kind == QLatin1String("knob")) {
         QVERIFY2(boundOn<OscRotaryKnob>(page, address), qPrintable(address));
         // Nothing of the DAC binds below the send's path.
@@ -183,6 +194,13 @@ void TestSendPage::textureResetRunsTheGlitchReset()
     auto* page = new SendPage(2);
     device.root.setContent(page);
     OscAddressMixin::bindTree(page);
+    // The page's own glitch card resets with the Texture card.
+    page->textureCard()->resetPreset();
+    QTRY_COMPARE(device.sim.receivedOn(QStringLiteral("/send/2/glitch/reset")).size(), 1);
+    QTRY_COMPARE(device.sim.receivedOn(QStringLiteral("/poster/enable")).size(), 1);
+    QTRY_COMPARE(device.sim.receivedOn(QStringLiteral("/assets/presets/reset")).size(), 1);
+    device.sim.clearReceived();
+
     int glitchResets = 0;
     int resetsSentBefore = -1;
     page->setGlitchReset([&] {
@@ -195,7 +213,7 @@ void TestSendPage::textureResetRunsTheGlitchReset()
     const auto reset = device.sim.receivedOn(QStringLiteral("/assets/presets/reset")).first();
     QCOMPARE(reset.args.first().toString(), QStringLiteral("/send/2/texture"));
     Q_UNUSED(resetsSentBefore);
-    // Without a glitch card, only the preset reset happens.
+    // Without a glitch reset, only the preset reset happens.
     page->setGlitchReset({});
     page->textureCard()->resetPreset();
     QTRY_COMPARE(device.sim.receivedOn(QStringLiteral("/assets/presets/reset")).size(), 2);
