@@ -69,8 +69,11 @@ struct SendDevice {
 template <class T>
 T* controlOn(const QWidget* root, const QString& address)
 {
-    for (T* c : root->findChildren<T*>()) {
-        if (c->binding()->oscAddress() == address)
+    // findChildren matches by meta-object, and a class template such as
+    // OscDropdown<int> has none of its own: check the real type too.
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        T* c = dynamic_cast<T*>(w);
+        if (c && c->binding()->oscAddress() == address)
             return c;
     }
     return nullptr;
