@@ -1,7 +1,6 @@
 #include "app/send/color_field_inspector.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/send/color_field_painter.h"
 #include "app/send/color_field_state.h"
 
 #include <QHBoxLayout>
@@ -24,6 +23,13 @@ constexpr int kLabelHeight = 14;
 constexpr int kPad = 10;
 constexpr int kTitleWidth = 64;
 constexpr int kDeleteSide = 28;
+
+// The shown colour of a point, as the canvas draws it.
+QColor pointColor(const ColorFieldPoint& point)
+{
+    const double h = std::fmod(std::fmod(point.hue(), 360.0) + 360.0, 360.0);
+    return QColor::fromHsvF(float(h / 360.0), 0.85f, 1.0f);
+}
 
 QFont smallFont(bool bold)
 {
@@ -298,7 +304,7 @@ void ColorFieldInspector::paintEvent(QPaintEvent*)
         return;
     const QRectF swatch(kPad, (height() - kSwatch) / 2.0, kSwatch, kSwatch);
     p.setPen(Qt::NoPen);
-    p.setBrush(colorFieldPointColor(*point));
+    p.setBrush(pointColor(*point));
     p.drawRoundedRect(swatch, 3, 3);
     p.setPen(Qt::white);
     p.setFont(smallFont(true));
