@@ -17,6 +17,7 @@ namespace {
 const QColor kAccent(0xF0, 0xB8, 0x30);
 const QColor kDark(0x1E, 0x1E, 0x20);
 const QColor kGrey(0x9A, 0x9A, 0xA0);
+const QColor kCaption(0x8A, 0x8A, 0x92);
 constexpr int kSwatch = 14;
 constexpr int kSliderHeight = 22;
 constexpr int kLabelHeight = 14;
@@ -104,7 +105,7 @@ void ColorFieldButton::paintEvent(QPaintEvent*)
         p.setPen(m_current ? kDark : kGrey);
     } else {
         p.setFont(smallFont(false));
-        p.setPen(isDown() ? Qt::white : kGrey);
+        p.setPen(isDown() ? Qt::white : kCaption);
     }
     p.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -209,6 +210,8 @@ ColorFieldHeader::ColorFieldHeader(ColorFieldState* state, QWidget* parent)
     row->addStretch(1);
     row->addWidget(m_falloff);
     row->addWidget(m_fill);
+    m_clearGap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addItem(m_clearGap);
     row->addWidget(m_clear);
     connect(m_falloff, &QAbstractButton::clicked, this, [this] { m_state->setMode(ColorFieldMode::falloff); });
     connect(m_fill, &QAbstractButton::clicked, this, [this] { m_state->setMode(ColorFieldMode::fill); });
@@ -221,7 +224,18 @@ void ColorFieldHeader::refresh()
 {
     m_falloff->setCurrent(m_state->model().mode() == ColorFieldMode::falloff);
     m_fill->setCurrent(m_state->model().mode() == ColorFieldMode::fill);
-    m_clear->setVisible(!m_state->model().points().empty());
+    const bool points = !m_state->model().points().empty();
+    m_clear->setVisible(points);
+    // The gap goes with "Clear", so the mode buttons keep the right end.
+    m_clearGap->changeSize(points ? std::max(0, m_gap - layout()->spacing()) : 0, 0, QSizePolicy::Fixed,
+                           QSizePolicy::Minimum);
+    layout()->invalidate();
+}
+
+void ColorFieldHeader::setClearGap(int gap)
+{
+    m_gap = gap;
+    refresh();
 }
 
 ColorFieldInspector::ColorFieldInspector(ColorFieldState* state, QWidget* parent)

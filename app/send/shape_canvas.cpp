@@ -251,6 +251,8 @@ void ShapeCanvas::applyTokens()
     m_hint->setStyle(tokens.textCaption().withColor(QColor::fromRgba(kHintColour)));
     static_cast<NeumorphicInset*>(m_inset)->setInnerSpace(QMarginsF(u / 2, u / 2, u / 2, u / 2));
     static_cast<QHBoxLayout*>(m_tools->layout())->setSpacing(int(std::round(0.5 * u)));
+    if (m_fieldHeader)
+        m_fieldHeader->setClearGap(int(std::round(u)));
     refreshHeader();
 }
 
