@@ -1,7 +1,6 @@
 #include "app/send/color_field_inspector.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/send/color_field_painter.h"
 #include "app/send/color_field_state.h"
 
 #include <QHBoxLayout>
@@ -18,12 +17,20 @@ namespace {
 const QColor kAccent(0xF0, 0xB8, 0x30);
 const QColor kDark(0x1E, 0x1E, 0x20);
 const QColor kGrey(0x9A, 0x9A, 0xA0);
+const QColor kCaption(0x8A, 0x8A, 0x92);
 constexpr int kSwatch = 14;
 constexpr int kSliderHeight = 22;
 constexpr int kLabelHeight = 14;
 constexpr int kPad = 10;
 constexpr int kTitleWidth = 64;
 constexpr int kDeleteSide = 28;
+
+// The shown colour of a point, as the canvas draws it.
+QColor pointColor(const ColorFieldPoint& point)
+{
+    const double h = std::fmod(std::fmod(point.hue(), 360.0) + 360.0, 360.0);
+    return QColor::fromHsvF(float(h / 360.0), 0.85f, 1.0f);
+}
 
 QFont smallFont(bool bold)
 {
@@ -98,7 +105,7 @@ void ColorFieldButton::paintEvent(QPaintEvent*)
         p.setPen(m_current ? kDark : kGrey);
     } else {
         p.setFont(smallFont(false));
-        p.setPen(isDown() ? Qt::white : kGrey);
+        p.setPen(isDown() ? Qt::white : kCaption);
     }
     p.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -203,6 +210,8 @@ ColorFieldHeader::ColorFieldHeader(ColorFieldState* state, QWidget* parent)
     row->addStretch(1);
     row->addWidget(m_falloff);
     row->addWidget(m_fill);
+    m_clearGap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addItem(m_clearGap);
     row->addWidget(m_clear);
     connect(m_falloff, &QAbstractButton::clicked, this, [this] { m_state->setMode(ColorFieldMode::falloff); });
     connect(m_fill, &QAbstractButton::clicked, this, [this] { m_state->setMode(ColorFieldMode::fill); });
@@ -215,7 +224,18 @@ void ColorFieldHeader::refresh()
 {
     m_falloff->setCurrent(m_state->model().mode() == ColorFieldMode::falloff);
     m_fill->setCurrent(m_state->model().mode() == ColorFieldMode::fill);
-    m_clear->setVisible(!m_state->model().points().empty());
+    const bool points = !m_state->model().points().empty();
+    m_clear->setVisible(points);
+    // The gap goes with "Clear", so the mode buttons keep the right end.
+    m_clearGap->changeSize(points ? std::max(0, m_gap - layout()->spacing()) : 0, 0, QSizePolicy::Fixed,
+                           QSizePolicy::Minimum);
+    layout()->invalidate();
+}
+
+void ColorFieldHeader::setClearGap(int gap)
+{
+    m_gap = gap;
+    refresh();
 }
 
 ColorFieldInspector::ColorFieldInspector(ColorFieldState* state, QWidget* parent)
@@ -298,7 +318,7 @@ void ColorFieldInspector::paintEvent(QPaintEvent*)
         return;
     const QRectF swatch(kPad, (height() - kSwatch) / 2.0, kSwatch, kSwatch);
     p.setPen(Qt::NoPen);
-    p.setBrush(colorFieldPointColor(*point));
+    p.setBrush(pointColor(*point));
     p.drawRoundedRect(swatch, 3, 3);
     p.setPen(Qt::white);
     p.setFont(smallFont(true));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include <array>
@@ -74,6 +75,8 @@ public:
     ColorFieldButton* falloffButton() const { return m_falloff; }
     ColorFieldButton* fillButton() const { return m_fill; }
     ColorFieldButton* clearButton() const { return m_clear; }
+    // The room before "Clear", u on the canvas.
+    void setClearGap(int gap);
     void refresh();
 
 private:
@@ -81,6 +84,8 @@ private:
     ColorFieldButton* m_falloff;
     ColorFieldButton* m_fill;
     ColorFieldButton* m_clear;
+    QSpacerItem* m_clearGap;
+    int m_gap = 12;
 };
 
 // The selected point's row: its colour, "Point <n>", the "Colour", "Amount"

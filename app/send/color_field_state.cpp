@@ -75,6 +75,24 @@ void ColorFieldState::start(QPointF position, QSizeF frame)
     emit changed();
 }
 
+bool ColorFieldState::dragStart(QPointF p, QSizeF frame)
+{
+    start(p, frame);
+    return m_model.isDragging();
+}
+
+const ColorFieldPicture& ColorFieldState::picture() const
+{
+    m_picture.gainR = m_model.gainR();
+    m_picture.gainG = m_model.gainG();
+    m_picture.gainB = m_model.gainB();
+    m_picture.points.clear();
+    for (const ColorFieldPoint& point : m_model.points())
+        m_picture.points.append({point.x, point.y, point.hue(), point.falloff});
+    m_picture.selected = m_model.selected();
+    return m_picture;
+}
+
 void ColorFieldState::update(QPointF position, QSizeF frame)
 {
     m_model.update(position, frame);

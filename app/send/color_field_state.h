@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/send/color_field_model.h"
+#include "app/send/shape_color_field.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,7 +20,7 @@ class OscAddressMixin;
 // cells when they have changed, and the two messages that switch the field
 // on with the first point. It lives as a child of the widget it serves and
 // reaches the device through that widget's place in the tree.
-class ColorFieldState : public QObject {
+class ColorFieldState : public QObject, public ShapeColorField {
     Q_OBJECT
 public:
     static constexpr int kFlushMs = 90;
@@ -48,6 +49,12 @@ public:
     void deleteSelected();
     void clear();
 
+    // The canvas's side: what it draws and its drags.
+    const ColorFieldPicture& picture() const override;
+    bool dragStart(QPointF p, QSizeF frame) override;
+    void dragUpdate(QPointF p, QSizeF frame) override { update(p, frame); }
+    void dragEnd() override { endDrag(); }
+
     // One tick of the check: sends the cells when they changed. They stay
     // marked until a connected link has taken them.
     void flush();
@@ -71,6 +78,7 @@ private:
     QPointer<Network> m_network;
     bool m_wasConnected = false;
     bool m_bound = false;
+    mutable ColorFieldPicture m_picture;
 };
 
 } // namespace velto

@@ -6,6 +6,8 @@
 #include "app/controls/text/optical_text.h"
 #include "app/link/network_clock.h"
 #include "app/send/canvas_tool_chip.h"
+#include "app/send/color_field_inspector.h"
+#include "app/send/color_field_state.h"
 #include "app/send/shape_canvas_binding.h"
 #include "app/send/shape_color_field.h"
 #include "app/send/shape_gestures.h"
@@ -119,6 +121,13 @@ ShapeCanvas::ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent)
         m_warpButton = new WarpToolButton([this](int n) { selectWarp(n); });
         row->addWidget(m_warpButton);
     }
+    if (send == 1) {
+        m_field = new ColorFieldState(this);
+        m_colorField = m_field;
+        m_fieldHeader = new ColorFieldHeader(m_field);
+        row->addWidget(m_fieldHeader);
+        m_fieldInspector = new ColorFieldInspector(m_field);
+    }
     m_hint = new OpticalCenterText;
     row->addWidget(m_hint);
     m_header = new Header(m_title, m_tools);
@@ -141,11 +150,26 @@ ShapeCanvas::ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_header);
     column->addWidget(m_inset, 1);
+    if (m_field) {
+        // The inspector keeps itself hidden without a selection; the row
+        // hides it in the other modes.
+        m_fieldRow = new QWidget;
+        auto* holder = new QVBoxLayout(m_fieldRow);
+        holder->setContentsMargins(0, 0, 0, 0);
+        holder->addWidget(m_fieldInspector);
+        column->addWidget(m_fieldRow);
+        connect(m_field, &ColorFieldState::changed, this, [this] { rebuild(); });
+    }
     applyTokens();
     refreshHeader();
 }
 
-ShapeCanvas::~ShapeCanvas() = default;
+ShapeCanvas::~ShapeCanvas()
+{
+    // Stops the 90 ms check with the canvas, before anything it reads goes.
+    m_colorField = nullptr;
+    delete m_field;
+}
 
 void ShapeCanvas::setMode(ShapeCanvasMode mode)
 {
@@ -159,6 +183,8 @@ void ShapeCanvas::setClock(std::shared_ptr<NetworkClock> clock)
 {
     m_clock = clock ? clock : systemNetworkClock();
     m_binding->setClock(m_clock);
+    if (m_field)
+        m_field->setClock(m_clock);
 }
 
 void ShapeCanvas::setColorField(ShapeColorField* field)
@@ -176,6 +202,9 @@ void ShapeCanvas::attach()
 {
     const bool first = !m_binding->isBound();
     m_binding->attach();
+    // Send 1's field fills its tables and starts its check once bound.
+    if (m_field && m_binding->isBound())
+        m_field->bind();
     followSelection();
     // The header shows what the cached values say (the mesh size).
     if (first)
@@ -222,6 +251,8 @@ void ShapeCanvas::applyTokens()
     m_hint->setStyle(tokens.textCaption().withColor(QColor::fromRgba(kHintColour)));
     static_cast<NeumorphicInset*>(m_inset)->setInnerSpace(QMarginsF(u / 2, u / 2, u / 2, u / 2));
     static_cast<QHBoxLayout*>(m_tools->layout())->setSpacing(int(std::round(0.5 * u)));
+    if (m_fieldHeader)
+        m_fieldHeader->setClearGap(int(std::round(u)));
     refreshHeader();
 }
 
@@ -271,6 +302,11 @@ void ShapeCanvas::refreshHeader()
         m_warpButton->setVisible(transform);
         m_warpButton->setState(m_state.tool == QLatin1String("warp"), m_state.meshSize);
     }
+    const bool field = m_state.mode == ShapeCanvasMode::colorField;
+    if (m_fieldHeader)
+        m_fieldHeader->setVisible(field);
+    if (m_fieldRow)
+        m_fieldRow->setVisible(field && m_field->model().selected().has_value());
     m_hint->setVisible(overlays);
     m_hint->setText(overlayHint());
     m_tools->adjustSize();
@@ -359,6 +395,8 @@ void ShapeCanvas::dragEnd()
 {
     if (const std::optional<int> i = handleNumber(m_state.activeHandle, QStringLiteral("t")); i && *i < kTextRegions)
         sendTextPos(*i, m_state.textPosX[*i], m_state.textPosY[*i]);
+    if (m_state.activeHandle == QLatin1String("uc") && m_colorField)
+        m_colorField->dragEnd();
     m_state.activeHandle.clear();
     rebuild();
 }

@@ -18,6 +18,9 @@
 namespace velto {
 
 class CanvasToolChip;
+class ColorFieldHeader;
+class ColorFieldInspector;
+class ColorFieldState;
 class NetworkClock;
 class OpticalCenterText;
 class ShapeCanvasBinding;
@@ -44,8 +47,14 @@ public:
     // the canvas binds.
     void setClock(std::shared_ptr<NetworkClock> clock);
     // The colour field drawn and dragged in colour-field mode; none draws
-    // no cells.
+    // no cells. Send 1's canvas starts with its own.
     void setColorField(ShapeColorField* field);
+    // Send 1's own colour field, its header buttons and its point inspector
+    // (none on the other sends). They live as long as the canvas, so the
+    // points survive switching tabs.
+    ColorFieldState* colorFieldState() const { return m_field; }
+    ColorFieldHeader* colorFieldHeader() const { return m_fieldHeader; }
+    ColorFieldInspector* colorFieldInspector() const { return m_fieldInspector; }
 
     // Binds to the device once; later calls only look up the selection again.
     void attach();
@@ -90,6 +99,10 @@ private:
     std::shared_ptr<NetworkClock> m_clock;
     std::optional<std::chrono::microseconds> m_lastTextSend;
     ShapeColorField* m_colorField = nullptr;
+    ColorFieldState* m_field = nullptr;
+    ColorFieldHeader* m_fieldHeader = nullptr;
+    ColorFieldInspector* m_fieldInspector = nullptr;
+    QWidget* m_fieldRow = nullptr;
     QPointer<ShapeSelection> m_followed;
     QMetaObject::Connection m_selectionLink;
 

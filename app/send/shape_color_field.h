@@ -42,6 +42,7 @@ public:
     // A drag began at `p`; true when it now holds a point.
     virtual bool dragStart(QPointF p, QSizeF frame) = 0;
     virtual void dragUpdate(QPointF p, QSizeF frame) = 0;
+    virtual void dragEnd() = 0;
 };
 
 } // namespace velto

@@ -2,11 +2,11 @@
 // cells message on the wire, the 90 ms check, the first point's switches,
 // and that the cells are never cached, saved or logged.
 #include "app/link/osc_registry.h"
-#include "app/send/color_field_editor.h"
 #include "app/send/color_field_inspector.h"
 #include "app/send/color_field_panel.h"
 #include "app/send/color_field_state.h"
 #include "app/send/effect_toggle.h"
+#include "app/send/shape_canvas.h"
 #include "tests/send/send_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
@@ -27,21 +27,23 @@ namespace {
 const QSizeF kFrame(320, 180);
 const QString kCells = ColorFieldState::kCellsAddress;
 
-// A colour field of send 1 on the fake clock, bound as the canvas binds.
+// The colour field of send 1's canvas on the fake clock, bound with it.
 struct Field {
     SendDevice device;
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    ColorFieldEditor* editor = nullptr;
+    ShapeCanvas* canvas = nullptr;
     ColorFieldState* state = nullptr;
 
     explicit Field(bool connect = true)
     {
         if (connect)
             connected = device.connect();
-        editor = device.place(new ColorFieldEditor, {QStringLiteral("send/1")});
-        state = editor->state();
-        state->setClock(clock);
-        state->bind();
+        canvas = new ShapeCanvas(1, ShapeCanvasMode::colorField);
+        canvas->setClock(clock);
+        device.place(canvas, {QStringLiteral("send/1")});
+        // Shown, as its page is: the canvas binds and the check starts.
+        device.root.show();
+        state = canvas->colorFieldState();
     }
     void tap(QPointF at)
     {
@@ -135,6 +137,7 @@ void TestColorField::nothingBeforeTheFirstEdit()
 {
     Field f;
     QVERIFY(f.connected);
+    QVERIFY(f.state->isBound());
     QCOMPARE(int(f.state->model().gainR().size()), 220);
     f.tick();
     f.tick();
@@ -227,27 +230,27 @@ void TestColorField::reconnectSendsTheFieldAgain()
 void TestColorField::inspectorAndHeaderFollowTheSelection()
 {
     Field f(false);
-    f.device.root.show();
-    ColorFieldInspector* inspector = f.editor->inspector();
-    QVERIFY(!inspector->isVisibleTo(f.editor));
-    QVERIFY(!f.editor->header()->clearButton()->isVisibleTo(f.editor));
+    ColorFieldInspector* inspector = f.canvas->colorFieldInspector();
+    ColorFieldHeader* header = f.canvas->colorFieldHeader();
+    QVERIFY(!inspector->isVisibleTo(f.canvas));
+    QVERIFY(!header->clearButton()->isVisibleTo(f.canvas));
     f.tap(QPointF(60, 60));
     f.tap(QPointF(200, 60));
-    QVERIFY(inspector->isVisibleTo(f.editor));
+    QVERIFY(inspector->isVisibleTo(f.canvas));
     QCOMPARE(inspector->title(), QStringLiteral("Point 2"));
     QCOMPARE(inspector->sliders()[0]->value(), 47.0);
-    QVERIFY(f.editor->header()->clearButton()->isVisibleTo(f.editor));
-    QVERIFY(f.editor->header()->falloffButton()->isCurrent());
-    QTest::mouseClick(f.editor->header()->fillButton(), Qt::LeftButton);
+    QVERIFY(header->clearButton()->isVisibleTo(f.canvas));
+    QVERIFY(header->falloffButton()->isCurrent());
+    QTest::mouseClick(header->fillButton(), Qt::LeftButton);
     QCOMPARE(f.state->model().mode(), ColorFieldMode::fill);
-    QVERIFY(f.editor->header()->fillButton()->isCurrent());
+    QVERIFY(header->fillButton()->isCurrent());
 
     QTest::mouseClick(inspector->deleteButton(), Qt::LeftButton);
-    QVERIFY(!inspector->isVisibleTo(f.editor));
+    QVERIFY(!inspector->isVisibleTo(f.canvas));
     QCOMPARE(f.state->model().points().size(), size_t(1));
     f.tap(QPointF(60, 60));
     QTest::mouseClick(inspector->deleteButton(), Qt::LeftButton);
-    QVERIFY(!f.editor->header()->clearButton()->isVisibleTo(f.editor));
+    QVERIFY(!header->clearButton()->isVisibleTo(f.canvas));
 }
 
 void TestColorField::panelControls_data()

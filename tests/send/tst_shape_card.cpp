@@ -4,6 +4,9 @@
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
+#include "app/send/color_field_inspector.h"
+#include "app/send/color_field_panel.h"
+#include "app/send/color_field_state.h"
 #include "app/send/linkable_knob_pair.h"
 #include "app/send/rotation_warning_icon.h"
 #include "app/send/shape_card.h"
@@ -81,6 +84,7 @@ private slots:
     void selectionSwitchesTabs();
     void eachCardOwnsItsSelection();
     void tabBodiesAreBuiltAfresh();
+    void colorFieldOutlivesItsTab();
     void transformKnobs_data();
     void transformKnobs();
     void linking_data();
@@ -212,6 +216,42 @@ void TestShapeCard::tabBodiesAreBuiltAfresh()
     QCOMPARE(scale->xKnob()->boundAddress(), QStringLiteral("/send/2/shape/scale/x"));
     QCOMPARE(scale->xKnob()->value(), 2.5);
     QCOMPARE(scale->yKnob()->value(), 1.0);
+}
+
+// The field's points live with the canvas, not with the tab's body: they
+// survive a trip to another tab, whose canvas mode hides them.
+void TestShapeCard::colorFieldOutlivesItsTab()
+{
+    SendDevice device;
+    QVERIFY(device.connect());
+    auto* card = device.place(new Shape(1), {QStringLiteral("send/1")});
+    device.root.show();
+    const int fieldTab = int(card->tabLabels().indexOf(QStringLiteral("Color Field")));
+    card->selectTab(fieldTab);
+    QVERIFY(qobject_cast<ColorFieldPanel*>(card->tabBody()));
+    ShapeCanvas* canvas = card->canvas();
+    ColorFieldState* field = canvas->colorFieldState();
+    QVERIFY(field && field->isBound());
+    QVERIFY(canvas->colorFieldHeader()->isVisible());
+    const QSizeF frame(320, 180);
+    for (const QPointF& at : {QPointF(40, 40), QPointF(200, 100)}) {
+        field->start(at, frame);
+        field->endDrag();
+    }
+    QVERIFY(canvas->colorFieldInspector()->isVisible());
+
+    card->selectTab(0);
+    QCOMPARE(canvas->mode(), ShapeCanvasMode::transform);
+    QVERIFY(!canvas->colorFieldHeader()->isVisible());
+    QVERIFY(!canvas->colorFieldInspector()->isVisible());
+    QVERIFY(!card->findChild<ColorFieldPanel*>());
+    card->selectTab(fieldTab);
+    QCOMPARE(canvas->mode(), ShapeCanvasMode::colorField);
+    QCOMPARE(canvas->colorFieldState(), field);
+    QCOMPARE(field->model().points().size(), size_t(2));
+    QCOMPARE(field->model().selected(), std::optional<int>(1));
+    QVERIFY(canvas->colorFieldInspector()->isVisible());
+    QVERIFY(canvas->colorFieldHeader()->clearButton()->isVisible());
 }
 
 void TestShapeCard::transformKnobs_data()

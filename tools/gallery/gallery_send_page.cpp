@@ -1,5 +1,5 @@
 // The three send pages at the window's size, send 3 with its interlock
-// showing, and the colour field with three points, one selected.
+// showing.
 #include "tools/gallery/gallery.h"
 
 #include "app/controls/layout/grid_provider.h"
@@ -8,13 +8,9 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/pages/send_page.h"
-#include "app/send/color_field_editor.h"
-#include "app/send/color_field_panel.h"
-#include "app/send/color_field_state.h"
 #include "app/shell/app_root.h"
 
 #include <QLayout>
-#include <QPainter>
 
 namespace {
 
@@ -51,44 +47,6 @@ QWidget* pageOf(int send, QSize size)
     return root;
 }
 
-// The field's parameters beside its frame, with a few points painted.
-class FieldPicture : public GridProvider {
-public:
-    FieldPicture()
-    {
-        setTokens(GridTokens(1200));
-        auto* segment = new OscPathSegment(QStringLiteral("send/1"));
-        auto* box = new QWidget;
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(24, 24, 24, 24);
-        row->setSpacing(24);
-        row->addWidget(new ColorFieldPanel, 5);
-        m_editor = new ColorFieldEditor;
-        row->addWidget(m_editor, 7);
-        segment->setChild(box);
-        setChild(segment);
-        OscAddressMixin::bindTree(this);
-        ColorFieldState* state = m_editor->state();
-        state->bind();
-        const QSizeF frame(640, 360);
-        for (const QPointF& at : {QPointF(140, 110), QPointF(430, 230), QPointF(520, 80)}) {
-            state->start(at, frame);
-            state->endDrag();
-        }
-        state->edit([](ColorFieldPoint& p) { p.falloff = 0.28; });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0x2C, 0x2C, 0x2E));
-    }
-
-private:
-    ColorFieldEditor* m_editor;
-};
-
 } // namespace
 
 VELTO_GALLERY_ENTRY("send_page_1", 1200, 800, [] {
@@ -104,11 +62,3 @@ VELTO_GALLERY_ENTRY("send_page_3_interlock", 1200, 800, [] {
 });
 
 VELTO_GALLERY_ENTRY("send_page_1_tall", 1200, 4200, [] { return pageOf(1, QSize(1200, 4200)); });
-
-VELTO_GALLERY_ENTRY("send_color_field", 1200, 560, [] {
-    auto* w = new FieldPicture;
-    w->ensurePolished();
-    w->resize(1200, 560);
-    settle(w);
-    return w;
-});
