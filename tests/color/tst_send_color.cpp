@@ -303,8 +303,8 @@ void TestSendColor::editorEdits()
     test::press(plot, at);
     test::release(plot, at);
 
-    QTRY_VERIFY(!card.sim.received().isEmpty());
-    QTest::qWait(50);
+    // Separate messages arrive one datagram at a time: wait for all of them.
+    QTRY_COMPARE(card.sim.received().size(), addresses.size());
     QStringList heard;
     for (const sim::SimMessage& m : card.sim.received()) {
         heard << m.address;
