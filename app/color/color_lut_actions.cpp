@@ -4,6 +4,7 @@
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/dialogs/file_dialogs.h"
 #include "app/link/network.h"
+#include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
 #include "app/storage/nor_client.h"
@@ -282,7 +283,7 @@ void ColorLutActions::pollStatus()
 void ColorLutActions::clearLut()
 {
     Network* network = SharedObjects::find<Network>(this);
-    const bool sent = network && network->sendOscMessage(m_base + QStringLiteral("/lut3d/enable"), OscArgs{0});
+    const bool sent = network && sendRequest(network, m_base + QStringLiteral("/lut3d/enable"), OscArgs{0}, false);
     // The chip says what the device runs; a disable that never left changes nothing.
     if (!sent) {
         toast(QStringLiteral("clear failed: Not connected"), true);

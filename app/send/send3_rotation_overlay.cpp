@@ -2,6 +2,7 @@
 
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
 
 #include <QPainter>
@@ -222,7 +223,7 @@ void Send3RotationOverlay::queryOnce()
 void Send3RotationOverlay::sendQueries(Network* network)
 {
     for (const QString& a : watchedAddresses())
-        network->sendOscMessage(a, {});
+        (void)sendRequest(network, a, {}, false);
 }
 
 void Send3RotationOverlay::paintEvent(QPaintEvent*)

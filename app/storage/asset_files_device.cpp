@@ -3,6 +3,7 @@
 #include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_request.h"
 #include "app/storage/flash_map.h"
 #include "app/storage/font_store.h"
 #include "app/storage/nor_client.h"
@@ -161,7 +162,7 @@ QCoro::Task<QList<OscArgs>> collectUsage(QPointer<Network> network)
     const ListenerHold hold(kUsageAddress, OscListener([target](const OscArgs& args) { target->offer(args); }));
     collector->begin();
     if (network)
-        network->sendOscMessage(kUsageAddress, {});
+        (void)sendRequest(network.data(), kUsageAddress, {}, false);
     if (!collector->isDone())
         co_await qCoro(target, &UsageCollector::finished);
     co_return collector->replies();
@@ -181,7 +182,8 @@ QCoro::Task<AssetListing> loadAssetListing(QPointer<Network> network)
 
     const NorClient nor(network);
     listing.files = co_await listFonts(nor);
-    const QList<SpriteInfo> sprites = co_await SpriteStore(nor).catalog();
+    const SpriteStore store(nor);
+    const QList<SpriteInfo> sprites = co_await store.catalog();
     for (int i = 0; i < sprites.size(); ++i) {
         const SpriteInfo& s = sprites[i];
         listing.files.append({AssetType::sprite, s.name, s.length, i, QStringLiteral("%1 x %2").arg(s.width).arg(s.height)});
@@ -203,7 +205,8 @@ QCoro::Task<std::optional<AssetDownload>> fetchAssetBytes(QPointer<Network> netw
         co_return AssetDownload{bytes, safeFileName(file.name + QStringLiteral(".vpre"))};
     }
     case AssetType::sprite: {
-        const QList<SpriteAsset> sprites = co_await SpriteStore(nor).fetch();
+        const SpriteStore store(nor);
+        const QList<SpriteAsset> sprites = co_await store.fetch();
         if (file.index < 0 || file.index >= sprites.size())
             co_return std::nullopt;
         co_return AssetDownload{spriteToPng(sprites[file.index]), safeFileName(file.name + QStringLiteral(".png"))};
@@ -245,7 +248,7 @@ QCoro::Task<std::optional<QString>> editFontStore(NorClient held, int skip, int 
 QCoro::Task<std::optional<QString>> renameSprite(NorClient held, int index, QString name)
 {
     const SpriteStore store(held);
-    QList<SpriteAsset> sprites = co_await store.fetch();
+    QList<SpriteAsset> sprites = co_await store.fetchForEdit();
     if (index < 0 || index >= sprites.size())
         co_return QString();
     sprites[index].name = name;

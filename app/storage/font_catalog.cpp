@@ -1,6 +1,7 @@
 #include "app/storage/font_catalog.h"
 
 #include "app/link/osc_registry.h"
+#include "app/link/osc_request.h"
 
 #include <algorithm>
 
@@ -59,7 +60,7 @@ void FontCatalog::onTick()
 void FontCatalog::requestCount()
 {
     if (m_network && m_network->isConnected())
-        m_network->sendOscMessage(kCountAddress, {});
+        (void)sendRequest(m_network, kCountAddress, {}, false);
 }
 
 void FontCatalog::onCount(const OscArgs& args)
@@ -78,7 +79,7 @@ void FontCatalog::onCount(const OscArgs& args)
     }
     for (int i = 0; i < m_table.size(); ++i) {
         if (!m_table[i] && m_network && m_network->isConnected())
-            m_network->sendOscMessage(kInfoAddress, {i});
+            (void)sendRequest(m_network, kInfoAddress, {i}, false);
     }
 }
 

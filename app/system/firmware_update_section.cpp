@@ -90,10 +90,7 @@ void FirmwareUpdateSection::onNetworkChanged()
 {
     const bool connected = m_network && m_network->isConnected();
     if (connected && !m_wasConnected) {
-        try {
-            (void)sendRequest(m_network, kVersionAddress, {}, false);
-        } catch (...) {
-        }
+        (void)sendRequest(m_network, kVersionAddress, {}, false);
     }
     m_wasConnected = connected;
     refreshButton();
