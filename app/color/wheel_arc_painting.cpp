@@ -1,5 +1,6 @@
 #include "app/color/wheel_arc_painting.h"
 
+#include "app/controls/common/palette.h"
 #include "app/controls/surfaces/shadow_renderer.h"
 
 #include <QImage>
@@ -18,7 +19,7 @@ namespace {
 
 using namespace wheel_arc;
 
-constexpr QRgb kAccent = 0xFFF0B830;
+constexpr QRgb kAccent = palette::kAccent;
 
 struct Stop {
     double at;

@@ -1,5 +1,6 @@
 #include "app/send/glitch_bit_mask.h"
 
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/debug_log.h"
 #include "app/link/network.h"
@@ -17,7 +18,7 @@
 namespace velto {
 namespace {
 
-constexpr glitch::ChipColors kSet{0xFFFFF176, 0xFFFFF176, 0xFF000000};
+constexpr glitch::ChipColors kSet{palette::kPrimary, palette::kPrimary, 0xFF000000};
 
 const std::array<QString, GlitchBitMask::kBits>& chipTexts()
 {

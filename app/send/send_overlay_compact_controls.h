@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/send/pip_mix_model.h"
 #include "app/send/registry_listeners.h"
 
@@ -18,7 +19,7 @@ class RotaryKnob;
 class KeyReverseIcon : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kOn = 0xFFF0B830;
+    static constexpr QRgb kOn = palette::kAccent;
     static constexpr QRgb kOff = 0xFFD2D2D4;
 
     explicit KeyReverseIcon(QWidget* parent = nullptr);

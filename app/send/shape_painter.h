@@ -5,6 +5,7 @@
 // device's warp table when known, else the cropped shape), the handles and
 // the text and sprite boxes, each group at the opacity of the mode. In
 // colour-field mode the field's cells take the place of the overlays.
+#include "app/controls/common/palette.h"
 #include "app/send/shape_canvas_state.h"
 #include "app/send/shape_color_field.h"
 #include "app/send/shape_selection.h"
@@ -29,7 +30,7 @@ class ShapePainter {
 public:
     static constexpr QRgb kBackground = 0xFF08080A;
     static constexpr QRgb kFrame = 0xFF0A0A0C;
-    static constexpr QRgb kAccent = 0xFFF0B830;
+    static constexpr QRgb kAccent = palette::kAccent;
     static constexpr QRgb kCorner = 0xFF9AA6FF;
     static constexpr QRgb kMesh = 0xFF66E0C0;
     static constexpr QRgb kLens = 0xFF56C271;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/system/mixer_model.h"
 
 #include <QObject>
@@ -40,7 +41,7 @@ public:
     static constexpr QRgb kOrange = 0xFFEF7B5B;
     static constexpr QRgb kIdleFill = 0xFF2A2A2C;
     static constexpr QRgb kIdleOutline = 0xFF616161;
-    static constexpr QRgb kFlashOutline = 0xFFFFF176;
+    static constexpr QRgb kFlashOutline = palette::kPrimary;
     static constexpr QRgb kIdleText = 0xFF9E9E9E;
     static constexpr int kFlashMs = 400;
 

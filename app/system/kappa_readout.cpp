@@ -1,5 +1,6 @@
 #include "app/system/kappa_readout.h"
 
+#include "app/controls/common/palette.h"
 #include "app/controls/surfaces/shadow_renderer.h"
 
 #include <QFontMetricsF>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr QRgb kPill = 0xFF616161;
 constexpr QRgb kSwatchBorder = 0xFF757575;
-constexpr QRgb kAmber = 0xFFF0B830;
+constexpr QRgb kAmber = palette::kAccent;
 constexpr double kLeftRadius = 14;
 constexpr double kRightRadius = 6;
 constexpr double kPadLeft = 6;

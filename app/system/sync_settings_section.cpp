@@ -1,6 +1,7 @@
 #include "app/system/sync_settings_section.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/card_body.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
@@ -13,7 +14,7 @@ namespace velto {
 namespace {
 
 constexpr int kGap = 12;
-const QColor kAccent = QColor::fromRgba(0xFFF0B830);
+const QColor kAccent = QColor::fromRgba(palette::kAccent);
 
 // The locked tile on the left (105 parts), the two cable tiles above the
 // genlock button on the right (222 parts); the button takes what height is
