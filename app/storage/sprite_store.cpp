@@ -14,9 +14,14 @@
 namespace velto {
 namespace {
 
+// A store whose header is valid but whose entries fail their checks holds
+// sprites we cannot read. Shown, it reads as empty; an edit would write the
+// others away, so it stops instead.
+enum class BadEntries { readAsEmpty, fail };
+
 // The entries of a valid store, each checked; nothing for a store that
 // fails a check.
-QCoro::Task<std::optional<QList<SpriteEntry>>> readEntries(NorClient nor)
+QCoro::Task<std::optional<QList<SpriteEntry>>> readEntries(NorClient nor, BadEntries onBad = BadEntries::readAsEmpty)
 {
     const QByteArray header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
     const std::optional<int> count = spriteStoreCount(header);
@@ -27,6 +32,8 @@ QCoro::Task<std::optional<QList<SpriteEntry>>> readEntries(NorClient nor)
     for (int i = 0; i < *count; ++i) {
         const QByteArray bytes = co_await nor.read(spriteEntryAddress(i), kSpriteEntrySize);
         std::optional<SpriteEntry> entry = parseSpriteEntry(bytes, *count);
+        if (!entry && onBad == BadEntries::fail)
+            throw NorError(QStringLiteral("device sprite store unreadable"));
         if (!entry)
             co_return std::nullopt;
         entries.append(std::move(*entry));
@@ -45,9 +52,9 @@ QCoro::Task<QList<SpriteInfo>> catalogFrom(NorClient nor)
     co_return out;
 }
 
-QCoro::Task<QList<SpriteAsset>> fetchFrom(NorClient nor)
+QCoro::Task<QList<SpriteAsset>> fetchFrom(NorClient nor, BadEntries onBad = BadEntries::readAsEmpty)
 {
-    const std::optional<QList<SpriteEntry>> entries = co_await readEntries(nor);
+    const std::optional<QList<SpriteEntry>> entries = co_await readEntries(nor, onBad);
     QList<SpriteAsset> out;
     if (!entries)
         co_return out;
@@ -115,7 +122,7 @@ QCoro::Task<> runBatch(NorClient nor, std::shared_ptr<PaletteBatch> batch)
     // From here on a new save cannot be part of this rewrite.
     if (waitingBatch() == batch)
         waitingBatch().reset();
-    QList<SpriteAsset> sprites = co_await fetchFrom(nor);
+    QList<SpriteAsset> sprites = co_await fetchFrom(nor, BadEntries::fail);
     bool changed = false;
     for (auto it = batch->palettes.cbegin(); it != batch->palettes.cend(); ++it) {
         if (it.key() < sprites.size()) {
@@ -175,6 +182,11 @@ QCoro::Task<QList<SpriteInfo>> SpriteStore::catalog() const
 QCoro::Task<QList<SpriteAsset>> SpriteStore::fetch() const
 {
     return m_nor.exclusive([](NorClient& held) { return fetchFrom(held); });
+}
+
+QCoro::Task<QList<SpriteAsset>> SpriteStore::fetchForEdit() const
+{
+    return m_nor.exclusive([](NorClient& held) { return fetchFrom(held, BadEntries::fail); });
 }
 
 QCoro::Task<> SpriteStore::push(QList<SpriteAsset> sprites, NorClient::Progress onProgress) const

@@ -34,6 +34,10 @@ public:
     [[nodiscard]] QCoro::Task<QList<SpriteInfo>> catalog() const;
     // Every sprite, pixels included, in store order.
     [[nodiscard]] QCoro::Task<QList<SpriteAsset>> fetch() const;
+    // The same, for a list that will be written back: a store with a valid
+    // header but an entry that fails its checks fails with NorError, so the
+    // sprites in it are not written away. Without a valid header it is empty.
+    [[nodiscard]] QCoro::Task<QList<SpriteAsset>> fetchForEdit() const;
     // The store for `sprites`; no flash access.
     static SpriteBlobResult buildBlob(const QList<SpriteAsset>& sprites) { return buildSpriteBlob(sprites); }
     // Writes the store for `sprites`. A list that does not build fails with

@@ -98,7 +98,7 @@ QCoro::Task<> appendFontWith(NorClient held, QString family, QString variant, QB
 QCoro::Task<> putSpriteWith(NorClient held, SpriteAsset sprite, NorClient::Progress onProgress)
 {
     const SpriteStore store(held);
-    QList<SpriteAsset> sprites = co_await store.fetch();
+    QList<SpriteAsset> sprites = co_await store.fetchForEdit();
     // A sprite of the same name is replaced; the new one goes last.
     sprites.removeIf([&](const SpriteAsset& s) { return s.name == sprite.name; });
     sprites.append(sprite);
@@ -108,7 +108,7 @@ QCoro::Task<> putSpriteWith(NorClient held, SpriteAsset sprite, NorClient::Progr
 QCoro::Task<> deleteSpriteWith(NorClient held, int index, NorClient::Progress onProgress)
 {
     const SpriteStore store(held);
-    QList<SpriteAsset> sprites = co_await store.fetch();
+    QList<SpriteAsset> sprites = co_await store.fetchForEdit();
     if (index < 0 || index >= sprites.size())
         throw NorError(QStringLiteral("bad index"));
     sprites.removeAt(index);

@@ -187,6 +187,18 @@ void SpriteStoreTest::entryRefused()
     auto palette = link.start(store.fetchPalette(0));
     QVERIFY(link.finish(palette));
     QCOMPARE(palette->value->has_value(), accepted);
+
+    // Shown it reads as empty, but an edit must not write the store away.
+    auto edit = link.start(store.fetchForEdit());
+    QVERIFY(link.finish(edit));
+    QCOMPARE(edit->succeeded(), accepted);
+    if (!accepted)
+        QCOMPARE(edit->failure, QStringLiteral("Exception: device sprite store unreadable"));
+    link.sim.clearReceived();
+    auto save = link.start(store.savePalette(0, QByteArray(64, '\x05')));
+    QVERIFY(link.finish(save));
+    QCOMPARE(save->succeeded(), accepted);
+    QCOMPARE(link.sim.receivedOn(NorClient::kEraseAddress).isEmpty(), !accepted);
 }
 
 void SpriteStoreTest::fetchPaletteReadsHeaderAndOneEntry()
