@@ -115,9 +115,9 @@ QImage spriteToImage(const SpriteAsset& sprite)
     QRgb colours[16];
     for (int i = 0; i < 16; ++i) {
         const auto byte = [&](int k) { return i * 4 + k < sprite.palette.size() ? quint8(sprite.palette[i * 4 + k]) : 0; };
-        // Opacity is 0 to 15, or 255 as the converter writes full opacity.
-        const int b1 = byte(1);
-        const int alpha = i == 0 ? 0 : (b1 >= 15 ? 255 : b1 * 255 / 15);
+        // Opacity is byte 1 as it stands: 255 from the converter, 0 to 255
+        // from the palette editor.
+        const int alpha = i == 0 ? 0 : byte(1);
         colours[i] = qRgba(fullRange(byte(0)), fullRange(byte(3)), fullRange(byte(2)), alpha);
     }
     for (int y = 0; y < sprite.height; ++y) {

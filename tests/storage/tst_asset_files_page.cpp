@@ -181,8 +181,9 @@ void AssetFilesPageTest::spritePicture_data()
     QTest::addColumn<QByteArray>("entry");  // palette entry 1
     QTest::addColumn<QColor>("pixel");
     QTest::newRow("red, opacity 255 (as converted)") << QByteArray("\xeb\xff\x10\x10", 4) << QColor(255, 0, 0, 255);
-    QTest::newRow("opacity 15 is full") << QByteArray("\x10\x0f\xeb\x10", 4) << QColor(0, 0, 255, 255);
-    QTest::newRow("opacity 5 of 15") << QByteArray("\x10\x05\x10\xeb", 4) << QColor(0, 255, 0, 85);
+    // The palette editor writes opacity 0 to 255 in the same byte.
+    QTest::newRow("opacity 128 as edited") << QByteArray("\x10\x80\xeb\x10", 4) << QColor(0, 0, 255, 128);
+    QTest::newRow("opacity 15 is 15, not full") << QByteArray("\x10\x0f\x10\xeb", 4) << QColor(0, 255, 0, 15);
     QTest::newRow("mid grey") << QByteArray("\x7e\xff\x7e\x7e", 4) << QColor(128, 128, 128, 255);
 }
 
