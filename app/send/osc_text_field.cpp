@@ -6,7 +6,9 @@
 #include "app/link/network_clock.h"
 #include "app/link/osc_widget_binding.h"
 
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace velto {
@@ -23,16 +25,41 @@ QFont monoFont(qreal size)
 
 } // namespace
 
+// Qt draws a placeholder in the editor's own font; the hint stands at the
+// label size while the text is at the value size, so it is drawn here.
+class OscTextField::HintedEditor : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    QString hint;
+    QFont hintFont;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPlainTextEdit::paintEvent(event);
+        if (hint.isEmpty() || !document()->isEmpty())
+            return;
+        QPainter p(viewport());
+        p.setFont(hintFont);
+        p.setPen(palette().placeholderText().color());
+        const QRectF block = blockBoundingGeometry(document()->firstBlock()).translated(contentOffset());
+        const qreal margin = document()->documentMargin();
+        const QRectF area = QRectF(viewport()->rect()).adjusted(block.left() + margin, block.top() + margin, -margin, 0);
+        p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, hint);
+    }
+};
+
 OscTextField::OscTextField(QString initialText, QString hintText, bool, QWidget* parent)
     : QWidget(parent)
-    , m_editor(new QPlainTextEdit(this))
+    , m_editor(new HintedEditor(this))
     , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
     , m_clock(systemNetworkClock())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor);
-    m_editor->setPlaceholderText(hintText);
+    m_editor->hint = std::move(hintText);
     m_editor->setPlainText(initialText);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: #F2F2F2;"
@@ -66,6 +93,23 @@ void OscTextField::followTokens()
 {
     const GridTokens tokens = GridProvider::of(this);
     m_editor->setFont(monoFont(tokens.textValue().fontSize()));
+    m_editor->hintFont = monoFont(tokens.textLabel().fontSize());
+    m_editor->viewport()->update();
+}
+
+QPlainTextEdit* OscTextField::editor() const
+{
+    return m_editor;
+}
+
+QString OscTextField::hint() const
+{
+    return m_editor->hint;
+}
+
+QFont OscTextField::hintFont() const
+{
+    return m_editor->hintFont;
 }
 
 void OscTextField::onChanged()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/link/osc_types.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -24,13 +26,15 @@ class OscTextField : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kEditHold{1500};
-    static constexpr QRgb kFocusBorder = 0xFFFFF176;
+    static constexpr QRgb kFocusBorder = palette::kPrimary;
 
     OscTextField(QString initialText, QString hintText, bool flag = true, QWidget* parent = nullptr);
     ~OscTextField() override;
 
     QString text() const;
-    QPlainTextEdit* editor() const { return m_editor; }
+    QPlainTextEdit* editor() const;
+    QString hint() const;
+    QFont hintFont() const;
     OscAddressMixin* binding() const { return m_binding; }
 
     // The binding's hook.
@@ -46,7 +50,8 @@ private:
     void onChanged();
     void followTokens();
 
-    QPlainTextEdit* m_editor;
+    class HintedEditor;
+    HintedEditor* m_editor;
     OscAddressMixin* m_binding;
     std::shared_ptr<NetworkClock> m_clock;
     std::optional<std::chrono::microseconds> m_lastEdit;

@@ -19,6 +19,8 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_fonts.h"
 
+#include "app/controls/layout/grid_provider.h"
+
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -108,6 +110,7 @@ private slots:
     void layerValues_data();
     void layerValues();
     void layerChoiceSendsAndDispatches();
+    void hintStandsAtTheLabelSize();
 };
 
 void TestSendText::typingSendsEveryStateOfTheText_data()
@@ -468,4 +471,35 @@ void TestSendText::layerChoiceSendsAndDispatches()
 }
 
 QTEST_MAIN(TestSendText)
+void TestSendText::hintStandsAtTheLabelSize()
+{
+    TextDevice device;
+    QVERIFY(device.connect());
+    auto* field = only<OscTextField>(device.card());
+    QVERIFY(field);
+    const GridTokens tokens = GridProvider::of(field);
+    QCOMPARE(field->hint(), QStringLiteral("Enter overlay text..."));
+    QCOMPARE(field->hintFont().pixelSize(), int(tokens.textLabel().fontSize()));
+    QCOMPARE(field->editor()->font().pixelSize(), int(tokens.textValue().fontSize()));
+    // Qt's own placeholder would draw in the value size on top of ours.
+    QVERIFY(field->editor()->placeholderText().isEmpty());
+
+    // Drawn while empty, gone with the first character.
+    QWidget* viewport = field->editor()->viewport();
+    const auto ink = [viewport] {
+        const QImage image = viewport->grab().toImage();
+        const QRgb corner = image.pixel(image.width() - 1, image.height() - 1);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) != corner;
+        return count;
+    };
+    const int hinted = ink();
+    QVERIFY(hinted > 0);
+    QTest::keyClicks(field->editor(), QStringLiteral(" "));
+    // A space draws nothing; at most the cursor remains.
+    QVERIFY(ink() < hinted / 4);
+}
+
 #include "tst_send_text.moc"
