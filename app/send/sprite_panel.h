@@ -40,6 +40,7 @@ class SpritePanel : public QWidget {
 public:
     static constexpr int kRetryMs = 350;
     static constexpr int kMaxRetries = 8;
+    static constexpr int kPaletteSavedMs = 900;
     // The store's count is 16 bits: a larger count or index from the device
     // is cut to it before any name is made or asked for.
     static constexpr int kMaxSprites = 0xFFFF;

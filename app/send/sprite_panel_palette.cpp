@@ -42,7 +42,7 @@ struct SpritePanelPalette {
             co_return;
         }
         if (host)
-            showCardMessage(host, QStringLiteral("Palette saved"));
+            showCardMessage(host, QStringLiteral("Palette saved"), AppAlertTone::success, SpritePanel::kPaletteSavedMs);
     }
 };
 

@@ -3,6 +3,7 @@
 // and hide messages, the palette's live pushes and its write to flash. The
 // link, the retries and the flash time-outs run on a fake clock.
 #include "app/controls/common/app_button.h"
+#include "app/controls/dialogs/app_alert.h"
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/knob/rotary_knob.h"
@@ -26,6 +27,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 using namespace velto;
 using namespace std::chrono_literals;
@@ -584,6 +586,13 @@ void TestSpritePanel::closingWritesTheFlash()
     QCOMPARE(device.link.flash->bytes(0x800028, 64), rampPalette());
     QCOMPARE(device.link.flash->bytes(0x800028 + 2 * 96, 64), rampPalette());
     QVERIFY(device.flashIdle());
+    // The saved message is brief; a failure would stand for the usual 2 s.
+    QWidget* window = panel->window();
+    QTRY_VERIFY(window->findChild<AppAlertBar*>());
+    QCOMPARE(window->findChild<AppAlertBar*>()->message(), QStringLiteral("Palette saved"));
+    auto* timer = window->findChild<QTimer*>(QStringLiteral("BottomBarTimer"));
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), SpritePanel::kPaletteSavedMs);
 }
 
 void TestSpritePanel::unreadablePaletteIsAskedOnce()

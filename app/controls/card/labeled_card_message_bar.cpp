@@ -4,10 +4,10 @@
 
 namespace velto {
 
-void showCardMessage(QWidget* context, const QString& message, AppAlertTone tone)
+void showCardMessage(QWidget* context, const QString& message, AppAlertTone tone, int durationMs)
 {
     if (auto* host = BottomBarHost::of(context))
-        host->show({.message = message, .tone = tone, .policy = BarPolicy::queue, .durationMs = kCardMessageMs,
+        host->show({.message = message, .tone = tone, .policy = BarPolicy::queue, .durationMs = durationMs,
                     .maxBoxWidth = kCardMessageMaxWidth, .objectName = QStringLiteral("CardMessage")});
 }
 
