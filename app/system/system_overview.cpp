@@ -318,7 +318,9 @@ void SystemOverview::watchWindow()
 
 bool SystemOverview::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_window && e->type() == QEvent::Resize)
+    // Size and pixel ratio: Qt tells a window of a new screen's ratio with
+    // its screen-change event.
+    if (watched == m_window && (e->type() == QEvent::Resize || e->type() == QEvent::ScreenChangeInternal))
         onMetricsChanged();
     return LabeledCard::eventFilter(watched, e);
 }

@@ -84,6 +84,7 @@ private slots:
     void tileWidth();
     void scalesDownBelowTheMinimum();
     void resizeRedrawsAfterTheDebounce();
+    void screenChangeRedrawsAfterTheDebounce();
     void registersTheSourceAddresses();
 };
 
@@ -164,6 +165,21 @@ void SystemOverviewTest::scalesDownBelowTheMinimum()
     QVERIFY(b.overview->diagram()->width() <= b.overview->width());
     QCOMPARE(b.arrows(), (QStringList{"in1>s1", "in2>s2", "in3>s3", "ret>out"}));
     QVERIFY(b.overview->arrows().last().start.x() > 700);
+}
+
+void SystemOverviewTest::screenChangeRedrawsAfterTheDebounce()
+{
+    Bench b;
+    QVERIFY(b.start(1400, 14));
+    const int before = b.overview->arrowUpdates();
+    // What Qt sends a window moved to a screen of another pixel ratio.
+    QEvent moved(QEvent::ScreenChangeInternal);
+    QCoreApplication::sendEvent(b.overview->window(), &moved);
+    b.clock->advance(179ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(b.overview->arrowUpdates(), before);
+    b.clock->advance(1ms);
+    QVERIFY(QTest::qWaitFor([&] { return b.overview->arrowUpdates() == before + 1; }, 2000));
 }
 
 void SystemOverviewTest::resizeRedrawsAfterTheDebounce()
