@@ -6,9 +6,11 @@
 #include "app/link/osc_registry.h"
 #include "app/system/firmware_image.h"
 #include "app/system/firmware_upload.h"
+#include "app/storage/nor_client.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_firmware.h"
+#include "tests/support/sim_flash.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -23,6 +25,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace std::chrono_literals;
 using velto::FirmwareImage;
@@ -163,6 +166,8 @@ private slots:
     void linkSurvivesNinetySecondsAfterEnd();
     void lossyLinkNeverReportsFalseSuccess_data();
     void lossyLinkNeverReportsFalseSuccess();
+    void flashTransfersWaitTheirTurn_data();
+    void flashTransfersWaitTheirTurn();
 };
 
 void FirmwareUploadTest::headerCheck_data()
@@ -529,6 +534,49 @@ void FirmwareUploadTest::lossyLinkNeverReportsFalseSuccess()
         QVERIFY2(clear.match(result.message).hasMatch(), qPrintable(result.message));
     }
     qInfo("seed %u: %s", seed, result.ok ? "uploaded" : qPrintable(result.message));
+}
+
+void FirmwareUploadTest::flashTransfersWaitTheirTurn_data()
+{
+    QTest::addColumn<bool>("flashFirst");
+    QTest::newRow("a flash write started during the upload waits") << false;
+    QTest::newRow("the upload waits for a flash write") << true;
+}
+
+void FirmwareUploadTest::flashTransfersWaitTheirTurn()
+{
+    QFETCH(bool, flashFirst);
+    Bench b;
+    QVERIFY(b.connect());
+    velto::sim::SimFlash* flash = velto::sim::installFlashHandlers(b.sim);
+    const QString path = b.file(makeImage(2500));
+    const QByteArray blob(3000, 'x');
+    const velto::NorClient client(&b.net);
+
+    std::optional<QCoro::Task<>> write;
+    std::optional<QCoro::Task<FirmwareResult>> upload;
+    if (flashFirst)
+        write.emplace(client.writeBlob(0x100000, blob));
+    upload.emplace(b.upload->run(path));
+    if (!flashFirst)
+        write.emplace(client.writeBlob(0x100000, blob));
+    for (int i = 0; i < 20000 && !(upload->isReady() && write->isReady()); ++i)
+        b.step(10ms);
+    QVERIFY(upload->isReady() && write->isReady());
+    QVERIFY(QCoro::waitFor(*upload).ok);
+    QCoro::waitFor(*write);
+    QCOMPARE(flash->bytes(0x100000, int(blob.size())), blob);
+
+    // Runs of one kind of traffic: the two never interleave.
+    QStringList runs;
+    for (const SimMessage& m : b.sim.received()) {
+        const QString kind = m.address.startsWith(QLatin1String("/firmware/")) ? QStringLiteral("firmware")
+                             : m.address.contains(QLatin1String("/nor/"))       ? QStringLiteral("flash")
+                                                                                : QString();
+        if (!kind.isEmpty() && (runs.isEmpty() || runs.last() != kind))
+            runs << kind;
+    }
+    QCOMPARE(runs, flashFirst ? (QStringList{"flash", "firmware"}) : (QStringList{"firmware", "flash"}));
 }
 
 QTEST_GUILESS_MAIN(FirmwareUploadTest)
