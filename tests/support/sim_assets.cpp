@@ -125,6 +125,17 @@ bool SimAssets::handle(DeviceSim& sim, const SimMessage& m)
         sim.reply(m, m.address, {header.startsWith("VETF") ? int(le(header, 6, 2)) : 0});
         return true;
     }
+    if (m.address == QLatin1String("/assets/fonts/info")) {
+        const QByteArray header = m_flash->bytes(0, 16);
+        const int n = header.startsWith("VETF") ? int(le(header, 6, 2)) : 0;
+        const int i = a.isEmpty() || !isInt(a[0]) ? -1 : a[0].toInt();
+        if (m_infoSizes.isEmpty() || i < 0 || i >= n)
+            return true;
+        const QByteArray e = m_flash->bytes(16 + i * 40, 40);
+        const QChar unit(0x1F);
+        sim.reply(m, m.address, {i, zeroEnded(e.left(16)) + unit + zeroEnded(e.mid(16, 16)) + unit + m_infoSizes});
+        return true;
+    }
     if (m.address == QLatin1String("/assets/fonts/entry")) {
         const int i = a.isEmpty() ? -1 : a[0].toInt();
         if (m_entryOverrides.contains(i)) {
@@ -206,7 +217,8 @@ SimAssets* installAssetHandlers(DeviceSim& sim, SimFlash* flash)
     auto* assets = new SimAssets(flash, &sim);
     QPointer<SimAssets> guard(assets);
     const auto handler = [guard](DeviceSim& s, const SimMessage& m) { return guard && guard->handle(s, m); };
-    for (const char* prefix : {"/assets/usage", "/assets/fonts/count", "/assets/fonts/entry", "/assets/presets/"})
+    for (const char* prefix :
+         {"/assets/usage", "/assets/fonts/count", "/assets/fonts/entry", "/assets/fonts/info", "/assets/presets/"})
         sim.addHandler(QString::fromLatin1(prefix), handler);
     return assets;
 }

@@ -5,6 +5,7 @@
 //   "/assets/usage" []               -> one reply per region: [name, used bytes, 0]
 //   "/assets/fonts/count" []         -> [fonts in the "VETF" store]
 //   "/assets/fonts/entry" [i]        -> [i, family, variant, offset, length]; [i] past the end
+//   "/assets/fonts/info" [i]         -> [i, "family␟variant␟sizes"], when sizes are set
 //   "/assets/presets/count" []       -> [slots holding a "PRST" image]
 //   "/assets/presets/info" [i]       -> [i, slot, name, scope, payload size]; [i, -1, "", "", 0] past the end
 //   "/assets/presets/save" [s, n]    -> [s, n, image size]; the image goes into the first free slot, -3 when full
@@ -44,6 +45,10 @@ public:
     // Entry `index` answers with `reply` instead.
     void setFontEntryOverride(int index, const QVariantList& reply);
     const QStringList& loads() const { return m_loads; }
+    // Also answers "/assets/fonts/info" [i] -> [i, "family␟variant␟sizes"]
+    // from the store, every font rendered in `sizes` (the simulator program's
+    // catalogue; suites that set their own use SimFonts instead).
+    void setFontInfoSizes(const QString& sizes) { m_infoSizes = sizes; }
 
     bool handle(DeviceSim& sim, const SimMessage& message);
 
@@ -55,6 +60,7 @@ private:
     std::optional<QList<QVariantList>> m_usage;
     QHash<int, QVariantList> m_entryOverrides;
     QStringList m_loads;
+    QString m_infoSizes;
 };
 
 // Adds the family to `sim`, over the flash of `flash`.

@@ -1,5 +1,8 @@
 // The simulator's own behaviour over real UDP: what later link tests rely on.
+#include "app/storage/font_store.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/sim_assets.h"
+#include "tests/support/sim_flash.h"
 
 #include <QNetworkDatagram>
 #include <QTest>
@@ -53,6 +56,7 @@ private slots:
     void silentAndDroppingRecordWhatTheyShould();
     void handlerFamilyTakesItsPrefix();
     void bundlesAreSplit();
+    void fontInfoComesFromTheFlashStore();
 };
 
 void DeviceSimTest::answersSyncAndAckFromListeningPort_data()
@@ -156,6 +160,30 @@ void DeviceSimTest::bundlesAreSplit()
     QVERIFY(sim.received()[0].inBundle);
     QCOMPARE(sim.value(QStringLiteral("/b")).value(0).toString(), QStringLiteral("x"));
     QCOMPARE(sim.datagramCount(), 1);
+}
+
+void DeviceSimTest::fontInfoComesFromTheFlashStore()
+{
+    DeviceSim sim;
+    QVERIFY(sim.start());
+    velto::sim::SimFlash* flash = velto::sim::installFlashHandlers(sim);
+    velto::sim::SimAssets* assets = velto::sim::installAssetHandlers(sim, flash);
+    auto store = velto::FontStore::appendFont(flash->bytes(0, 16), QStringLiteral("Inter"), QStringLiteral("Bold"),
+                                              QByteArray(100, 'x'));
+    QVERIFY(store.ok());
+    flash->setBytes(0, store.takeValue());
+    Client c;
+    // Suites that set their own catalogue get no answer from the store.
+    c.send(sim, QStringLiteral("/assets/fonts/info"), {0});
+    QCOMPARE(c.collect(100).size(), 0);
+    assets->setFontInfoSizes(QStringLiteral("16,24"));
+    c.send(sim, QStringLiteral("/assets/fonts/info"), {0});
+    c.send(sim, QStringLiteral("/assets/fonts/info"), {1});
+    c.send(sim, QStringLiteral("/assets/fonts/count"));
+    const auto got = c.collect(100);
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].args, (QVariantList{0, QStringLiteral("Inter\x1F" "Bold\x1F" "16,24")}));
+    QCOMPARE(got[1].args, (QVariantList{1}));
 }
 
 QTEST_GUILESS_MAIN(DeviceSimTest)

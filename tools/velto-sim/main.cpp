@@ -1,10 +1,14 @@
 // The device simulator as a program, for running the controller without a device.
 #include "tests/support/device_sim.h"
-#include "tests/support/sim_flash.h"
+#include "tests/support/sim_assets.h"
 #include "tests/support/sim_device_settings.h"
 #include "tests/support/sim_diagnostics.h"
 #include "tests/support/sim_firmware.h"
+#include "tests/support/sim_flash.h"
+#include "tests/support/sim_lut3d.h"
 #include "tests/support/sim_sources.h"
+#include "tests/support/sim_sprite_catalog.h"
+#include "tests/support/sim_sprites.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,7 +49,12 @@ int main(int argc, char** argv)
     sim.setSilent(parser.isSet(silent));
     sim.setAnswerAck(!parser.isSet(noAck));
     sim.setVerbose(parser.isSet(verbose));
-    velto::sim::installFlashHandlers(sim);
+    // The flash and what the Files page, the send pages and the 3D LUT read
+    // from it: fonts, sprites, presets and the region usage.
+    velto::sim::SimFlash* flash = velto::sim::installFlashHandlers(sim);
+    velto::sim::installAssetHandlers(sim, flash)->setFontInfoSizes(QStringLiteral("16,24,32,48"));
+    velto::sim::installSpriteCatalogHandlers(sim, velto::sim::installSpriteHandlers(sim, flash));
+    velto::sim::installLut3dHandlers(sim, flash);
     velto::sim::installFirmwareHandlers(sim);
     velto::sim::installDeviceSettingsHandlers(sim);
     velto::sim::installDiagnosticsHandlers(sim)->setText(
