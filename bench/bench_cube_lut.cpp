@@ -4,6 +4,7 @@
 // OpenColorIO's; the target is at most a quarter of it.
 #include "app/color/cube_lut.h"
 #include "app/color/lut3d_blob.h"
+#include "bench/support/bench_main.h"
 
 #include <OpenColorIO/OpenColorIO.h>
 
@@ -99,53 +100,21 @@ void import65_ocio(benchmark::State& state)
 BENCHMARK(import65_velto)->Unit(benchmark::kMillisecond);
 BENCHMARK(import65_ocio)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps the fastest time seen per benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const double ms = run.real_accumulated_time * 1e3 / double(run.iterations);
-            auto it = m_best.find(run.benchmark_name());
-            if (it == m_best.end() || ms < it->second)
-                m_best[run.benchmark_name()] = ms;
-        }
-    }
+// Our time over OpenColorIO's; false when the target is missed.
+bool printRatio(const velto::bench::Results& results)
+{
+    const auto ours = results.bestNs.find("import65_velto");
+    const auto theirs = results.bestNs.find("import65_ocio");
+    if (ours == results.bestNs.end() || theirs == results.bestNs.end() || theirs->second <= 0)
+        return true;
+    const double ratio = ours->second / theirs->second;
+    const bool met = ratio <= kTarget;
+    std::printf("\nOur time over OpenColorIO's (target at most %.2f):\n", kTarget);
+    std::printf("  read, parse and resample 65^3 to 17^3  %6.3f  (%.2f ms vs %.2f ms)%s\n", ratio, ours->second / 1e6,
+                theirs->second / 1e6, met ? "  target met" : "  TARGET MISSED");
+    return met;
+}
 
-    // Returns false when the target is missed.
-    bool printRatio() const
-    {
-        const auto ours = m_best.find("import65_velto");
-        const auto theirs = m_best.find("import65_ocio");
-        if (ours == m_best.end() || theirs == m_best.end() || theirs->second <= 0)
-            return true;
-        const double ratio = ours->second / theirs->second;
-        const bool met = ratio <= kTarget;
-        std::printf("\nOur time over OpenColorIO's (target at most %.2f):\n", kTarget);
-        std::printf("  read, parse and resample 65^3 to 17^3  %6.3f  (%.2f ms vs %.2f ms)%s\n", ratio, ours->second,
-                    theirs->second, met ? "  target met" : "  TARGET MISSED");
-        return met;
-    }
-
-private:
-    std::map<std::string, double> m_best;
-};
+const bool kRatioAdded = velto::bench::addSummary(printRatio);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool met = reporter.printRatio();
-    benchmark::Shutdown();
-    // Timing varies with the machine; missing the target is reported, and
-    // only fails the run when asked to.
-    return (!met && qEnvironmentVariableIsSet("VELTO_BENCH_STRICT")) ? 2 : 0;
-}
