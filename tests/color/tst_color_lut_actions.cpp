@@ -264,6 +264,7 @@ void TestColorLutActions::import_data()
     QTest::newRow("5³, .cube twice in the name") << 5 << "a.cube.b.cube" << "a.b";
     QTest::newRow("3³, .CUBE is kept") << 3 << "Film.CUBE" << "Film.CUBE";
     QTest::newRow("17³, the device's own size") << 17 << "device.cube" << "device";
+    QTest::newRow("65³, resampled") << 65 << "grade65.cube" << "grade65";
 }
 
 void TestColorLutActions::import()
