@@ -7,7 +7,7 @@
 // Then the whole program, its window shown on the System page (offscreen):
 // the simulator sends at a steady rate to an address nothing listens on, so
 // every message is logged. Reported: the program's CPU per message and as a
-// share of one core, and its resident memory at the end.
+// share of one core, and its resident memory at the end and at its peak.
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
@@ -197,14 +197,15 @@ double cpuSeconds(qint64 pid)
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-double residentMegabytes(qint64 pid)
+// "VmRSS:" now, or "VmHWM:" the peak.
+double residentMegabytes(qint64 pid, const char* field = "VmRSS:")
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
 }
 
@@ -305,6 +306,7 @@ void BM_ProgramWithWindowShown(benchmark::State& state)
     state.counters["cpu_us_per_msg"] = cpu / messages * 1e6;
     state.counters["core_percent"] = cpu / wall * 100;
     state.counters["rss_mb"] = residentMegabytes(pid);
+    state.counters["peak_rss_mb"] = residentMegabytes(pid, "VmHWM:");
     state.counters["datagram_bytes"] = double(datagram.size());
 }
 // 1000 small messages a second; then large datagrams (8000 boolean tags).
