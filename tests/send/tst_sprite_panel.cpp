@@ -4,6 +4,7 @@
 // link, the retries and the flash time-outs run on a fake clock.
 #include "app/controls/common/app_button.h"
 #include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/knob/rotary_knob.h"
@@ -22,12 +23,12 @@
 #include "tests/send/send_fixture.h"
 #include "tests/support/flash_link.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/manual_bar_timer.h"
 #include "tests/support/sim_sprite_catalog.h"
 #include "tests/support/sim_sprites.h"
 
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 using namespace velto;
 using namespace std::chrono_literals;
@@ -577,6 +578,7 @@ void TestSpritePanel::closingWritesTheFlash()
     panel->editSwatch(2);
     panel->editor()->pickColour(QColor(255, 0, 0));
     QPointer<PaletteEntryDialog> editor = panel->editor();
+    const auto bars = test::ManualBarTimer::install(BottomBarHost::of(panel));
     editor->accept();
     QVERIFY(device.link.drive([&] { return device.sprites->stored().value(1).palette == *panel->palette(); }, 120s));
     const QByteArray entry = device.link.flash->bytes(0x800028 + 1 * 96, 64);
@@ -587,12 +589,13 @@ void TestSpritePanel::closingWritesTheFlash()
     QCOMPARE(device.link.flash->bytes(0x800028 + 2 * 96, 64), rampPalette());
     QVERIFY(device.flashIdle());
     // The saved message is brief; a failure would stand for the usual 2 s.
-    QWidget* window = panel->window();
-    QTRY_VERIFY(window->findChild<AppAlertBar*>());
-    QCOMPARE(window->findChild<AppAlertBar*>()->message(), QStringLiteral("Palette saved"));
-    auto* timer = window->findChild<QTimer*>(QStringLiteral("BottomBarTimer"));
-    QVERIFY(timer);
-    QCOMPARE(timer->interval(), SpritePanel::kPaletteSavedMs);
+    BottomBarHost* host = BottomBarHost::of(panel);
+    while (host->currentBar() && host->currentBar()->message() != QStringLiteral("Palette saved")
+           && test::expire(*bars)) {
+    }
+    QVERIFY(host->currentBar());
+    QCOMPARE(host->currentBar()->message(), QStringLiteral("Palette saved"));
+    QCOMPARE(bars->starts.last(), SpritePanel::kPaletteSavedMs);
 }
 
 void TestSpritePanel::unreadablePaletteIsAskedOnce()
