@@ -2,6 +2,7 @@
 
 #include "app/color/oklch_color_picker.h"
 #include "app/controls/common/app_button.h"
+#include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/send/send_icons.h"
@@ -28,6 +29,7 @@ PaletteEntryDialog::PaletteEntryDialog(int entry, QColor colour, int alpha, Hook
     setModal(true);
     setWindowTitle(QStringLiteral("Palette colour %1").arg(entry));
     setStyleSheet(QStringLiteral("QDialog { background: #1E1E21; }"));
+    styleDialogButtons(this);
 
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Palette colour %1").arg(entry));

@@ -36,11 +36,7 @@ void applyAppTheme()
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
     QApplication::setPalette(p);
-    // Outlined buttons of stock dialogs.
-    qApp->setStyleSheet(QStringLiteral(
-        "QDialog QPushButton { color: #E0E0E0; background: transparent; border: 1px solid #BDBDBD;"
-        " border-radius: 6px; font-size: 14px; padding: 6px 14px; }"
-        "QDialog QPushButton:disabled { color: #808080; border-color: #606060; }"));
+    // The dialogs outline their buttons themselves (styleDialogButtons).
     QApplication::setApplicationDisplayName(QString());
 }
 

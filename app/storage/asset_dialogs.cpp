@@ -1,5 +1,7 @@
 #include "app/storage/asset_dialogs.h"
 
+#include "app/controls/dialogs/dialog_style.h"
+
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,6 +81,7 @@ AssetNameDialog::AssetNameDialog(const QString& titleText, const QString& initia
 {
     setObjectName(QStringLiteral("assetNameDialog"));
     setStyleSheet(QString::fromLatin1(kDialogStyle));
+    styleDialogButtonSize(this);
     setWindowTitle(titleText);
     m_field->setMaxLength(kMaxName);
     auto* column = new QVBoxLayout(this);
@@ -102,6 +105,7 @@ AssetConfirmDialog::AssetConfirmDialog(const QString& question, QWidget* parent)
 {
     setObjectName(QStringLiteral("assetConfirmDialog"));
     setStyleSheet(QString::fromLatin1(kDialogStyle));
+    styleDialogButtonSize(this);
     setWindowTitle(question.section(QLatin1Char('\n'), 0, 0));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);

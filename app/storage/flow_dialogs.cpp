@@ -1,5 +1,6 @@
 #include "app/storage/flow_dialogs.h"
 
+#include "app/controls/dialogs/dialog_style.h"
 #include "app/link/network.h"
 #include "app/storage/flow_message_bar.h"
 #include "app/storage/nor_failure.h"
@@ -68,6 +69,7 @@ FlowProgressDialog::FlowProgressDialog(const QString& label, QWidget* parent)
 {
     setObjectName(QStringLiteral("flowProgressDialog"));
     setStyleSheet(QString::fromLatin1(kDialogStyle));
+    styleDialogButtonSize(this);
     setWindowTitle(label);
     setModal(true);
     m_bar->setRange(0, kSteps);
@@ -130,6 +132,7 @@ FontNamesDialog::FontNamesDialog(const QString& family, const QString& variant, 
 {
     setObjectName(QStringLiteral("fontNamesDialog"));
     setStyleSheet(QString::fromLatin1(kDialogStyle));
+    styleDialogButtonSize(this);
     setWindowTitle(QStringLiteral("Font names"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);

@@ -1,6 +1,7 @@
 #include "app/system/about_section.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/layout/card_body.h"
 #include "app/controls/layout/grid_provider.h"
 
@@ -112,6 +113,7 @@ void AboutSection::openLicences()
         if (!self)
             return;
         QMessageBox box(self);
+        styleDialogButtons(&box);
         box.setWindowTitle(QStringLiteral("Third-Party Licences"));
         box.setTextFormat(Qt::PlainText);
         box.setText(kAppName + u' ' + label);

@@ -1,5 +1,7 @@
 #include "app/controls/card/labeled_card_dialogs.h"
 
+#include "app/controls/dialogs/dialog_style.h"
+
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,6 +64,7 @@ PresetNameDialog::PresetNameDialog(const QString& cardTitle, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Save ") + cardTitle + QStringLiteral(" preset"));
     setStyleSheet(QString::fromLatin1(kDialogStyle));
+    styleDialogButtonSize(this);
     m_field->setPlaceholderText(QStringLiteral("preset name"));
     m_field->setMaxLength(kMaxName);
     m_counter->setTextFormat(Qt::PlainText);
@@ -99,6 +102,7 @@ PresetListDialog::PresetListDialog(const QString& cardTitle, const QStringList& 
 {
     setWindowTitle(QStringLiteral("Load ") + cardTitle + QStringLiteral(" preset"));
     setStyleSheet(QString::fromLatin1(kDialogStyle));
+    styleDialogButtonSize(this);
     // Items show their text as it is; device names are never markup.
     m_list->addItems(names);
     auto choose = [this](QListWidgetItem* item) {

@@ -1,5 +1,7 @@
 #include "app/controls/dialogs/file_dialogs.h"
 
+#include "app/controls/dialogs/dialog_style.h"
+
 #include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -20,6 +22,7 @@ FileDialogs* g_override = nullptr;
 std::unique_ptr<QFileDialog> makeDialog(QWidget* parent, const QString& title, const QStringList& filters)
 {
     auto dialog = std::make_unique<QFileDialog>(nullptr, title);
+    styleDialogButtons(dialog.get());
     dialog->setWindowModality(Qt::ApplicationModal);
     if (parent)
         dialog->setStyleSheet(parent->window()->styleSheet());
@@ -111,6 +114,7 @@ QCoro::Task<DialogOutcome> QtFileDialogs::confirmReplace(QWidget*, QString path)
     auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Replace File"),
         QStringLiteral("%1 already exists. Replace it?").arg(path), QMessageBox::Yes | QMessageBox::No);
     box->setTextFormat(Qt::PlainText);
+    styleDialogButtons(box.get());
     box->setDefaultButton(QMessageBox::No);
     box->setWindowModality(Qt::ApplicationModal);
     box->open();
