@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails on an #include in app/ that reaches a layer above its own. The order
+# Fails on an #include in app/ that reaches a layer above its own, or on a
+# direct network send above the link. The order
 # is link <- controls <- storage <- color <- send, system <- pages <- shell;
 # send and system stand side by side and may not include each other.
 set -euo pipefail
@@ -26,5 +27,13 @@ done < <(grep -rnE '^\s*#\s*include "app/' app --include='*.h' --include='*.cpp'
 
 if [ "$status" -ne 0 ]; then
   echo "Includes reach up a layer (see above)." >&2
+fi
+
+# Above the link, the widget binding and the link's request helpers are the
+# only ways out to the device.
+if direct=$(grep -rn 'sendOscMessage' app --include='*.h' --include='*.cpp' | grep -v '^app/link/'); then
+  echo "$direct"
+  echo "Only app/link calls Network::sendOscMessage (see above)." >&2
+  status=1
 fi
 exit "$status"
