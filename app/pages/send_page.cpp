@@ -3,11 +3,12 @@
 #include "app/color/color_lut_actions.h"
 #include "app/color/send_color.h"
 #include "app/controls/card/labeled_card.h"
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_row.h"
-#include "app/controls/layout/token_layout.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
+#include "app/pages/page_scroll.h"
 #include "app/send/rect_copy_panel.h"
 #include "app/send/send3_rotation_overlay.h"
 #include "app/send/send_glitch.h"
@@ -28,36 +29,8 @@
 namespace velto {
 namespace {
 
-const QColor kSurface(0x2C, 0x2C, 0x2E);
+const QColor kSurface = QColor::fromRgba(palette::kSurface);
 constexpr UnitLength kCardGap{2, 24};
-
-// The page's content inside a padding of 3u on every side.
-class PagePaddingLayout : public TokenLayout {
-public:
-    using TokenLayout::TokenLayout;
-
-    int pad() const { return int(std::lround(3 * tokens().u())); }
-
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        if (!m_items.isEmpty())
-            place(m_items.front(), rect.adjusted(pad(), pad(), -pad(), -pad()));
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int p = pad();
-        return 2 * p + (m_items.isEmpty() ? 0 : itemHeight(m_items.front(), std::max(0, width - 2 * p)));
-    }
-    QSize sizeHint() const override
-    {
-        const int p = pad();
-        const QSize s = m_items.isEmpty() ? QSize() : m_items.front()->sizeHint();
-        return {s.width() + 2 * p, heightForWidth(s.width() + 2 * p)};
-    }
-    QSize minimumSize() const override { return {2 * pad(), 2 * pad()}; }
-};
 
 QWidget* fullRow(QWidget* child)
 {
@@ -110,19 +83,7 @@ SendPage::SendPage(int sendNumber, QWidget* parent)
     // height of its size hint instead of the height it needs at its width.
     m_dacSegment = new OscPathSegment(QStringLiteral("dac/%1").arg(sendNumber), columnOf({{fullRow(m_dacCard), {}}}));
 
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("sendPageContent"));
-    new PagePaddingLayout(content);
-    content->layout()->addWidget(columnOf({{m_content, {}}, {m_dacSegment, kCardGap}}));
-
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    QPalette palette = m_scroll->palette();
-    palette.setColor(QPalette::Window, kSurface);
-    palette.setColor(QPalette::Base, kSurface);
-    m_scroll->setPalette(palette);
-    m_scroll->setWidget(content);
+    fillPageScroll(m_scroll, columnOf({{m_content, {}}, {m_dacSegment, kCardGap}}), QStringLiteral("sendPageContent"));
     setChild(m_scroll);
 
     if (sendNumber == 3) {
