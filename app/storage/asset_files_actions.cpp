@@ -7,9 +7,12 @@
 #include "app/storage/asset_dialogs.h"
 #include "app/storage/asset_files_device.h"
 #include "app/storage/asset_files_page.h"
+#include "app/storage/chosen_file.h"
 #include "app/storage/flash_map.h"
+#include "app/storage/upload_checks.h"
 #include "app/storage/upload_flows.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -65,21 +68,26 @@ QCoro::Task<> AssetFilesPage::uploadSprite()
 QCoro::Task<> AssetFilesPage::uploadPreset()
 {
     QPointer<AssetFilesPage> self(this);
-    OpenFileRequest request{QStringLiteral("Upload preset (.vpre)"), {}, true};
+    // The page reads the file itself, so that its size is known before it is read.
+    OpenFileRequest request{QStringLiteral("Upload preset (.vpre)"), {}, false};
     const OpenFileResult chosen = co_await fileDialogs().openFile(this, request);
-    if (!self || !chosen.chosen() || chosen.bytes.size() < kPresetHeaderSize)
+    if (!self || !chosen.chosen())
         co_return;
-    const QByteArray image = chosen.bytes;
-    if (!isPresetImage(image)) {
-        toast(QStringLiteral("not a .vpre file"));
+    const ChosenFileRead file = co_await readChosenFile(chosen.path, flash::kLargePresetSize);
+    if (!self)
+        co_return;
+    std::optional<QString> refusal;
+    if (file.status == ChosenFileRead::Status::tooLarge)
+        refusal = presetSizeRefusal(file.size);
+    else if (!file.ok())
+        refusal = QStringLiteral("cannot read %1: %2").arg(QFileInfo(chosen.path).fileName(), file.error);
+    else
+        refusal = presetUploadRefusal(file.bytes);
+    if (refusal) {
+        toast(*refusal);
         co_return;
     }
-    // Nothing may be written past a slot: a file larger than the largest
-    // slot has nowhere to go.
-    if (image.size() > qsizetype(flash::kLargePresetSize)) {
-        toast(QStringLiteral("preset too large for a slot (%1 bytes)").arg(image.size()));
-        co_return;
-    }
+    const QByteArray image = file.bytes;
     const QString name = presetImageName(image);
     QPointer<Network> network = SharedObjects::find<Network>(this);
     const std::optional<int> slot = co_await choosePresetSlot(network, image);

@@ -3,6 +3,7 @@
 #include "app/controls/dialogs/file_dialogs.h"
 #include "app/link/network.h"
 #include "app/link/shared_objects.h"
+#include "app/storage/chosen_file.h"
 #include "app/storage/flow_dialogs.h"
 #include "app/storage/flow_message_bar.h"
 #include "app/storage/font_catalog.h"
@@ -13,7 +14,6 @@
 #include "app/storage/upload_checks.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -25,17 +25,6 @@ namespace {
 
 constexpr int kFontRefusalMs = 8000;
 
-// The file's bytes as the dialog gave them, else read from its path.
-QByteArray contentsOf(const OpenFileResult& chosen)
-{
-    if (!chosen.bytes.isEmpty())
-        return chosen.bytes;
-    QFile file(chosen.path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 QStringList pictureFilters()
 {
     QStringList patterns;
@@ -44,20 +33,32 @@ QStringList pictureFilters()
     return {QStringLiteral("Pictures (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
-// The first frame of `bytes`, at `size` when given; a null picture when it
-// does not decode.
-QImage decodePicture(const QByteArray& bytes, std::optional<QSize> size = std::nullopt)
+struct DecodedPicture {
+    QImage image;
+    QString refusal;  // set when there is no image
+};
+
+// The first frame of `bytes`, at `size` when given. A picture too large for
+// the reader's allocation limit is refused before it is decoded.
+DecodedPicture decodePicture(const QByteArray& bytes, std::optional<QSize> size = std::nullopt)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return {{}, QStringLiteral("the file is not a picture that can be read")};
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (std::optional<QString> refusal = pictureDecodeRefusal(reader.size(), limit))
+        return {{}, *refusal};
     if (size)
         reader.setScaledSize(*size);
     QImage image = reader.read();
-    if (!image.isNull() && size && image.size() != *size)
+    if (image.isNull())
+        return {{}, QStringLiteral("the picture cannot be read (%1)").arg(reader.errorString())};
+    if (size && image.size() != *size)
         image = image.scaled(*size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return {image, {}};
 }
 
 // Red, green, blue, alpha per pixel, row after row, without line padding.
@@ -144,15 +145,26 @@ QCoro::Task<> deleteSpriteTask(QPointer<Network> network, int index, NorClient::
 QCoro::Task<> uploadFontFlow(QWidget* context)
 {
     QPointer<QWidget> owner(context);
-    OpenFileRequest request{QStringLiteral("Upload font (.ttf)"), {QStringLiteral("TrueType fonts (*.ttf)")}, true};
+    // The flow reads the file itself, so that its size is known before it is read.
+    OpenFileRequest request{QStringLiteral("Upload font (.ttf)"), {QStringLiteral("TrueType fonts (*.ttf)")}, false};
     const OpenFileResult chosen = co_await fileDialogs().openFile(context, request);
     if (!chosen.chosen() || !owner)
         co_return;
-    const QByteArray ttf = contentsOf(chosen);
-    if (const std::optional<QString> refusal = fontUploadRefusal(ttf)) {
+    const ChosenFileRead file = co_await readChosenFile(chosen.path, kMaxFontBytes);
+    if (!owner)
+        co_return;
+    std::optional<QString> refusal;
+    if (file.status == ChosenFileRead::Status::tooLarge)
+        refusal = fontSizeRefusal(file.size);
+    else if (!file.ok())
+        refusal = QStringLiteral("cannot read %1: %2").arg(QFileInfo(chosen.path).fileName(), file.error);
+    else
+        refusal = fontUploadRefusal(file.bytes);
+    if (refusal) {
         showFlowMessage(owner, QStringLiteral("Font upload: ") + *refusal, FlowTone::failed, kFontRefusalMs);
         co_return;
     }
+    const QByteArray ttf = file.bytes;
     const auto [defaultFamily, defaultVariant] = defaultFontNames(chosen.path);
     const auto names = co_await askFontNames(owner, defaultFamily, defaultVariant);
     if (!names || !owner)
@@ -176,28 +188,47 @@ QCoro::Task<> uploadFontFlow(QWidget* context)
 QCoro::Task<bool> uploadSpriteFlow(QWidget* context)
 {
     QPointer<QWidget> owner(context);
-    OpenFileRequest request{QStringLiteral("Upload sprite"), pictureFilters(), true};
+    OpenFileRequest request{QStringLiteral("Upload sprite"), pictureFilters(), false};
     const OpenFileResult chosen = co_await fileDialogs().openFile(context, request);
     if (!chosen.chosen() || !owner)
         co_return false;
-    const QByteArray bytes = contentsOf(chosen);
-
-    QImage picture = decodePicture(bytes);
-    if (picture.isNull()) {
-        refuseSprite(owner, QStringLiteral("the picture cannot be read"));
+    const ChosenFileRead file = co_await readChosenFile(chosen.path, kMaxPictureFileBytes);
+    if (!owner)
+        co_return false;
+    if (file.status == ChosenFileRead::Status::tooLarge) {
+        refuseSprite(owner, QStringLiteral("picture file is %1 — at most %2 MiB can be read")
+                                .arg(byteCountText(file.size))
+                                .arg(kMaxPictureFileBytes >> 20));
         co_return false;
     }
+    if (!file.ok()) {
+        refuseSprite(owner, QStringLiteral("cannot read %1: %2").arg(QFileInfo(chosen.path).fileName(), file.error));
+        co_return false;
+    }
+    const QByteArray& bytes = file.bytes;
+    if (bytes.isEmpty()) {
+        refuseSprite(owner, QStringLiteral("the file is empty — not a picture"));
+        co_return false;
+    }
+
+    DecodedPicture decoded = decodePicture(bytes);
+    if (decoded.image.isNull()) {
+        refuseSprite(owner, decoded.refusal);
+        co_return false;
+    }
+    QImage picture = decoded.image;
     const QSize size = spriteUploadSize(picture.width(), picture.height());
     if (const std::optional<QString> refusal = spriteSizeRefusal(size)) {
         refuseSprite(owner, *refusal);
         co_return false;
     }
     if (size != picture.size()) {
-        picture = decodePicture(bytes, size);
-        if (picture.isNull()) {
-            refuseSprite(owner, QStringLiteral("the picture cannot be read"));
+        decoded = decodePicture(bytes, size);
+        if (decoded.image.isNull()) {
+            refuseSprite(owner, decoded.refusal);
             co_return false;
         }
+        picture = decoded.image;
     }
     const QString name = spriteNameFromFile(chosen.path);
     const std::optional<SpriteAsset> sprite =

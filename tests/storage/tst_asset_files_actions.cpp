@@ -150,8 +150,9 @@ void AssetFilesActionsTest::uploadPreset_data()
     QTest::addColumn<QByteArray>("image");
     QTest::addColumn<int>("slot");  // -1: nothing written
     QTest::addColumn<QString>("toast");
-    QTest::newRow("103 bytes: ignored, no message") << sim::SimAssets::presetImage("Tiny", "/", 0).left(103) << -1
-                                                   << "";
+    QTest::newRow("103 bytes: too short, told so")
+        << sim::SimAssets::presetImage("Tiny", "/", 0).left(103) << -1
+        << QString::fromUtf8("the file is only 103 bytes — too short for a .vpre preset, whose header alone is 104");
     QTest::newRow("104 bytes: first free slot") << sim::SimAssets::presetImage("Tiny", "/", 0) << 0
                                                << "uploaded \"Tiny\"";
     QTest::newRow("not PRST") << QByteArray(200, 'x') << -1 << "not a .vpre file";

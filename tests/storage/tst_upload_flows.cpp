@@ -236,13 +236,38 @@ void UploadFlowsTest::fontChecks_data()
     QTest::newRow("12 bytes: no table fits") << QByteArray(12, '\0') << false << kGlyfBody;
     QTest::newRow("CFF outlines") << fakeTtf(4000, "CFF ") << false << kGlyfBody;
     QTest::newRow("bundled typeface") << typeface << true << QString(kBigBody).replace(0, 14, QStringLiteral("font is %1 KiB").arg(typeface.size() / 1024));
-    // The glyf record of the bundled face lies past the cut: numTables says
-    // more than the bytes hold, and only whole records are read.
+    // A face cut short: its table directory, then its glyf table, run past
+    // the end of what is left.
     const int glyfAt = int(typeface.indexOf("glyf"));
-    QTest::newRow("bundled typeface cut before its glyf record") << typeface.left(glyfAt + 15) << false
-                                                                  << kGlyfBody;
-    QTest::newRow("bundled typeface cut after its glyf record") << typeface.left(glyfAt + 16) << true << "";
-    QTest::newRow("header only") << typeface.left(12) << false << kGlyfBody;
+    const int tables = qFromBigEndian<quint16>(typeface.constData() + 4);
+    const QString directoryCut = QStringLiteral("the font file is damaged — its table directory lists %1 tables, "
+                                                "more than its %2 bytes can hold.");
+    const QString glyfCut =
+        QStringLiteral("the font file is damaged — its glyf table lies past the end of the file (cut short?).");
+    QTest::newRow("bundled typeface cut before its glyf record")
+        << typeface.left(glyfAt + 15) << false << directoryCut.arg(tables).arg(glyfAt + 15);
+    QTest::newRow("bundled typeface cut after its table directory")
+        << typeface.left(12 + 16 * tables) << false << glyfCut;
+    QTest::newRow("header only") << typeface.left(12) << false << directoryCut.arg(tables).arg(12);
+    QTest::newRow("empty") << QByteArray() << false << "the font file is empty — there is nothing to upload.";
+    QTest::newRow("11 bytes") << typeface.left(11) << false
+                              << "the font file is only 11 bytes — too short to be a TrueType font.";
+    QTest::newRow("65535 tables, glyf at 0xFFFFFFF0")
+        << (QByteArray::fromHex("00010000FFFF000000000000") + "glyf" + QByteArray::fromHex("00000000FFFFFFF000000010"))
+               .leftJustified(2000, '\0')
+        << false << directoryCut.arg(65535).arg(2000);
+    QTest::newRow("one table, glyf at 0xFFFFFFF0")
+        << (QByteArray::fromHex("000100000001000000000000") + "glyf" + QByteArray::fromHex("00000000FFFFFFF000000010"))
+               .leftJustified(2000, '\0')
+        << false << glyfCut;
+    QTest::newRow("glyf ending at the last byte")
+        << (QByteArray::fromHex("000100000001000000000000") + "glyf" + QByteArray::fromHex("00000000000003E8000003E8"))
+               .leftJustified(2000, '\0')
+        << true << "";
+    QTest::newRow("glyf one byte past the end")
+        << (QByteArray::fromHex("000100000001000000000000") + "glyf" + QByteArray::fromHex("00000000000003E8000003E9"))
+               .leftJustified(2000, '\0')
+        << false << glyfCut;
 }
 
 void UploadFlowsTest::fontChecks()
@@ -493,7 +518,8 @@ void UploadFlowsTest::spriteRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("bar");
-    QTest::newRow("not a picture") << QByteArray("not a png at all") << "Sprite upload: the picture cannot be read";
+    QTest::newRow("not a picture") << QByteArray("not a png at all")
+                                   << "Sprite upload: the file is not a picture that can be read";
     QTest::newRow("1 x 70000: taller than 16 bits")
         << png(quadrants(QSize(1, 70000)))
         << QString::fromUtf8("Sprite upload: picture is 1 × 70000 after scaling — a sprite is at most 65535 "
