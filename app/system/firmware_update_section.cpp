@@ -10,6 +10,7 @@
 #include "app/system/firmware_message_dialog.h"
 #include "app/system/firmware_update_view.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -145,6 +146,11 @@ QCoro::Task<> FirmwareUpdateSection::runPickAndStart(QPointer<FirmwareUpdateSect
     if (!picked.chosen()) {
         const QString why = picked.error.isEmpty() ? QStringLiteral("no file dialog") : picked.error;
         co_await showError(self, QStringLiteral("File selection failed: ") + why);
+        co_return;
+    }
+    // The size first: nothing of a file too large for the device is read.
+    if (const std::optional<QString> tooLarge = FirmwareUpload::sizeRefusal(QFileInfo(picked.path).size())) {
+        co_await showError(self, *tooLarge);
         co_return;
     }
     const bool valid = FirmwareImage::fileHasHeader(picked.path);

@@ -6,11 +6,11 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
+#include "app/storage/chosen_file.h"
 #include "app/system/firmware_image.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -138,6 +138,15 @@ Network* FirmwareUpload::network() const
     return m_network;
 }
 
+std::optional<QString> FirmwareUpload::sizeRefusal(qint64 size)
+{
+    if (size <= kMaxImageBytes)
+        return std::nullopt;
+    return QStringLiteral("The selected file is %1, larger than the %2 MiB a VELTO firmware image can be.")
+        .arg(byteCountText(size))
+        .arg(kMaxImageBytes >> 20);
+}
+
 QCoro::Task<FirmwareResult> FirmwareUpload::run(QString path)
 {
     return runJob(QPointer<FirmwareUpload>(this), std::move(path));
@@ -179,19 +188,16 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
 
     // The bytes are read once: the size announced, the digest and every
     // chunk come from them, whatever happens to the file meanwhile.
-    QByteArray image;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            co_return failed(QStringLiteral("Failed to read file: ") + file.errorString());
-        if (file.size() > FirmwareImage::kMaxSize)
-            co_return failed(QStringLiteral("Failed to read file: the file is larger than 2 GiB"));
-        image = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            co_return failed(QStringLiteral("Failed to read file: ") + file.errorString());
-    }
+    const ChosenFileRead file = co_await readChosenFile(path, kMaxImageBytes);
+    if (!self)
+        co_return failed(kCancelled);
+    if (file.status == ChosenFileRead::Status::tooLarge)
+        co_return failed(*sizeRefusal(file.size));
+    if (!file.ok())
+        co_return failed(QStringLiteral("Failed to read file: ") + file.error);
+    const QByteArray& image = file.bytes;
     // Checked again on what is sent: the file may have changed since it was chosen.
-    if (!FirmwareImage::hasHeader(image) || image.size() > FirmwareImage::kMaxSize)
+    if (!FirmwareImage::hasHeader(image))
         co_return failed(FirmwareImage::kInvalidText);
     const qint64 total = image.size();
     self->setProgress(0, total);

@@ -7,6 +7,7 @@
 // reports.
 #include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
+#include "app/storage/flash_map.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -41,6 +42,11 @@ public:
     static constexpr int kChunkOverhead = 36;
     static constexpr int kMaxChunkSize = kMaxDatagram - kChunkOverhead;
 
+    // No image the device can take is larger than its whole flash.
+    static constexpr qint64 kMaxImageBytes = flash::kSize;
+    // Why a file of `size` bytes is refused before it is read, or nothing.
+    [[nodiscard]] static std::optional<QString> sizeRefusal(qint64 size);
+
     static constexpr std::chrono::milliseconds kBeginTimeout{3000};
     static constexpr std::chrono::milliseconds kChunkTimeout{2000};
     static constexpr std::chrono::milliseconds kEndTimeout{3000};
@@ -74,7 +80,7 @@ public:
     qint64 totalSize() const { return m_totalSize; }
 
     // The whole upload of the image at `path` as one job: checks the link,
-    // reads the file once, sends begin, every chunk and end, each after the
+    // reads the file once (in steps, unless it is larger than any image), sends begin, every chunk and end, each after the
     // acknowledgement of the one before, and after the end lets the link
     // stay quiet for the device's reboot. Nothing is retried; a failure ends
     // it and the device is sent nothing more. A device error ("/error" or
