@@ -269,13 +269,20 @@ QCoro::Task<> FileManagementSection::load()
         throw std::runtime_error(r.error.toStdString());
     if (!r.chosen() || r.path.isEmpty())
         co_return;
-    // A file that cannot be loaded is not the card's to report: the error
-    // goes on to the top-level guard.
     const ConfigFileResult result = OscRegistry::instance().loadFromFile(r.path);
-    if (!result.ok())
-        throw std::runtime_error(result.error.toStdString());
     if (!self)
         co_return;
+    // A refused file is the user's to know about, with what is wrong with it.
+    if (!result.ok()) {
+        const QString name = displayNameForPath(r.path);
+        QString why = result.error;
+        // The alert has room for the file's name, not for its whole path.
+        const bool named = why.contains(r.path);
+        why.replace(r.path, name);
+        showAppAlert(this, QStringLiteral("Load failed: ") + (named ? why : name + QStringLiteral(": ") + why),
+                     AppAlertTone::error);
+        co_return;
+    }
     m_rememberedPath = r.path;
     update();
     showAppAlert(this, QStringLiteral("Configuration loaded: ") + displayNameForPath(r.path));

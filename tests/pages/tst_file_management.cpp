@@ -407,18 +407,23 @@ private slots:
             QVERIFY(alertText(m_card).startsWith(alert));
     }
 
-    void unreadableFileGoesToTheTopLevelReport_data()
+    // A file that cannot be loaded is told on screen, with what is wrong
+    // with it, rather than only on the console through the top-level report.
+    void unreadableFileIsToldOnScreen_data()
     {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("missing") << QByteArray() << false;
-        QTest::newRow("not JSON") << QByteArray("{nope") << true;
-        QTest::newRow("top level an array") << QByteArray("[1]") << true;
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("missing") << QByteArray() << false << "Load failed: Cannot read bad.config: ";
+        QTest::newRow("not JSON") << QByteArray("{nope") << true << "Load failed: bad.config: Invalid JSON at line 1";
+        QTest::newRow("top level an array")
+            << QByteArray("[1]") << true << "Load failed: bad.config: The top level of a configuration file must be an object";
     }
-    void unreadableFileGoesToTheTopLevelReport()
+    void unreadableFileIsToldOnScreen()
     {
         QFETCH(QByteArray, contents);
         QFETCH(bool, exists);
+        QFETCH(QString, alert);
         const QString file = path(QStringLiteral("bad.config"));
         if (exists)
             writeFile(file, contents);
@@ -428,9 +433,11 @@ private slots:
         auto* load = m_card->findChild<QWidget*>(QStringLiteral("load"));
         QVERIFY(load);
         click(load);
-        QTRY_COMPARE(reported.size(), 1);
+        QTRY_VERIFY(BottomBarHost::of(m_card)->currentBar() != nullptr);
         engine::setZoneErrorHandler(nullptr);
-        QCOMPARE(BottomBarHost::of(m_card)->currentBar(), nullptr);
+        QVERIFY2(alertText(m_card).startsWith(alert), qPrintable(alertText(m_card)));
+        QCOMPARE(BottomBarHost::of(m_card)->currentBar()->tone(), AppAlertTone::error);
+        QVERIFY(reported.isEmpty());
         QVERIFY(m_card->rememberedPath().isEmpty());
     }
 
