@@ -171,6 +171,19 @@ private:
     QString m_name;
 };
 
+// A .cube file is text; the parser would name a line of binary junk an
+// "Invalid double" and show its bytes. Bytes past ASCII are let through: a
+// title may be in any 8-bit encoding.
+bool looksBinary(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\v' && b != '\f') || b == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 QString failureText(const std::exception& e)
 {
     if (const auto* nor = dynamic_cast<const NorFailure*>(&e))
@@ -349,9 +362,17 @@ QCoro::Task<> ColorLutActions::runImport(QPointer<ColorLutActions> self)
         self->toast(QStringLiteral("import failed: ") + file.error, true);
         co_return;
     }
-    if (!file.chosen() || file.bytes.isEmpty())
+    if (!file.chosen())
         co_return;
+    if (file.bytes.isEmpty()) {
+        self->toast(QStringLiteral("import failed: the file is empty — not a .cube file"), true);
+        co_return;
+    }
 
+    if (looksBinary(file.bytes)) {
+        self->toast(QStringLiteral("import failed: not a .cube file (it holds binary data, not text)"), true);
+        co_return;
+    }
     const Lut3dUploadResult prepared = prepareLut3dUpload(file.bytes, file.path);
     if (!prepared.upload) {
         self->toast(QStringLiteral("import failed: ") + prepared.message, true);
