@@ -1,14 +1,12 @@
 #include "app/system/about_section.h"
 
 #include "app/controls/common/app_button.h"
-#include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/layout/card_body.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/system/licences_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,7 +19,7 @@ const QString kLegal2 = QStringLiteral(
 const QString kNotice = QStringLiteral(
     "This program drives a VELTO device on your local network. It is provided as is, without warranty of any "
     "kind; settings it sends take effect on the device at once.");
-const QString kToolkit = QStringLiteral("Built with Qt 6, QCoro and zlib.");
+const QString kToolkit = QStringLiteral("Built with Qt 6; includes QCoro, zlib, Avahi and Roboto.");
 
 QLabel* line(const QString& text, QRgb colour, qreal size, int weight = QFont::Normal)
 {
@@ -110,20 +108,8 @@ void AboutSection::openLicences()
 {
     QPointer<AboutSection> self(this);
     appVersionLabel(this, [self](const QString& label) {
-        if (!self)
-            return;
-        QMessageBox box(self);
-        styleDialogButtons(&box);
-        box.setWindowTitle(QStringLiteral("Third-Party Licences"));
-        box.setTextFormat(Qt::PlainText);
-        box.setText(kAppName + u' ' + label);
-        box.setInformativeText(legalText() + QStringLiteral("\n\n") + kToolkit +
-                               QStringLiteral(" Qt is used under the GNU LGPL version 3."));
-        QPushButton* qt = box.addButton(QStringLiteral("About Qt"), QMessageBox::HelpRole);
-        box.addButton(QMessageBox::Close);
-        box.exec();
-        if (box.clickedButton() == qt)
-            QMessageBox::aboutQt(self, QStringLiteral("About Qt"));
+        if (self)
+            LicencesPage::open(self, kAppName, label, legalText());
     });
 }
 

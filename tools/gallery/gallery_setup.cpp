@@ -4,7 +4,9 @@
 
 #include "app/link/osc_registry.h"
 #include "app/pages/setup_page.h"
+#include "app/system/about_section.h"
 #include "app/system/device_diagnostics_section.h"
+#include "app/system/licences_page.h"
 #include "app/system/network_field.h"
 #include "app/system/network_setup_section.h"
 
@@ -81,7 +83,25 @@ QWidget* networkErrors()
     return w;
 }
 
+// The licences page over a window, showing the licence of `package`.
+QWidget* licencesPage(QSize size, const QString& package)
+{
+    auto* window = new QWidget;
+    settle(window, size);
+    LicencesPage* page = LicencesPage::open(window, AboutSection::kAppName, versionLabelFrom(QStringLiteral("1.2.3+45")),
+                                            AboutSection::legalText());
+    const QList<ShippedLicence>& licences = shippedLicences();
+    for (int i = 0; i < licences.size(); ++i)
+        if (licences[i].package == package)
+            page->showEntry(i);
+    settle(window, size);
+    return window;
+}
+
 } // namespace
 
 VELTO_GALLERY_ENTRY("setup_page_1200x1100", 1200, 1100, [] { return setupPage({1200, 1100}); });
 VELTO_GALLERY_ENTRY("setup_network_errors", 560, 620, [] { return networkErrors(); });
+VELTO_GALLERY_ENTRY("licences_page_1200x800", 1200, 800, [] { return licencesPage({1200, 800}, "libqt6core6"); });
+VELTO_GALLERY_ENTRY("licences_page_1400x1000_zlib", 1400, 1000,
+                    [] { return licencesPage({1400, 1000}, "zlib1g"); });
