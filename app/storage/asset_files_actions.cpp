@@ -7,7 +7,7 @@
 #include "app/storage/asset_dialogs.h"
 #include "app/storage/asset_files_device.h"
 #include "app/storage/asset_files_page.h"
-#include "app/storage/flash_map.h"
+#include "app/formats/flash_map.h"
 #include "app/storage/upload_flows.h"
 
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "app/storage/upload_checks.h"
 
-#include "app/storage/sprite_image.h"
+#include "app/formats/sprite_image.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

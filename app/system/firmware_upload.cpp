@@ -6,7 +6,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
-#include "app/system/firmware_image.h"
+#include "app/formats/firmware_image.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
