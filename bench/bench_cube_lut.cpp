@@ -2,8 +2,8 @@
 // the device's 17³ grid, side by side with OpenColorIO reading the same file
 // and evaluating it on the same grid. After the runs it prints our time over
 // OpenColorIO's; the target is at most a quarter of it.
-#include "app/color/cube_lut.h"
-#include "app/color/lut3d_blob.h"
+#include "app/formats/cube_lut.h"
+#include "app/formats/lut3d_blob.h"
 #include "bench/support/bench_main.h"
 
 #include <OpenColorIO/OpenColorIO.h>

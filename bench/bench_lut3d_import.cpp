@@ -5,8 +5,8 @@
 // wait is bounded, so a lost reply ends the run with an error instead of
 // hanging it.
 #include "app/color/color_lut_actions.h"
-#include "app/color/cube_lut.h"
-#include "app/color/lut3d_blob.h"
+#include "app/formats/cube_lut.h"
+#include "app/formats/lut3d_blob.h"
 #include "app/link/network.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"

@@ -3,7 +3,7 @@
 // connected through a socket that drops what it is given, and its clock stands
 // still, so no flush runs inside the timed part.
 #include "app/link/network.h"
-#include "app/link/osc_codec.h"
+#include "app/formats/osc_codec.h"
 #include "tests/support/fake_clock.h"
 
 

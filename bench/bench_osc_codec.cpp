@@ -3,8 +3,8 @@
 // bundle, and decoding a message into an argument list. After the runs it
 // prints our time over each library's; the targets are encode and packing
 // no slower than oscpack, decode no slower than liblo.
-#include "app/link/osc_bundle.h"
-#include "app/link/osc_codec.h"
+#include "app/formats/osc_bundle.h"
+#include "app/formats/osc_codec.h"
 #include "bench/support/bench_main.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Any .cube file: it is read; a table that reads is sampled, packed for the
 // device and written out again, and what is written must read back as the
 // same table.
-#include "app/color/cube_lut.h"
-#include "app/color/lut3d_blob.h"
+#include "app/formats/cube_lut.h"
+#include "app/formats/lut3d_blob.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any bytes as a firmware image: the header check on the whole image and on
 // a file's first bytes must agree, and the chunk CRCs must add up to the
 // whole image's.
-#include "app/system/firmware_image.h"
+#include "app/formats/firmware_image.h"
 
 #include <zlib.h>
 

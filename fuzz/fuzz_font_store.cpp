@@ -2,8 +2,8 @@
 // directory parse and the edits built on a parsed store. Whatever is
 // accepted must lie inside the bytes, and every edit of an accepted store
 // must parse again.
-#include "app/storage/flash_map.h"
-#include "app/storage/font_store_image.h"
+#include "app/formats/flash_map.h"
+#include "app/formats/font_store_image.h"
 
 #include <cstdint>
 #include <cstdlib>

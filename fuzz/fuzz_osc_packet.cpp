@@ -1,8 +1,8 @@
 // Any datagram the device link might receive: bundles are split one level,
 // every element and plain message is decoded. Whatever decodes must encode
 // again and decode once more, and nothing may read outside the input.
-#include "app/link/osc_bundle.h"
-#include "app/link/osc_codec.h"
+#include "app/formats/osc_bundle.h"
+#include "app/formats/osc_codec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // check and every directory entry the bytes hold. An accepted entry's pixels
 // must lie inside the sprite area after the directory and cover its size;
 // the store built again from the accepted entries must read back the same.
-#include "app/storage/sprite_image.h"
+#include "app/formats/sprite_image.h"
 
 #include <cstdint>
 #include <cstdlib>

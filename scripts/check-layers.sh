@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Fails on an #include in app/ that reaches a layer above its own, or on a
-# direct network send above the link. The order
-# is link <- controls <- storage <- color <- send, system <- pages <- shell;
+# direct network send above the link. The order is formats <- link <-
+# controls <- storage <- color <- send, system <- pages <- shell;
 # send and system stand side by side and may not include each other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rank() {
   case "$1" in
-    link) echo 0 ;; controls) echo 1 ;; storage) echo 2 ;; color) echo 3 ;;
-    send|system) echo 4 ;; pages) echo 5 ;; shell) echo 6 ;; *) echo -1 ;;
+    formats) echo 0 ;; link) echo 1 ;; controls) echo 2 ;; storage) echo 3 ;; color) echo 4 ;;
+    send|system) echo 5 ;; pages) echo 6 ;; shell) echo 7 ;; *) echo -1 ;;
   esac
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in a clang tree (ASan + UBSan) and runs each
-# for a bounded time from its committed seed corpus. Exits non-zero on any
-# crash, sanitizer report, leak, time-out or out-of-memory input.
+# Builds the libFuzzer targets in a clang tree (ASan + UBSan) and runs them
+# side by side, each for a bounded time from its committed seed corpus. They
+# link the formats layer alone, so the tree compiles little else. Exits
+# non-zero on any crash, sanitizer report, leak, time-out or out-of-memory
+# input.
 #   FUZZ_SECONDS   time per target (default 60)
 #   FUZZ_BUILD_DIR build tree (default <repo>/build-fuzz)
 #   FUZZ_TARGETS   space-separated subset of targets (default: all)
@@ -31,22 +33,35 @@ ninja -C "$build" "${targets[@]}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-failed=()
-for target in "${targets[@]}"; do
-  seeds="$root/fuzz/corpus/$target"
+run_one() {
+  local target=$1
+  local seeds="$root/fuzz/corpus/$target"
   # New inputs go to the build tree, never into the committed seeds.
-  work="$build/fuzz/corpus/$target"
-  artifacts="$build/fuzz/artifacts/$target"
+  local work="$build/fuzz/corpus/$target"
+  local artifacts="$build/fuzz/artifacts/$target"
   rm -rf "$artifacts"
   mkdir -p "$work" "$artifacts"
-  corpora=("$work")
+  local corpora=("$work")
   [ -d "$seeds" ] && corpora+=("$seeds")
-  echo "== $target: ${seconds}s"
-  if ! "$build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/" "${corpora[@]}"; then
-    failed+=("$target")
-  elif compgen -G "$artifacts/*" >/dev/null; then
-    failed+=("$target")
+  "$build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "${corpora[@]}" > "$build/fuzz/$target.log" 2>&1 || return 1
+  ! compgen -G "$artifacts/*" > /dev/null
+}
+
+echo "== ${targets[*]}: ${seconds}s each, side by side"
+pids=()
+for target in "${targets[@]}"; do
+  run_one "$target" &
+  pids+=($!)
+done
+failed=()
+for i in "${!targets[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    failed+=("${targets[$i]}")
+    echo "== ${targets[$i]} failed:" >&2
+    tail -n 60 "$build/fuzz/${targets[$i]}.log" >&2
+  else
+    echo "== ${targets[$i]}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz/${targets[$i]}.log" || echo done)"
   fi
 done
 

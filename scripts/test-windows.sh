@@ -2,8 +2,8 @@
 # Builds the Windows host program and its tests with mingw-w64 and runs the
 # tests under Wine in Xvfb, once at 96 dpi and once at 144 dpi. Exits
 # non-zero when a test fails, or when the whole run takes more than a few
-# minutes. The Wine prefix lives in the build folder; its first start
-# creates it (some seconds).
+# minutes. The Wine prefix lives in the build folder: it is made once (about
+# half a minute) and kept for later runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,8 +28,13 @@ set_dpi() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1
   wineserver -w
 }
-wineboot -i > /dev/null 2>&1
-wineserver -w
+# A prefix whose making was cut short is made again.
+if [ ! -f "$WINEPREFIX/.made" ]; then
+  rm -rf "$WINEPREFIX"
+  wineboot -i > /dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.made"
+fi
 status=0
 for dpi in 96 144; do
   echo "== Win32 host tests at $dpi dpi"

@@ -3,7 +3,7 @@
 // One colour page evaluated in software: the picture knobs, the channel
 // curves and the grade zones composed into a 3D table, in the order the
 // device applies them.
-#include "app/color/cube_lut.h"
+#include "app/formats/cube_lut.h"
 #include "app/color/grade_eval.h"
 #include "app/color/lut_1d.h"
 #include "app/color/picture_knobs.h"

@@ -1,8 +1,8 @@
 #include "app/color/color_lut_requests.h"
 
-#include "app/color/cube_lut.h"
-#include "app/color/lut3d_blob.h"
-#include "app/storage/flash_map.h"
+#include "app/formats/cube_lut.h"
+#include "app/formats/lut3d_blob.h"
+#include "app/formats/flash_map.h"
 #include "app/storage/nor_failure.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "app/color/grade_eval.h"
 
-#include "app/color/unit_clamp.h"
+#include "app/formats/unit_clamp.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/link/osc_listener.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QString>
 #include <QWidget>

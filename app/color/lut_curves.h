@@ -4,7 +4,7 @@
 // each channel, linked editing, the point being dragged and the splines.
 // The editor widget maps pointer events onto this and sends what it says.
 #include "app/color/monotonic_spline.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QList>
 #include <QPointF>

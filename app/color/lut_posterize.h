@@ -4,7 +4,7 @@
 // the interior points of the Y curve, the regions between them with their
 // patterns and colours, the presets, and the messages that carry it all.
 #include "app/color/lut_curves.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/color/picture_knobs.h"
 
-#include "app/color/unit_clamp.h"
+#include "app/formats/unit_clamp.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <array>
+#include "app/formats/rgb.h"
 
 namespace velto::lut {
-
-using Rgb = std::array<double, 3>;
 
 // The four "Global" knobs of a colour page, applied in software the way the
 // device applies them.

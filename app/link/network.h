@@ -6,8 +6,8 @@
 #include "app/link/network_clock.h"
 #include "app/link/network_rate_limiter.h"
 #include "app/link/network_socket.h"
-#include "app/link/osc_codec.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_codec.h"
+#include "app/formats/osc_types.h"
 
 #include <QCoro/QCoroTask>
 #include <QHostAddress>

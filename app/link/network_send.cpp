@@ -4,7 +4,7 @@
 
 #include "app/link/debug_log.h"
 #include "app/link/network_common.h"
-#include "app/link/osc_bundle.h"
+#include "app/formats/osc_bundle.h"
 #include "app/link/osc_log_records.h"
 
 #include <algorithm>

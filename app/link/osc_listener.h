@@ -4,7 +4,7 @@
 // address. Listeners are compared for removal: copies of one stored callback
 // are the same listener, and so are two bindings of the same method to the
 // same object; a new callback that only runs the same code is a different one.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <concepts>
 #include <functional>

@@ -3,7 +3,7 @@
 // The one way into the OSC log. Callers log through logOscMessage; the log
 // page's state makes itself the current state of oscLogKey() and receives
 // every entry. Without a current state nothing is logged.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -2,7 +2,7 @@
 
 // The process-wide table of device parameters, keyed by OSC address. Every
 // entry point adds a missing leading "/" to the address it is given.
-#include "app/link/osc_config_file.h"
+#include "app/formats/osc_config_file.h"
 #include "app/link/osc_param.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 // Requests to the device outside the widget bindings. The device answers a
 // request on the request's own address and nothing else marks a reply, so
 // callers whose requests share addresses run them as jobs on RequestQueue.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The binding of a control to the OSC address of its place in the tree.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controls/common/palette.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QFont>
 #include <QString>

@@ -3,7 +3,7 @@
 // The values of one picture-in-picture pair (a layer over a send) and the
 // rules between what the user sets, what the mixer gives and what the
 // device reports. Plain values, so the rules can be driven without widgets.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 // The choice of a send's picture: one of the four inputs or the return, held
 // by the device at "/send/<n>/input" as the int32 1 to 5.
 #include "app/link/osc_path_segment.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QList>
 #include <QWidget>

@@ -5,7 +5,7 @@
 // drags use, and one drag step of each handle. Points are in frame pixels,
 // origin at the frame's top-left, y down. Keystone, shear, lens and mesh
 // offsets are pixels of a 1920 × 1080 raster spanning the shape.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QList>
 #include <QPointF>

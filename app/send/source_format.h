@@ -2,7 +2,7 @@
 
 // What the source tiles know of a picture's format, how they read it from
 // the values on the device's addresses and how they print it.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QString>
 

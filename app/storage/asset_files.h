@@ -3,7 +3,7 @@
 // What the Files page lists and how it shows it, apart from any widget or
 // device request: the rows, the flash use per region, sizes as text, the
 // sort order, a sprite as a picture, and names turned into file names.
-#include "app/storage/sprite_image.h"
+#include "app/formats/sprite_image.h"
 
 #include <QByteArrayView>
 #include <QColor>

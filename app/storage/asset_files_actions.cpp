@@ -7,8 +7,8 @@
 #include "app/storage/asset_dialogs.h"
 #include "app/storage/asset_files_device.h"
 #include "app/storage/asset_files_page.h"
+#include "app/formats/flash_map.h"
 #include "app/storage/chosen_file.h"
-#include "app/storage/flash_map.h"
 #include "app/storage/upload_checks.h"
 #include "app/storage/upload_flows.h"
 

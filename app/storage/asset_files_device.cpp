@@ -4,7 +4,7 @@
 #include "app/link/osc_listener.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
-#include "app/storage/flash_map.h"
+#include "app/formats/flash_map.h"
 #include "app/storage/font_store.h"
 #include "app/storage/nor_client.h"
 #include "app/storage/nor_failure.h"

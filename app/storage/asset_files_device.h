@@ -5,7 +5,7 @@
 // action. Failures arrive as NorFailure; every request waits for the one
 // before it.
 #include "app/link/network.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 #include "app/storage/asset_files.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "app/storage/font_store.h"
 
-#include "app/storage/flash_map.h"
+#include "app/formats/flash_map.h"
 
 namespace velto {
 namespace {

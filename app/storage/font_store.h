@@ -5,7 +5,7 @@
 // whole; nothing is kept between operations. Run fetch, change and push
 // inside one NorClient::exclusive() so no other flash operation lands
 // between them.
-#include "app/storage/font_store_image.h"
+#include "app/formats/font_store_image.h"
 #include "app/storage/nor_client.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
-#include "app/storage/crc32.h"
+#include "app/formats/crc32.h"
 #include "app/storage/nor_failure.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 // several steps (read a store, change it, write it back) runs its steps
 // through exclusive(), which holds the queue for all of them.
 #include "app/link/network.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 #include "app/link/request_queue.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 // Turns an RGBA picture into a sprite of at most 15 colours plus
 // transparency, chosen by median cut.
-#include "app/storage/sprite_image.h"
+#include "app/formats/sprite_image.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -5,7 +5,7 @@
 // writes it back whole. A store that fails its checks reads as empty, so
 // the next push replaces it.
 #include "app/storage/nor_client.h"
-#include "app/storage/sprite_image.h"
+#include "app/formats/sprite_image.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

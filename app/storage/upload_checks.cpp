@@ -1,8 +1,8 @@
 #include "app/storage/upload_checks.h"
 
+#include "app/formats/flash_map.h"
+#include "app/formats/sprite_image.h"
 #include "app/storage/asset_files.h"
-#include "app/storage/flash_map.h"
-#include "app/storage/sprite_image.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/text/text_style.h"
 #include "app/link/osc_listener.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controls/inputs/neumorphic_dropdown.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <optional>
 

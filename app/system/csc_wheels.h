@@ -2,7 +2,7 @@
 
 #include "app/color/color_wheel_coords.h"
 #include "app/controls/common/drag_area.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 // The device's diagnostics text: the reassembly of its numbered chunks and
 // the reading of its ANSI colours.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QColor>
 #include <QList>

@@ -6,7 +6,7 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
-#include "app/system/firmware_image.h"
+#include "app/formats/firmware_image.h"
 #include "app/system/firmware_message_dialog.h"
 #include "app/system/firmware_update_view.h"
 

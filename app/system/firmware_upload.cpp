@@ -6,8 +6,8 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
+#include "app/formats/firmware_image.h"
 #include "app/storage/chosen_file.h"
-#include "app/system/firmware_image.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>

@@ -7,7 +7,7 @@
 // reports.
 #include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
-#include "app/storage/flash_map.h"
+#include "app/formats/flash_map.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

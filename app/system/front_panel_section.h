@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QPointer>
 #include <QWidget>

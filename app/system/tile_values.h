@@ -3,7 +3,7 @@
 // How the status tiles turn a received value (or a literal text) into what
 // they show. Only the first argument counts; an empty list gives the
 // neutral value.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 namespace velto::tile {
 

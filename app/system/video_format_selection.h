@@ -2,7 +2,7 @@
 
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/inputs/osc_dropdown.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 #include "app/system/analog_matrix_model.h"
 #include "app/system/kappa_readout.h"
 

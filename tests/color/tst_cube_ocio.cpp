@@ -2,7 +2,7 @@
 // write must load there, and on the device's 17³ grid our reading of a file
 // must agree with OpenColorIO's trilinear evaluation of the same file.
 #include "app/color/color_cube.h"
-#include "app/color/cube_lut.h"
+#include "app/formats/cube_lut.h"
 
 #include <OpenColorIO/OpenColorIO.h>
 

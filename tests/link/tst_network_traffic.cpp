@@ -3,7 +3,7 @@
 // bytes, what bypasses the queue, the sent-message log, the drain passes and
 // the receive errors. Short sends are driven through a scripted socket.
 #include "app/link/network.h"
-#include "app/link/osc_bundle.h"
+#include "app/formats/osc_bundle.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"

@@ -1,6 +1,6 @@
 // Configuration files: the exact text written, what loading makes of a file,
 // round trips through the registry, and the ways saving and loading fail.
-#include "app/link/osc_config_file.h"
+#include "app/formats/osc_config_file.h"
 #include "app/link/osc_registry.h"
 
 #include <QTemporaryDir>

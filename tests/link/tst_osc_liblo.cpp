@@ -3,8 +3,8 @@
 // writes we read back identically, bundles included, and the same over real
 // UDP on 127.0.0.1 with the device simulator. The one difference on the wire
 // is our unpadded trailing blob, which liblo only takes once padded.
-#include "app/link/osc_bundle.h"
-#include "app/link/osc_codec.h"
+#include "app/formats/osc_bundle.h"
+#include "app/formats/osc_codec.h"
 #include "tests/support/device_sim.h"
 
 #include <QNetworkDatagram>

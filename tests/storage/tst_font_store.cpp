@@ -2,7 +2,7 @@
 // byte, and the store read from and written to the simulator's flash,
 // including every store the reader refuses and a lossy link.
 #include "app/link/osc_registry.h"
-#include "app/storage/flash_map.h"
+#include "app/formats/flash_map.h"
 #include "app/storage/font_store.h"
 #include "tests/support/flash_link.h"
 

@@ -3,7 +3,7 @@
 // replies it accepts and refuses, late and lost replies, and the one queue
 // that keeps two flash operations apart.
 #include "app/link/osc_registry.h"
-#include "app/storage/crc32.h"
+#include "app/formats/crc32.h"
 #include "app/storage/nor_client.h"
 #include "app/storage/nor_failure.h"
 #include "tests/support/flash_link.h"

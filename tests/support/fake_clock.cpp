@@ -112,4 +112,14 @@ int FakeClock::activeTimers() const
         m_state->timers.begin(), m_state->timers.end(), [](const FakeTimer* t) { return t->isActive(); }));
 }
 
+std::optional<std::chrono::microseconds> FakeClock::nextDue() const
+{
+    std::optional<std::chrono::microseconds> next;
+    for (const FakeTimer* t : m_state->timers) {
+        if (t->isActive() && (!next || t->due() < *next))
+            next = t->due();
+    }
+    return next;
+}
+
 } // namespace velto::test

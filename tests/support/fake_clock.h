@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace velto::test {
 
@@ -23,6 +24,8 @@ public:
     void advance(std::chrono::microseconds step);
     // Timers currently running.
     int activeTimers() const;
+    // When the next running timer falls due; nothing when none runs.
+    std::optional<std::chrono::microseconds> nextDue() const;
 
     struct State;
 

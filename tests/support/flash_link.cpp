@@ -1,6 +1,7 @@
 #include "tests/support/flash_link.h"
 
 #include "app/link/osc_registry.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -28,7 +29,7 @@ bool FlashLink::connect()
     if (!sim.start())
         return false;
     auto task = network.connect(QStringLiteral("127.0.0.1"), sim.port());
-    if (!QTest::qWaitFor([this] { return network.isConnected(); }, 5000))
+    if (!waitOnSocket([this] { return network.isConnected(); }))
         return false;
     sim.clearReceived();
     return true;
@@ -43,7 +44,11 @@ bool FlashLink::drive(const std::function<bool()>& done, std::chrono::millisecon
         const int before = sim.datagramCount();
         if (QTest::qWaitFor([&] { return done() || sim.datagramCount() != before; }, 30))
             continue;
-        clock->advance(250ms);
+        // Quiet: nothing happens before the next timer, so time jumps there
+        // (a lost datagram costs one quiet moment, not one per 250 ms).
+        const auto due = clock->nextDue();
+        const auto step = due && *due > clock->now() ? *due - clock->now() : std::chrono::microseconds(250ms);
+        clock->advance(std::min<std::chrono::microseconds>(step, limit - (clock->now() - startedAt) + 1us));
     }
     return true;
 }
@@ -65,7 +70,7 @@ void FlashLink::pump()
 
 bool FlashLink::waitForRequests(const QString& address, int count)
 {
-    return QTest::qWaitFor([&] { return sim.receivedOn(address).size() >= count; }, 5000);
+    return waitOnSocket([&] { return sim.receivedOn(address).size() >= count; });
 }
 
 int FlashLink::listenersOn(const QString& address)

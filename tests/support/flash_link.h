@@ -74,9 +74,9 @@ public:
     }
     std::shared_ptr<TaskOutcome<Nothing>> start(QCoro::Task<> task) { return start(asValue(std::move(task))); }
 
-    // Runs the loop until `done`, moving fake time on by 250 ms whenever
-    // the device heard nothing new for a moment. False after `limit` of
-    // fake time.
+    // Runs the loop until `done`, moving fake time on to the next timer
+    // whenever the device heard nothing new for a moment. False after
+    // `limit` of fake time.
     bool drive(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::minutes(30));
     template <class T>
     bool finish(const std::shared_ptr<TaskOutcome<T>>& outcome)

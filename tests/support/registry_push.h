@@ -6,6 +6,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/socket_wait.h"
 
 #include <QObject>
 #include <QTest>
@@ -18,7 +19,7 @@ namespace velto::test {
     bool seen = false;
     const auto c = QObject::connect(param.valueNotifier(), &OscValueNotifier::changed, [&seen] { seen = true; });
     sim.push(address, args);
-    const bool ok = QTest::qWaitFor([&seen] { return seen; }, 2000);
+    const bool ok = waitOnSocket([&seen] { return seen; });
     QObject::disconnect(c);
     return ok;
 }
@@ -32,7 +33,7 @@ namespace velto::test {
     const qsizetype before = sim.receivedOn(marker).size();
     if (!network.sendOscMessage(marker, {}, false))
         return false;
-    if (!QTest::qWaitFor([&] { return sim.receivedOn(marker).size() > before; }, 2000))
+    if (!waitOnSocket([&] { return sim.receivedOn(marker).size() > before; }))
         return false;
     return pushAndWait(sim, marker, {int(before)});
 }

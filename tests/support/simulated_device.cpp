@@ -1,4 +1,5 @@
 #include "tests/support/simulated_device.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -13,7 +14,7 @@ bool SimulatedDevice::connect(bool echoSets)
     sim.setEchoSets(echoSets);
     if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
         return false;
-    return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+    return test::waitOnSocket([this] { return network.isConnected(); });
 }
 
 QVBoxLayout* SimulatedDevice::showColumn(QSize size)

@@ -5,7 +5,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/shell/app_root.h"
-#include "app/system/firmware_image.h"
+#include "app/formats/firmware_image.h"
 #include "app/system/firmware_message_dialog.h"
 #include "app/system/firmware_progress_bar.h"
 #include "app/system/firmware_update_section.h"

@@ -4,7 +4,7 @@
 // lossy link. Waits run on a fake clock stepped by the test.
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
-#include "app/system/firmware_image.h"
+#include "app/formats/firmware_image.h"
 #include "app/system/firmware_upload.h"
 #include "app/storage/nor_client.h"
 #include "tests/support/device_sim.h"

@@ -11,6 +11,7 @@
 #include "app/system/video_format_selection.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -68,7 +69,7 @@ struct Device {
         sim.setEchoSets(false);
         if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
             return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+        return test::waitOnSocket([this] { return network.isConnected(); });
     }
 
     // What arrived on the card's addresses, in order.
@@ -82,17 +83,17 @@ struct Device {
     }
     bool waitForFormatMessages(int n) const
     {
-        return QTest::qWaitFor([&] { return formatMessages().size() >= n; }, 2000);
+        return test::waitOnSocket([&] { return formatMessages().size() >= n; });
     }
     // Pushes a value and waits until the link has handed it to the registry.
     bool push(const QString& address, const QVariantList& args)
     {
         sim.push(address, args);
-        return QTest::qWaitFor([&] {
+        return test::waitOnSocket([&] {
             const OscParam* p = OscRegistry::instance().allParams().find(address);
             return p && !p->value().isEmpty() && p->value().size() == args.size()
                 && (args.isEmpty() || p->value().first().toText() == pushedText(args.first()));
-        }, 2000);
+        });
     }
     static QString pushedText(const QVariant& v)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 #include "app/controls/common/palette.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/link/osc_path_segment.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 #include "app/link/osc_widget_binding.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controls/knob/rotary_knob.h"
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QWidget>
 

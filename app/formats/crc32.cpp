@@ -1,4 +1,4 @@
-#include "app/storage/crc32.h"
+#include "app/formats/crc32.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "app/link/osc_codec.h"
+#include "app/formats/osc_codec.h"
 
 #include <QHash>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "app/color/cube_lut.h"
+#include "app/formats/cube_lut.h"
 
 #include <QTest>
 

@@ -12,7 +12,7 @@
 //                           92 zero (u32)
 // The entries follow the header; the pixels of all sprites follow the
 // entries back to back, in entry order.
-#include "app/storage/flash_map.h"
+#include "app/formats/flash_map.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

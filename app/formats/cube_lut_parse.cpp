@@ -1,7 +1,7 @@
 // The ".cube" reader. It walks the bytes once, line by line, and never sizes
 // anything from the declared LUT_3D_SIZE: values are stored as they are read,
 // up to the most any accepted size can hold, and only counted beyond that.
-#include "app/color/cube_lut.h"
+#include "app/formats/cube_lut.h"
 
 #include <array>
 #include <charconv>

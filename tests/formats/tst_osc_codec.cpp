@@ -1,8 +1,8 @@
 // The OSC wire format byte for byte: messages, bundles, and the decoder's
 // answer to broken packets. Every decode runs on a buffer that ends right at
 // a protected page, so a read past the end crashes the test.
-#include "app/link/osc_bundle.h"
-#include "app/link/osc_codec.h"
+#include "app/formats/osc_bundle.h"
+#include "app/formats/osc_codec.h"
 
 #include <QtEndian>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "app/color/cube_lut.h"
+#include "app/formats/cube_lut.h"
 
-#include "app/color/unit_clamp.h"
+#include "app/formats/unit_clamp.h"
 
 #include <algorithm>
 #include <charconv>

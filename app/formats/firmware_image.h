@@ -3,7 +3,7 @@
 // What the firmware upload checks and computes on an image's bytes: the
 // MCUboot header magic, each chunk's CRC-32, and whole numbers taken from the
 // device's acknowledgements.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

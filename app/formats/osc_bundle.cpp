@@ -1,4 +1,4 @@
-#include "app/link/osc_bundle.h"
+#include "app/formats/osc_bundle.h"
 
 #include <QtEndian>
 

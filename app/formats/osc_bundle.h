@@ -2,7 +2,7 @@
 
 // OSC bundles as the link uses them: built from encoded messages with time
 // tag 1 (immediately) and split one level deep on receipt.
-#include "app/link/osc_codec.h"
+#include "app/formats/osc_codec.h"
 
 #include <QByteArrayView>
 #include <QList>

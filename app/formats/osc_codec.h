@@ -3,7 +3,7 @@
 // OSC 1.0 messages as the device speaks them. Strings go out one byte per
 // UTF-16 unit (its low 8 bits) and come in as UTF-8; blobs go out without
 // trailing padding; every real goes out as float32.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QByteArrayView>
 

@@ -1,4 +1,4 @@
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QStringList>
 

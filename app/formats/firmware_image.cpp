@@ -1,4 +1,4 @@
-#include "app/system/firmware_image.h"
+#include "app/formats/firmware_image.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -2,7 +2,7 @@
 
 // ".cube" 3D look-up tables: reading any size from 2 to 256, writing with
 // 6 decimals, and trilinear sampling.
-#include "app/color/picture_knobs.h"
+#include "app/formats/rgb.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

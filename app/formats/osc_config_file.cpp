@@ -1,7 +1,6 @@
-#include "app/link/osc_config_file.h"
+#include "app/formats/osc_config_file.h"
 
-#include "app/link/osc_json.h"
-#include "app/link/osc_registry.h"
+#include "app/formats/osc_json.h"
 
 #include <QHash>
 
@@ -247,42 +246,51 @@ private:
 
 } // namespace
 
-bool OscConfigFile::encode(const OscParamMap& params, QByteArray* out, QString* error)
+OscConfigFile::Writer::Writer()
+    : m_root(std::make_unique<OscJsonValue>(OscJsonValue::makeObject()))
 {
-    OscJsonValue root = OscJsonValue::makeObject();
-    for (const OscParam& param : params) {
-        const QStringList parts = param.address().split(u'/', Qt::SkipEmptyParts);
-        if (parts.isEmpty())
-            continue;
-        OscJsonValue* node = &root;
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            OscJsonValue* child = node->member(parts[i]);
-            if (!child) {
-                node->object().push_back(OscJsonMember{parts[i], OscJsonValue::makeObject()});
-                child = &node->object().back().value;
-            } else if (!child->isObject()) {
-                // A value that becomes a parent keeps its value under "__value".
-                OscJsonValue parent = OscJsonValue::makeObject();
-                parent.object().push_back(OscJsonMember{kValueKey, std::move(*child)});
-                *child = std::move(parent);
-            }
-            node = child;
+}
+
+OscConfigFile::Writer::~Writer() = default;
+
+bool OscConfigFile::Writer::add(const QString& address, const OscArgs& args, QString* error)
+{
+    const QStringList parts = address.split(u'/', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return true;
+    OscJsonValue* node = m_root.get();
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        OscJsonValue* child = node->member(parts[i]);
+        if (!child) {
+            node->object().push_back(OscJsonMember{parts[i], OscJsonValue::makeObject()});
+            child = &node->object().back().value;
+        } else if (!child->isObject()) {
+            // A value that becomes a parent keeps its value under "__value".
+            OscJsonValue parent = OscJsonValue::makeObject();
+            parent.object().push_back(OscJsonMember{kValueKey, std::move(*child)});
+            *child = std::move(parent);
         }
-        OscJsonValue value;
-        QString why;
-        if (!valueToJson(param.value(), &value, &why)) {
-            *error = QStringLiteral("Cannot save %1: %2").arg(param.address(), why);
-            return false;
-        }
-        OscJsonValue* leaf = node->member(parts.last());
-        if (leaf && leaf->isObject())
-            setMember(*leaf, kValueKey, std::move(value));
-        else
-            setMember(*node, parts.last(), std::move(value));
+        node = child;
     }
+    OscJsonValue value;
+    QString why;
+    if (!valueToJson(args, &value, &why)) {
+        *error = QStringLiteral("Cannot save %1: %2").arg(address, why);
+        return false;
+    }
+    OscJsonValue* leaf = node->member(parts.last());
+    if (leaf && leaf->isObject())
+        setMember(*leaf, kValueKey, std::move(value));
+    else
+        setMember(*node, parts.last(), std::move(value));
+    return true;
+}
+
+bool OscConfigFile::Writer::finish(QByteArray* out, QString* error) const
+{
     out->clear();
     QString why;
-    if (!writeOscJson(root, out, &why)) {
+    if (!writeOscJson(*m_root, out, &why)) {
         *error = QStringLiteral("Cannot save: ") + why;
         return false;
     }

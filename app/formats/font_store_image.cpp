@@ -1,8 +1,8 @@
-#include "app/storage/font_store_image.h"
+#include "app/formats/font_store_image.h"
 
-#include "app/storage/le_bytes.h"
+#include "app/formats/le_bytes.h"
 
-#include "app/storage/flash_map.h"
+#include "app/formats/flash_map.h"
 
 #include <QtEndian>
 

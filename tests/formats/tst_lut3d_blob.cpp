@@ -1,5 +1,5 @@
-#include "app/color/cube_lut.h"
-#include "app/color/lut3d_blob.h"
+#include "app/formats/cube_lut.h"
+#include "app/formats/lut3d_blob.h"
 
 #include <QTest>
 #include <QtEndian>

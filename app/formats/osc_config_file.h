@@ -3,7 +3,7 @@
 // Configuration files: a JSON object tree keyed by address segments, keys in
 // registration order, with "__value" for a node that is both a value and a
 // parent.
-#include "app/link/osc_types.h"
+#include "app/formats/osc_types.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace velto {
 
-class OscParamMap;
+class OscJsonValue;
 
 // The outcome of saving or loading. A load that succeeds may still have
 // skipped values it could not take; each is listed as "<address>: <why>".
@@ -41,9 +43,35 @@ public:
         QString error;         // set when nothing can be loaded
     };
 
-    // The file's text for every registered address. Fails, naming the
-    // address, on a real that is not finite or a value of another kind.
-    static bool encode(const OscParamMap& params, QByteArray* out, QString* error);
+    // Builds a file's text from values added in order.
+    class Writer {
+    public:
+        Writer();
+        ~Writer();
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        // Fails, naming the address, on a real that is not finite or a
+        // value of another kind.
+        bool add(const QString& address, const OscArgs& args, QString* error);
+        bool finish(QByteArray* out, QString* error) const;
+
+    private:
+        std::unique_ptr<OscJsonValue> m_root;
+    };
+
+    // The file's text for every item of `params` (anything with address()
+    // and value(), such as the registry's map), in order.
+    template <class Params>
+    static bool encode(const Params& params, QByteArray* out, QString* error)
+    {
+        Writer writer;
+        for (const auto& param : params) {
+            if (!writer.add(param.address(), param.value(), error))
+                return false;
+        }
+        return writer.finish(out, error);
+    }
 
     // The values of a file, without touching the registry. Accepted values:
     // whole numbers, reals, text and booleans, or an array of them, in which

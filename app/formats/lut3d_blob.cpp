@@ -1,7 +1,7 @@
-#include "app/color/lut3d_blob.h"
+#include "app/formats/lut3d_blob.h"
 
-#include "app/color/cube_lut.h"
-#include "app/color/unit_clamp.h"
+#include "app/formats/cube_lut.h"
+#include "app/formats/unit_clamp.h"
 
 #include <QtEndian>
 

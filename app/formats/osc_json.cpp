@@ -1,4 +1,4 @@
-#include "app/link/osc_json.h"
+#include "app/formats/osc_json.h"
 
 #include <QStringDecoder>
 

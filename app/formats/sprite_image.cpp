@@ -1,6 +1,6 @@
-#include "app/storage/sprite_image.h"
+#include "app/formats/sprite_image.h"
 
-#include "app/storage/le_bytes.h"
+#include "app/formats/le_bytes.h"
 
 #include <QtEndian>
 

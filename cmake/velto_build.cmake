@@ -1,0 +1,53 @@
+# Build settings shared by every tree: the linker, the compiler cache, and
+# the precompiled header's reach.
+include_guard(GLOBAL)
+include(CheckLinkerFlag)
+
+# lld, else gold: both link the suites several times faster than bfd.
+option(VELTO_FAST_LINKER "Link with lld or gold where installed" ON)
+if(VELTO_FAST_LINKER AND NOT CMAKE_CROSSCOMPILING)
+  check_linker_flag(CXX -fuse-ld=lld VELTO_HAVE_LLD)
+  if(VELTO_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  else()
+    check_linker_flag(CXX -fuse-ld=gold VELTO_HAVE_GOLD)
+    if(VELTO_HAVE_GOLD)
+      add_link_options(-fuse-ld=gold)
+    endif()
+  endif()
+endif()
+
+# Repeated builds of a developer's trees; a clean clone gains nothing.
+option(VELTO_CCACHE "Compile through ccache where installed" ON)
+if(VELTO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(VELTO_CCACHE_PROGRAM ccache)
+  if(VELTO_CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${VELTO_CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${VELTO_CCACHE_PROGRAM})
+  endif()
+endif()
+
+# The file in which automoc gathers a target's moc output is empty for most
+# targets (the suites include their own .moc); the precompiled header would
+# cost it more than all its code.
+function(velto_skip_moc_pch target)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# Automoc does not notice a header added to a globbed folder: the glob
+# re-runs cmake, but moc's step depends only on the files it saw last time.
+# When a target's list of sources changes, its step is made to run again.
+function(velto_autogen_follows_sources target)
+  get_target_property(sources ${target} SOURCES)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_autogen_sources.txt)
+  string(REPLACE ";" "\n" listed "${sources}")
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL listed)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${list_file} "${listed}")
+  endif()
+endfunction()
