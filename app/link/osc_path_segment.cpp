@@ -1,8 +1,69 @@
 #include "app/link/osc_path_segment.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QList>
 #include <QVBoxLayout>
 
 namespace velto {
+
+// One filter on the application sees every widget's new parent; only the
+// followers in the moved subtree hear of it.
+class AncestryWatch : public QObject {
+public:
+    static void addFollower()
+    {
+        ++s_followers;
+        static QPointer<AncestryWatch> watch;
+        if (!watch && QCoreApplication::instance()) {
+            watch = new AncestryWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+    }
+    static void removeFollower() { --s_followers; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ParentChange && s_followers > 0 && watched->isWidgetType())
+            notify(watched);
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    static void notify(QObject* moved)
+    {
+        // A follower's answer may delete others (a control rebuilt).
+        QList<QPointer<AncestryFollower>> followers;
+        for (AncestryFollower* f : moved->findChildren<AncestryFollower*>())
+            followers.append(f);
+        for (const QPointer<AncestryFollower>& f : std::as_const(followers)) {
+            if (f && f->m_owner)
+                f->ancestryChanged();
+        }
+    }
+
+    static inline int s_followers = 0;
+};
+
+AncestryFollower::AncestryFollower(QWidget* owner)
+    : QObject(owner)
+    , m_owner(owner)
+{
+    AncestryWatch::addFollower();
+}
+
+AncestryFollower::~AncestryFollower()
+{
+    AncestryWatch::removeFollower();
+}
+
+void AncestryFollower::ancestryChanged()
+{
+    emit moved();
+}
 
 OscPathSegment::OscPathSegment(QString segment, QWidget* child, QWidget* parent)
     : QWidget(parent)

@@ -35,4 +35,28 @@ private:
     QPointer<QWidget> m_child;
 };
 
+// Told whenever its owner, or any widget above it, is given a new parent:
+// what was resolved from the tree (an address, a shared object) can then
+// follow where the owner has really ended up, however the tree was built.
+// A child object of the owner.
+class AncestryFollower : public QObject {
+    Q_OBJECT
+public:
+    explicit AncestryFollower(QWidget* owner);
+    ~AncestryFollower() override;
+
+    QWidget* owner() const { return m_owner; }
+
+signals:
+    void moved();
+
+protected:
+    // Emits moved(); a subclass may follow the tree itself instead.
+    virtual void ancestryChanged();
+
+private:
+    friend class AncestryWatch;
+    QPointer<QWidget> m_owner;
+};
+
 } // namespace velto

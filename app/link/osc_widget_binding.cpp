@@ -24,7 +24,7 @@ OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, bool bind
 }
 
 OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, OscBindingOptions options)
-    : QObject(owner)
+    : AncestryFollower(owner)
     , m_owner(owner)
     , m_handler(std::move(onOscMessage))
     , m_options(std::move(options))
@@ -38,8 +38,14 @@ OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, OscBindin
 
 OscAddressMixin::~OscAddressMixin()
 {
+    stopListening();
+}
+
+void OscAddressMixin::stopListening()
+{
     if (m_listening)
         OscRegistry::instance().unregisterListener(m_address, OscListener::bind(this, &OscAddressMixin::handleOsc));
+    m_listening = false;
 }
 
 void OscAddressMixin::bind()
@@ -51,6 +57,25 @@ void OscAddressMixin::bind()
         return;
     m_address = m_options.fixedAddress.isEmpty() ? OscPathSegment::addressFor(m_owner)
                                                  : OscRegistry::normalize(m_options.fixedAddress);
+    listen();
+}
+
+void OscAddressMixin::ancestryChanged()
+{
+    if (m_bound && m_options.bindEnabled && m_options.fixedAddress.isEmpty() && m_owner) {
+        const QString address = OscPathSegment::addressFor(m_owner);
+        if (address != m_address) {
+            stopListening();
+            m_address = address;
+            listen();
+            emit addressChanged();
+        }
+    }
+    AncestryFollower::ancestryChanged();
+}
+
+void OscAddressMixin::listen()
+{
     if (m_address.isEmpty() || m_options.flow == OscFlow::send)
         return;
     auto& registry = OscRegistry::instance();

@@ -2,6 +2,7 @@
 
 // The binding of a control to the OSC address of its place in the tree.
 #include "app/formats/osc_types.h"
+#include "app/link/osc_path_segment.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,8 +58,10 @@ struct OscBindingOptions {
 //
 // The binding runs on the event-loop turn after the binding is made, so the
 // control is in its final parent by then, whether or not its page is shown;
-// bindTree() runs it at once for a finished subtree.
-class OscAddressMixin : public QObject {
+// bindTree() runs it at once for a finished subtree. A bound control that
+// is moved later (its subtree polished or bound before it had its place)
+// takes the address of where it now is, and shows that address's value.
+class OscAddressMixin : public AncestryFollower {
     Q_OBJECT
 public:
     // The control's handler of values from the device and of local echoes.
@@ -120,7 +123,17 @@ public:
     // Binds every binding under `root` (root's own included) not bound yet.
     static void bindTree(QWidget* root);
 
+signals:
+    // The resolved address changed after binding; controls that listen on
+    // addresses of their own below it move them.
+    void addressChanged();
+
+protected:
+    void ancestryChanged() override;
+
 private:
+    void listen();
+    void stopListening();
     void handleOsc(const OscArgs& args);
     QString targetFor(const QString& subAddress) const;
     void echoLocally(const QString& target, const OscArgs& values);

@@ -43,8 +43,8 @@ MixerPage::MixerPage(QWidget* parent)
     , m_card(new LabeledCard(QStringLiteral("Mixer"), m_matrix))
 {
     setObjectName(QStringLiteral("MixerPage"));
-    fillPageScroll(m_scroll, new CardColumn({m_card}), QStringLiteral("mixerPageContent"));
     setChild(m_scroll);
+    fillPageScroll(m_scroll, new CardColumn({m_card}), QStringLiteral("mixerPageContent"));
     // The cells were made before this provider was above them.
     notifyDependants(m_scroll);
 }

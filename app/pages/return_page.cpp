@@ -52,11 +52,12 @@ ReturnPage::ReturnPage(QWidget* parent)
         new LabeledCard(QStringLiteral("Texture"), m_texture),
         lastRow,
     });
-    fillPageScroll(m_scroll, column, QStringLiteral("returnPageContent"));
-
     auto* body = new ReturnPageBody;
     body->setChild(m_scroll);
     setChild(body);
+    // Showing the content polishes it, and controls bind then: it goes in
+    // once this page stands above the scroll area.
+    fillPageScroll(m_scroll, column, QStringLiteral("returnPageContent"));
     // The cards were made before they had the page's tokens above them.
     GridProvider::notifyDependants(m_scroll);
 }

@@ -83,8 +83,10 @@ SendPage::SendPage(int sendNumber, QWidget* parent)
     // height of its size hint instead of the height it needs at its width.
     m_dacSegment = new OscPathSegment(QStringLiteral("dac/%1").arg(sendNumber), columnOf({{fullRow(m_dacCard), {}}}));
 
-    fillPageScroll(m_scroll, columnOf({{m_content, {}}, {m_dacSegment, kCardGap}}), QStringLiteral("sendPageContent"));
+    // The scroll area shows (and so polishes) its content at once: the
+    // content goes in once the area is in its place under the page.
     setChild(m_scroll);
+    fillPageScroll(m_scroll, columnOf({{m_content, {}}, {m_dacSegment, kCardGap}}), QStringLiteral("sendPageContent"));
 
     if (sendNumber == 3) {
         // Outside the scrolling area, so it stays over the visible page.

@@ -57,8 +57,9 @@ SetupPage::SetupPage(QWidget* parent)
     palette.setColor(QPalette::Window, kSurface);
     palette.setColor(QPalette::Base, kSurface);
     m_scroll->setPalette(palette);
-    m_scroll->setWidget(m_content);
+    // Showing the content polishes it: it goes in once the area is in place.
     setChild(m_scroll);
+    m_scroll->setWidget(m_content);
     applyTokens();
     connect(this, &GridProvider::tokensChanged, this, &SetupPage::applyTokens);
     // The cards were made before this provider stood above them.

@@ -50,8 +50,8 @@ SystemPage::SystemPage(QWidget* parent)
     m_lowerRow = new GridRow({{m_videoFormat, 7}, {m_syncSlot, 5}}, true);
     auto* column = new CardColumn({overviewRow, m_lowerRow});
 
-    fillPageScroll(m_scroll, column, QStringLiteral("systemPageContent"));
     setChild(m_scroll);
+    fillPageScroll(m_scroll, column, QStringLiteral("systemPageContent"));
     // The cards were made before they had this provider above them: let
     // everything measure itself again against the page's tokens.
     notifyDependants(m_scroll);

@@ -45,11 +45,18 @@ void ColorFieldState::bind()
     m_timer = m_clock->createTimer([this] { flush(); });
     m_timer->start(std::chrono::milliseconds(kFlushMs), true);
     watchNetwork();
+    // Bound before the canvas had its place, the link is found where it ends up.
+    connect(m_cells, &AncestryFollower::moved, this, &ColorFieldState::watchNetwork);
 }
 
 void ColorFieldState::watchNetwork()
 {
-    m_network = SharedObjects::find<Network>(m_context);
+    Network* network = SharedObjects::find<Network>(m_context);
+    if (network == m_network)
+        return;
+    if (m_network)
+        disconnect(m_network, nullptr, this, nullptr);
+    m_network = network;
     if (!m_network)
         return;
     m_wasConnected = m_network->isConnected();

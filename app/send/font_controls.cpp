@@ -81,21 +81,43 @@ void FontControls::bindOnce()
         return;
     m_bound = true;
     m_out->bind();
-    m_base = m_out->oscAddress();
-    if (!m_base.isEmpty()) {
-        auto& registry = OscRegistry::instance();
-        registry.registerAddress(m_base + QStringLiteral("/font"));
-        registry.registerAddress(m_base + QStringLiteral("/size"));
-        registry.registerListener(m_base + QStringLiteral("/font"), m_fontListener);
-        registry.registerListener(m_base + QStringLiteral("/size"), m_sizeListener);
+    connect(m_out, &AncestryFollower::moved, this, [this] {
+        if (follow())
+            rebuild();
+    });
+    follow();
+    rebuild();
+}
+
+bool FontControls::follow()
+{
+    auto& registry = OscRegistry::instance();
+    const bool moved = m_out->oscAddress() != m_base;
+    if (moved) {
+        if (!m_base.isEmpty()) {
+            registry.unregisterListener(m_base + QStringLiteral("/font"), m_fontListener);
+            registry.unregisterListener(m_base + QStringLiteral("/size"), m_sizeListener);
+        }
+        m_base = m_out->oscAddress();
+        if (!m_base.isEmpty()) {
+            registry.registerAddress(m_base + QStringLiteral("/font"));
+            registry.registerAddress(m_base + QStringLiteral("/size"));
+            registry.registerListener(m_base + QStringLiteral("/font"), m_fontListener);
+            registry.registerListener(m_base + QStringLiteral("/size"), m_sizeListener);
+        }
     }
-    m_catalog = SharedObjects::find<FontCatalog>(this);
+    FontCatalog* catalog = SharedObjects::find<FontCatalog>(this);
+    if (catalog == m_catalog)
+        return moved;
+    if (m_catalog)
+        disconnect(m_catalog, nullptr, this, nullptr);
+    m_catalog = catalog;
     if (m_catalog) {
         connect(m_catalog, &FontCatalog::changed, this, &FontControls::rebuild);
         if (!m_catalog->isLoaded())
             m_catalog->loadWith(SharedObjects::find<Network>(this));
     }
-    rebuild();
+    return true;
 }
 
 void FontControls::onFont(const OscArgs& args)

@@ -54,6 +54,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Listens below the binding's address and takes the root's catalogue,
+    // again whenever the control has been moved; whether anything changed.
+    bool follow();
     void onFont(const OscArgs& args);
     void onSize(const OscArgs& args);
     void send(const QString& key, int value);

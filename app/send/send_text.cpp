@@ -159,11 +159,29 @@ void SendText::bindOnce()
         return;
     m_bound = true;
     bindRegion();
-    m_selection = SharedObjects::find<ShapeSelection>(this);
+    followSelection();
+    // Bound before the page had its place, it takes the selection of the
+    // card it ends up in.
+    connect(new AncestryFollower(this), &AncestryFollower::moved, this, [this] {
+        if (followSelection())
+            afterFirstFrame();
+    });
+    refreshTabs();
+    QTimer::singleShot(0, this, &SendText::afterFirstFrame);
+}
+
+bool SendText::followSelection()
+{
+    ShapeSelection* selection = SharedObjects::find<ShapeSelection>(this);
+    if (selection == m_selection)
+        return false;
+    if (m_selection)
+        disconnect(m_selection, nullptr, this, nullptr);
+    m_selection = selection;
     if (m_selection)
         connect(m_selection, &ShapeSelection::changed, this, &SendText::onSel);
     refreshTabs();
-    QTimer::singleShot(0, this, &SendText::afterFirstFrame);
+    return m_selection;
 }
 
 void SendText::afterFirstFrame()

@@ -38,6 +38,8 @@ protected:
 
 private:
     void bindOnce();
+    // Takes the selection of where the card now is; whether it changed to one.
+    bool followSelection();
     void afterFirstFrame();
     void onSel();
     void setRegion(int r);

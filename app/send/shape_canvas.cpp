@@ -5,6 +5,7 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/text/optical_text.h"
 #include "app/link/network_clock.h"
+#include "app/link/osc_path_segment.h"
 #include "app/send/canvas_tool_chip.h"
 #include "app/send/color_field_inspector.h"
 #include "app/send/color_field_state.h"
@@ -106,6 +107,14 @@ ShapeCanvas::ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent)
     m_state.send = send;
     m_state.mode = mode;
     m_binding = std::make_unique<ShapeCanvasBinding>(this, m_state, [this] { rebuild(); });
+    // Polished or shown before its page had its place, it binds again where
+    // it ends up.
+    connect(new AncestryFollower(this), &AncestryFollower::moved, this, [this] {
+        if (!m_binding->isBound())
+            return;
+        m_binding->follow();
+        attach();
+    });
 
     m_title = new OpticalCenterText;
     m_tools = new QWidget;

@@ -110,11 +110,44 @@ ShapeCanvasBinding::ShapeCanvasBinding(QWidget* canvas, ShapeCanvasState& state,
 
 ShapeCanvasBinding::~ShapeCanvasBinding()
 {
+    unbind();
+}
+
+void ShapeCanvasBinding::unbind()
+{
     if (m_lutTimer)
         m_lutTimer->stop();
+    m_lutTimer.reset();
     auto& registry = OscRegistry::instance();
-    for (const auto& [address, listener] : m_listeners)
+    for (const auto& [address, listener] : std::as_const(m_listeners))
         registry.unregisterListener(address, listener);
+    m_listeners.clear();
+    m_queryAddresses.clear();
+    m_bound = false;
+}
+
+void ShapeCanvasBinding::follow()
+{
+    if (!m_bound || OscPathSegment::addressFor(m_canvas) == m_basePath)
+        return;
+    unbind();
+    // What the old addresses said is not this place's; the canvas's own
+    // state (tool, frame) stays.
+    ShapeCanvasState fresh;
+    fresh.send = m_state.send;
+    fresh.mode = m_state.mode;
+    fresh.tool = m_state.tool;
+    fresh.frameSize = m_state.frameSize;
+    fresh.frameOrigin = m_state.frameOrigin;
+    m_state = std::move(fresh);
+    m_overlaySend = 1;
+    attach();
+    if (m_firstFrameDone) {
+        if (m_state.full())
+            requestLut();
+        queryOverlays();
+    }
+    m_rebuild();
 }
 
 void ShapeCanvasBinding::setClock(std::shared_ptr<NetworkClock> clock)

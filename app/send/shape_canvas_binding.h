@@ -58,6 +58,9 @@ public:
 
     // Refreshes the selection on every call; binds on the first.
     void attach();
+    // A canvas bound before it had its place, now moved: binds again at the
+    // base path of where it is, from what that path holds.
+    void follow();
     bool isBound() const { return m_bound; }
     const QString& basePath() const { return m_basePath; }
     int overlaySend() const { return m_overlaySend; }
@@ -75,6 +78,7 @@ public:
     void pollTick();
 
 private:
+    void unbind();
     void bindReal(const QString& key, double ShapeCanvasState::*field);
     void bindShape(const QString& key, double ShapeParams::*field);
     void bindWhole(const QString& key, int low, int high, std::function<void(int)> set);

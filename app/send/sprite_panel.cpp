@@ -94,6 +94,14 @@ QCoro::Task<> runUpload(QPointer<SpritePanel> panel)
         panel->refresh();
 }
 
+// The send the panel sits on, from its place in the tree; 1 when none.
+int sendOf(const QWidget* panel)
+{
+    static const QRegularExpression sendDigit(QStringLiteral("send/(\\d)"));
+    const QRegularExpressionMatch match = sendDigit.match(OscPathSegment::resolvePath(panel).join(QLatin1Char('/')));
+    return match.hasMatch() ? match.captured(1).toInt() : 1;
+}
+
 } // namespace
 
 SpritePanel::SpritePanel(QWidget* parent)
@@ -193,10 +201,7 @@ void SpritePanel::bindOnce()
         return;
     m_bound = true;
     m_out->bind();
-    static const QRegularExpression sendDigit(QStringLiteral("send/(\\d)"));
-    const QRegularExpressionMatch match = sendDigit.match(OscPathSegment::resolvePath(this).join(QLatin1Char('/')));
-    if (match.hasMatch())
-        m_send = match.captured(1).toInt();
+    m_send = sendOf(this);
     m_region = std::clamp(SpriteMemory::instance().region(m_send), kFirstSpriteRegion, kLastSpriteRegion);
 
     auto& registry = OscRegistry::instance();
@@ -207,11 +212,33 @@ void SpritePanel::bindOnce()
     registry.registerListener(kMove, m_moveListener);
     registry.registerListener(kReset, m_resetListener);
 
-    m_selection = SharedObjects::find<ShapeSelection>(this);
-    if (m_selection)
-        connect(m_selection, &ShapeSelection::changed, this, &SpritePanel::onSel);
+    followSelection();
+    connect(m_out, &AncestryFollower::moved, this, &SpritePanel::follow);
     QTimer::singleShot(0, this, &SpritePanel::afterFirstFrame);
     buildPositionRow();
+    refresh();
+}
+
+void SpritePanel::followSelection()
+{
+    ShapeSelection* selection = SharedObjects::find<ShapeSelection>(this);
+    if (selection == m_selection)
+        return;
+    if (m_selection)
+        disconnect(m_selection, nullptr, this, nullptr);
+    m_selection = selection;
+    if (m_selection)
+        connect(m_selection, &ShapeSelection::changed, this, &SpritePanel::onSel);
+}
+
+void SpritePanel::follow()
+{
+    followSelection();
+    const int send = sendOf(this);
+    if (send == m_send)
+        return;
+    m_send = send;
+    m_region = std::clamp(SpriteMemory::instance().region(m_send), kFirstSpriteRegion, kLastSpriteRegion);
     refresh();
 }
 

@@ -101,6 +101,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The send and the selection of where the panel now is.
+    void follow();
+    void followSelection();
     void afterFirstFrame();
     void onSel();
     void takeRegion(int r);

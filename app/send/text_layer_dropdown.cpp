@@ -61,11 +61,20 @@ void TextLayerDropdown::bindOnce()
         return;
     m_bound = true;
     m_out->bind();
+    connect(m_out, &OscAddressMixin::addressChanged, this, &TextLayerDropdown::follow);
+    follow();
+}
+
+void TextLayerDropdown::follow()
+{
+    auto& registry = OscRegistry::instance();
+    if (!m_base.isEmpty())
+        registry.unregisterListener(m_base + QLatin1Char('/') + kOsd, m_listener);
     m_base = m_out->oscAddress();
     if (!m_base.isEmpty()) {
         const QString address = m_base + QLatin1Char('/') + kOsd;
-        OscRegistry::instance().registerAddress(address);
-        OscRegistry::instance().registerListener(address, m_listener);
+        registry.registerAddress(address);
+        registry.registerListener(address, m_listener);
     }
     rebuild();
 }

@@ -35,6 +35,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Listens below the binding's address, again after a move.
+    void follow();
     void onOsd(const OscArgs& args);
     void choose(int value);
     void rebuild();

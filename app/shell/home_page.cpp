@@ -11,12 +11,11 @@
 #include "app/shell/page_destinations.h"
 #include "app/controls/common/palette.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -29,6 +28,7 @@ const QColor kSurface(palette::kSurface);
 class PageArea : public QWidget {
 public:
     using QWidget::QWidget;
+    QPointer<QWidget> dim;
     QPointer<QWidget> overlay;
 
 protected:
@@ -40,12 +40,49 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
+        if (dim)
+            dim->setGeometry(rect());
         if (overlay)
             overlay->setGeometry(rect());
     }
 };
 
 } // namespace
+
+// The pages' dimming: the surface laid over them at 1 - opacity, the same
+// picture as the pages drawn at that opacity on the surface. A graphics
+// effect on the pages left what was over them on screen (and wrong colours
+// around their scroll areas) until another page was shown.
+class PageDim : public QWidget {
+public:
+    explicit PageDim(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity)
+    {
+        m_opacity = std::clamp(opacity, 0.0, 1.0);
+        // Nothing to lay over the pages at full opacity.
+        setVisible(m_opacity < 1.0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor wash = kSurface;
+        wash.setAlphaF(float(1.0 - m_opacity));
+        QPainter(this).fillRect(rect(), wash);
+    }
+
+private:
+    qreal m_opacity = 1.0;
+};
 
 MyHomePage::MyHomePage(QWidget* parent)
     : QWidget(parent)
@@ -79,11 +116,13 @@ MyHomePage::MyHomePage(QWidget* parent)
     for (const auto& d : pageDestinations())
         m_stack->addWidget(d.makePage(m_stack));
     areaLayout->addWidget(m_stack);
-    m_opacity = new QGraphicsOpacityEffect(m_stack);
-    m_opacity->setOpacity(1.0);
-    m_stack->setGraphicsEffect(m_opacity);
-    m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    // Over the pages, under the overlay.
+    m_dim = new PageDim(m_pageArea);
+    area->dim = m_dim;
+    m_fade = new QVariantAnimation(this);
     m_fade->setDuration(kFadeMs);
+    connect(m_fade, &QVariantAnimation::valueChanged, m_dim,
+            [dim = m_dim](const QVariant& value) { dim->setOpacity(value.toReal()); });
     row->addWidget(m_pageArea, 1);
 
     m_overlay = new DisconnectedScrim(m_pageArea);
@@ -103,7 +142,7 @@ MyHomePage::MyHomePage(QWidget* parent)
     refresh();
     // The first state shows without a fade.
     m_fade->stop();
-    m_opacity->setOpacity(m_opacityTarget);
+    m_dim->setOpacity(m_opacityTarget);
 }
 
 bool MyHomePage::isDimmed() const
@@ -131,7 +170,7 @@ QWidget* MyHomePage::demoBanner() const
 
 qreal MyHomePage::pageOpacity() const
 {
-    return m_opacity->opacity();
+    return m_dim->opacity();
 }
 
 void MyHomePage::select(int index)
@@ -159,10 +198,11 @@ void MyHomePage::refresh()
     if (target != m_opacityTarget) {
         m_opacityTarget = target;
         m_fade->stop();
-        m_fade->setStartValue(m_opacity->opacity());
+        m_fade->setStartValue(m_dim->opacity());
         m_fade->setEndValue(target);
         m_fade->start();
     }
+    m_dim->setGeometry(m_pageArea->rect());
     m_overlay->setVisible(dimmed);
     if (dimmed)
         m_overlay->raise();

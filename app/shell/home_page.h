@@ -4,15 +4,15 @@
 #include <QPointer>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
 class QStackedWidget;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace velto {
 
 class DemoModeBanner;
 class NeumorphicNavRail;
+class PageDim;
 class RailDestination;
 
 // The application's one screen: the navigation rail with the connection
@@ -57,8 +57,8 @@ private:
     QWidget* m_pageArea = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_overlay = nullptr;
-    QGraphicsOpacityEffect* m_opacity = nullptr;
-    QPropertyAnimation* m_fade = nullptr;
+    PageDim* m_dim = nullptr;
+    QVariantAnimation* m_fade = nullptr;
     qreal m_opacityTarget = 1.0;
     int m_selected = 0;
     bool m_extended = false;

@@ -15,6 +15,7 @@
 #include "app/storage/nor_failure.h"
 #include "app/storage/storage_usage_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -41,6 +42,16 @@ public:
         return {0, (widget() ? widget()->sizeHint().height() : 0) + bar};
     }
     QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), minimumSizeHint().height()}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The layout above keeps this area's hints until it is told they
+        // changed: new rows must reach it, or it stays as tall as before.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 QScrollArea* scroller(QWidget* content, Qt::Orientation along)

@@ -11,6 +11,8 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/pages/return_page.h"
+#include "app/send/osc_text_field.h"
+#include "app/send/shape_canvas.h"
 #include "app/send/shape_card.h"
 #include "app/shell/app_root.h"
 #include "app/shell/page_destinations.h"
@@ -18,8 +20,11 @@
 #include "app/system/return_output_format_card.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/pointer_input.h"
+#include "tests/support/shell_window.h"
 
 #include <QCoro/QCoroTask>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
 
@@ -108,6 +113,39 @@ std::optional<OscStatus> receivedStatus(const test::LogCapture& log, const QStri
     return std::nullopt;
 }
 
+constexpr int kReturnIndex = 5;
+
+// The page as the program has it: the shell's destination in the shown
+// window, and the device connected only after that.
+struct ReturnInShell {
+    test::ShellWindow window;
+    Shape* shape = nullptr;
+    ShapeCanvas* canvas = nullptr;
+
+    [[nodiscard]] bool open()
+    {
+        if (!window.show(kReturnIndex) || !window.connect())
+            return false;
+        shape = window.page(kReturnIndex)->findChild<Shape*>();
+        canvas = shape ? shape->canvas() : nullptr;
+        return canvas && QTest::qWaitFor([this] { return canvas->state().frameSize.width() > 0; }, 5000);
+    }
+    QPointF local(QPointF framePoint) const { return framePoint + canvas->state().frameOrigin; }
+};
+
+double canvasField(const ShapeCanvasState& state, const QString& field)
+{
+    if (field == QLatin1String("scale x"))
+        return state.shape.scaleX;
+    if (field == QLatin1String("pos y"))
+        return state.shape.posY;
+    if (field == QLatin1String("crop left"))
+        return state.shape.cropLeft;
+    if (field == QLatin1String("text 1 x"))
+        return state.textPosX[0];
+    return std::nan("");
+}
+
 } // namespace
 
 class TestReturnPage : public QObject {
@@ -126,6 +164,10 @@ private slots:
     void formatCardIsAsTallAsTheAdcCard_data();
     void formatCardIsAsTallAsTheAdcCard();
     void shellDestinationMakesThePage();
+    void canvasFollowsTheOutputsValues_data();
+    void canvasFollowsTheOutputsValues();
+    void canvasDragSendsOnTheOutputsAddress();
+    void typedTextGetsItsBoxOnTheCanvas();
 };
 
 // Before the device reports, "?" and "0.0", and the dropdowns' first items.
@@ -294,6 +336,67 @@ void TestReturnPage::shellDestinationMakesThePage()
     QVERIFY(page->findChild<AdcAdjustmentsCard*>());
     QVERIFY(page->findChild<ReturnOutputFormatCard*>());
     QVERIFY(page->findChild<Shape*>());
+}
+
+void TestReturnPage::canvasFollowsTheOutputsValues_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("scale x 0.5") << "/output/shape/scale/x" << QVariantList{0.5f} << "scale x" << 0.5;
+    QTest::newRow("pos y 0.25") << "/output/shape/pos/y" << QVariantList{0.25f} << "pos y" << 0.25;
+    QTest::newRow("crop left 0.125") << "/output/shape/crop/left" << QVariantList{0.125f} << "crop left" << 0.125;
+    QTest::newRow("text region 1 at x 960") << "/output/text/region/1/pos/x" << QVariantList{960} << "text 1 x"
+                                            << 960.0;
+}
+
+void TestReturnPage::canvasFollowsTheOutputsValues()
+{
+    QFETCH(QString, address);
+    QFETCH(QVariantList, args);
+    QFETCH(QString, field);
+    QFETCH(double, expected);
+    ReturnInShell r;
+    QVERIFY(r.open());
+    r.window.sim.push(address, args);
+    QTRY_VERIFY2(std::abs(canvasField(r.canvas->state(), field) - expected) < 1e-6,
+                 qPrintable(QString::number(canvasField(r.canvas->state(), field))));
+}
+
+void TestReturnPage::canvasDragSendsOnTheOutputsAddress()
+{
+    ReturnInShell r;
+    QVERIFY(r.open());
+    // A drag on the shape moves it, as the page's Position knob does.
+    const QSizeF f = r.canvas->state().frameSize;
+    const QPointF from(0.5 * f.width(), 0.5 * f.height());
+    const QPointF to = from + QPointF(0.2 * f.width(), 0);
+    QWidget* surface = r.canvas->surface();
+    test::press(surface, r.local(from));
+    test::sendMouse(surface, QEvent::MouseMove, r.local(from + QPointF(25, 0)));
+    test::sendMouse(surface, QEvent::MouseMove, r.local(to));
+    test::release(surface, r.local(to));
+    QTRY_VERIFY(!r.window.sim.receivedOn(QStringLiteral("/output/shape/pos/x")).isEmpty());
+    QVERIFY(r.window.sim.receivedOn(QStringLiteral("/shape/pos/x")).isEmpty());
+}
+
+void TestReturnPage::typedTextGetsItsBoxOnTheCanvas()
+{
+    ReturnInShell r;
+    QVERIFY(r.open());
+    const int textTab = r.shape->tabLabels().indexOf(QStringLiteral("Text"));
+    QVERIFY(textTab >= 0);
+    r.shape->selectTab(textTab);
+    auto* field = r.shape->tabBody()->findChild<OscTextField*>();
+    QVERIFY(field);
+    QCOMPARE(field->binding()->oscAddress(), QStringLiteral("/output/text/region/1/string"));
+    QTest::mouseClick(field->editor()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(field->editor(), QStringLiteral("Hello"));
+    QTRY_VERIFY(r.canvas->state().hasText(0));
+    const QRectF box = r.canvas->state().textRect(0);
+    QVERIFY2(!box.isEmpty() && QRectF(QPointF(0, 0), r.canvas->state().frameSize).intersects(box),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
 }
 
 QTEST_MAIN(TestReturnPage)

@@ -8,9 +8,14 @@
 #include "app/pages/send_page.h"
 #include "app/pages/setup_page.h"
 
+#include "tests/support/shell_window.h"
+
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+
+using namespace std::chrono_literals;
 
 using namespace velto;
 
@@ -45,6 +50,26 @@ public:
     OscArgs last;
 };
 
+// The share of pixels of `rect` that differ by more than a little between
+// what the window shows and a fresh rendering of its widgets as they are.
+double staleShare(const test::ShellWindow& w, const QRect& rect)
+{
+    const QImage shown = w.onScreen().copy(rect).convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = w.root.grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.isNull() || shown.size() != fresh.size())
+        return 1.0;
+    qint64 differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = fresh.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 12)
+                ++differing;
+        }
+    }
+    return double(differing) / (qint64(shown.width()) * shown.height());
+}
+
 } // namespace
 
 class HomePageTest : public QObject {
@@ -58,6 +83,8 @@ private slots:
     void demoModeLiftsOverlayAndShowsBanner();
     void pagesAreBuiltOnceAndSetupActiveOnlyWhenShown();
     void hiddenPagesBindAndFollowEachOther();
+    void overlayLeavesTheScreenOnceConnected_data();
+    void overlayLeavesTheScreenOnceConnected();
 };
 
 void HomePageTest::railWidth_data()
@@ -142,6 +169,39 @@ void HomePageTest::hiddenPagesBindAndFollowEachOther()
     a->binding->sendOsc(0.25);
     QCOMPARE(b->last, (OscArgs{0.25}));
     QVERIFY(other->last.isEmpty());
+}
+
+void HomePageTest::overlayLeavesTheScreenOnceConnected_data()
+{
+    QTest::addColumn<bool>("dropFirst");
+    QTest::newRow("first connection, System page") << false;
+    QTest::newRow("device silent past the watchdog, then back") << true;
+}
+
+// The window as the program shows it, the device answering only after it
+// is up: once the link is up, what is on screen is the page as it is now,
+// neither dimmed nor under the overlay's last picture.
+void HomePageTest::overlayLeavesTheScreenOnceConnected()
+{
+    QFETCH(bool, dropFirst);
+    test::ShellWindow w(true);
+    QVERIFY(w.show(0));
+    QVERIFY(w.home->overlay()->isVisible());
+    QVERIFY(w.connect());
+    if (dropFirst) {
+        QTRY_COMPARE(w.home->pageOpacity(), 1.0);
+        w.sim.setSilent(true);
+        w.advance(12s);
+        QVERIFY(!w.network.isConnected());
+        QVERIFY(w.home->overlay()->isVisible());
+        QTRY_COMPARE(w.home->pageOpacity(), MyHomePage::kDimmedOpacity);
+        w.sim.setSilent(false);
+        QVERIFY(w.connect());
+    }
+    QVERIFY(!w.home->overlay()->isVisible());
+    QTRY_COMPARE(w.home->pageOpacity(), 1.0);
+    const QRect area = w.onScreenRect(w.home->pageArea());
+    QTRY_VERIFY2(staleShare(w, area) < 0.1, qPrintable(QString::number(staleShare(w, area))));
 }
 
 QTEST_MAIN(HomePageTest)

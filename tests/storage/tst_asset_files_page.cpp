@@ -2,6 +2,13 @@
 // listing of fonts, sprites and presets, sizes as text and the sort order.
 #include "tests/storage/asset_page_fixture.h"
 
+#include "app/shell/home_page.h"
+#include "app/shell/page_destinations.h"
+#include "tests/support/pointer_input.h"
+#include "tests/support/shell_window.h"
+
+#include <QScrollArea>
+
 using namespace velto;
 using namespace velto::test;
 
@@ -28,6 +35,8 @@ private slots:
     void listing();
     void listingSkipsAndFails();
     void pageGoneMidRefresh();
+    void rowsShowInTheShell_data();
+    void rowsShowInTheShell();
 };
 
 void AssetFilesPageTest::formatSize_data()
@@ -290,6 +299,66 @@ void AssetFilesPageTest::pageGoneMidRefresh()
     QVERIFY(f.link.finish(outcome));
     QVERIFY(outcome->succeeded());
     QCOMPARE(FlashLink::listenersOn(kUsageAddress), 0);
+}
+
+void AssetFilesPageTest::rowsShowInTheShell_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("1200 x 800, first listing") << QSize(1200, 800) << false;
+    QTest::newRow("1400 x 1000, first listing") << QSize(1400, 1000) << false;
+    QTest::newRow("1200 x 800, listing after a font arrived") << QSize(1200, 800) << true;
+}
+
+// The page as the program has it, the user going to it once the device is
+// there: every row of the listing is readable, not just the header.
+void AssetFilesPageTest::rowsShowInTheShell()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, upload);
+    ShellWindow w(true);
+    sim::SimFlash* flash = sim::installFlashHandlers(w.sim);
+    sim::SimAssets* assets = sim::installAssetHandlers(w.sim, flash);
+    sim::SimSprites* sprites = sim::installSpriteHandlers(w.sim, flash);
+    QByteArray fonts = flash->bytes(0, 16);
+    fonts = FontStore::appendFont(fonts, "Inter", "Semi Bold", fakeTtf(3000)).value();
+    fonts = FontStore::appendFont(fonts, "Mono", "Regular", fakeTtf(1200)).value();
+    flash->setBytes(0, fonts);
+    sprites->seed(SpriteStore::buildBlob({twoColourSprite("logo"), twoColourSprite("Arrow")}).value());
+    assets->putPreset(3, "Show", "/", 5000);
+    assets->putPreset(25, "Card", "/send/1/shape", 300);
+
+    QVERIFY(w.show(0, window));
+    QVERIFY(w.connect());
+    w.home->select(kFilesIndex);
+    auto* page = qobject_cast<AssetFilesPage*>(w.page(kFilesIndex));
+    QVERIFY(page);
+    QVERIFY(w.drive([&] { return !page->isLoading() && page->files().size() == 6; }));
+    int expected = 6;
+    if (upload) {
+        fonts = FontStore::appendFont(fonts, "Serif", "Bold", fakeTtf(2000)).value();
+        flash->setBytes(0, fonts);
+        AppButton* refresh = page->headerButton("Refresh");
+        test::tap(refresh, QPointF(refresh->width() / 2.0, refresh->height() / 2.0));
+        QVERIFY(w.drive([&] { return !page->isLoading() && page->files().size() == 7; }));
+        expected = 7;
+    }
+
+    AssetFilesTable* table = page->table();
+    QCOMPARE(table->rows().size(), expected);
+    QTRY_VERIFY2(table->height() >= table->sizeHint().height(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(table->height()).arg(table->sizeHint().height())));
+    for (int r = 0; r < expected; ++r) {
+        AppButton* button = table->rowButton(r, AssetAction::download);
+        QVERIFY(button);
+        // Scrolled to, as a user would, the row's buttons show whole.
+        for (auto* area : page->findChildren<QScrollArea*>()) {
+            if (area->widget() && area->widget()->isAncestorOf(button)
+                && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                area->ensureWidgetVisible(button);
+        }
+        QTRY_COMPARE(button->visibleRegion().boundingRect().height(), button->height());
+    }
 }
 
 QTEST_MAIN(AssetFilesPageTest)

@@ -1,0 +1,98 @@
+#include "tests/support/shell_window.h"
+
+#include "app/shell/home_page.h"
+#include "app/shell/my_app.h"
+
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace velto::test {
+
+ShellWindow::ShellWindow(bool fakeTime)
+    : clock(fakeTime ? std::make_shared<FakeClock>() : nullptr)
+    , network(NetworkServices{clock, nullptr, nullptr})
+{
+}
+
+ShellWindow::~ShellWindow()
+{
+    // Let requests still waiting run out before the link goes.
+    network.disconnect();
+}
+
+bool ShellWindow::drive(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    if (!clock)
+        return QTest::qWaitFor(done, 60000);
+    const auto startedAt = clock->now();
+    while (!done()) {
+        if (clock->now() - startedAt > limit)
+            return false;
+        const int before = sim.datagramCount();
+        if (QTest::qWaitFor([&] { return done() || sim.datagramCount() != before; }, 30))
+            continue;
+        clock->advance(std::chrono::milliseconds(250));
+    }
+    return true;
+}
+
+void ShellWindow::advance(std::chrono::milliseconds total)
+{
+    using std::chrono::milliseconds;
+    for (milliseconds passed{0}; passed < total; passed += milliseconds(100)) {
+        if (clock)
+            clock->advance(std::min(milliseconds(100), total - passed));
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+    }
+}
+
+bool ShellWindow::show(int pageIndex, QSize size)
+{
+    applyAppTheme();
+    root.setContent(new MyApp(&root));
+    home = root.findChild<MyHomePage*>();
+    if (!home)
+        return false;
+    root.resize(size);
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root))
+        return false;
+    home->select(pageIndex);
+    return true;
+}
+
+bool ShellWindow::connect()
+{
+    if (!started && !sim.start())
+        return false;
+    started = true;
+    sim.setEchoSets(true);
+    if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
+        return false;
+    return drive([this] { return network.isConnected(); }, std::chrono::seconds(10));
+}
+
+QWidget* ShellWindow::page(int index) const
+{
+    return home ? home->page(index) : nullptr;
+}
+
+QImage ShellWindow::onScreen() const
+{
+    // The offscreen platform grabs a window from its back buffer.
+    QScreen* screen = root.windowHandle() ? root.windowHandle()->screen() : QGuiApplication::primaryScreen();
+    return screen->grabWindow(root.winId()).toImage();
+}
+
+QRect ShellWindow::onScreenRect(const QWidget* widget) const
+{
+    const qreal dpr = root.devicePixelRatioF();
+    const QRect r(widget->mapTo(&root, QPoint(0, 0)), widget->size());
+    return QRect((r.topLeft() * dpr), r.size() * dpr);
+}
+
+} // namespace velto::test
