@@ -135,7 +135,7 @@ public:
     LutChip(std::function<void()> onTap, QWidget* parent) : Tappable(std::move(onTap), parent)
     {
         QFont f = font();
-        f.setPointSizeF(11);
+        f.setPixelSize(11);
         setFont(f);
     }
 

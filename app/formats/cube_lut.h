@@ -66,6 +66,7 @@ private:
 enum class CubeError {
     None,
     OneDimensional,      // "1D .cube files are not supported"
+    NoSizeLine,          // "not a .cube file (no LUT_3D_SIZE line)"
     BadCount,            // "bad .cube: size <size>, <count> values (want <expected>)"
     SizeOutOfRange,      // "bad .cube: size <size> (want 2 to 256)"
     BadDomain,           // "bad .cube: domain <min> to <max>"

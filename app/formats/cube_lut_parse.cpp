@@ -148,6 +148,7 @@ QString number(double v) { return QString::number(v, 'g', 17); }
 CubeParseResult CubeLut::parse(QByteArrayView text)
 {
     std::int64_t size = 0;
+    bool sized = false;
     double domainMin = 0;
     double domainMax = 1;
     QString title;
@@ -208,6 +209,7 @@ CubeParseResult CubeLut::parse(QByteArrayView text)
                 return failure(CubeError::InvalidSize, QStringLiteral("Invalid integer in LUT_3D_SIZE: ") + shown(token),
                                lineNo);
             size = n;
+            sized = true;
         } else if (startsWithKeyword(line, "LUT_1D_SIZE")) {
             return failure(CubeError::OneDimensional, QStringLiteral("1D .cube files are not supported"), lineNo);
         } else if (startsWithKeyword(line, "DOMAIN_MIN") || startsWithKeyword(line, "DOMAIN_MAX")) {
@@ -230,6 +232,9 @@ CubeParseResult CubeLut::parse(QByteArrayView text)
         // Anything else (other keywords, data starting with "+") is ignored.
     }
 
+    // Without a size line the bytes are no cube at all, whatever else they hold.
+    if (!sized)
+        return failure(CubeError::NoSizeLine, QStringLiteral("not a .cube file (no LUT_3D_SIZE line)"), 0);
     if (size < 0 || size > kMaxSize)
         return failure(CubeError::SizeOutOfRange,
                        QStringLiteral("bad .cube: size %1 (want %2 to %3)").arg(size).arg(kMinSize).arg(kMaxSize), 0);

@@ -1,6 +1,7 @@
 #include "app/send/font_dropdown.h"
 
 #include "app/controls/inputs/neumorphic_menu.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -86,7 +87,7 @@ void FontDropdown::paintEvent(QPaintEvent*)
     p.setFont(s.font());
     p.setPen(s.color);
     p.drawText(QRectF(0, 0, textRight, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fm.elidedText(m_valueText, Qt::ElideRight, textRight));
+               elideText(fm, m_valueText, textRight, this));
 
     const qreal cy = fm.height() / 2;
     QPainterPath chevron;

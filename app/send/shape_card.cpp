@@ -16,6 +16,7 @@
 #include "app/send/shape_canvas.h"
 #include "app/send/sprite_panel.h"
 #include "app/send/warp_panels.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -102,7 +103,7 @@ protected:
             p.setPen(selected ? QColor(Qt::white) : QColor::fromRgba(kGreyLabel));
             const QRectF text = r.adjusted(4, 2, -4, 0);
             p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
-                       metrics.elidedText(labels[i], Qt::ElideRight, text.width()));
+                       elideText(metrics, labels[i], text.width(), this));
         }
     }
 

@@ -3,6 +3,7 @@
 #include "app/controls/card/input_label_field.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_registry.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -68,7 +69,7 @@ void FormatLines::paintEvent(QPaintEvent*)
     for (int i = 0; i < m_lines.size(); ++i) {
         // The resolution and colour lines are cut with an ellipsis; the
         // others are short enough to stay whole.
-        const QString shown = metrics.elidedText(m_lines[i], Qt::ElideRight, width());
+        const QString shown = elideText(metrics, m_lines[i], width(), this);
         p.drawText(QPointF(0, i * line + lead + metrics.ascent()), shown);
     }
 }

@@ -1,4 +1,5 @@
 #include "app/send/sprite_panel.h"
+#include "app/send/sprite_panel_scale_row.h"
 
 #include "app/controls/common/app_button.h"
 #include "app/controls/dialogs/app_alert.h"
@@ -535,21 +536,15 @@ void SpritePanel::buildPositionRow()
     auto* position = new Panel(knobs, PanelOptions{.title = QStringLiteral("Position")});
 
     auto* scales = new QWidget;
-    auto* scaleRow = new QHBoxLayout(scales);
-    scaleRow->setContentsMargins(0, 0, 0, 0);
-    scaleRow->setSpacing(0);
-    scaleRow->addStretch(1);
-    scaleRow->addWidget(labelText(QStringLiteral("Pixel scale"), tokens));
-    scaleRow->addSpacing(int(u));
     m_scaleChips.clear();
+    QList<QWidget*> chips;
     for (int s : kScales) {
         auto* chip = new RegionChip(QStringLiteral("%1×").arg(s));
         connect(chip, &RegionChip::tapped, this, [this, s] { setScale(s); });
         m_scaleChips.append(chip);
-        scaleRow->addWidget(chip);
-        scaleRow->addSpacing(int(0.5 * u));
+        chips.append(chip);
     }
-    scaleRow->addStretch(1);
+    new SpriteScaleRow(scales, labelText(QStringLiteral("Pixel scale"), tokens), chips);
     auto* resize = new Panel(scales, PanelOptions{.title = QStringLiteral("Resize"), .expand = true});
     m_positionRow = new GridRow({{position, 1}, {resize, 1}});
     // The last card of the column, so a new one takes the old one's place.

@@ -21,17 +21,24 @@ const QString kNotice = QStringLiteral(
     "kind; settings it sends take effect on the device at once.");
 const QString kToolkit = QStringLiteral("Built with Qt 6; includes QCoro, zlib, Avahi and Roboto.");
 
-QLabel* line(const QString& text, QRgb colour, qreal size, int weight = QFont::Normal)
+// A wrapping line of plain text; its size follows the page (setPixelSize).
+QLabel* line(const QString& text, QRgb colour, int weight = QFont::Normal)
 {
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     QFont f(QStringLiteral("DINPro"));
-    f.setPixelSize(int(std::lround(size)));
     f.setWeight(QFont::Weight(weight));
     l->setFont(f);
     l->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(colour).name()));
     return l;
+}
+
+void setPixelSize(QLabel* label, qreal size)
+{
+    QFont f = label->font();
+    f.setPixelSize(int(std::lround(size)));
+    label->setFont(f);
 }
 
 } // namespace
@@ -73,30 +80,52 @@ AboutSection::AboutSection(QWidget* parent)
     : LabeledCard(QStringLiteral("About"), new QWidget, {.cardColor = QColor::fromRgba(0xFF2B2B2F)}, parent)
 {
     setObjectName(QStringLiteral("AboutSection"));
-    const qreal u = GridProvider::of(this, 1000).u();
-    const qreal body = std::max(12.0, 1.2 * u);
-    m_version = line(versionLineFor(QStringLiteral("\u2026")), 0xFFFFFFFF, 1.3 * u);
+    m_version = line(versionLineFor(QStringLiteral("\u2026")), 0xFFFFFFFF, QFont::Normal);
     m_licences = new AppButton({.onPressed = [this] { openLicences(); }, .label = QStringLiteral("Third-Party Licences")});
     auto* row = new QWidget;
     auto* rl = new QHBoxLayout(row);
+    m_row = rl;
     rl->setContentsMargins(0, 0, 0, 0);
-    rl->setSpacing(int(std::lround(u)));
     rl->addWidget(m_licences);
-    rl->addWidget(line(kToolkit, 0xFFC8C8CE, body), 1);
+    m_toolkit = line(kToolkit, 0xFFC8C8CE);
+    rl->addWidget(m_toolkit, 1);
 
     auto* lines = new QWidget;
     auto* column = new QVBoxLayout(lines);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(int(std::lround(0.5 * u)));
     column->addWidget(m_version);
-    column->addWidget(line(kLegal1, 0xFFE0E0E0, body));
-    column->addWidget(line(kLegal2, 0xFFC8C8CE, body));
-    column->addWidget(line(kNotice, 0xFFC8C8CE, body));
+    m_body = {line(kLegal1, 0xFFE0E0E0), line(kLegal2, 0xFFC8C8CE), line(kNotice, 0xFFC8C8CE), m_toolkit};
+    for (int i = 0; i < 3; ++i)
+        column->addWidget(m_body[i]);
     column->addWidget(row);
     auto* outer = new QVBoxLayout(content());
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new CardBody(lines));
+    followUnit();
     appVersionLabel(this, [this](const QString& label) { m_version->setText(versionLineFor(label)); });
+}
+
+// The page's u can change after the card is made (a wider window, or the
+// first time the card lands under the page), so the sizes follow it.
+void AboutSection::followUnit()
+{
+    const qreal u = GridProvider::of(this, 1000).u();
+    if (u == m_unit)
+        return;
+    m_unit = u;
+    setPixelSize(m_version, 1.3 * u);
+    for (QLabel* l : std::as_const(m_body))
+        setPixelSize(l, std::max(12.0, 1.2 * u));
+    m_row->setSpacing(int(std::lround(u)));
+    m_column->setSpacing(int(std::lround(0.5 * u)));
+}
+
+bool AboutSection::event(QEvent* e)
+{
+    if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange || e->type() == GridProvider::changeEventType())
+        followUnit();
+    return LabeledCard::event(e);
 }
 
 QString AboutSection::versionLine() const

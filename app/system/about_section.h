@@ -2,6 +2,7 @@
 
 #include "app/controls/card/labeled_card.h"
 
+#include <QList>
 #include <QPointer>
 
 #include <functional>
@@ -35,11 +36,20 @@ public:
     static QString versionLineFor(const QString& label);
     static QString legalText();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void openLicences();
+    void followUnit();
 
     QLabel* m_version;
     AppButton* m_licences;
+    QLabel* m_toolkit;
+    QList<QLabel*> m_body;  // the lines in the body size
+    QLayout* m_column;
+    QLayout* m_row;
+    qreal m_unit = 0;
 };
 
 } // namespace velto

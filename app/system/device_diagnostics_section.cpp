@@ -40,6 +40,18 @@ QFont baseFont(qreal u)
     return f;
 }
 
+// The page's u can change after the card is made (a wider window, or the
+// first time the card lands under the page), so the fonts follow it.
+void followUnit(QWidget* section, QWidget* view, QWidget* waiting, QWidget* area)
+{
+    const QFont font = baseFont(GridProvider::of(section, 1000).u());
+    if (view->font() == font)
+        return;
+    view->setFont(font);
+    waiting->setFont(font);
+    area->updateGeometry();
+}
+
 constexpr int kMinArea = 80;
 constexpr int kMaxArea = 460;
 
@@ -205,6 +217,8 @@ void DeviceDiagnosticsSection::copy()
 
 bool DeviceDiagnosticsSection::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange || e->type() == GridProvider::changeEventType())
+        followUnit(this, m_view, m_waiting, m_area);
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)
         attachNetwork();
     return QWidget::event(e);

@@ -3,6 +3,7 @@
 #include "app/controls/common/app_button.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/system/firmware_progress_bar.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ protected:
         p.setFont(m_font);
         p.setPen(m_color);
         const QFontMetricsF fm(m_font);
-        const QString shown = fm.elidedText(m_text, Qt::ElideRight, width());
+        const QString shown = elideText(fm, m_text, width(), this);
         p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
 

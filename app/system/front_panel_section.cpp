@@ -27,7 +27,6 @@ FrontPanelSection::FrontPanelSection(QWidget* parent) : QWidget(parent)
     sendOnly.bindEnabled = false;
     m_binding = new OscAddressMixin(this, {}, sendOnly);
 
-    const qreal u = GridProvider::of(this, 1000).u();
     OscRotaryKnobConfig led;
     led.knob.min = 0;
     led.knob.max = 100;
@@ -38,11 +37,9 @@ FrontPanelSection::FrontPanelSection(QWidget* parent) : QWidget(parent)
     m_knob = new OscRotaryKnob(led);
     auto* segment = new OscPathSegment(QStringLiteral("device"),
                                        new OscPathSegment(QStringLiteral("led_brightness"), m_knob));
-    auto* label = new QLabel(QStringLiteral("LED Brightness"));
+    m_label = new QLabel(QStringLiteral("LED Brightness"));
+    auto* label = m_label;
     label->setStyleSheet(QStringLiteral("color: white;"));
-    QFont f(QStringLiteral("DINPro"));
-    f.setPixelSize(int(std::lround(1.3 * u)));
-    label->setFont(f);
     auto* row = new QWidget;
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(0, 0, 0, 0);
@@ -52,12 +49,13 @@ FrontPanelSection::FrontPanelSection(QWidget* parent) : QWidget(parent)
     m_lock = new AppButton({.onPressed = [this] { setLock(!m_locked); }, .label = QStringLiteral("Lock Buttons")});
     auto* body = new QWidget;
     auto* bl = new QVBoxLayout(body);
+    m_body = bl;
     bl->setContentsMargins(0, 0, 0, 0);
-    bl->setSpacing(int(std::lround(1.5 * u)));
     bl->addWidget(row);
     bl->addWidget(m_lock);
     bl->addStretch(1);
     m_card = new LabeledCard(QStringLiteral("Front Panel"), new CardBody(body), {.expand = true});
+    followUnit();
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(m_card);
@@ -122,8 +120,24 @@ void FrontPanelSection::query()
     (void)sendRequest(m_network, kLocked, {}, false);
 }
 
+// The page's u can change after the card is made (a wider window, or the
+// first time the card lands under the page), so the sizes follow it.
+void FrontPanelSection::followUnit()
+{
+    const qreal u = GridProvider::of(this, 1000).u();
+    if (u == m_unit)
+        return;
+    m_unit = u;
+    QFont f(QStringLiteral("DINPro"));
+    f.setPixelSize(int(std::lround(1.3 * u)));
+    m_label->setFont(f);
+    m_body->setSpacing(int(std::lround(1.5 * u)));
+}
+
 bool FrontPanelSection::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange || e->type() == GridProvider::changeEventType())
+        followUnit();
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)
         attachNetwork();
     return QWidget::event(e);

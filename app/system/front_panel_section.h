@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
+class QVBoxLayout;
+
 namespace velto {
 
 class AppButton;
@@ -42,6 +45,7 @@ private:
     void attachNetwork();
     void onNetworkChanged();
     void refresh();
+    void followUnit();
 
     bool m_locked = false;
     QPointer<Network> m_network;
@@ -50,6 +54,9 @@ private:
     OscRotaryKnob* m_knob;
     AppButton* m_lock;
     LabeledCard* m_card;
+    QLabel* m_label;
+    QVBoxLayout* m_body;
+    qreal m_unit = 0;
 };
 
 } // namespace velto

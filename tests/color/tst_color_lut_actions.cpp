@@ -314,6 +314,8 @@ void TestColorLutActions::import()
     QCOMPARE(rig.actions->activeLut(), std::optional<QString>(name));
     QVERIFY(rig.actions->chip()->isVisible());
     QCOMPARE(rig.actions->chip()->toolTip(), QString("Imported LUT \"%1\" active — tap to clear").arg(name));
+    // The chip's 11 is a size in pixels, as every size of the design is.
+    QCOMPARE(QFontInfo(rig.actions->chip()->font()).pixelSize(), 11);
 }
 
 void TestColorLutActions::importRefused_data()
@@ -329,7 +331,9 @@ void TestColorLutActions::importRefused_data()
     QTest::newRow("last entry missing") << shortCube << false
                                         << QStringList{"import failed: bad .cube: size 2, 21 values (want 24)"};
     QTest::newRow("no size line") << QByteArray("0 0 0\n1 1 1\n") << false
-                                  << QStringList{"import failed: bad .cube: size 0, 6 values (want 0)"};
+                                  << QStringList{"import failed: not a .cube file (no LUT_3D_SIZE line)"};
+    QTest::newRow("binary junk") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE\x10\n\x03", 15) << false
+                                 << QStringList{"import failed: not a .cube file (no LUT_3D_SIZE line)"};
     QTest::newRow("size above 256") << QByteArray("LUT_3D_SIZE 100000\n0 0 0\n") << false
                                     << QStringList{"import failed: bad .cube: size 100000 (want 2 to 256)"};
     QTest::newRow("empty file: quiet") << QByteArray() << false << QStringList{};

@@ -70,8 +70,11 @@ void CubeLutReaderTest::refused_data()
         << withInserted(4, "lut_1d_size 4") << CubeError::OneDimensional << "1D .cube files are not supported" << 4;
     QTest::newRow("size 1 with three values")
         << QByteArray("LUT_3D_SIZE 1\n0 0 0\n") << CubeError::BadCount << "bad .cube: size 1, 3 values (want 3)" << 0;
-    QTest::newRow("no size line: size 0")
-        << withLine(3, "# no size") << CubeError::BadCount << "bad .cube: size 0, 24 values (want 0)" << 0;
+    QTest::newRow("no size line: no cube")
+        << withLine(3, "# no size") << CubeError::NoSizeLine << "not a .cube file (no LUT_3D_SIZE line)" << 0;
+    QTest::newRow("binary junk: no cube")
+        << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xFE\x01\x80", 20) << CubeError::NoSizeLine
+        << "not a .cube file (no LUT_3D_SIZE line)" << 0;
     QTest::newRow("one value short")
         << withLine(11, "1 0.5") << CubeError::BadCount << "bad .cube: size 2, 23 values (want 24)" << 0;
     QTest::newRow("one value over")
@@ -79,8 +82,8 @@ void CubeLutReaderTest::refused_data()
     QTest::newRow("a line starting with + is no data")
         << withLine(7, "+1 0.5 0") << CubeError::BadCount << "bad .cube: size 2, 21 values (want 24)" << 0;
     QTest::newRow("a first line with a byte-order mark is lost")
-        << QByteArray("\xEF\xBB\xBF") + join(kGood.mid(2)) << CubeError::BadCount
-        << "bad .cube: size 0, 24 values (want 0)" << 0;
+        << QByteArray("\xEF\xBB\xBF") + join(kGood.mid(2)) << CubeError::NoSizeLine
+        << "not a .cube file (no LUT_3D_SIZE line)" << 0;
     QTest::newRow("size 257 is refused before anything is sized")
         << withLine(3, "LUT_3D_SIZE 257") << CubeError::SizeOutOfRange << "bad .cube: size 257 (want 2 to 256)" << 0;
     QTest::newRow("size 256 is in range: only its count is wrong")

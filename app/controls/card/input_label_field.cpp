@@ -2,6 +2,7 @@
 
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -200,7 +201,7 @@ void InputLabelField::paintEvent(QPaintEvent*)
         p.setPen(QColor::fromRgba(kTextColor));
         const QRect r = textRect();
         const QFontMetricsF fm(p.font());
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_label, Qt::ElideRight, r.width()));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, elideText(fm, m_label, r.width(), this));
     }
     const QRectF icon(width() - kIconRight - kIconSize, (kHeight - kIconSize) / 2.0, kIconSize, kIconSize);
     paintPencil(p, icon, QColor(255, 255, 255, 0x80));

@@ -2,6 +2,7 @@
 
 #include "app/controls/text/text_style.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -119,7 +120,7 @@ void OscValueLabel::paintEvent(QPaintEvent*)
     p.setFont(cap.font());
     p.setPen(cap.color);
     const QFontMetricsF capFm(p.font());
-    p.drawText(QPointF(0, capFm.ascent()), capFm.elidedText(m_caption, Qt::ElideRight, width()));
+    p.drawText(QPointF(0, capFm.ascent()), elideText(capFm, m_caption, width(), this));
 
     const QRectF box = boxRect();
     p.setPen(QPen(QColor::fromRgba(kBorderColor), 1));
@@ -130,7 +131,7 @@ void OscValueLabel::paintEvent(QPaintEvent*)
     p.setFont(readout.font());
     p.setPen(readout.color);
     const QFontMetricsF fm(p.font());
-    const QString shown = fm.elidedText(m_value, Qt::ElideRight, std::max<qreal>(0, box.width() - 2 * kPadH));
+    const QString shown = elideText(fm, m_value, std::max<qreal>(0, box.width() - 2 * kPadH), this);
     p.drawText(QPointF(box.left() + kPadH, box.top() + kPadV + fm.ascent()), shown);
 }
 

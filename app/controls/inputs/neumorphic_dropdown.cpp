@@ -7,13 +7,13 @@
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/controls/common/palette.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -47,14 +47,14 @@ void drawChevron(QPainter& p, const QRectF& box, const QColor& color)
 }
 
 // Draws `text` vertically centred in `box`, cut with an ellipsis.
-void drawLine(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style)
+void drawLine(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style, const QWidget* by)
 {
     const QFont font = style.font();
     const QFontMetricsF fm(font);
     p.setFont(font);
     p.setPen(style.color);
     const qreal baseline = box.center().y() + (fm.ascent() - fm.descent()) / 2;
-    p.drawText(QPointF(box.left(), baseline), fm.elidedText(text, Qt::ElideRight, std::max(0.0, box.width())));
+    p.drawText(QPointF(box.left(), baseline), elideText(fm, text, std::max(0.0, box.width()), by));
 }
 
 } // namespace
@@ -100,12 +100,13 @@ public:
         return s;
     }
 
-    QSize sizeHint() const override
+    // One line without the leading above and below it, at full scale.
+    QSize naturalSize() const
     {
-        // One line without the leading above and below it.
         const QFontMetricsF fm(style().font());
         return {int(std::ceil(fm.horizontalAdvance(m_owner->m_look.label))), int(std::ceil(fm.ascent() + fm.descent()))};
     }
+    QSize sizeHint() const override { return naturalSize(); }
 
 protected:
     bool event(QEvent* e) override
@@ -118,6 +119,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(m_owner->m_scale, m_owner->m_scale);
         const TextStyle s = style();
         const QFontMetricsF fm(s.font());
         p.setFont(s.font());
@@ -181,7 +183,12 @@ protected:
         const bool hovered = m_owner->m_hovered;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rect());
+        // Smaller as a whole: drawn at full size into a scaled painter.
+        const qreal k = m_owner->m_scale;
+        if (k <= 0)
+            return;
+        p.scale(k, k);
+        const QRectF box(QPointF(0, 0), QSizeF(size()) / k);
         QPainterPath face;
         face.addRoundedRect(box, kButtonRadius, kButtonRadius);
         p.setClipPath(face);
@@ -226,7 +233,7 @@ protected:
         text.family = GridTokens::kFamily;
         text.color = enabled ? QColor(Qt::white) : QColor::fromRgba(0xFF757575);
         drawLine(p, QRectF(box.left() + inset, box.top(), chevronBox.left() - box.left() - inset, box.height()),
-                 m_owner->m_valueText, text);
+                 m_owner->m_valueText, text, this);
         drawChevron(p, chevronBox, enabled ? QColor::fromRgba(palette::kSecondary) : QColor::fromRgba(0xFF616161));
     }
 
@@ -246,11 +253,65 @@ NeumorphicDropdownBase::NeumorphicDropdownBase(QWidget* parent)
     // The button asks for its shadows while it is being made.
     m_caption = new Caption(this);
     m_button = new Button(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(m_caption, 0, Qt::AlignLeft);
-    layout->addWidget(m_button, 0, Qt::AlignLeft);
+}
+
+namespace {
+constexpr int kCaptionGap = 6;
+}
+
+bool NeumorphicDropdownBase::fillsWidth() const
+{
+    return std::isinf(m_look.width) && m_look.width > 0;
+}
+
+QSize NeumorphicDropdownBase::sizeHint() const
+{
+    const QSize caption = m_look.showLabel ? m_caption->naturalSize() : QSize(0, 0);
+    const int button = fillsWidth() ? 0 : px(m_look.width);
+    const int above = m_look.showLabel ? caption.height() + kCaptionGap : 0;
+    return {std::max(caption.width(), button), above + px(m_look.height)};
+}
+
+bool NeumorphicDropdownBase::event(QEvent* e)
+{
+    if (e->type() == GridProvider::changeEventType()) {
+        updateGeometry();
+        arrange();
+    }
+    return QWidget::event(e);
+}
+
+void NeumorphicDropdownBase::resizeEvent(QResizeEvent*)
+{
+    arrange();
+}
+
+// Places the caption and the button; with less room than the natural size,
+// both shrink by one factor so that nothing is cut.
+void NeumorphicDropdownBase::arrange()
+{
+    const QSize natural = sizeHint();
+    qreal k = 1;
+    if (natural.height() > height() && natural.height() > 0)
+        k = std::min(k, qreal(height()) / natural.height());
+    if (!fillsWidth() && natural.width() > width() && natural.width() > 0)
+        k = std::min(k, qreal(width()) / natural.width());
+    k = std::max(k, 0.0);
+    const bool changed = k != m_scale;
+    m_scale = k;
+    int y = 0;
+    if (m_look.showLabel) {
+        const QSize caption = m_caption->naturalSize();
+        m_caption->setGeometry(0, 0, int(std::ceil(caption.width() * k)), int(std::ceil(caption.height() * k)));
+        y = int(std::lround((caption.height() + kCaptionGap) * k));
+    }
+    const int h = int(std::lround(px(m_look.height) * k));
+    const int w = fillsWidth() ? width() : int(std::lround(px(m_look.width) * k));
+    m_button->setGeometry(0, y, std::min(w, width()), h);
+    if (changed) {
+        m_caption->update();
+        m_button->update();
+    }
 }
 
 NeumorphicDropdownBase::~NeumorphicDropdownBase()
@@ -280,22 +341,10 @@ void NeumorphicDropdownBase::setLook(const DropdownLook& look, const QString& va
     m_caption->updateGeometry();
     m_caption->update();
 
-    const int height = px(look.height);
-    auto* box = static_cast<QVBoxLayout*>(layout());
-    if (std::isinf(look.width) && look.width > 0) {
-        m_button->setMinimumSize(0, height);
-        m_button->setMaximumSize(QWIDGETSIZE_MAX, height);
-        m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        box->setAlignment(m_button, {});
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    } else {
-        m_button->setFixedSize(px(look.width), height);
-        m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        box->setAlignment(m_button, Qt::AlignLeft);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
+    setSizePolicy(fillsWidth() ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_button->refresh();
     updateGeometry();
+    arrange();
 }
 
 void NeumorphicDropdownBase::setHovered(bool hovered)

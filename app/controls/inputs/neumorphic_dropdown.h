@@ -81,8 +81,16 @@ public:
     // Opens the menu over the button; nothing while disabled.
     void showDropdownMenu();
 
+    // The caption and the button at their sizes. Given less room, both are
+    // drawn smaller as a whole, by scale() (never larger than 1).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    qreal scale() const { return m_scale; }
+
 protected:
     explicit NeumorphicDropdownBase(QWidget* parent);
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // A rebuild: the look, the value's text, and the rows of the menu.
     void setLook(const DropdownLook& look, const QString& valueText, const QList<MenuItem>& items);
     // The user chose the item at `index` of the rows; the menu has closed.
@@ -94,8 +102,11 @@ private:
     friend class Button;
 
     void setHovered(bool hovered);
+    void arrange();
+    bool fillsWidth() const;
 
     DropdownLook m_look;
+    qreal m_scale = 1;
     QString m_valueText;
     QList<MenuItem> m_items;
     bool m_hovered = false;

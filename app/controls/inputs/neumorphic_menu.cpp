@@ -6,6 +6,7 @@
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/controls/common/palette.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -24,6 +25,12 @@ namespace velto {
 namespace {
 
 constexpr qreal kRadius = 8;
+// A row's box is 4 px in from the row's sides and its content 10 px in from
+// the box; the current row's check is 14 px with 8 px before it.
+constexpr qreal kRowMargin = 4;
+constexpr qreal kRowInset = 10;
+constexpr qreal kCheckSize = 14;
+constexpr qreal kCheckGap = 8;
 constexpr QRgb kCurrentText = palette::kPrimary;
 
 int px(double v)
@@ -81,7 +88,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         // 4 px margins left and right, 1 px above and below, all inside the row.
-        const QRectF box = QRectF(rect()).adjusted(4, 1, -4, -1);
+        const QRectF box = QRectF(rect()).adjusted(kRowMargin, 1, -kRowMargin, -1);
         QColor background = Qt::transparent;
         if (m_item.current)
             background = QColor(0x4A, 0x4A, 0x4C);
@@ -92,20 +99,21 @@ protected:
             p.setBrush(background);
             p.drawRoundedRect(box, 4, 4);
         }
-        const QRectF content = box.adjusted(10, 0, -10, 0);
+        const QRectF content = box.adjusted(kRowInset, 0, -kRowInset, 0);
         const QColor color = m_item.current ? QColor::fromRgba(kCurrentText) : QColor(Qt::white);
         qreal textRight = content.right();
         if (m_item.current) {
-            const QRectF check(content.right() - 14, content.center().y() - 7, 14, 14);
+            const QRectF check(content.right() - kCheckSize, content.center().y() - kCheckSize / 2, kCheckSize,
+                               kCheckSize);
             drawCheck(p, check, color);
-            textRight = check.left() - 8;
+            textRight = check.left() - kCheckGap;
         }
         const QFont font = m_style.font();
         const QFontMetricsF fm(font);
         const QRectF textBox(content.left(), content.top(), std::max(0.0, textRight - content.left()), content.height());
         p.setFont(font);
         p.setPen(color);
-        const QString shown = fm.elidedText(m_item.text, Qt::ElideRight, textBox.width());
+        const QString shown = elideText(fm, m_item.text, textBox.width(), this);
         const qreal baseline = textBox.center().y() + (fm.ascent() - fm.descent()) / 2;
         p.drawText(QPointF(textBox.left(), baseline), shown);
     }
@@ -233,6 +241,18 @@ MenuPlacement MenuPlacement::compute(int itemCount, int selectedIndex, const QRe
     return m;
 }
 
+void MenuPlacement::placeAcross(double rowWidth, const QRectF& button, double windowWidth)
+{
+    const double room = std::max(0.0, windowWidth - 2 * kWindowMargin);
+    width = std::min(std::max(button.width(), rowWidth), std::max(room, button.width()));
+    // A menu no wider than its button stays over it even at the window's edge.
+    left = button.left();
+    if (width > button.width()) {
+        left = std::min(left, windowWidth - kWindowMargin - width);
+        left = std::max(left, std::min(button.left(), kWindowMargin));
+    }
+}
+
 NeumorphicMenu* NeumorphicMenu::open(QWidget* button, const QList<MenuItem>& items, Choose onChoose)
 {
     if (!button)
@@ -260,6 +280,12 @@ NeumorphicMenu::NeumorphicMenu(QWidget* window, const QRectF& button, const QLis
         style = tokens->textLabel();
     style.family = GridTokens::kFamily;
     style.size = 14;
+    // Any row may be the current one, so each is measured with the check.
+    const QFontMetricsF fm(style.font());
+    for (const MenuItem& item : std::as_const(m_items)) {
+        const qreal text = std::ceil(fm.horizontalAdvance(item.text));
+        m_rowWidth = std::max(m_rowWidth, 2 * (kRowMargin + kRowInset) + text + kCheckGap + kCheckSize);
+    }
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         auto* row = new MenuRow(m_items[i], style, [this, i] { choose(int(i)); }, list->content());
         row->setGeometry(0, int(i * MenuPlacement::kRowPitch), 0, int(MenuPlacement::kRowPitch));
@@ -288,8 +314,9 @@ void NeumorphicMenu::place(bool resetScroll)
     auto* list = static_cast<MenuList*>(m_list);
     const int keep = list->offset();
     m_placement = MenuPlacement::compute(int(m_items.size()), selected, m_button, height());
+    m_placement.placeAcross(m_rowWidth, m_button, width());
     const int h = px(m_placement.height);
-    m_container->setGeometry(px(m_button.left()), px(m_placement.top), px(m_button.width()), h);
+    m_container->setGeometry(px(m_placement.left), px(m_placement.top), int(std::ceil(m_placement.width)), h);
     const int pad = int(MenuPlacement::kPadding);
     list->setGeometry(0, pad, m_container->width(), std::max(0, h - 2 * pad));
     for (QWidget* row : std::as_const(m_rows))

@@ -28,6 +28,13 @@ struct MenuPlacement {
     // in window coordinates and the window's height. The menu never leaves
     // the window: in a window too low for it, it is made shorter.
     static MenuPlacement compute(int itemCount, int selectedIndex, const QRectF& button, double windowHeight);
+
+    // Across: at the button's left and at least as wide as the button and as
+    // its widest row (`rowWidth`), moved left to stay in the window and, in
+    // a window too narrow for it, made narrower.
+    double left = 0;
+    double width = 0;
+    void placeAcross(double rowWidth, const QRectF& button, double windowWidth);
 };
 
 struct MenuItem {
@@ -44,8 +51,9 @@ class NeumorphicMenu : public QWidget {
 public:
     using Choose = std::function<void(int index)>;
 
-    // Opens over `button`'s window; the menu is as wide as the button. The
-    // first current item is the one brought level with the button.
+    // Opens over `button`'s window; the menu is as wide as the button, or
+    // wider for a longer item. The first current item is the one brought
+    // level with the button.
     static NeumorphicMenu* open(QWidget* button, const QList<MenuItem>& items, Choose onChoose);
 
     ~NeumorphicMenu() override;
@@ -83,6 +91,7 @@ private:
     QWidget* m_container = nullptr;
     QWidget* m_list = nullptr;  // the scrolled rows
     QList<QWidget*> m_rows;
+    double m_rowWidth = 0;  // the widest row's whole text, check mark and padding
     bool m_pressedOutside = false;
     bool m_closing = false;
 };

@@ -1,6 +1,7 @@
 #include "app/controls/text/optical_text.h"
 
 #include "app/controls/text/font_metrics.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -154,6 +155,11 @@ TextStyle OpticalCenterText::drawingStyle() const
 
 QStringList OpticalCenterText::lines(qreal width) const
 {
+    return lines(width, false);
+}
+
+QStringList OpticalCenterText::lines(qreal width, bool drawing) const
+{
     const QFont font = drawingStyle().font();
     const QFontMetricsF fm(font);
     QStringList out;
@@ -185,7 +191,7 @@ QStringList OpticalCenterText::lines(qreal width) const
     if (m_elide) {
         for (qsizetype i = 0; i < out.size(); ++i) {
             if (fm.horizontalAdvance(out[i]) > width || (cut && i == out.size() - 1))
-                out[i] = fm.elidedText(out[i], Qt::ElideRight, width);
+                out[i] = drawing ? elideText(fm, out[i], width, this) : fm.elidedText(out[i], Qt::ElideRight, width);
         }
     }
     return out;
@@ -228,7 +234,7 @@ void OpticalCenterText::paintEvent(QPaintEvent*)
     p.setPen(style.color);
     const QFontMetricsF fm(p.font());
     qreal baseline = fm.ascent();
-    for (const QString& line : lines(width())) {
+    for (const QString& line : lines(width(), true)) {
         p.drawText(QPointF(lineX(line, width()), baseline), line);
         baseline += lineStep(style, fm);
     }

@@ -80,6 +80,8 @@ protected:
 
 private:
     TextStyle drawingStyle() const;
+    // While drawing, each cut is reported.
+    QStringList lines(qreal width, bool drawing) const;
     QString m_text;
     TextStyle m_style;
     std::optional<int> m_maxLines;

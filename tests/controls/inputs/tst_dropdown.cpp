@@ -1,6 +1,8 @@
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/controls/inputs/osc_dropdown.h"
+#include "app/controls/layout/control_grid.h"
+#include "app/controls/layout/grid_provider.h"
 #include "app/shell/app_root.h"
 #include "app/link/network.h"
 #include "app/link/osc_log_records.h"
@@ -120,6 +122,8 @@ private slots:
     void choiceWhileDisconnectedEchoes();
     void disabledIsDimAndShut();
     void infiniteWidthTakesFreeWidth();
+    void narrowSlotScalesItWhole_data();
+    void narrowSlotScalesItWhole();
 };
 
 void DropdownTest::realLabels_data()
@@ -331,6 +335,50 @@ void DropdownTest::infiniteWidthTakesFreeWidth()
     row.show();
     QVERIFY(QTest::qWaitForWindowExposed(&row));
     QCOMPARE(sprite->button()->size(), QSize(500, 40));
+}
+
+void DropdownTest::narrowSlotScalesItWhole_data()
+{
+    QTest::addColumn<int>("gridWidth");  // 4 columns, 2.5 px of room either side of a slot
+    QTest::addColumn<bool>("scaled");
+    QTest::newRow("slots of 150 hold the 110 px button") << 600 << false;
+    QTest::newRow("slots of 100 scale it to 95 wide") << 400 << true;
+    QTest::newRow("slots of 60 scale it to 55 wide") << 240 << true;
+}
+
+// A dropdown in a grid slot narrower than it is drawn smaller as a whole:
+// its caption and button stay inside it, in their proportions, and nothing
+// of the button (its chevron, its bottom edge) is cut.
+void DropdownTest::narrowSlotScalesItWhole()
+{
+    QFETCH(int, gridWidth);
+    QFETCH(bool, scaled);
+    QWidget window;
+    window.resize(800, 400);
+    auto* provider = new GridProvider(&window);
+    provider->setTokens(GridTokens(1000));
+    provider->setGeometry(0, 0, 800, 400);
+    auto* d = new NeumorphicDropdown<int>({.label = "Basis", .items = {0, 1}, .value = 0, .width = 110,
+                                           .labels = {{0, "Flat"}, {1, "Gradient"}}});
+    QList<QWidget*> kids{new QWidget, d, new QWidget, new QWidget};
+    auto* grid = new ControlGrid(kids, 4, provider);
+    const QSize natural = d->sizeHint();
+    grid->setGeometry(0, 0, gridWidth, grid->heightForWidth(gridWidth));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const QRect button = d->button()->geometry();
+    QVERIFY2(d->rect().contains(button), qPrintable(QDebug::toString(d->rect()) + QDebug::toString(button)));
+    QVERIFY(grid->rect().contains(d->geometry()));
+    if (!scaled) {
+        QCOMPARE(d->scale(), 1.0);
+        QCOMPARE(button.size(), QSize(110, 32));
+        return;
+    }
+    const double k = (gridWidth / 4.0 - 5) / natural.width();
+    QVERIFY2(std::abs(d->scale() - k) < 0.02, qPrintable(QString::number(d->scale())));
+    QVERIFY(std::abs(button.width() - 110 * k) <= 1);
+    QVERIFY(std::abs(button.height() - 32 * k) <= 1);
 }
 
 QTEST_MAIN(DropdownTest)

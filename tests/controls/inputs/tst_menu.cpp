@@ -1,5 +1,6 @@
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/controls/inputs/neumorphic_menu.h"
+#include "app/controls/text/text_elision.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -56,6 +57,8 @@ private slots:
     void wheelScrollsWithinList();
     void windowResizeKeepsMenuInside();
     void dropdownOpensWithCurrentMarked();
+    void menuIsAsWideAsItsWidestItem_data();
+    void menuIsAsWideAsItsWidestItem();
 };
 
 void MenuTest::placement_data()
@@ -228,6 +231,58 @@ void MenuTest::dropdownOpensWithCurrentMarked()
     QCOMPARE(chosen, QList<double>{50.0});
     // The value stays the owner's until it rebuilds the dropdown.
     QCOMPARE(dropdown->valueText(), QStringLiteral("29.97"));
+}
+
+void MenuTest::menuIsAsWideAsItsWidestItem_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("buttonLeft");
+    QTest::addColumn<int>("buttonWidth");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("cut");  // the window is too narrow for the items
+    QTest::newRow("Progressive in a 110 px button")
+        << 800 << 30 << 110 << QStringList{"Interlaced", "Progressive"} << 1 << false;
+    QTest::newRow("64 px current in a 60 px button")
+        << 800 << 30 << 60 << QStringList{"16 px", "32 px", "48 px", "64 px"} << 3 << false;
+    QTest::newRow("Regular current in a 50 px button") << 800 << 30 << 50 << QStringList{"Regular", "Bold"} << 0 << false;
+    QTest::newRow("Above, current, in a 40 px button") << 800 << 30 << 40 << QStringList{"Below", "Above"} << 1 << false;
+    QTest::newRow("short items keep the button's width") << 800 << 30 << 160 << QStringList{"A", "B"} << 0 << false;
+    QTest::newRow("at the right edge it moves left")
+        << 400 << 330 << 60 << QStringList{"A rather long item name"} << 0 << false;
+    QTest::newRow("a window too narrow cuts the rows")
+        << 160 << 20 << 60 << QStringList{"An item far too long for this little window"} << 0 << true;
+}
+
+void MenuTest::menuIsAsWideAsItsWidestItem()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(int, buttonLeft);
+    QFETCH(int, buttonWidth);
+    QFETCH(QStringList, items);
+    QFETCH(int, current);
+    QFETCH(bool, cut);
+    QWidget window;
+    window.resize(windowWidth, 800);
+    auto* button = new QWidget(&window);
+    button->setGeometry(buttonLeft, 400, buttonWidth, 32);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QList<MenuItem> rows;
+    for (int i = 0; i < items.size(); ++i)
+        rows.append(MenuItem{items[i], i == current});
+    QStringList elided;
+    setElisionProbe([&elided](const QWidget*, const QString& text, const QString&) { elided << text; });
+    NeumorphicMenu* menu = NeumorphicMenu::open(button, rows, {});
+    (void)menu->grab();
+    setElisionProbe({});
+    const QRect box = menu->menuGeometry();
+    QVERIFY2(QRect(8, 0, windowWidth - 16, 800).contains(box), qPrintable(QDebug::toString(box)));
+    QVERIFY(box.width() >= buttonWidth);
+    if (box.width() == buttonWidth && buttonLeft + buttonWidth <= windowWidth - 8)
+        QCOMPARE(box.left(), buttonLeft);
+    QCOMPARE(elided.isEmpty(), !cut);
+    menu->dismiss();
 }
 
 QTEST_MAIN(MenuTest)

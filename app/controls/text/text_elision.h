@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QFontMetricsF>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace velto {
+
+// Cuts `text` to `width` with an ellipsis at the end. Every element of the
+// kit cuts its text here, so that a check can see each cut it makes.
+[[nodiscard]] QString elideText(const QFontMetricsF& metrics, const QString& text, qreal width,
+                                const QWidget* by = nullptr);
+
+// Called with the element, the whole text and what was shown, at every cut
+// while it is set (tests only; one at a time).
+using ElisionProbe = std::function<void(const QWidget* by, const QString& text, const QString& shown)>;
+void setElisionProbe(ElisionProbe probe);
+
+} // namespace velto
