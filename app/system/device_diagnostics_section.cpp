@@ -10,17 +10,16 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
+#include "app/system/diagnostics_text_view.h"
 #include "app/system/setup_icons.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -73,21 +72,18 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
     : QWidget(parent)
     , m_active(active)
     , m_clock(systemNetworkClock())
+    , m_showTimer(new QTimer(this))
     , m_area(new DiagnosticsArea)
-    , m_view(new QPlainTextEdit)
+    , m_view(new DiagnosticsTextView)
     , m_waiting(new QLabel(kWaiting))
 {
     const qreal u = GridProvider::of(this, 1000).u();
-    m_view->setReadOnly(true);
-    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setFont(baseFont(u));
+    m_view->setTextFont(baseFont(u));
     m_view->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: transparent; color: #CBCDD3; }"
-        " QScrollBar { background: #29292C; border: none; width: 10px; height: 10px; }"
+        "QScrollBar { background: #29292C; border: none; width: 10px; height: 10px; }"
         " QScrollBar::handle { background: #55555B; border-radius: 4px; min-width: 24px; min-height: 24px; }"
         " QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
         " QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
@@ -107,9 +103,8 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
     al->addWidget(inset);
     static_cast<DiagnosticsArea*>(m_area)->contentHeight = [this] {
         const qreal unit = GridProvider::of(this, 1000).u();
-        const int lines = m_text.isEmpty() ? 1 : int(m_view->document()->blockCount());
-        const qreal line = QFontMetricsF(m_view->font()).lineSpacing() * 1.3;
-        return int(std::ceil(lines * line + 2 * unit + m_view->horizontalScrollBar()->sizeHint().height() + 8));
+        const qreal lines = m_text.isEmpty() ? 1 : std::min<qreal>(m_view->styled().lineCount(), kMaxArea);
+        return int(std::ceil(lines * m_view->lineHeight() + 2 * unit + m_view->horizontalScrollBar()->sizeHint().height() + 8));
     };
     m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -130,7 +125,9 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
     registry.registerListener(kAddress, OscListener::bind(this, &DeviceDiagnosticsSection::onShellInfo));
     m_poll = m_clock->createTimer([this] { request(); });
     m_poll->start(std::chrono::milliseconds(kPollMs), true);
-    showText();
+    m_showTimer->setSingleShot(true);
+    connect(m_showTimer, &QTimer::timeout, this, &DeviceDiagnosticsSection::showCompleted);
+    showText({});
     QTimer::singleShot(0, this, [this] {
         attachNetwork();
         request();
@@ -171,13 +168,43 @@ void DeviceDiagnosticsSection::request()
 
 void DeviceDiagnosticsSection::onShellInfo(const OscArgs& args)
 {
-    if (auto whole = m_chunks.accept(args)) {
-        m_text = std::move(*whole);
-        showText();
+    if (m_chunks.accept(args)) {
+        m_completed = m_chunks.batch();
+        scheduleShow();
     }
 }
 
-void DeviceDiagnosticsSection::showText()
+void DeviceDiagnosticsSection::scheduleShow()
+{
+    if (m_showTimer->isActive() || m_building)
+        return;
+    const qint64 since = m_sinceShown.isValid() ? m_sinceShown.elapsed() : kMinShowGapMs;
+    m_showTimer->start(int(std::max<qint64>(0, kMinShowGapMs - since)));
+}
+
+void DeviceDiagnosticsSection::showCompleted()
+{
+    // A batch completed while another is being made ready waits for it: a
+    // device that completes batches faster than they are read still gets
+    // one shown.
+    if (!m_building) {
+        if (m_completed.isEmpty())
+            return;
+        m_building = std::make_unique<diag::StyledTextBuilder>(std::exchange(m_completed, {}));
+    }
+    if (!m_building->step(kBuildStepChars)) {
+        m_showTimer->start(0);
+        return;
+    }
+    const std::unique_ptr<diag::StyledTextBuilder> built = std::move(m_building);
+    m_sinceShown.start();
+    m_text = built->takeText();
+    showText(built->takeStyled());
+    if (!m_completed.isEmpty())
+        scheduleShow();
+}
+
+void DeviceDiagnosticsSection::showText(diag::StyledText styled)
 {
     const bool empty = m_text.isEmpty();
     auto* stack = static_cast<QStackedLayout*>(m_waiting->parentWidget()->layout());
@@ -188,18 +215,7 @@ void DeviceDiagnosticsSection::showText()
         m_copy->setOnPressed([this] { copy(); });
     if (empty)
         return;
-    const int vertical = m_view->verticalScrollBar()->value();
-    const int horizontal = m_view->horizontalScrollBar()->value();
-    m_view->clear();
-    QTextCursor cursor(m_view->document());
-    for (const diag::AnsiRun& run : diag::parseAnsi(m_text)) {
-        QTextCharFormat format;
-        format.setForeground(run.color);
-        format.setFontWeight(run.weight);
-        cursor.insertText(run.text, format);
-    }
-    m_view->verticalScrollBar()->setValue(vertical);
-    m_view->horizontalScrollBar()->setValue(horizontal);
+    m_view->setText(std::move(styled));
     m_area->updateGeometry();
     m_copy->raise();
 }

@@ -3,17 +3,19 @@
 #include "app/formats/osc_types.h"
 #include "app/system/diagnostics_text.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class QLabel;
-class QPlainTextEdit;
+class QTimer;
 
 namespace velto {
 
 class AppButton;
+class DiagnosticsTextView;
 class LabeledCard;
 class Network;
 class NetworkClock;
@@ -29,6 +31,11 @@ public:
     inline static const QString kAddress = QStringLiteral("/device/shell_info");
     inline static const QString kWaiting = QStringLiteral("Waiting for device\u2026");
     static constexpr int kPollMs = 10000;
+    // A device that sends completed batches back to back gets its text
+    // shown at most this often; the newest complete one wins.
+    static constexpr int kMinShowGapMs = 250;
+    // A text is made ready for the view this many characters a turn.
+    static constexpr qsizetype kBuildStepChars = 64 * 1024;
 
     explicit DeviceDiagnosticsSection(bool active = false, QWidget* parent = nullptr);
     ~DeviceDiagnosticsSection() override;
@@ -39,7 +46,7 @@ public:
     // The last complete text, escape sequences and all.
     const QString& text() const { return m_text; }
     const diag::ChunkAssembler& assembler() const { return m_chunks; }
-    QPlainTextEdit* view() const { return m_view; }
+    DiagnosticsTextView* view() const { return m_view; }
     QLabel* waitingLabel() const { return m_waiting; }
     AppButton* copyButton() const { return m_copy; }
     LabeledCard* card() const { return m_card; }
@@ -57,7 +64,9 @@ private:
     void onShellInfo(const OscArgs& args);
     void attachNetwork();
     void onNetworkChanged();
-    void showText();
+    void scheduleShow();
+    void showCompleted();
+    void showText(diag::StyledText styled);
     void placeCopyButton();
 
     bool m_active;
@@ -67,9 +76,16 @@ private:
     bool m_wasConnected = false;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_poll;
+    // The last batch that was complete and is not shown yet; its texts are
+    // shared with the assembler's, so keeping it costs no copy.
+    diag::ChunkAssembler::Batch m_completed;
+    // The batch being made ready for the view, a step each turn.
+    std::unique_ptr<diag::StyledTextBuilder> m_building;
+    QTimer* m_showTimer;
+    QElapsedTimer m_sinceShown;
     LabeledCard* m_card;
     QWidget* m_area;
-    QPlainTextEdit* m_view;
+    DiagnosticsTextView* m_view;
     QLabel* m_waiting;
     AppButton* m_copy;
 };

@@ -6,18 +6,24 @@
 #include "app/controls/dialogs/app_alert.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/link/osc_registry.h"
+#include "app/pages/setup_page.h"
+#include "app/shell/home_page.h"
 #include "app/system/device_diagnostics_section.h"
 #include "app/system/diagnostics_text.h"
+#include "app/system/diagnostics_text_view.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/manual_bar_timer.h"
+#include "tests/support/pointer_input.h"
 #include "tests/support/registry_push.h"
 #include "tests/support/sim_diagnostics.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/stall_watch.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -65,6 +71,67 @@ struct Bench : test::SimulatedDevice {
     }
 };
 
+// The Setup page as the shell shows it, selected, with its diagnostics card.
+struct ShellBench : test::SimulatedDevice {
+    DeviceDiagnosticsSection* card = nullptr;
+
+    bool start()
+    {
+        root.resize(1200, 800);
+        auto* home = new MyHomePage(&root);
+        root.setContent(home);
+        root.show();
+        if (!QTest::qWaitForWindowExposed(&root))
+            return false;
+        home->select(6);
+        card = qobject_cast<SetupPage*>(home->page(6))->diagnostics();
+        return connect();
+    }
+    // Sends a text in chunks of `chunk` characters, a few datagrams at a
+    // time so that loopback loses none.
+    bool send(int sequence, const QByteArray& text, int chunk)
+    {
+        const int count = int((text.size() + chunk - 1) / chunk);
+        for (int i = 0; i < count; ++i) {
+            sim.push(DeviceDiagnosticsSection::kAddress,
+                     {sequence, i, count, QString::fromLatin1(text.mid(qsizetype(i) * chunk, chunk))});
+            if ((i + 1) % 8 == 0 && !test::roundTrip(sim, network))
+                return false;
+        }
+        return true;
+    }
+};
+
+// Runs of one coloured word each, `lines` lines of them, about `size` bytes.
+QByteArray colouredRuns(qsizetype size, int lines)
+{
+    QByteArray text;
+    text.reserve(size + 64);
+    const qsizetype perLine = size / lines;
+    for (int line = 0; line < lines; ++line) {
+        const qsizetype end = text.size() + perLine;
+        for (int k = 0; text.size() < end; ++k)
+            text += "\x1B[" + QByteArray::number(31 + k % 7) + (k % 5 ? "m" : ";1m") + "w" + QByteArray::number(k % 10);
+        text += "\x1B[0m";
+        if (line + 1 < lines)
+            text += "\r\n";
+    }
+    return text.left(size);
+}
+
+// Whether anything but the background shows in the view's cells.
+bool paintsText(DiagnosticsTextView* view)
+{
+    QImage image(view->viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    view->viewport()->render(&image, {}, {}, QWidget::DrawChildren);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGreen(image.pixel(x, y)) > 80)
+                return true;
+    return false;
+}
+
 QString runsText(const QList<diag::AnsiRun>& runs)
 {
     QStringList out;
@@ -93,6 +160,10 @@ private slots:
     void lateAndMissingAnswers();
     void reconnectionStartsCountingAgain();
     void copyPutsPlainTextOnTheClipboard();
+    void largeTextsKeepTheWindowTurning_data();
+    void largeTextsKeepTheWindowTurning();
+    void repeatedChunksShowTheNewestText();
+    void dragSelectsAndCopies();
 };
 
 void DeviceDiagnosticsTest::ansiRuns_data()
@@ -173,8 +244,8 @@ void DeviceDiagnosticsTest::reassembly()
     diag::ChunkAssembler chunks;
     QStringList got;
     for (const OscArgs& args : replies)
-        if (auto t = chunks.accept(args))
-            got << *t;
+        if (chunks.accept(args))
+            got << chunks.joined();
     QCOMPARE(got, texts);
 }
 
@@ -220,7 +291,7 @@ void DeviceDiagnosticsTest::chunksFromTheDevice()
     QVERIFY(b.card->view()->isVisible());
     QVERIFY(b.card->copyButton()->hasAction());
     // Shown without "\r" and without the colour sequences, as plain text.
-    QCOMPARE(b.card->view()->toPlainText(), diag::stripAnsi(shown));
+    QCOMPARE(b.card->view()->plainText(), diag::stripAnsi(shown));
 }
 
 void DeviceDiagnosticsTest::asksOnlyWhileSelected()
@@ -319,6 +390,88 @@ void DeviceDiagnosticsTest::copyPutsPlainTextOnTheClipboard()
     QVERIFY(bar);
     QCOMPARE(bar->message(), QStringLiteral("Diagnostics copied to clipboard"));
     QCOMPARE(bars->starts, QList<int>{2000});
+}
+
+void DeviceDiagnosticsTest::largeTextsKeepTheWindowTurning_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("chunk");
+    QTest::newRow("1,000 runs on one line, 15 KB") << qsizetype(15000) << 1 << 1024;
+    QTest::newRow("2,000 runs in one datagram, 30 KB") << qsizetype(30000) << 1 << 30000;
+    QTest::newRow("4 MiB on one line") << diag::kMaxTextChars << 1 << 16384;
+    QTest::newRow("4 MiB in 65,536 lines") << diag::kMaxTextChars << 65536 << 16384;
+}
+
+void DeviceDiagnosticsTest::largeTextsKeepTheWindowTurning()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(int, lines);
+    QFETCH(int, chunk);
+    ShellBench b;
+    QVERIFY(b.start());
+    const QByteArray text = colouredRuns(size, lines);
+    QCOMPARE(text.size(), size);
+    test::StallWatch stalls;
+    QVERIFY(b.send(50, text, chunk));
+    const QString shown = QString::fromLatin1(text);
+    QVERIFY(QTest::qWaitFor([&] { return b.card->text().size() == shown.size(); }, 20000));
+    QCOMPARE(b.card->text(), shown);
+    QCOMPARE(b.card->view()->plainText(), diag::stripAnsi(shown));
+    QCOMPARE(b.card->view()->styled().lineCount(), lines);
+    // Seen at its start and at its far end.
+    DiagnosticsTextView* view = b.card->view();
+    QVERIFY(paintsText(view));
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(paintsText(view));
+    // A text laid out run by run held the loop for seconds (20 s for 2,000
+    // runs); here no turn may come near that, sanitizers and all.
+    QVERIFY2(stalls.longestMs() < 2000, qPrintable(QString::number(stalls.longestMs())));
+}
+
+void DeviceDiagnosticsTest::repeatedChunksShowTheNewestText()
+{
+    // A device that repeats one chunk of a complete batch as fast as it can:
+    // each repeat replaces the slot, and what shows at the end is the batch
+    // with the last repeat in it.
+    ShellBench b;
+    QVERIFY(b.start());
+    const QByteArray head = colouredRuns(180000, 1);
+    QVERIFY(b.send(60, head + "tail", 60000));
+    QVERIFY(QTest::qWaitFor([&] { return b.card->text().endsWith(QStringLiteral("tail")); }, 5000));
+    test::StallWatch stalls;
+    for (int k = 0; k < 400; ++k) {
+        b.sim.push(DeviceDiagnosticsSection::kAddress, {60, 3, 4, QStringLiteral("tail %1").arg(k)});
+        if (k % 16 == 15)
+            QVERIFY(test::roundTrip(b.sim, b.network));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return b.card->text().endsWith(QStringLiteral("tail 399")); }, 5000));
+    QVERIFY(b.card->text().startsWith(QString::fromLatin1(head)));
+    QVERIFY2(stalls.longestMs() < 2000, qPrintable(QString::number(stalls.longestMs())));
+}
+
+void DeviceDiagnosticsTest::dragSelectsAndCopies()
+{
+    Bench b;
+    b.device->setText("\x1B[31mfirst line\x1B[0m\r\nsecond line\n");
+    QVERIFY(b.start(true));
+    QVERIFY(QTest::qWaitFor([&] { return !b.card->text().isEmpty(); }, 2000));
+    DiagnosticsTextView* view = b.card->view();
+    const qreal cell = view->cellWidth();
+    const qreal line = view->lineHeight();
+    // From "line" on the first line to after "second".
+    test::sendMouse(view->viewport(), QEvent::MouseButtonPress, {6 * cell + 1, line / 2});
+    test::sendMouse(view->viewport(), QEvent::MouseMove, {3 * cell, line * 1.5});
+    test::sendMouse(view->viewport(), QEvent::MouseMove, {6 * cell + 1, line * 1.5});
+    test::sendMouse(view->viewport(), QEvent::MouseButtonRelease, {6 * cell + 1, line * 1.5});
+    QCOMPARE(view->selectedText(), QStringLiteral("line\nsecond"));
+    view->setFocus();
+    QTest::keySequence(view, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line\nsecond"));
+    QTest::keySequence(view, QKeySequence::SelectAll);
+    QCOMPARE(view->selectedText(), QStringLiteral("first line\nsecond line\n"));
 }
 
 QTEST_MAIN(DeviceDiagnosticsTest)

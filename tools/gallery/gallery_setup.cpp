@@ -6,13 +6,16 @@
 #include "app/pages/setup_page.h"
 #include "app/system/about_section.h"
 #include "app/system/device_diagnostics_section.h"
+#include "app/system/diagnostics_text_view.h"
 #include "app/system/licences_page.h"
 #include "app/system/network_field.h"
 #include "app/system/network_setup_section.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,8 +101,36 @@ QWidget* licencesPage(QSize size, const QString& package)
     return window;
 }
 
+// A text of thousands of coloured runs on one line and many short lines
+// below, scrolled into its middle, part of it selected.
+QWidget* diagnosticsLongLine()
+{
+    auto* card = new DeviceDiagnosticsSection(false);
+    auto* w = new Backdrop(card);
+    settle(w, {900, 560});
+    QByteArray text = "\x1B[1;36mVELTO\x1B[0m shell\r\n";
+    for (int k = 0; k < 2000; ++k)
+        text += "\x1B[" + QByteArray::number(31 + k % 7) + (k % 5 ? "m" : ";1m") + "run" + QByteArray::number(k) + ' ';
+    text += "\x1B[0m\r\n";
+    for (int k = 0; k < 40; ++k)
+        text += "\x1B[90mline " + QByteArray::number(k) + "\x1B[0m \x1B[32m[ ok ]\x1B[0m\r\n";
+    OscRegistry::instance().dispatch(DeviceDiagnosticsSection::kAddress, {1, 0, 1, QString::fromLatin1(text)});
+    settle(w, {900, 560});
+    DiagnosticsTextView* view = card->view();
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+    const qreal y = view->lineHeight() * 1.5;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, y), QPointF(40, y), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, y + view->lineHeight()), QPointF(300, y), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    settle(w, {900, 560});
+    return w;
+}
+
 } // namespace
 
+VELTO_GALLERY_ENTRY("setup_diagnostics_long_line", 900, 560, [] { return diagnosticsLongLine(); });
 VELTO_GALLERY_ENTRY("setup_page_1200x1100", 1200, 1100, [] { return setupPage({1200, 1100}); });
 VELTO_GALLERY_ENTRY("setup_network_errors", 560, 620, [] { return networkErrors(); });
 VELTO_GALLERY_ENTRY("licences_page_1200x800", 1200, 800, [] { return licencesPage({1200, 800}, "libqt6core6"); });

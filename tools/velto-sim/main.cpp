@@ -5,6 +5,7 @@
 #include "tests/support/sim_diagnostics.h"
 #include "tests/support/sim_firmware.h"
 #include "tests/support/sim_flash.h"
+#include "tests/support/sim_hostile.h"
 #include "tests/support/sim_lut3d.h"
 #include "tests/support/sim_sources.h"
 #include "tests/support/sim_sprite_catalog.h"
@@ -14,6 +15,25 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+
+namespace {
+
+// The flash and what the Files page, the send pages and the 3D LUT read
+// from it: fonts, sprites, presets and the region usage.
+void installFamilies(velto::sim::DeviceSim& sim)
+{
+    velto::sim::SimFlash* flash = velto::sim::installFlashHandlers(sim);
+    velto::sim::installAssetHandlers(sim, flash)->setFontInfoSizes(QStringLiteral("16,24,32,48"));
+    velto::sim::installSpriteCatalogHandlers(sim, velto::sim::installSpriteHandlers(sim, flash));
+    velto::sim::installLut3dHandlers(sim, flash);
+    velto::sim::installFirmwareHandlers(sim);
+    velto::sim::installDeviceSettingsHandlers(sim);
+    velto::sim::installDiagnosticsHandlers(sim)->setText(
+        QByteArrayLiteral("\x1B[1;36mvelto-sim\x1B[0m  \x1B[32m[ ok ]\x1B[0m simulated device\r\n"));
+    velto::sim::installSourceHandlers(sim);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,7 +53,17 @@ int main(int argc, char** argv)
     QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Receive but never answer."));
     QCommandLineOption noAck(QStringLiteral("no-ack"), QStringLiteral("Do not answer /sync and /ack."));
     QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")}, QStringLiteral("Print every message."));
-    parser.addOptions({port, bind, drop, delay, silent, noAck, verbose});
+    QCommandLineOption hostile(QStringLiteral("hostile"),
+                               QStringLiteral("A hostile device: every answer and an unasked storm carry hostile content."));
+    QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the hostile content (default 1)."),
+                            QStringLiteral("n"), QStringLiteral("1"));
+    QCommandLineOption stormRate(QStringLiteral("storm-rate"),
+                                 QStringLiteral("Unasked hostile datagrams per second (default 140)."),
+                                 QStringLiteral("n"), QStringLiteral("140"));
+    QCommandLineOption stormLimit(QStringLiteral("storm-limit"),
+                                  QStringLiteral("Stop the storm after this many datagrams (default 0: never)."),
+                                  QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({port, bind, drop, delay, silent, noAck, verbose, hostile, seed, stormRate, stormLimit});
     parser.process(app);
 
     bool ok = false;
@@ -49,17 +79,13 @@ int main(int argc, char** argv)
     sim.setSilent(parser.isSet(silent));
     sim.setAnswerAck(!parser.isSet(noAck));
     sim.setVerbose(parser.isSet(verbose));
-    // The flash and what the Files page, the send pages and the 3D LUT read
-    // from it: fonts, sprites, presets and the region usage.
-    velto::sim::SimFlash* flash = velto::sim::installFlashHandlers(sim);
-    velto::sim::installAssetHandlers(sim, flash)->setFontInfoSizes(QStringLiteral("16,24,32,48"));
-    velto::sim::installSpriteCatalogHandlers(sim, velto::sim::installSpriteHandlers(sim, flash));
-    velto::sim::installLut3dHandlers(sim, flash);
-    velto::sim::installFirmwareHandlers(sim);
-    velto::sim::installDeviceSettingsHandlers(sim);
-    velto::sim::installDiagnosticsHandlers(sim)->setText(
-        QByteArrayLiteral("\x1B[1;36mvelto-sim\x1B[0m  \x1B[32m[ ok ]\x1B[0m simulated device\r\n"));
-    velto::sim::installSourceHandlers(sim);
+    if (parser.isSet(hostile)) {
+        auto* family = velto::sim::installHostileHandlers(sim, parser.value(seed).toUInt());
+        family->setStormRate(parser.value(stormRate).toInt());
+        family->setStormLimit(parser.value(stormLimit).toLongLong());
+    } else {
+        installFamilies(sim);
+    }
     if (!sim.start(quint16(p), address)) {
         std::fprintf(stderr, "velto-sim: cannot listen on %s:%u\n", qPrintable(address.toString()), p);
         return 1;
