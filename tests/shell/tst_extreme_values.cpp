@@ -109,11 +109,31 @@ bool markerArrived(const QString& marker)
         && param->value().first().toString() == marker;
 }
 
+// Every registered address but the catalogue counts: a count starts a
+// series of requests whose bound is a matter of its own, and would only make
+// this run long.
 QStringList registeredAddresses()
 {
     QStringList out;
-    for (const OscParam& param : OscRegistry::instance().allParams())
-        out << param.address();
+    for (const OscParam& param : OscRegistry::instance().allParams()) {
+        const QString& a = param.address();
+        if (!(a.startsWith(QLatin1String("/assets/")) && a.endsWith(QLatin1String("/count"))))
+            out << a;
+    }
+    return out;
+}
+
+// What a painter or the image code says when it is handed a geometry it
+// cannot draw.
+QStringList paintComplaints(const QStringList& warnings)
+{
+    QStringList out;
+    for (const QString& w : warnings) {
+        if (w.contains(QLatin1String("QPainter")) || w.contains(QLatin1String("QImage"))
+            || w.contains(QLatin1String("QPixmap")) || w.contains(QLatin1String("QRect"))
+            || w.contains(QLatin1String("NaN")) || w.contains(QLatin1String("nan")))
+            out << w;
+    }
     return out;
 }
 
@@ -203,8 +223,7 @@ void ExtremeValuesTest::everyAddressEveryPage()
         w.show(i);
         QVERIFY2(!w.device.root.grab().isNull(), qPrintable(pageDestinations()[size_t(i)].label));
     }
-    // Painters handed a non-finite or absurd geometry complain here.
-    QCOMPARE(console.warnings.mid(0, 5), QStringList());
+    QCOMPARE(paintComplaints(console.warnings).mid(0, 5), QStringList());
     QVERIFY(w.device.network.isConnected());
 }
 

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using namespace velto;
 using namespace velto::test;
@@ -52,7 +53,8 @@ const float kDenormal = std::numeric_limits<float>::denorm_min();
 class HostileReadoutsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { OscRegistry::instance().resetForTesting(); }
+    void initTestCase();
+    void cleanupTestCase() { m_window.reset(); }
 
     void formatTiles_data();
     void formatTiles();
@@ -60,7 +62,18 @@ private slots:
     void inputTile();
     void firmwareVersion_data();
     void firmwareVersion();
+
+private:
+    // One window for every row: each row pushes the value it reads back.
+    std::unique_ptr<ShellWindow> m_window;
 };
+
+void HostileReadoutsTest::initTestCase()
+{
+    OscRegistry::instance().resetForTesting();
+    m_window = std::make_unique<ShellWindow>();
+    QVERIFY(m_window->open(QSize(1400, 1000)));
+}
 
 void HostileReadoutsTest::formatTiles_data()
 {
@@ -105,8 +118,8 @@ void HostileReadoutsTest::formatTiles()
     QFETCH(int, line);
     QFETCH(QString, shown);
 
-    ShellWindow w;
-    QVERIFY(w.open(QSize(1400, 1000)));
+    QVERIFY(m_window);
+    ShellWindow& w = *m_window;
     QWidget* page = w.show(kSystemPage);
     const QString label = address.startsWith(QLatin1String("/output")) ? QStringLiteral("O") : QStringLiteral("R");
     VideoFormatTile* tile = tileLabelled(page, label);
@@ -141,8 +154,8 @@ void HostileReadoutsTest::inputTile()
     QFETCH(int, line);
     QFETCH(QString, shown);
 
-    ShellWindow w;
-    QVERIFY(w.open(QSize(1200, 800)));
+    QVERIFY(m_window);
+    ShellWindow& w = *m_window;
     QWidget* page = w.show(kSystemPage);
     InputTile* tile = inputTileOf(page, 2);
     QVERIFY(tile);
@@ -172,8 +185,8 @@ void HostileReadoutsTest::firmwareVersion()
     QFETCH(QVariantList, args);
     QFETCH(QString, shown);
 
-    ShellWindow w;
-    QVERIFY(w.open(QSize(1200, 800)));
+    QVERIFY(m_window);
+    ShellWindow& w = *m_window;
     QWidget* page = w.show(kSetupPage);
     auto* card = page->findChild<FirmwareUpdateSection*>();
     auto* view = page->findChild<FirmwareUpdateView*>();
