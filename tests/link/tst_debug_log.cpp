@@ -56,7 +56,18 @@ struct Connected {
 
     // Sends `datagrams` and then a marker, and runs the link until the
     // marker is heard: loopback keeps the order, so all before it is read.
+    // Sent in small runs, so that none is lost to a full receive buffer.
     bool deliver(const QList<QByteArray>& datagrams)
+    {
+        constexpr qsizetype kRun = 50;
+        for (qsizetype from = 0; from < datagrams.size(); from += kRun) {
+            if (!deliverRun(datagrams.mid(from, kRun)))
+                return false;
+        }
+        return datagrams.isEmpty() ? deliverRun({}) : true;
+    }
+
+    bool deliverRun(const QList<QByteArray>& datagrams)
     {
         for (const QByteArray& d : datagrams)
             sim.sendRaw(QHostAddress::LocalHost, net.localPort(), d);
