@@ -93,6 +93,13 @@ void paintCap(QPainter& painter, QPointF centre, double arcRadius, double outerR
     painter.strokePath(arc(centre, arcRadius, start, 0.008), strokePen(valueFill(centre, outerRadius), 7, Qt::RoundCap));
 }
 
+// A value on the arc's scale, 0 at the start and 1 at the end; one that is
+// not finite shows at `fallback`.
+double onScale(double value, double fallback)
+{
+    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : fallback;
+}
+
 bool nearSlotEnd(double angle)
 {
     return std::fabs(angle - kStart) <= 0.02 || std::fabs(angle - kEnd) <= 0.02;
@@ -136,7 +143,7 @@ void paintArcSlot(QPainter& painter, QPointF centre, double outerRadius, double 
 
 void paintBipolarArc(QPainter& painter, QPointF centre, double arcRadius, double outerRadius, double value)
 {
-    const double v = kStart + value * kSweep;
+    const double v = kStart + onScale(value, 0.5) * kSweep;
     const double lo = std::min(v, kTop), hi = std::max(v, kTop);
     double start = lo, sweep = hi - lo;
     // A value at the centre still shows a short mark.
@@ -156,6 +163,7 @@ void paintBipolarArc(QPainter& painter, QPointF centre, double arcRadius, double
 
 void paintUnipolarArc(QPainter& painter, QPointF centre, double arcRadius, double outerRadius, double value)
 {
+    value = onScale(value, 0);
     const double sweep = std::max(value * kSweep, 0.1);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -180,7 +188,12 @@ void paintWheelImage(QPainter& painter, QPointF centre, const QImage& image, dou
 
 void paintWheelIndicator(QPainter& painter, QPointF centre, QPointF position, double radius)
 {
-    const QPointF at = centre + position * radius;
+    // The marker stays on the disk's edge however far out the value lies.
+    const double x = std::isfinite(position.x()) ? position.x() : 0;
+    const double y = std::isfinite(position.y()) ? position.y() : 0;
+    const double length = std::hypot(x, y);
+    const QPointF onDisk = length > 1 ? QPointF(x, y) / length : QPointF(x, y);
+    const QPointF at = centre + onDisk * radius;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);

@@ -1,12 +1,97 @@
 #include "app/link/debug_log.h"
 
+#include "app/link/network_clock.h"
+
 #include <QDebug>
 
+#include <map>
+
 namespace velto {
+namespace {
+
+struct RepeatWindow {
+    bool open = false;
+    std::chrono::microseconds start{};
+    int printed = 0;
+    int counted = 0;
+    std::unique_ptr<NetworkTimer> close;  // kept for the next window
+};
+
+struct RepeatLimiter {
+    std::shared_ptr<NetworkClock> clock = systemNetworkClock();
+    // One entry per kind; the kinds are a handful of fixed names.
+    std::map<QString, RepeatWindow> windows;
+};
+
+// Lives until exit, like the other process-wide singletons, so that its
+// timers are never destroyed after the event loop, in a static destructor.
+RepeatLimiter& limiter()
+{
+    static auto* instance = new RepeatLimiter;
+    return *instance;
+}
+
+void closeWindow(RepeatWindow& w, const QString& kind)
+{
+    if (w.counted > 0)
+        debugPrint(QStringLiteral("%1: %2 more lines like it in the last %3 s")
+                       .arg(kind)
+                       .arg(w.counted)
+                       .arg(kRepeatWindow.count()));
+    w.open = false;
+    w.printed = 0;
+    w.counted = 0;
+    if (w.close)
+        w.close->stop();
+}
+
+} // namespace
 
 void debugPrint(const QString& line)
 {
     qDebug().noquote() << line;
+}
+
+void debugPrintRepeated(QStringView kind, const QString& line)
+{
+    RepeatLimiter& l = limiter();
+    const QString key = kind.toString();
+    const auto now = l.clock->now();
+    RepeatWindow& w = l.windows[key];
+    if (w.open && now - w.start >= kRepeatWindow)
+        closeWindow(w, key);
+    if (!w.open) {
+        w.open = true;
+        w.start = now;
+    }
+    if (w.printed < kRepeatBurst) {
+        ++w.printed;
+        debugPrint(line);
+        return;
+    }
+    ++w.counted;
+    if (!w.close) {
+        w.close = l.clock->createTimer([key] {
+            auto it = limiter().windows.find(key);
+            if (it != limiter().windows.end())
+                closeWindow(it->second, key);
+        });
+    }
+    if (!w.close->isActive())
+        w.close->start(std::chrono::duration_cast<std::chrono::microseconds>(kRepeatWindow) - (now - w.start), false);
+}
+
+void setDebugLogClock(std::shared_ptr<NetworkClock> clock)
+{
+    resetDebugLogForTesting();
+    limiter().clock = clock ? std::move(clock) : systemNetworkClock();
+}
+
+void resetDebugLogForTesting()
+{
+    RepeatLimiter& l = limiter();
+    l.windows.clear();
+    l.clock = systemNetworkClock();
 }
 
 } // namespace velto

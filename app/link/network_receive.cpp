@@ -89,14 +89,17 @@ void Network::handleDatagram(DatagramSocket* socket, const ReceivedDatagram& dat
         }
         OscResult<OscMessage> decoded = decodeOscMessage(datagram.data);
         if (!decoded) {
-            debugPrint(QStringLiteral("Error parsing packet (%1) from %2")
-                           .arg(decoded.error(), endpointText(datagram.sender, datagram.senderPort)));
+            debugPrintRepeated(u"Error parsing packet",
+                               QStringLiteral("Error parsing packet (%1) from %2")
+                                   .arg(decoded.error(), endpointText(datagram.sender, datagram.senderPort)));
             return;
         }
         handleMessage(decoded.value());
     } catch (...) {
-        debugPrint(QStringLiteral("Error parsing packet (%1) from %2")
-                       .arg(errorText(std::current_exception()), endpointText(datagram.sender, datagram.senderPort)));
+        debugPrintRepeated(u"Error parsing packet",
+                           QStringLiteral("Error parsing packet (%1) from %2")
+                               .arg(errorText(std::current_exception()),
+                                    endpointText(datagram.sender, datagram.senderPort)));
     }
 }
 
@@ -109,12 +112,14 @@ void Network::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datag
         try {
             OscResult<OscMessage> decoded = decodeOscMessage(element);
             if (!decoded) {
-                debugPrint(QStringLiteral("Bundle element parse error: %1").arg(decoded.error()));
+                debugPrintRepeated(u"Bundle element parse error",
+                                   QStringLiteral("Bundle element parse error: %1").arg(decoded.error()));
                 continue;
             }
             handleMessage(decoded.value());
         } catch (...) {
-            debugPrint(QStringLiteral("Bundle element parse error: %1").arg(errorText(std::current_exception())));
+            debugPrintRepeated(u"Bundle element parse error", QStringLiteral("Bundle element parse error: %1")
+                                                                  .arg(errorText(std::current_exception())));
         }
     }
 }

@@ -37,7 +37,8 @@ private:
 
 void logUnhandled(const QString& address, const OscArgs& args, const char* why)
 {
-    debugPrint(QStringLiteral("OSC dispatch key:\"%1\" %2").arg(address, QLatin1String(why)));
+    debugPrintRepeated(u"OSC dispatch key",
+                       QStringLiteral("OSC dispatch key:\"%1\" %2").arg(address, QLatin1String(why)));
     logOscMessageAfterFrame(address, args, QByteArray(1, '\0'), Direction::received, OscStatus::ok);
 }
 
@@ -208,6 +209,7 @@ void OscRegistry::resetForTesting()
     m_params.m_order.clear();
     m_pendingListeners.clear();
     m_localDispatch.clear();
+    resetDebugLogForTesting();
 }
 
 } // namespace velto

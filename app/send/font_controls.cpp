@@ -26,6 +26,20 @@ namespace {
 constexpr int kUploadIconSize = 18;
 constexpr QRgb kUploadGrey = 0xFF9E9E9E;
 constexpr double kVariantMaxUnits = 9;
+// No glyph on the device's 1920 x 1080 raster is taller than the raster.
+constexpr int kMaxFontSize = 1080;
+
+// The sizes of an entry that a font can have; the fallback list when it
+// names none.
+QList<int> offeredSizes(const QList<int>& sizes)
+{
+    QList<int> out;
+    for (int s : sizes) {
+        if (s > 0 && s <= kMaxFontSize)
+            out.append(s);
+    }
+    return out.isEmpty() ? FontControls::kFallbackSizes : out;
+}
 
 OscBindingOptions sendOnly()
 {
@@ -205,7 +219,7 @@ void FontControls::rebuild()
     }
 
     const FontEntry current = m_catalog->entryByIndex(m_font).value_or(entries.first());
-    const QList<int> sizes = current.sizes.isEmpty() ? kFallbackSizes : current.sizes;
+    const QList<int> sizes = offeredSizes(current.sizes);
     const int shownSize = nearest(sizes, m_size);
 
     std::function<QString(const QString&)> familyLabel = [](const QString& f) { return f; };

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,13 @@ const QString kSpritesInfo = QStringLiteral("/assets/sprites/info");
 const QString kSpritesCount = QStringLiteral("/assets/sprites/count");
 const QString kConfigReset = QStringLiteral("/config/reset");
 const QString kPresetsReset = QStringLiteral("/assets/presets/reset");
+
+constexpr double kMaxCrop = 0.95;
+// The text card's position knobs reach twice the raster each way; a text
+// taller than that shows nothing more on the frame.
+constexpr double kTextMaxX = 2 * kRasterWidth;
+constexpr double kTextMaxY = 2 * kRasterHeight;
+constexpr double kTextMaxSize = 2 * kRasterHeight;
 
 // A finite number argument as a real.
 std::optional<double> realNumber(const OscArg& arg)
@@ -168,32 +176,32 @@ void ShapeCanvasBinding::attach()
     if (send.hasMatch())
         m_overlaySend = send.captured(1).toInt();
 
-    bindShape(QStringLiteral("shape/scale/x"), &ShapeParams::scaleX);
-    bindShape(QStringLiteral("shape/scale/y"), &ShapeParams::scaleY);
-    bindShape(QStringLiteral("shape/pos/x"), &ShapeParams::posX);
-    bindShape(QStringLiteral("shape/pos/y"), &ShapeParams::posY);
-    bindShape(QStringLiteral("shape/crop/left"), &ShapeParams::cropLeft);
-    bindShape(QStringLiteral("shape/crop/right"), &ShapeParams::cropRight);
-    bindShape(QStringLiteral("shape/crop/top"), &ShapeParams::cropTop);
-    bindShape(QStringLiteral("shape/crop/bottom"), &ShapeParams::cropBottom);
+    bindShape(QStringLiteral("shape/scale/x"), &ShapeParams::scaleX, 0, 4);
+    bindShape(QStringLiteral("shape/scale/y"), &ShapeParams::scaleY, 0, 4);
+    bindShape(QStringLiteral("shape/pos/x"), &ShapeParams::posX, 0, 1);
+    bindShape(QStringLiteral("shape/pos/y"), &ShapeParams::posY, 0, 1);
+    bindShape(QStringLiteral("shape/crop/left"), &ShapeParams::cropLeft, 0, kMaxCrop);
+    bindShape(QStringLiteral("shape/crop/right"), &ShapeParams::cropRight, 0, kMaxCrop);
+    bindShape(QStringLiteral("shape/crop/top"), &ShapeParams::cropTop, 0, kMaxCrop);
+    bindShape(QStringLiteral("shape/crop/bottom"), &ShapeParams::cropBottom, 0, kMaxCrop);
 
     if (m_state.full()) {
-        bindShape(QStringLiteral("shape/rotation"), &ShapeParams::rotation);
-        bindShape(QStringLiteral("shape/warp/key_h"), &ShapeParams::keyH);
-        bindShape(QStringLiteral("shape/warp/key_v"), &ShapeParams::keyV);
-        bindShape(QStringLiteral("shape/warp/shear_x"), &ShapeParams::shearX);
-        bindShape(QStringLiteral("shape/warp/shear_y"), &ShapeParams::shearY);
-        bindReal(QStringLiteral("shape/warp/barrel"), &ShapeCanvasState::barrel);
-        bindShape(QStringLiteral("shape/warp/lens_x"), &ShapeParams::lensX);
-        bindShape(QStringLiteral("shape/warp/lens_y"), &ShapeParams::lensY);
+        bindShape(QStringLiteral("shape/rotation"), &ShapeParams::rotation, 0, 360);
+        bindShape(QStringLiteral("shape/warp/key_h"), &ShapeParams::keyH, -600, 600);
+        bindShape(QStringLiteral("shape/warp/key_v"), &ShapeParams::keyV, -400, 400);
+        bindShape(QStringLiteral("shape/warp/shear_x"), &ShapeParams::shearX, -600, 600);
+        bindShape(QStringLiteral("shape/warp/shear_y"), &ShapeParams::shearY, -400, 400);
+        bindReal(QStringLiteral("shape/warp/barrel"), &ShapeCanvasState::barrel, -400, 400);
+        bindShape(QStringLiteral("shape/warp/lens_x"), &ShapeParams::lensX, -960, 960);
+        bindShape(QStringLiteral("shape/warp/lens_y"), &ShapeParams::lensY, -540, 540);
         bindWhole(QStringLiteral("shape/warp/mesh/size"), 0, kMaxMeshSize, [this](int n) { m_state.meshSize = n; });
         bindMesh();
         bindWhole(QStringLiteral("shape/warp/field"), std::numeric_limits<int>::min(),
                   std::numeric_limits<int>::max(), [this](int v) { m_state.field = v; });
-        bindReal(QStringLiteral("shape/warp/famp"), &ShapeCanvasState::fieldAmp);
-        bindReal(QStringLiteral("shape/warp/wobble"), &ShapeCanvasState::wobble);
-        bindReal(QStringLiteral("shape/warp/breathe"), &ShapeCanvasState::breathe);
-        bindReal(QStringLiteral("shape/warp/roam"), &ShapeCanvasState::roam);
+        bindReal(QStringLiteral("shape/warp/famp"), &ShapeCanvasState::fieldAmp, 0, 300);
+        bindReal(QStringLiteral("shape/warp/wobble"), &ShapeCanvasState::wobble, 0, 200);
+        bindReal(QStringLiteral("shape/warp/breathe"), &ShapeCanvasState::breathe, 0, 300);
+        bindReal(QStringLiteral("shape/warp/roam"), &ShapeCanvasState::roam, 0, 500);
         bindLut();
         if (!m_clock)
             m_clock = systemNetworkClock();
@@ -285,19 +293,19 @@ void ShapeCanvasBinding::bindNumber(const QString& key, std::function<void(const
     }));
 }
 
-void ShapeCanvasBinding::bindShape(const QString& key, double ShapeParams::*field)
+void ShapeCanvasBinding::bindShape(const QString& key, double ShapeParams::*field, double low, double high)
 {
-    bindNumber(key, [this, field](const OscArg& a) {
+    bindNumber(key, [this, field, low, high](const OscArg& a) {
         if (std::optional<double> v = realNumber(a))
-            m_state.shape.*field = *v;
+            m_state.shape.*field = std::clamp(*v, low, high);
     });
 }
 
-void ShapeCanvasBinding::bindReal(const QString& key, double ShapeCanvasState::*field)
+void ShapeCanvasBinding::bindReal(const QString& key, double ShapeCanvasState::*field, double low, double high)
 {
-    bindNumber(key, [this, field](const OscArg& a) {
+    bindNumber(key, [this, field, low, high](const OscArg& a) {
         if (std::optional<double> v = realNumber(a))
-            m_state.*field = *v;
+            m_state.*field = std::clamp(*v, low, high);
     });
 }
 
@@ -367,16 +375,16 @@ void ShapeCanvasBinding::bindOverlays()
         }, true);
         listen(region + QStringLiteral("/pos/x"), [this, i](const OscArgs& a) {
             if (std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first()))
-                m_state.textPosX[i] = *v;
+                m_state.textPosX[i] = std::clamp(*v, 0.0, kTextMaxX);
         }, true);
         listen(region + QStringLiteral("/pos/y"), [this, i](const OscArgs& a) {
             if (std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first()))
-                m_state.textPosY[i] = *v;
+                m_state.textPosY[i] = std::clamp(*v, 0.0, kTextMaxY);
         }, true);
         listen(region + QStringLiteral("/size"), [this, i](const OscArgs& a) {
             std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first());
             if (v && *v > 0)
-                m_state.textSizes[i] = *v;
+                m_state.textSizes[i] = std::min(*v, kTextMaxSize);
         }, true);
     }
     listen(kSpritesShow, [this](const OscArgs& a) { onSpriteShow(a); }, false);
@@ -443,7 +451,7 @@ void ShapeCanvasBinding::onSpriteShow(const OscArgs& args)
     const std::optional<double> y = realNumber(args[4]);
     if (send != m_overlaySend || !region || !entry || !x || !y)
         return;
-    m_state.spriteBoxes.put(*region, SpriteBox{*entry, *x, *y});
+    m_state.spriteBoxes.put(*region, SpriteBox{*entry, std::clamp(*x, 0.0, kRasterWidth), std::clamp(*y, 0.0, kRasterHeight)});
 }
 
 void ShapeCanvasBinding::onSpriteMove(const OscArgs& args)
@@ -457,8 +465,8 @@ void ShapeCanvasBinding::onSpriteMove(const OscArgs& args)
     if (send != m_overlaySend || !region || !x || !y)
         return;
     if (SpriteBox* box = m_state.spriteBoxes.find(*region)) {
-        box->x = *x;
-        box->y = *y;
+        box->x = std::clamp(*x, 0.0, kRasterWidth);
+        box->y = std::clamp(*y, 0.0, kRasterHeight);
     }
 }
 

@@ -79,8 +79,10 @@ public:
 
 private:
     void unbind();
-    void bindReal(const QString& key, double ShapeCanvasState::*field);
-    void bindShape(const QString& key, double ShapeParams::*field);
+    // Device values are held to [low, high], the range of the control that
+    // sets them, so that no geometry is derived from an absurd one.
+    void bindReal(const QString& key, double ShapeCanvasState::*field, double low, double high);
+    void bindShape(const QString& key, double ShapeParams::*field, double low, double high);
     void bindWhole(const QString& key, int low, int high, std::function<void(int)> set);
     void bindNumber(const QString& key, std::function<void(const OscArg&)> set);
     void bindMesh();

@@ -23,6 +23,36 @@ std::optional<int> handleIndex(const QString& handle, int prefixLength)
     return index;
 }
 
+// A device value held to the range its control gives it; a value that is
+// not finite counts as `fallback`.
+double bounded(double v, double low, double high, double fallback)
+{
+    return std::isfinite(v) ? std::clamp(v, low, high) : fallback;
+}
+
+// The shape's values held to their controls' ranges, so that no point is
+// derived from an absurd one however the values got here.
+ShapeParams boundedShape(const ShapeParams& s)
+{
+    ShapeParams b;
+    b.scaleX = bounded(s.scaleX, 0.05, 4.0, 1);
+    b.scaleY = bounded(s.scaleY, 0.05, 4.0, 1);
+    b.posX = bounded(s.posX, 0, 1, 0.5);
+    b.posY = bounded(s.posY, 0, 1, 0.5);
+    b.rotation = bounded(s.rotation, 0, 360, 180);
+    b.cropLeft = bounded(s.cropLeft, 0, 0.95, 0);
+    b.cropRight = bounded(s.cropRight, 0, 0.95, 0);
+    b.cropTop = bounded(s.cropTop, 0, 0.95, 0);
+    b.cropBottom = bounded(s.cropBottom, 0, 0.95, 0);
+    b.keyH = bounded(s.keyH, -600, 600, 0);
+    b.keyV = bounded(s.keyV, -400, 400, 0);
+    b.shearX = bounded(s.shearX, -600, 600, 0);
+    b.shearY = bounded(s.shearY, -400, 400, 0);
+    b.lensX = bounded(s.lensX, -960, 960, 0);
+    b.lensY = bounded(s.lensY, -540, 540, 0);
+    return b;
+}
+
 ShapeSend real(const char* key, double value)
 {
     return {QString::fromLatin1(key), {value}};
@@ -49,12 +79,16 @@ ShapeGeo computeGeo(QSizeF frame, const MeshPoints& meshPoints, int meshSize, co
     return computeGeo(frame, meshPoints, meshSize, shape, shape.rotation - 180);
 }
 
-ShapeGeo computeGeo(QSizeF frame, const MeshPoints& meshPoints, int meshSize, const ShapeParams& s, double rotation)
+ShapeGeo computeGeo(QSizeF frame, const MeshPoints& meshPoints, int meshSize, const ShapeParams& shape,
+                    double rotation)
 {
+    const ShapeParams s = boundedShape(shape);
     const double W = frame.width();
     const double H = frame.height();
-    const double sx = std::clamp(s.scaleX, 0.05, 4.0);
-    const double sy = std::clamp(s.scaleY, 0.05, 4.0);
+    const double sx = s.scaleX;
+    const double sy = s.scaleY;
+    // A turn of any size is a turn of less than one revolution.
+    rotation = std::isfinite(rotation) ? std::fmod(rotation, 360.0) : 0;
 
     ShapeGeo g;
     g.center = {W / 2 + (s.posX - 0.5) * W * (sx + 1), H / 2 + (s.posY - 0.5) * H * (sy + 1)};
@@ -90,7 +124,8 @@ ShapeGeo computeGeo(QSizeF frame, const MeshPoints& meshPoints, int meshSize, co
         g.mesh.reserve(n * n);
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) {
-                const QPointF offset = meshPoints[i * n + j];
+                const QPointF offset(bounded(meshPoints[i * n + j].x(), -kRasterWidth, kRasterWidth, 0),
+                                     bounded(meshPoints[i * n + j].y(), -kRasterHeight, kRasterHeight, 0));
                 const QPointF base = bilinear(g.crop, double(j) / (n - 1), double(i) / (n - 1));
                 g.mesh.append(base + rotated({offset.x() / kRasterWidth * g.width,
                                               offset.y() / kRasterHeight * g.height},

@@ -37,6 +37,11 @@ QPen pen(const QColor& c, double width)
     return p;
 }
 
+bool isFinite(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
 QPolygonF closed(const Quad& q)
 {
     return QPolygonF({q[0], q[1], q[2], q[3]});
@@ -123,6 +128,10 @@ void ShapePainter::inLayer(QPainter& p, const QRectF& bounds, double opacity, Dr
     // the group is drawn opaque first and composited once, over just the
     // part of the canvas it covers.
     const QRectF canvas(-m_state.frameOrigin, m_canvasSize);
+    // Only the part on the canvas becomes pixels, so the rectangle rounded
+    // to whole pixels always fits in int however far the bounds reach.
+    if (!isFinite(bounds) || !isFinite(canvas))
+        return;
     const QRectF area = bounds.intersected(canvas).toAlignedRect();
     if (area.isEmpty())
         return;

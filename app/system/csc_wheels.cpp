@@ -25,6 +25,9 @@ constexpr int kWheelToColumn = 8;
 constexpr double kMinSide = 32;
 constexpr double kArcStart = 3 * kPi / 4;
 constexpr double kArcSweep = 3 * kPi / 2;
+// The wheels reach channels of -1.8 to 3.8; a device coefficient beyond
+// this is held here, where it still shows as the wheel's edge.
+constexpr double kCoefficientReach = 4;
 
 const char* const kLabels[CscWheels::kWheels] = {"R/Pr", "G/Y", "B/Pb"};
 const char* const kPrimaries[CscWheels::kWheels] = {"r", "g", "b"};
@@ -150,10 +153,10 @@ QString CscWheels::basePath() const
 
 OscStatus CscWheels::onCoefficient(int wheel, int channel, const OscArgs& args)
 {
-    if (args.isEmpty() || !args.first().isNumber())
+    if (args.isEmpty() || !args.first().isNumber() || !std::isfinite(args.first().toReal()))
         return OscStatus::error;
     Rgb mix = m_mixes[size_t(wheel)];
-    mix[size_t(channel)] = args.first().toReal();
+    mix[size_t(channel)] = std::clamp(args.first().toReal(), -kCoefficientReach, kCoefficientReach);
     setMix(wheel, mix);
     return OscStatus::ok;
 }

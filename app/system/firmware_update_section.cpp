@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velto {
 
@@ -101,7 +102,11 @@ void FirmwareUpdateSection::onFwVersion(const OscArgs& args)
 {
     if (args.isEmpty())
         return;
-    const QString text = args.first().toText().trimmed();
+    // A version is a text, or a number sent for one; a flag, bytes or a
+    // number that is not finite is no version at all.
+    const OscArg& v = args.first();
+    const bool versionLike = v.isString() || v.isInt() || (v.isReal() && std::isfinite(v.toReal()));
+    const QString text = versionLike ? v.toText().trimmed() : QString();
     m_version = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     m_view->setVersion(m_version);
 }

@@ -4,23 +4,32 @@
 
 namespace velto::tile {
 
-QString textOf(const OscArgs& args)
+namespace {
+
+QString anyTextOf(const OscArgs& args)
 {
     return args.isEmpty() ? QString() : args.first().toText();
+}
+
+} // namespace
+
+QString textOf(const OscArgs& args)
+{
+    return !args.isEmpty() && args.first().isString() ? args.first().toString() : QString();
 }
 
 double realOf(const OscArgs& args)
 {
     bool ok = false;
-    const double v = textOf(args).trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    const double v = anyTextOf(args).trimmed().toDouble(&ok);
+    return ok && v > 0 && v < kMaxFrameRate ? v : 0.0;
 }
 
 int integerOf(const OscArgs& args)
 {
     bool ok = false;
-    const int v = textOf(args).trimmed().toInt(&ok, 10);
-    return ok ? v : 0;
+    const int v = anyTextOf(args).trimmed().toInt(&ok, 10);
+    return ok && v >= 0 && v <= kMaxBitDepth ? v : 0;
 }
 
 bool formatFlagOf(const OscArgs& args)

@@ -1,19 +1,25 @@
 #pragma once
 
 // How the status tiles turn a received value (or a literal text) into what
-// they show. Only the first argument counts; an empty list gives the
-// neutral value.
+// they show. Only the first argument counts; an empty list, or a value that
+// is not of the field's form, gives the neutral value (the empty text, 0 or
+// false), so a tile never shows "false" as a resolution or "-Infinity" as a
+// colour space.
 #include "app/formats/osc_types.h"
 
 namespace velto::tile {
 
-// The argument's text form; "" for an empty list.
+// A text argument as it is; "" for anything else.
 [[nodiscard]] QString textOf(const OscArgs& args);
-// The text form parsed as a real; 0 when it does not parse.
+// A frame rate: the text form parsed as a real; 0 when it does not parse or
+// is no rate a video format has (not above 0, or from kMaxFrameRate on).
 [[nodiscard]] double realOf(const OscArgs& args);
-// The text form parsed as a decimal integer; 0 when it does not parse, so a
-// real 10.0 gives 0.
+// A bit depth: the text form parsed as a decimal integer; 0 when it does not
+// parse (so a real 10.0 gives 0) or lies outside 0 to kMaxBitDepth.
 [[nodiscard]] int integerOf(const OscArgs& args);
+
+inline constexpr double kMaxFrameRate = 1000;
+inline constexpr int kMaxBitDepth = 64;
 // A format tile's flag: a boolean as it is, else true for the text "t",
 // "true" or "1" in any case; false for an empty list.
 [[nodiscard]] bool formatFlagOf(const OscArgs& args);

@@ -104,6 +104,8 @@ private slots:
     void nearestSize_data();
     void nearestSize();
     void fontChoices();
+    void sizesNoFontHas_data();
+    void sizesNoFontHas();
     void fontValuesFromTheDevice_data();
     void fontValuesFromTheDevice();
     void loadedCatalogueIsNotAskedAgain();
@@ -375,6 +377,37 @@ void TestSendText::fontChoices()
     // Dispatched as if from the device, so the canvas follows.
     QCOMPARE(OscRegistry::instance().allParams().find(font)->value(), OscArgs{2});
     QCOMPARE(OscRegistry::instance().allParams().find(size)->value(), OscArgs{16});
+}
+
+void TestSendText::sizesNoFontHas_data()
+{
+    QTest::addColumn<QString>("sizes");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("shown");
+    const QStringList fallback{"32 px", "64 px", "96 px"};
+    QTest::newRow("24 and 40") << "24,40" << QStringList{"24 px", "40 px"} << "40 px";
+    QTest::newRow("a billion alone: the fallback") << "1000000000" << fallback << "64 px";
+    QTest::newRow("a billion beside 48: 48 only") << "48,1000000000" << QStringList{"48 px"} << "48 px";
+    QTest::newRow("int max and min") << "2147483647,-2147483648" << fallback << "64 px";
+    QTest::newRow("1080 is the tallest") << "1080,1081" << QStringList{"1080 px"} << "1080 px";
+}
+
+// Sizes that no glyph on the raster can have are left out of the list.
+void TestSendText::sizesNoFontHas()
+{
+    QFETCH(QString, sizes);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, shown);
+
+    TextDevice device;
+    device.fonts->addFont("Sans", "Regular", sizes);
+    QVERIFY(device.connect());
+    auto* fonts = only<FontControls>(device.card());
+    QVERIFY(fonts);
+    QTRY_VERIFY(device.catalog()->isLoaded());
+    QTRY_VERIFY(fonts->sizeDropdown());
+    QTRY_COMPARE(fonts->sizeDropdown()->entries(), entries);
+    QCOMPARE(fonts->sizeDropdown()->valueText(), shown);
 }
 
 void TestSendText::fontValuesFromTheDevice_data()

@@ -4,8 +4,11 @@
 // catalogue, the occupancy it writes, the two resets and the Return page's
 // addresses.
 #include "tests/send/shape_canvas_fixture.h"
+#include "tests/support/log_capture.h"
 
+#include <cfloat>
 #include <chrono>
+#include <climits>
 #include <cmath>
 
 using namespace velto;
@@ -24,6 +27,8 @@ private slots:
     void cachedValueDrawsAtOnce();
     void deviceValues_data();
     void deviceValues();
+    void extremeValuesHeldToTheControlsRanges_data();
+    void extremeValuesHeldToTheControlsRanges();
     void warpTable_data();
     void warpTable();
     void warpTablePoll_data();
@@ -113,6 +118,59 @@ void TestShapeCanvasBinding::deviceValues()
                        : field == QLatin1String("posX")     ? s.shape.posX
                                                             : s.shape.posY;
     QCOMPARE(got, value);
+}
+
+void TestShapeCanvasBinding::extremeValuesHeldToTheControlsRanges_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
+    const QVariantList high{FLT_MAX};
+    const QVariantList low{-FLT_MAX};
+    QTest::newRow("rotation float max: 360") << "shape/rotation" << high << "rotation" << 360.0;
+    QTest::newRow("rotation float lowest: 0") << "shape/rotation" << low << "rotation" << 0.0;
+    QTest::newRow("rotation int max: 360") << "shape/rotation" << QVariantList{INT_MAX} << "rotation" << 360.0;
+    QTest::newRow("scale float lowest: 0") << "shape/scale/x" << low << "scaleX" << 0.0;
+    QTest::newRow("scale float max: 4") << "shape/scale/y" << high << "scaleY" << 4.0;
+    QTest::newRow("position float max: 1") << "shape/pos/x" << high << "posX" << 1.0;
+    QTest::newRow("crop float max: 0.95") << "shape/crop/left" << high << "cropLeft" << 0.95;
+    QTest::newRow("keystone H float lowest: -600") << "shape/warp/key_h" << low << "keyH" << -600.0;
+    QTest::newRow("keystone V float max: 400") << "shape/warp/key_v" << high << "keyV" << 400.0;
+    QTest::newRow("shear Y int min: -400") << "shape/warp/shear_y" << QVariantList{INT_MIN} << "shearY" << -400.0;
+    QTest::newRow("lens X float max: 960") << "shape/warp/lens_x" << high << "lensX" << 960.0;
+    QTest::newRow("lens Y int min: -540") << "shape/warp/lens_y" << QVariantList{INT_MIN} << "lensY" << -540.0;
+    QTest::newRow("barrel float max: 400") << "shape/warp/barrel" << high << "barrel" << 400.0;
+    QTest::newRow("text X float max: 3840") << "text/region/1/pos/x" << high << "textX" << 3840.0;
+    QTest::newRow("text Y float lowest: 0") << "text/region/1/pos/y" << low << "textY" << 0.0;
+    QTest::newRow("text size float max: 2160") << "text/region/1/size" << high << "textSize" << 2160.0;
+}
+
+// What the canvas draws from stays inside what its controls could set, and
+// the canvas paints from it without a complaint.
+void TestShapeCanvasBinding::extremeValuesHeldToTheControlsRanges()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariantList, args);
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    // A text box to draw, so that its position and size are painted too.
+    QVERIFY(c.push(QStringLiteral("/send/1/text/region/1/string"), {QStringLiteral("Title")}));
+    QVERIFY(c.push(QStringLiteral("/send/1/") + key, args));
+    const ShapeCanvasState& s = c.state();
+    const QHash<QString, double> fields{
+        {"rotation", s.shape.rotation}, {"scaleX", s.shape.scaleX}, {"scaleY", s.shape.scaleY},
+        {"posX", s.shape.posX},         {"cropLeft", s.shape.cropLeft}, {"keyH", s.shape.keyH},
+        {"keyV", s.shape.keyV},         {"shearY", s.shape.shearY},   {"lensX", s.shape.lensX},
+        {"lensY", s.shape.lensY},       {"barrel", s.barrel},         {"textX", s.textPosX[0]},
+        {"textY", s.textPosY[0]},       {"textSize", s.textSizes[0]}};
+    QVERIFY(fields.contains(field));
+    QCOMPARE(fields.value(field), value);
+    test::ConsoleCapture console;
+    QVERIFY(!c.canvas->grab().isNull());
+    QCOMPARE(console.warnings, QStringList());
 }
 
 void TestShapeCanvasBinding::warpTable_data()

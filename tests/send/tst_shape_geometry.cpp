@@ -4,6 +4,7 @@
 #include "app/send/shape_canvas_state.h"
 #include "app/send/shape_geometry.h"
 #include "app/send/shape_painter.h"
+#include "tests/support/log_capture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -62,6 +63,8 @@ private slots:
     void initialShapeIsTheFrame();
     void placement_data();
     void placement();
+    void hostileValuesStayInReach_data();
+    void hostileValuesStayInReach();
     void mesh_data();
     void mesh();
     void drags_data();
@@ -90,6 +93,68 @@ void TestShapeGeometry::initialShapeIsTheFrame()
     QVERIFY(near(g.edgeMids[1], {800, 225}));
     QVERIFY(near(g.lensCenter, g.center));
     QVERIFY(g.mesh.isEmpty());
+}
+
+void TestShapeGeometry::hostileValuesStayInReach_data()
+{
+    QTest::addColumn<ShapeParams>("shape");
+    QTest::addColumn<double>("meshOffset");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double max = std::numeric_limits<double>::max();
+    const auto with = [](double ShapeParams::*field, double v) {
+        ShapeParams s;
+        s.*field = v;
+        return s;
+    };
+    QTest::newRow("rotation 1e308") << with(&ShapeParams::rotation, 1e308) << 0.0;
+    QTest::newRow("rotation -1e308") << with(&ShapeParams::rotation, -1e308) << 0.0;
+    QTest::newRow("rotation NaN") << with(&ShapeParams::rotation, nan) << 0.0;
+    QTest::newRow("rotation infinite") << with(&ShapeParams::rotation, inf) << 0.0;
+    QTest::newRow("scale NaN") << with(&ShapeParams::scaleX, nan) << 0.0;
+    QTest::newRow("position double max") << with(&ShapeParams::posX, max) << 0.0;
+    QTest::newRow("position double lowest") << with(&ShapeParams::posY, -max) << 0.0;
+    QTest::newRow("crop double max") << with(&ShapeParams::cropLeft, max) << 0.0;
+    QTest::newRow("crop NaN") << with(&ShapeParams::cropBottom, nan) << 0.0;
+    QTest::newRow("keystone double max") << with(&ShapeParams::keyH, max) << 0.0;
+    QTest::newRow("shear double lowest") << with(&ShapeParams::shearY, -max) << 0.0;
+    QTest::newRow("lens infinite") << with(&ShapeParams::lensX, inf) << 0.0;
+    QTest::newRow("mesh offset double max") << ShapeParams{} << max;
+    QTest::newRow("mesh offset NaN") << ShapeParams{} << nan;
+}
+
+// Whatever the values, every drawn point is finite and near the frame, so
+// no painter derives pixels from an overflowed coordinate.
+void TestShapeGeometry::hostileValuesStayInReach()
+{
+    QFETCH(ShapeParams, shape);
+    QFETCH(double, meshOffset);
+    MeshPoints points{};
+    points.fill(QPointF(meshOffset, -meshOffset));
+    const ShapeGeo g = computeGeo(kFrame, points, 3, shape);
+    QList<QPointF> drawn{g.center, g.rotHandle, g.lensCenter};
+    for (int i = 0; i < 4; ++i)
+        drawn << g.quad[i] << g.crop[i] << g.edgeMids[i];
+    drawn << g.mesh;
+    QCOMPARE(g.mesh.size(), 9);
+    // Scale 4 at the frame's edge and offsets of a raster each way reach
+    // about 5 frames out; 20 leaves room and is far inside int.
+    const double reach = 20 * kFrame.width();
+    for (const QPointF& p : drawn) {
+        QVERIFY2(std::isfinite(p.x()) && std::isfinite(p.y()), qPrintable(text(p)));
+        QVERIFY2(std::abs(p.x()) < reach && std::abs(p.y()) < reach, qPrintable(text(p)));
+    }
+    QVERIFY(std::isfinite(g.angle));
+
+    // The painter draws it without a complaint.
+    ShapeCanvasState state;
+    state.shape = shape;
+    state.meshPoints = points;
+    state.meshSize = 3;
+    test::ConsoleCapture console;
+    const Painted painted(state);
+    QVERIFY(!painted.image.isNull());
+    QCOMPARE(console.warnings, QStringList());
 }
 
 void TestShapeGeometry::placement_data()

@@ -1,9 +1,14 @@
 #pragma once
 
-// Every entry the OSC log is handed while the capture lives.
+// Every entry the OSC log is handed while the capture lives, and every line
+// the debug console and Qt's warnings print while a console capture lives.
 #include "app/link/osc_log_records.h"
 
 #include <QList>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <algorithm>
 
 namespace velto::test {
 
@@ -17,6 +22,43 @@ public:
     void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
 
     QList<OscLogEntry> rows;
+};
+
+class ConsoleCapture {
+public:
+    ConsoleCapture()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&ConsoleCapture::handle);
+    }
+    ~ConsoleCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    int count(const QString& prefix) const
+    {
+        return int(std::count_if(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(prefix); }));
+    }
+
+    QStringList lines;     // debug-console lines, in order
+    QStringList warnings;  // Qt's warnings and worse, in order
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (!s_current)
+            return;
+        if (type == QtDebugMsg || type == QtInfoMsg)
+            s_current->lines << text;
+        else
+            s_current->warnings << text;
+    }
+    static inline ConsoleCapture* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
 };
 
 } // namespace velto::test

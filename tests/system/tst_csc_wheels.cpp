@@ -3,10 +3,14 @@
 #include "app/link/osc_registry.h"
 #include "app/system/csc_wheels.h"
 #include "tests/send/send_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include <QTest>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace velto;
@@ -128,6 +132,12 @@ void TestCscWheels::deviceValueMovesOneEntry_data()
     QTest::newRow("int 2") << QVariantList{2} << 2.0;
     QTest::newRow("text is ignored") << QVariantList{QStringLiteral("0.5")} << 0.0;
     QTest::newRow("empty is ignored") << QVariantList{} << 0.0;
+    // Beyond what a wheel reaches the value is held at its edge.
+    QTest::newRow("float lowest held at -4") << QVariantList{-FLT_MAX} << -4.0;
+    QTest::newRow("float max held at 4") << QVariantList{FLT_MAX} << 4.0;
+    QTest::newRow("int min held at -4") << QVariantList{INT_MIN} << -4.0;
+    QTest::newRow("infinity is ignored") << QVariantList{std::numeric_limits<float>::infinity()} << 0.0;
+    QTest::newRow("NaN is ignored") << QVariantList{std::numeric_limits<float>::quiet_NaN()} << 0.0;
 }
 
 void TestCscWheels::deviceValueMovesOneEntry()
@@ -147,6 +157,12 @@ void TestCscWheels::deviceValueMovesOneEntry()
     QCOMPARE(wheels->mixes()[2], (Rgb{0, 0, 1}));
     QCOMPARE(wheels->canvas(1)->mix(), wheels->mixes()[1]);
     QVERIFY(device.sentOn(QStringLiteral("/dac/2/csc/g2b")).isEmpty());
+    // The wheel paints from the value without a complaint.
+    test::ConsoleCapture console;
+    wheels->resize(400, 200);
+    device.root.show();
+    QVERIFY(!wheels->grab().isNull());
+    QCOMPARE(console.warnings, QStringList());
 }
 
 void TestCscWheels::withoutPathNothingIsSent()

@@ -74,6 +74,19 @@ QImage colorise(const QImage& alpha, QRgb color)
     return out;
 }
 
+// The largest side of a blurred mask, in device pixels.
+constexpr int kMaxMaskSide = 8192;
+
+// Whether `r` grown by `pad` on each side is a mask no larger than the
+// largest side, at coordinates well inside int.
+bool fitsMask(const QRectF& r, int pad)
+{
+    constexpr double kFar = 1 << 24;
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width())
+        && std::isfinite(r.height()) && std::abs(r.left()) < kFar && std::abs(r.top()) < kFar
+        && r.width() + 2 * pad + 2 <= kMaxMaskSide && r.height() + 2 * pad + 2 <= kMaxMaskSide;
+}
+
 qreal transformScale(const QTransform& t)
 {
     return std::sqrt(std::abs(t.determinant()));
@@ -257,9 +270,16 @@ void ShadowRenderer::drawBlurredPath(QPainter& painter, const QPainterPath& path
     const QTransform device = painter.deviceTransform();
     const QPainterPath devShape = device.map(shape);
     const qreal sigmaDev = sigma * transformScale(device);
+    // The mask is checked for its size while still in reals: a path from an
+    // absurd value would overflow the whole-pixel rectangle.
+    if (!(sigmaDev >= 0 && sigmaDev <= kMaxMaskSide))
+        return;
     const int pad = int(std::ceil(3.0 * sigmaDev)) + 1;
-    const QRect bounds = devShape.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
-    if (bounds.isEmpty() || bounds.width() > 8192 || bounds.height() > 8192)
+    const QRectF reach = devShape.boundingRect();
+    if (!fitsMask(reach, pad))
+        return;
+    const QRect bounds = reach.toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    if (bounds.isEmpty())
         return;
     QImage mask(bounds.size(), QImage::Format_Alpha8);
     mask.fill(0);
