@@ -518,14 +518,14 @@ OscResult<OscMessageView> OscMessageView::parse(QByteArrayView bytes)
     const uchar* data = reinterpret_cast<const uchar*>(bytes.data());
     const qsizetype size = bytes.size();
 
-    const NulScan address = scanToNul<true>(data, 0, size);
-    const qsizetype addressEnd = address.end;
+    const NulScan scan = scanToNul<true>(data, 0, size);
+    const qsizetype addressEnd = scan.end;
     if (addressEnd < 0)
         return fail(OscError::unterminatedString, QStringLiteral("Unterminated address string"));
     // The first byte is '/' or the address fails anyway, so the scan from
     // 0 tells what a check from 1 would.
-    const bool addressOk = addressEnd > 0 && data[0] == '/' && !address.forbidden;
-    const bool addressUtf8 = address.ascii || isUtf8(data, addressEnd);
+    const bool addressOk = addressEnd > 0 && data[0] == '/' && !scan.forbidden;
+    const bool addressUtf8 = scan.ascii || isUtf8(data, addressEnd);
     if (!addressOk) {
         QString address;
         if (!addressUtf8 || !decodeUtf8(data, addressEnd, &address))
