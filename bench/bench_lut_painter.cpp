@@ -1,15 +1,19 @@
 // A full repaint of the curves editor's plot at 600 × 400 with four
-// different curves (target: under 2 ms), with the grade bands, with the
-// posterize column, and during a grade handle drag.
+// different curves, with the grade bands, with the posterize column, and
+// during a grade handle drag (target: at most 1.5 ms of CPU time, printed
+// beside the plain repaint of the same run).
 #include "app/color/lut_curves.h"
 #include "app/color/lut_painter.h"
 #include "app/color/lut_posterize.h"
+#include "bench/support/bench_main.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+
+#include <cstdio>
 
 namespace {
 
@@ -37,8 +41,8 @@ LutCurves fourCurves()
     return curves;
 }
 
-// `dragBands` moves a grade handle before every repaint, so the grid and
-// band layer is remade each time: the cost of a frame during a handle drag.
+// `dragBands` moves the shadows' level before every repaint with its handle
+// held, as the editor does: the cost of a frame during a handle drag.
 void paintOnce(benchmark::State& state, bool posterize, bool dragBands = false)
 {
     const LutCurves curves = fourCurves();
@@ -54,6 +58,8 @@ void paintOnce(benchmark::State& state, bool posterize, bool dragBands = false)
         painter.regionColors = poster.regionColors(painter.thresholds);
         painter.regionTypes = poster.regionTypes(painter.thresholds);
     }
+    if (dragBands)
+        painter.activeHandle = GradeHandle::shadowCenter;
     int frame = 0;
     for (auto _ : state) {
         if (dragBands)
@@ -83,5 +89,22 @@ void BM_LutPlotRepaintHandleDrag(benchmark::State& state)
     paintOnce(state, false, true);
 }
 BENCHMARK(BM_LutPlotRepaintHandleDrag)->Unit(benchmark::kMicrosecond);
+
+bool printTarget(const velto::bench::Results& results)
+{
+    constexpr double kTargetMs = 1.5;
+    const auto drag = results.bestCpuNs.find("BM_LutPlotRepaintHandleDrag");
+    const auto plain = results.bestCpuNs.find("BM_LutPlotRepaint");
+    if (drag == results.bestCpuNs.end() || plain == results.bestCpuNs.end())
+        return true;
+    const double ms = drag->second / 1e6;
+    const bool met = ms <= kTargetMs;
+    std::printf("\nRepaint during a grade handle drag at 600 x 400 (CPU time, target at most %.1f ms):\n", kTargetMs);
+    std::printf("  handle drag %6.3f ms  beside a plain repaint %6.3f ms  %s\n", ms, plain->second / 1e6,
+                met ? "target met" : "TARGET MISSED");
+    return met;
+}
+
+const bool kTargetAdded = velto::bench::addSummary(printTarget);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/storage/nor_client.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/sim_flash.h"
+#include "bench/support/bench_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -148,5 +150,24 @@ void BM_NorRead4M(benchmark::State& state)
     state.counters["bytes_per_s"] = benchmark::Counter(double(length) * runs, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NorRead4M)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The read's round trips beside the bare ping-pong of the same run; the
+// target is at least three quarters of it.
+bool printTarget(const velto::bench::Results& results)
+{
+    constexpr double kTargetShare = 0.75;
+    const auto read = results.counters.find("BM_NorRead4M/iterations:3/real_time/round_trips_per_s");
+    const auto ping = results.counters.find("BM_UdpPingPong/2000/real_time/round_trips_per_s");
+    if (read == results.counters.end() || ping == results.counters.end() || ping->second <= 0)
+        return true;
+    const double share = read->second / ping->second;
+    const bool met = share >= kTargetShare;
+    std::printf("\n4 MiB flash read: %.1f k round trips/s beside a bare UDP ping-pong of %.1f k/s: %.2f of it"
+                " (target at least %.2f)  %s\n",
+                read->second / 1000, ping->second / 1000, share, kTargetShare, met ? "target met" : "TARGET MISSED");
+    return met;
+}
+
+const bool kTargetAdded = velto::bench::addSummary(printTarget);
 
 } // namespace

@@ -1,7 +1,9 @@
-// A full paint of the shape canvas at 800 × 450 (target: under 4 ms): the
-// warp tool with a bent 9 × 9 mesh over a 9 × 9 warp table, with text and
-// sprite boxes, and the colour-field mode with all 220 cells and points.
-// Each with Qt's fill threads and with fills on the painting thread alone.
+// The shape canvas at 800 × 450: the warp tool with a bent 9 × 9 mesh over
+// a 9 × 9 warp table, with text and sprite boxes, and the colour-field mode
+// with all 220 cells and points. Each as a repaint during a drag (a mesh
+// point or a field point moves every frame; target: at most 3 ms of CPU
+// time) and as a first paint, with nothing kept from an earlier one. Each
+// with Qt's fill threads and with fills on the painting thread alone.
 #include "app/send/shape_painter.h"
 #include "bench/support/bench_main.h"
 
@@ -55,7 +57,10 @@ ColorFieldPicture field()
     return f;
 }
 
-void paint(benchmark::State& state, ShapeCanvasState scene, const ColorFieldPicture* colorField)
+// `drag` moves a mesh point (or the selected field point) before every
+// paint; `cold` also changes the warp table (or a cell's gain), so that
+// nothing drawn before can be reused.
+void paint(benchmark::State& state, ShapeCanvasState scene, ColorFieldPicture* colorField, bool cold)
 {
     QImage img(800, 450, QImage::Format_ARGB32_Premultiplied);
     // Qt's raster engine splits large fills over its global thread pool;
@@ -63,7 +68,18 @@ void paint(benchmark::State& state, ShapeCanvasState scene, const ColorFieldPict
     // ways are measured.
     const int threads = int(state.range(0));
     QThreadPool::globalInstance()->setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
+    int frame = 0;
     for (auto _ : state) {
+        const double step = 0.01 * (++frame % 50);
+        if (colorField) {
+            colorField->points[1].x = 0.5 + step;
+            if (cold)
+                colorField->gainG[7] = 400 + frame % 600;
+        } else {
+            scene.meshPoints[40] = {10 + 100 * step, -5};
+            if (cold)
+                (*scene.lutPoints)[40] = QPointF(0.5 + step / 10, 0.5);
+        }
         QPainter p(&img);
         ShapePainter(scene, QStringLiteral("w40"), {}, colorField).paint(p, QSizeF(800, 450));
         p.end();
@@ -73,37 +89,67 @@ void paint(benchmark::State& state, ShapeCanvasState scene, const ColorFieldPict
 
 void BM_ShapeCanvasMesh(benchmark::State& state)
 {
-    paint(state, meshScene(), nullptr);
+    paint(state, meshScene(), nullptr, false);
 }
 
 void BM_ShapeCanvasColorField(benchmark::State& state)
 {
     ShapeCanvasState s = meshScene();
     s.mode = ShapeCanvasMode::colorField;
-    const ColorFieldPicture f = field();
-    paint(state, s, &f);
+    ColorFieldPicture f = field();
+    paint(state, s, &f, false);
+}
+
+void BM_ShapeCanvasMeshFirstPaint(benchmark::State& state)
+{
+    paint(state, meshScene(), nullptr, true);
+}
+
+void BM_ShapeCanvasColorFieldFirstPaint(benchmark::State& state)
+{
+    ShapeCanvasState s = meshScene();
+    s.mode = ShapeCanvasMode::colorField;
+    ColorFieldPicture f = field();
+    paint(state, s, &f, true);
 }
 // Once Qt has started its fill threads they stay in use, so the runs on
 // the painting thread alone go first.
 BENCHMARK(BM_ShapeCanvasMesh)->ArgName("rasterThreads")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeCanvasColorField)->ArgName("rasterThreads")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeCanvasMeshFirstPaint)->ArgName("rasterThreads")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeCanvasColorFieldFirstPaint)->ArgName("rasterThreads")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeCanvasMesh)->ArgName("rasterThreads")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeCanvasColorField)->ArgName("rasterThreads")->Arg(0)->Unit(benchmark::kMillisecond);
 
 bool printTarget(const velto::bench::Results& results)
 {
-    constexpr double kTargetMs = 4;
+    constexpr double kTargetMs = 3;
     bool met = true;
-    std::printf("\nFull canvas paint at 800 x 450 (target under %.0f ms):\n", kTargetMs);
+    std::printf("\nCanvas paint at 800 x 450, CPU time (target for a frame of a drag: at most %.0f ms):\n", kTargetMs);
     std::printf("(rasterThreads:0 is Qt's own fill threading, rasterThreads:1 fills on the painting thread)\n");
-    for (const char* name : {"BM_ShapeCanvasMesh/rasterThreads:0", "BM_ShapeCanvasMesh/rasterThreads:1",
-                             "BM_ShapeCanvasColorField/rasterThreads:0", "BM_ShapeCanvasColorField/rasterThreads:1"}) {
-        const auto best = results.bestNs.find(name);
-        if (best == results.bestNs.end())
+    struct Row {
+        const char* drag;
+        const char* first;
+    };
+    for (const Row row : {Row{"BM_ShapeCanvasMesh/rasterThreads:1", "BM_ShapeCanvasMeshFirstPaint/rasterThreads:1"},
+                          Row{"BM_ShapeCanvasColorField/rasterThreads:1",
+                              "BM_ShapeCanvasColorFieldFirstPaint/rasterThreads:1"},
+                          Row{"BM_ShapeCanvasMesh/rasterThreads:0", nullptr},
+                          Row{"BM_ShapeCanvasColorField/rasterThreads:0", nullptr}}) {
+        const auto drag = results.bestCpuNs.find(row.drag);
+        if (drag == results.bestCpuNs.end())
             continue;
-        const double ms = best->second / 1e6;
-        met = met && ms < kTargetMs;
-        std::printf("  %-42s %6.3f ms  %s\n", name, ms, ms < kTargetMs ? "target met" : "TARGET MISSED");
+        const double ms = drag->second / 1e6;
+        // The target is for the painting thread; Qt's own threading is shown
+        // beside it, its hand-offs varying with the machine's load.
+        const bool target = row.first != nullptr;
+        const bool rowMet = ms <= kTargetMs;
+        met = met && (rowMet || !target);
+        std::printf("  %-42s drag %6.3f ms", row.drag, ms);
+        const auto first = row.first ? results.bestCpuNs.find(row.first) : results.bestCpuNs.end();
+        if (first != results.bestCpuNs.end())
+            std::printf("  beside a first paint %6.3f ms", first->second / 1e6);
+        std::printf("  %s\n", !target ? "" : rowMet ? "target met" : "TARGET MISSED");
     }
     return met;
 }

@@ -4,6 +4,8 @@
 #include "app/formats/osc_bundle.h"
 #include "app/formats/osc_codec.h"
 
+#include <QStringDecoder>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,9 +20,48 @@ bool isAscii(const QString& text)
     return true;
 }
 
+// The view the link reads in place: it must agree with the decoded copy,
+// its strings must be what the strict decoder takes, and each argument it
+// hands out must lie inside the input.
+void checkView(QByteArrayView bytes, const velto::OscResult<velto::OscMessage>& decoded)
+{
+    const auto view = velto::OscMessageView::parse(bytes);
+    if (view.ok() != decoded.ok())
+        std::abort();
+    if (!view.ok()) {
+        if (view.reason() != decoded.reason() || view.error() != decoded.error())
+            std::abort();
+        return;
+    }
+    const char* end = bytes.data() + bytes.size();
+    QStringDecoder strict(QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    if (strict.decode(view.value().addressBytes()) != decoded.value().address() || strict.hasError())
+        std::abort();
+    qsizetype i = 0;
+    for (const velto::OscArgView arg : view.value()) {
+        if (i >= decoded.value().args().size() || !(arg.toArg() == decoded.value().args()[i]))
+            std::abort();
+        const QByteArrayView inPlace = arg.kind() == velto::OscArg::Kind::string ? arg.text() : arg.blob();
+        if (!inPlace.isEmpty() && (inPlace.data() < bytes.data() || inPlace.data() + inPlace.size() > end))
+            std::abort();
+        if (arg.kind() == velto::OscArg::Kind::string) {
+            QStringDecoder check(QStringDecoder::Utf8,
+                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            const QString text = check.decode(arg.text());
+            if (check.hasError() || text != arg.toArg().toString())
+                std::abort();
+        }
+        ++i;
+    }
+    if (i != decoded.value().args().size())
+        std::abort();
+}
+
 void handle(QByteArrayView bytes)
 {
     const auto decoded = velto::decodeOscMessage(bytes);
+    checkView(bytes, decoded);
     if (!decoded.ok()) {
         if (decoded.error().isEmpty())
             std::abort();
@@ -38,6 +79,17 @@ void handle(QByteArrayView bytes)
         ascii = ascii && (!arg.isString() || isAscii(arg.toString()));
     if (ascii && !velto::decodeOscMessage(again.value().bytes()).ok())
         std::abort();
+    // Written straight into a bundle, it is the same bytes as built.
+    if (again.ok()) {
+        QByteArray buffer;
+        QByteArray bundle;
+        velto::OscBundleWriter writer(buffer, [&bundle](QByteArrayView b) { bundle = b.toByteArray(); });
+        if (!writer.add(message.address(), message.args()).ok())
+            std::abort();
+        writer.finish();
+        if (bundle != velto::packOscBundles({again.value()}).value(0))
+            std::abort();
+    }
 }
 
 } // namespace

@@ -67,6 +67,13 @@ QPointF toPlot(QPointF n, double pw, double ph)
 
 } // namespace
 
+bool LUTPainter::s_keepLayers = true;
+
+void LUTPainter::setKeepsLayersForTesting(bool keep)
+{
+    s_keepLayers = keep;
+}
+
 QColor lutChannelColor(LutChannel channel)
 {
     switch (channel) {
@@ -115,58 +122,153 @@ void LUTPainter::paintGrid(QPainter& canvas, double pw, double ph) const
     lines(0.5, 6, 0.2);
 }
 
+namespace {
+
+bool sameBands(const QList<GradeBand>& a, const QList<GradeBand>& b, qsizetype count)
+{
+    if (a.size() < count || b.size() < count)
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (a[i].level != b[i].level || a[i].blend != b[i].blend || a[i].color != b[i].color)
+            return false;
+    }
+    return true;
+}
+
+// An image the size of the plot with its margin all round (the flags hang
+// below the plot), painted from the plot's origin.
+QImage plotImage(double pw, double ph, qreal dpr)
+{
+    const QSizeF logical(std::max(0.0, pw) + 2 * LUTPainter::kMargin, std::max(0.0, ph) + 2 * LUTPainter::kMargin);
+    QImage image(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))),
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void beginPlot(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(LUTPainter::kMargin, LUTPainter::kMargin);
+}
+
+} // namespace
+
 void LUTPainter::paintBackLayer(QPainter& canvas, double pw, double ph) const
 {
     // While a point or a handle is dragged, only one curve or one band
-    // moves; the grid, the other layer's parts and the dimmed curves stay.
-    // Their hundred-odd hairline fills and three strokes cost more than the
-    // rest of a repaint together: one image, remade when any of them
-    // changes. The dimmed curves are keyed by the very points drawn.
-    struct BackLayer {
+    // moves; the grid, the bands before the dragged one and the dimmed
+    // curves stay. Their hundred-odd hairline fills and three strokes cost
+    // more than the rest of a repaint together, so each is kept as an image
+    // keyed by what it draws, and the back layer is put together from them.
+    // A dimmed curve's image is one stroke over transparency: laid over the
+    // back layer it gives the very pixels the stroke gives drawn there,
+    // which keeps a drag's frames the same as a full repaint.
+    struct Plot {
         double pw = -1;
         double ph = -1;
         qreal dpr = 0;
+        bool operator==(const Plot&) const = default;
+    };
+    struct GridLayer {
+        Plot plot;
+        QList<GradeBand> bands;  // the ones drawn, all inactive
+        QImage image;
+    };
+    struct CurveLayer {
+        Plot plot;
+        CurveSamples samples;
+        QImage image;
+    };
+    struct BackLayer {
+        Plot plot;
         QList<GradeBand> bands;
         std::optional<GradeHandle> active;
         std::array<CurveSamples, 4> dimmed;
         QImage image;
     };
-    static BackLayer cache;
+    static GridLayer grid;
+    static std::array<CurveLayer, 4> curves;
+    static BackLayer back;
+
     std::array<CurveSamples, 4> dimmed;
     for (LutChannel c : kLutChannels)
         if (c != m_curves.channel())
             dimmed[std::size_t(c)] = curveSamples(c, pw, ph);
-    const qreal dpr = canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0;
-    auto sameBands = [this] {
-        if (cache.bands.size() != bands.size())
-            return false;
-        for (qsizetype i = 0; i < bands.size(); ++i) {
-            const GradeBand& a = cache.bands[i];
-            const GradeBand& b = bands[i];
-            if (a.level != b.level || a.blend != b.blend || a.color != b.color)
-                return false;
-        }
-        return true;
-    };
-    if (cache.pw != pw || cache.ph != ph || cache.dpr != dpr || cache.active != activeHandle || !sameBands()
-        || cache.dimmed != dimmed) {
-        // The margin all round: the flags hang below the plot.
-        const QSizeF logical(std::max(0.0, pw) + 2 * kMargin, std::max(0.0, ph) + 2 * kMargin);
-        QImage image(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))),
-            QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
+    const Plot plot{pw, ph, canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0};
+    if (!s_keepLayers) {
+        QImage image = plotImage(pw, ph, plot.dpr);
         QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(kMargin, kMargin);
+        beginPlot(p);
         paintGrid(p, pw, ph);
         paintBands(p, pw, ph);
         for (LutChannel c : {LutChannel::B, LutChannel::G, LutChannel::R, LutChannel::Y})
             strokeCurve(p, dimmed[std::size_t(c)], 2, withOpacity(lutChannelColor(c), 0.5));
         p.end();
-        cache = {pw, ph, dpr, bands, activeHandle, std::move(dimmed), std::move(image)};
+        canvas.drawImage(QPointF(-kMargin, -kMargin), image);
+        return;
     }
-    canvas.drawImage(QPointF(-kMargin, -kMargin), cache.image);
+    if (back.plot == plot && back.active == activeHandle && back.bands.size() == bands.size()
+        && sameBands(back.bands, bands, bands.size()) && back.dimmed == dimmed) {
+        canvas.drawImage(QPointF(-kMargin, -kMargin), back.image);
+        return;
+    }
+
+    // The bands from the active one on are drawn over the kept grid; those
+    // before it are in the grid's image.
+    const qsizetype kept = activeHandle ? std::min<qsizetype>(int(*activeHandle) / 3, bands.size()) : bands.size();
+    if (grid.plot != plot || grid.bands.size() != kept || !sameBands(grid.bands, bands, kept)) {
+        QImage image = plotImage(pw, ph, plot.dpr);
+        QPainter p(&image);
+        beginPlot(p);
+        paintGrid(p, pw, ph);
+        LUTPainter before(m_curves);
+        before.bands = bands.mid(0, kept);
+        before.paintBands(p, pw, ph);
+        p.end();
+        grid = {plot, bands.mid(0, kept), std::move(image)};
+    }
+    for (LutChannel c : kLutChannels) {
+        CurveLayer& layer = curves[std::size_t(c)];
+        const CurveSamples& samples = dimmed[std::size_t(c)];
+        if (samples.empty() || (layer.plot == plot && layer.samples == samples))
+            continue;
+        QImage image = plotImage(pw, ph, plot.dpr);
+        QPainter p(&image);
+        beginPlot(p);
+        strokeCurve(p, samples, 2, withOpacity(lutChannelColor(c), 0.5));
+        p.end();
+        layer = {plot, samples, std::move(image)};
+    }
+
+    // The back layer's storage is reused; the grid is copied in as it is.
+    if (back.image.size() != grid.image.size() || back.image.devicePixelRatio() != plot.dpr)
+        back.image = plotImage(pw, ph, plot.dpr);
+    QPainter p(&back.image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPointF(0, 0), grid.image);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    {
+        p.save();
+        beginPlot(p);
+        LUTPainter after(m_curves);
+        after.bands = bands.mid(kept);
+        if (activeHandle)
+            after.activeHandle = GradeHandle(int(*activeHandle) - int(kept) * 3);
+        after.paintBands(p, pw, ph);
+        p.restore();
+    }
+    for (LutChannel c : {LutChannel::B, LutChannel::G, LutChannel::R, LutChannel::Y}) {
+        if (!dimmed[std::size_t(c)].empty())
+            p.drawImage(QPointF(0, 0), curves[std::size_t(c)].image);
+    }
+    p.end();
+    back.plot = plot;
+    back.bands = bands;
+    back.active = activeHandle;
+    back.dimmed = std::move(dimmed);
+    canvas.drawImage(QPointF(-kMargin, -kMargin), back.image);
 }
 
 void LUTPainter::paintBands(QPainter& canvas, double pw, double ph) const

@@ -4,7 +4,8 @@
 // grade bands with their flags, the four curves, the edited channel's
 // points and, while posterize is on, the posterize column. The grid, the
 // grade bands and the dimmed curves, which a drag of one point or handle
-// leaves as they are, are kept between paints as one image.
+// leaves as they are, are kept between paints as images keyed by what they
+// show.
 #include "app/color/lut_curves.h"
 #include "app/color/lut_grade.h"
 
@@ -52,6 +53,10 @@ public:
 
     void paint(QPainter& canvas, QSizeF size) const;
 
+    // Tests only: off, every paint draws the back layer from nothing, as a
+    // reference for the pictures put together from kept layers.
+    static void setKeepsLayersForTesting(bool keep);
+
     // Plot width for a widget `width` wide.
     static double plotWidth(double width, bool posterizeOn);
 
@@ -72,6 +77,7 @@ private:
     void paintPosterize(QPainter& canvas, double e, double pw, double ph) const;
 
     const LutCurves& m_curves;
+    static bool s_keepLayers;
 };
 
 } // namespace velto

@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -106,14 +107,6 @@ uchar* writeU32(uchar* out, quint32 value)
     return out + 4;
 }
 
-qsizetype findNul(const uchar* data, qsizetype from, qsizetype size)
-{
-    if (from >= size)
-        return -1;
-    const void* hit = std::memchr(data + from, 0, static_cast<size_t>(size - from));
-    return hit ? static_cast<const uchar*>(hit) - data : -1;
-}
-
 // Widens ASCII into `out` and returns true; stops at the first byte of 0x80
 // or above and returns false (what was written then is of no use).
 bool widenAscii(const uchar* data, qsizetype length, char16_t* out)
@@ -157,6 +150,122 @@ bool decodeUtf8(const uchar* data, qsizetype length, QString* out)
         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     *out = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(data), length));
     return !decoder.hasError();
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF),
+// the same input QStringDecoder takes without error; checked without
+// decoding so a received string costs nothing until it is kept.
+bool isUtf8(const uchar* s, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        while (i + 16 <= n && !_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))))
+            i += 16;
+        if (i == n)
+            break;
+#endif
+        const uchar c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype follow = 0;
+        uchar low = 0x80;
+        uchar high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i - 1 < follow || s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (qsizetype k = 2; k <= follow; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += follow + 1;
+    }
+    return true;
+}
+
+// Where the NUL at or after `from` is (-1 when there is none), and whether
+// the bytes before it are all ASCII and, for an address, whether one is
+// forbidden there ('#', '*', ',' or '?'): one pass where the checks were
+// three. Reads only inside [from, size).
+struct NulScan {
+    qsizetype end = -1;
+    bool ascii = true;
+    bool forbidden = false;
+};
+
+template <bool Address>
+NulScan scanToNul(const uchar* data, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+    unsigned high = 0;
+    unsigned bad = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        unsigned highs = unsigned(_mm_movemask_epi8(v));
+        unsigned hits = 0;
+        if constexpr (Address) {
+            hits = unsigned(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')), _mm_cmpeq_epi8(v, _mm_set1_epi8('*'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?'))))));
+        }
+        if (zeros) {
+            const int at = std::countr_zero(zeros);
+            const unsigned before = (1u << at) - 1;
+            return {i + at, ((high | highs) & before) == 0 && high == 0, ((bad | hits) & before) != 0 || bad != 0};
+        }
+        high |= highs;
+        bad |= hits;
+    }
+    // The rest as one more block that ends at the end and overlaps what
+    // was scanned; the overlap is masked off.
+    if (i < size && size - from >= 16) {
+        const qsizetype start = size - 16;
+        const unsigned fresh = 0xFFFFu << unsigned(i - start) & 0xFFFFu;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + start));
+        const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & fresh;
+        const unsigned highs = unsigned(_mm_movemask_epi8(v)) & fresh;
+        unsigned hits = 0;
+        if constexpr (Address) {
+            hits = unsigned(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')), _mm_cmpeq_epi8(v, _mm_set1_epi8('*'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('?')))))) & fresh;
+        }
+        if (!zeros)
+            return {-1, (high | highs) == 0, (bad | hits) != 0};
+        const int at = std::countr_zero(zeros);
+        const unsigned before = (1u << at) - 1;
+        return {start + at, ((high | highs) & before) == 0 && high == 0, ((bad | hits) & before) != 0 || bad != 0};
+    }
+#endif
+    for (; i < size; ++i) {
+        const uchar c = data[i];
+        if (!c)
+            return {i, high == 0, bad != 0};
+        high |= c & 0x80;
+        if constexpr (Address)
+            bad |= unsigned(isForbiddenAddressByte(c));
+    }
+    return {-1, high == 0, bad != 0};
 }
 
 // Device traffic repeats the same few hundred addresses, so a small
@@ -317,39 +426,109 @@ OscResult<OscMessage> OscMessage::build(const QString& address, const OscArgs& a
     return OscMessage(address, args, std::move(bytes));
 }
 
-OscResult<qsizetype> encodeOscMessage(const QString& address, const OscArgs& args, QByteArray& out)
+OscResult<qsizetype> encodeOscMessage(const QString& address, const OscArgs& args, QByteArray& out, qsizetype at)
 {
     qsizetype size = 0;
     if (auto failure = measureMessage(address, args, &size))
         return std::move(*failure);
-    out.resize(size);
-    const qsizetype written = writeMessage(reinterpret_cast<uchar*>(out.data()), address, args);
+    if (at + size > kMaxOscLength)
+        return fail(OscError::tooLarge, QStringLiteral("Message too large: %1 bytes").arg(size));
+    out.resize(at + size);
+    const qsizetype written = writeMessage(reinterpret_cast<uchar*>(out.data()) + at, address, args);
     if (written < 0) {
-        out.clear();
+        if (at == 0)
+            out.clear();
+        else
+            out.resize(at);
         return fail(OscError::invalidAddress, QStringLiteral("Invalid address: ") + address);
     }
-    out.resize(written);
+    out.resize(at + written);
     return written;
 }
 
-OscResult<OscMessage> decodeOscMessage(QByteArrayView bytes)
+OscArg::Kind OscArgView::kind() const
+{
+    switch (m_tag) {
+    case 'i': return OscArg::Kind::integer;
+    case 'f':
+    case 'd': return OscArg::Kind::real;
+    case 's': return OscArg::Kind::string;
+    case 'b': return OscArg::Kind::blob;
+    case 'T':
+    case 'F': return OscArg::Kind::boolean;
+    default: break;
+    }
+    return OscArg::Kind::null;
+}
+
+OscArg OscArgView::toArg() const
+{
+    switch (m_tag) {
+    case 'i':
+        return OscArg(toInt());
+    case 'f':
+        return OscArg(std::bit_cast<float>(qFromBigEndian<quint32>(m_data)));
+    case 'd':
+        return OscArg(toReal());
+    case 's': {
+        // Checked when the view was made, so this cannot fail.
+        QString text;
+        (void)decodeUtf8(m_data, m_length, &text);
+        return OscArg(std::move(text));
+    }
+    case 'b':
+        return OscArg(QByteArray(reinterpret_cast<const char*>(m_data + 4), m_length));
+    case 'T':
+        return OscArg(true);
+    case 'F':
+        return OscArg(false);
+    default:
+        break;
+    }
+    return OscArg();
+}
+
+qsizetype OscMessageView::Iterator::stringLength(const uchar* data, const uchar* end)
+{
+    return scanToNul<false>(data, 0, end - data).end;
+}
+
+QString OscMessageView::address() const
+{
+    QString hit = t_addressCache.find(m_data, m_addressLength);
+    if (!hit.isNull())
+        return hit;
+    QString text;
+    (void)decodeUtf8(m_data, m_addressLength, &text);
+    t_addressCache.keep(m_data, m_addressLength, text);
+    return text;
+}
+
+OscArgs OscMessageView::args() const
+{
+    OscArgs out;
+    out.reserve(argCount());
+    for (const OscArgView arg : *this)
+        out.append(arg.toArg());
+    return out;
+}
+
+OscResult<OscMessageView> OscMessageView::parse(QByteArrayView bytes)
 {
     const uchar* data = reinterpret_cast<const uchar*>(bytes.data());
     const qsizetype size = bytes.size();
 
-    const qsizetype addressEnd = findNul(data, 0, size);
+    const NulScan scan = scanToNul<true>(data, 0, size);
+    const qsizetype addressEnd = scan.end;
     if (addressEnd < 0)
         return fail(OscError::unterminatedString, QStringLiteral("Unterminated address string"));
-    const bool addressOk = addressEnd > 0 && data[0] == '/' && !hasForbiddenAddressByte(data + 1, addressEnd - 1);
-    QString address = addressOk ? t_addressCache.find(data, addressEnd) : QString();
-    bool addressUtf8 = !address.isNull();
-    if (!addressUtf8) {
-        addressUtf8 = decodeUtf8(data, addressEnd, &address);
-        if (addressOk && addressUtf8)
-            t_addressCache.keep(data, addressEnd, address);
-    }
+    // The first byte is '/' or the address fails anyway, so the scan from
+    // 0 tells what a check from 1 would.
+    const bool addressOk = addressEnd > 0 && data[0] == '/' && !scan.forbidden;
+    const bool addressUtf8 = scan.ascii || isUtf8(data, addressEnd);
     if (!addressOk) {
-        if (!addressUtf8)
+        QString address;
+        if (!addressUtf8 || !decodeUtf8(data, addressEnd, &address))
             address = QString::fromUtf8(reinterpret_cast<const char*>(data), addressEnd);
         return fail(OscError::invalidAddress, QStringLiteral("Invalid address: ") + address);
     }
@@ -360,54 +539,51 @@ OscResult<OscMessage> decodeOscMessage(QByteArrayView bytes)
     if (offset >= size || data[offset] != ',')
         return fail(OscError::missingTypeTags, QStringLiteral("Missing type tag string"));
     const qsizetype tagsStart = offset + 1;
-    const qsizetype tagsEnd = findNul(data, tagsStart, size);
+    // Type tag strings are a few bytes: a plain loop beats a call.
+    qsizetype tagsEnd = tagsStart;
+    while (tagsEnd < size && data[tagsEnd])
+        ++tagsEnd;
+    if (tagsEnd == size)
+        tagsEnd = -1;
     if (tagsEnd < 0)
         return fail(OscError::unterminatedString,
             QStringLiteral("Unterminated type tag string at offset %1").arg(offset));
     offset = align4(tagsEnd + 1);
+    const qsizetype argsStart = std::min(offset, size);
 
     // From here every read compares the bytes it needs with size - offset;
     // offset may already lie past the end after padding, which makes that
-    // difference negative and fails the check.
+    // difference negative and fails the check. The iterator relies on this
+    // walk: whatever it reads was found here to lie inside the message.
     auto truncated = [&](uchar tag, qsizetype need) {
         return fail(OscError::truncatedArgument,
             QStringLiteral("Argument '%1' at offset %2 needs %3 bytes, message has %4")
                 .arg(tagText(tag)).arg(offset).arg(need).arg(size));
     };
 
-    OscArgs args;
-    args.reserve(tagsEnd - tagsStart);
     for (qsizetype t = tagsStart; t < tagsEnd; ++t) {
         const uchar tag = data[t];
         switch (tag) {
         case 'i':
-            if (size - offset < 4)
-                return truncated(tag, 4);
-            args.append(OscArg(qFromBigEndian<qint32>(data + offset)));
-            offset += 4;
-            break;
         case 'f':
             if (size - offset < 4)
                 return truncated(tag, 4);
-            args.append(OscArg(std::bit_cast<float>(qFromBigEndian<quint32>(data + offset))));
             offset += 4;
             break;
         case 'd':
             if (size - offset < 8)
                 return truncated(tag, 8);
-            args.append(OscArg(std::bit_cast<double>(qFromBigEndian<quint64>(data + offset))));
             offset += 8;
             break;
         case 's': {
-            const qsizetype end = findNul(data, offset, size);
+            const NulScan text = scanToNul<false>(data, offset, size);
+            const qsizetype end = text.end;
             if (end < 0)
                 return fail(OscError::unterminatedString,
                     QStringLiteral("Unterminated string at offset %1").arg(offset));
-            QString text;
-            if (!decodeUtf8(data + offset, end - offset, &text))
+            if (!text.ascii && !isUtf8(data + offset, end - offset))
                 return fail(OscError::malformedUtf8,
                     QStringLiteral("Malformed UTF-8 in string at offset %1").arg(offset));
-            args.append(OscArg(std::move(text)));
             offset = align4(end + 1);
             break;
         }
@@ -422,21 +598,32 @@ OscResult<OscMessage> decodeOscMessage(QByteArrayView bytes)
                 return fail(OscError::blobPastEnd,
                     QStringLiteral("Blob of %1 bytes at offset %2 runs past the end (message has %3 bytes)")
                         .arg(length).arg(offset).arg(size));
-            args.append(OscArg(QByteArray(reinterpret_cast<const char*>(data + offset + 4), length)));
             offset = align4(offset + 4 + length);
             break;
         }
         case 'T':
-            args.append(OscArg(true));
-            break;
         case 'F':
-            args.append(OscArg(false));
             break;
         default:
             return fail(OscError::unsupportedTypeTag, QStringLiteral("Unsupported codec typeTag: ") + tagText(tag));
         }
     }
-    return OscMessage(std::move(address), std::move(args), QByteArray());
+    OscMessageView view;
+    view.m_data = data;
+    view.m_size = size;
+    view.m_addressLength = addressEnd;
+    view.m_tagsBegin = tagsStart;
+    view.m_tagsEnd = tagsEnd;
+    view.m_argsBegin = argsStart;
+    return view;
+}
+
+OscResult<OscMessage> decodeOscMessage(QByteArrayView bytes)
+{
+    OscResult<OscMessageView> view = OscMessageView::parse(bytes);
+    if (!view)
+        return view.failure();
+    return OscMessage(view.value().address(), view.value().args(), QByteArray());
 }
 
 } // namespace velto

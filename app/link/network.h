@@ -180,7 +180,7 @@ private:
     void reportStranger(const ReceivedDatagram& datagram);
     void handleDatagram(DatagramSocket* socket, const ReceivedDatagram& datagram);
     void handleBundle(DatagramSocket* socket, const ReceivedDatagram& datagram);
-    void handleMessage(const OscMessage& message);
+    void handleMessage(const OscMessageView& message);
     void acknowledge();
 
     std::shared_ptr<NetworkClock> m_clock;
@@ -212,6 +212,8 @@ private:
     OscArgs m_logArgs;
     // Coalescing: the queue goes out once per interval.
     QList<OscMessage> m_txQueue;
+    // Bundles are packed here, so a flush allocates nothing once it has grown.
+    QByteArray m_bundleBuffer;
     std::unique_ptr<RateLimiter> m_txLimiter;
 
     // The attempts still running, oldest first, and who waits for each.

@@ -87,7 +87,8 @@ void Network::handleDatagram(DatagramSocket* socket, const ReceivedDatagram& dat
             handleBundle(socket, datagram);
             return;
         }
-        OscResult<OscMessage> decoded = decodeOscMessage(datagram.data);
+        // Read in place; values are copied only on their way to the registry.
+        OscResult<OscMessageView> decoded = OscMessageView::parse(datagram.data);
         if (!decoded) {
             debugPrintRepeated(u"Error parsing packet",
                                QStringLiteral("Error parsing packet (%1) from %2")
@@ -110,7 +111,7 @@ void Network::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datag
         if (socket != m_socket.get())
             return;
         try {
-            OscResult<OscMessage> decoded = decodeOscMessage(element);
+            OscResult<OscMessageView> decoded = OscMessageView::parse(element);
             if (!decoded) {
                 debugPrintRepeated(u"Bundle element parse error",
                                    QStringLiteral("Bundle element parse error: %1").arg(decoded.error()));
@@ -124,10 +125,10 @@ void Network::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datag
     }
 }
 
-void Network::handleMessage(const OscMessage& message)
+void Network::handleMessage(const OscMessageView& message)
 {
     m_lastReceived = m_clock->now();
-    if (message.address() == kAck) {
+    if (message.addressBytes() == QByteArrayView("/ack")) {
         acknowledge();
         return;
     }

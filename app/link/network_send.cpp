@@ -109,8 +109,9 @@ void Network::flush()
 
 void Network::sendBundles(const QList<OscMessage>& messages)
 {
-    for (const QByteArray& bundle : packOscBundles(messages))
-        sendBytesNow(bundle);
+    // A socket may keep what it is given (a deferred send does), so each
+    // bundle leaves the reused buffer as its own copy.
+    packOscBundles(messages, m_bundleBuffer, [this](QByteArrayView bundle) { sendBytesNow(bundle.toByteArray()); });
 }
 
 bool Network::sendBytesNow(const QByteArray& bytes)

@@ -63,23 +63,153 @@ QBrush hatchBrush(const QPainter& p, double fh)
 {
     constexpr int kStep = 10;
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const int side = int(std::lround(kStep * dpr));
-    QImage tile(side, side, QImage::Format_ARGB32_Premultiplied);
-    tile.fill(Qt::transparent);
-    {
-        QPainter tp(&tile);
-        tp.setRenderHint(QPainter::Antialiasing);
-        tp.scale(dpr, dpr);
-        tp.setPen(pen(withAlpha(ShapePainter::kAccent, 0.1), 1));
-        // The neighbouring copies complete the line's ends at the corners.
-        for (int k = -1; k <= 1; ++k)
-            tp.drawLine(QPointF(k * kStep, 0), QPointF(k * kStep + kStep, kStep));
+    // The tile depends on the pixel ratio alone; it is drawn once per ratio.
+    static QImage tile;
+    if (tile.isNull() || tile.devicePixelRatio() != dpr) {
+        const int side = int(std::lround(kStep * dpr));
+        QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter tp(&drawn);
+            tp.setRenderHint(QPainter::Antialiasing);
+            tp.scale(dpr, dpr);
+            tp.setPen(pen(withAlpha(ShapePainter::kAccent, 0.1), 1));
+            // The neighbouring copies complete the line's ends at the corners.
+            for (int k = -1; k <= 1; ++k)
+                tp.drawLine(QPointF(k * kStep, 0), QPointF(k * kStep + kStep, kStep));
+        }
+        drawn.setDevicePixelRatio(dpr);
+        tile = std::move(drawn);
     }
-    tile.setDevicePixelRatio(dpr);
     QBrush brush(tile);
     const double shift = std::fmod(-fh, double(kStep));
     brush.setTransform(QTransform::fromTranslate(shift, 0));
     return brush;
+}
+
+// What a cached picture was drawn from, as bytes: two pictures with the
+// same key are the same pixels.
+class LayerKey {
+public:
+    LayerKey& operator<<(double v) { return raw(&v, sizeof v); }
+    LayerKey& operator<<(int v) { return raw(&v, sizeof v); }
+    LayerKey& operator<<(bool v) { return *this << int(v); }
+    LayerKey& operator<<(QPointF v) { return *this << v.x() << v.y(); }
+    LayerKey& operator<<(QSizeF v) { return *this << v.width() << v.height(); }
+    LayerKey& operator<<(const QRectF& v) { return *this << v.topLeft() << v.size(); }
+    LayerKey& operator<<(const QString& v)
+    {
+        *this << int(v.size());
+        return raw(v.constData(), size_t(v.size()) * sizeof(QChar));
+    }
+    template <class T, size_t N>
+    LayerKey& operator<<(const std::array<T, N>& v)
+    {
+        for (const T& x : v)
+            *this << x;
+        return *this;
+    }
+    LayerKey& operator<<(const QList<QPointF>& v)
+    {
+        *this << int(v.size());
+        return raw(v.constData(), size_t(v.size()) * sizeof(QPointF));
+    }
+    LayerKey& operator<<(const std::vector<int>& v)
+    {
+        *this << int(v.size());
+        return raw(v.data(), v.size() * sizeof(int));
+    }
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    LayerKey& raw(const void* data, size_t n)
+    {
+        m_bytes.append(static_cast<const char*>(data), qsizetype(n));
+        return *this;
+    }
+    QByteArray m_bytes;
+};
+
+// A few pictures kept by key, the oldest replaced first. Canvases of
+// several sends share it; the key says everything a picture shows.
+template <int N>
+class LayerCache {
+public:
+    const QImage* find(const QByteArray& key)
+    {
+        for (Slot& slot : m_slots) {
+            if (!slot.image.isNull() && slot.key == key) {
+                slot.used = ++m_clock;
+                return &slot.image;
+            }
+        }
+        return nullptr;
+    }
+    const QImage& keep(QByteArray key, QImage image)
+    {
+        Slot* oldest = &m_slots[0];
+        for (Slot& slot : m_slots) {
+            if (slot.used < oldest->used)
+                oldest = &slot;
+        }
+        *oldest = Slot{std::move(key), std::move(image), ++m_clock};
+        return oldest->image;
+    }
+
+private:
+    struct Slot {
+        QByteArray key;
+        QImage image;
+        quint64 used = 0;
+    };
+    std::array<Slot, N> m_slots;
+    quint64 m_clock = 0;
+};
+
+// The canvas behind everything that moves: bands, frame, guide grid and
+// picture area, or the colour field's cells.
+LayerCache<2>& backLayers()
+{
+    static LayerCache<2> cache;
+    return cache;
+}
+
+// The groups drawn dimmed, each as its composited image.
+LayerCache<4>& groupLayers()
+{
+    static LayerCache<4> cache;
+    return cache;
+}
+
+// Device-pixel columns or rows that a fill edge crosses part way: their
+// pixels mix with whatever lay under the canvas, so they are never taken
+// from a picture drawn over transparency.
+QVarLengthArray<int, 4> partialLines(std::initializer_list<double> edges, double dpr)
+{
+    QVarLengthArray<int, 4> lines;
+    for (double e : edges) {
+        const double device = e * dpr;
+        const double whole = std::floor(device);
+        if (device != whole && !lines.contains(int(whole)))
+            lines.append(int(whole));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The spans between the partial lines, each [begin, end).
+QVarLengthArray<std::pair<int, int>, 5> spansBetween(const QVarLengthArray<int, 4>& lines, int extent)
+{
+    QVarLengthArray<std::pair<int, int>, 5> spans;
+    int begin = 0;
+    for (int line : lines) {
+        if (line > begin)
+            spans.append({begin, std::min(line, extent)});
+        begin = line + 1;
+    }
+    if (begin < extent)
+        spans.append({begin, extent});
+    return spans;
 }
 
 void fillDisc(QPainter& p, QPointF c, double r, const QColor& colour)
@@ -104,6 +234,15 @@ ShapePainter::ShapePainter(ShapeCanvasState& state, QString hover, SelectionView
 {
 }
 
+bool ShapePainter::s_keepLayers = true;
+
+void ShapePainter::setKeepsLayersForTesting(bool keep)
+{
+    s_keepLayers = keep;
+    backLayers() = {};
+    groupLayers() = {};
+}
+
 QRectF ShapePainter::fitFrame(QSizeF size)
 {
     const double w = std::max(0.0, size.width());
@@ -118,15 +257,18 @@ QRectF ShapePainter::fitFrame(QSizeF size)
 }
 
 template <class Draw>
-void ShapePainter::inLayer(QPainter& p, const QRectF& bounds, double opacity, Draw draw) const
+void ShapePainter::inLayer(QPainter& p, const QRectF& bounds, double opacity, const QByteArray& key, Draw draw) const
 {
     if (opacity >= 1) {
         draw(p);
         return;
     }
+    if (!s_keepLayers)
+        groupLayers() = {};
     // Overlapping shapes of one group must not show through each other, so
     // the group is drawn opaque first and composited once, over just the
-    // part of the canvas it covers.
+    // part of the canvas it covers. The image is kept by what it shows: a
+    // dimmed group does not move while another is dragged.
     const QRectF canvas(-m_state.frameOrigin, m_canvasSize);
     // Only the part on the canvas becomes pixels, so the rectangle rounded
     // to whole pixels always fits in int however far the bounds reach.
@@ -136,31 +278,33 @@ void ShapePainter::inLayer(QPainter& p, const QRectF& bounds, double opacity, Dr
     if (area.isEmpty())
         return;
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull())
-        return;
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    {
-        QPainter lp(&layer);
-        lp.setRenderHint(QPainter::Antialiasing);
-        lp.translate(-area.topLeft());
-        draw(lp);
+    LayerKey full;
+    full << area << dpr;
+    const QByteArray groupKey = full.bytes() + key;
+    const QImage* kept = groupLayers().find(groupKey);
+    if (!kept) {
+        QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull())
+            return;
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHint(QPainter::Antialiasing);
+            lp.translate(-area.topLeft());
+            draw(lp);
+        }
+        kept = &groupLayers().keep(groupKey, std::move(layer));
     }
     p.save();
     p.setOpacity(opacity);
-    p.drawImage(area.topLeft(), layer);
+    p.drawImage(area.topLeft(), *kept);
     p.restore();
 }
 
-void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
+void ShapePainter::paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo,
+                             const QRectF* near) const
 {
-    const double m = std::isfinite(margin) ? std::max(0.0, margin) : 0.0;
-    const QSizeF inner(std::max(0.0, size.width() - 2 * m), std::max(0.0, size.height() - 2 * m));
-    const QRectF frame = fitFrame(inner).translated(m, m);
-    m_canvasSize = size;
-    m_state.frameSize = frame.size();
-    m_state.frameOrigin = frame.topLeft();
     const double fw = frame.width();
     const double fh = frame.height();
 
@@ -186,15 +330,126 @@ void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(0, 0, fw, fh).adjusted(1, 1, -1, -1));
 
-    const ShapeGeo geo = m_state.geo();
-    p.drawPolygon(closed(geo.quad));
+    // `near` is in canvas pixels; what follows is drawn in frame pixels.
+    const QRectF nearFrame = near ? near->translated(-m_state.frameOrigin) : QRectF();
+    const QRectF* nearHere = near ? &nearFrame : nullptr;
+    if (!nearHere || nearHere->intersects(pictureReach(geo)))
+        p.drawPolygon(closed(geo.quad));
 
+    if (m_state.mode == ShapeCanvasMode::colorField)
+        paintUcCells(p, m_state.frameSize);
+    else
+        paintPictureArea(p, geo, nearHere);
+    p.restore();
+}
+
+void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const
+{
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // Pixels are taken from the picture only where a whole device pixel is
+    // drawn from a logical position: ratios that are powers of two.
+    const QTransform device = p.deviceTransform();
+    const bool exact = (dpr == 1 || dpr == 2 || dpr == 4) && device.type() <= QTransform::TxScale
+                       && device.m11() == dpr && device.m22() == dpr && device.dx() == std::round(device.dx())
+                       && device.dy() == std::round(device.dy());
+    const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+    if (!s_keepLayers || !exact || pixels.isEmpty() || pixels.width() > 8192 || pixels.height() > 8192) {
+        paintBack(p, size, frame, geo, nullptr);
+        return;
+    }
+
+    // Everything but the partly covered lines is opaque in the picture and
+    // comes from it as it is; the partly covered lines are drawn here, over
+    // what lies under the canvas, as a full paint draws them. Only the
+    // fills, the grid and the frame's outline are drawn there that way, so
+    // a canvas whose picture area or colour field reaches such a line is
+    // painted in full.
+    const QVarLengthArray<int, 4> columns = partialLines({frame.left(), frame.right(), size.width()}, dpr);
+    const QVarLengthArray<int, 4> rows = partialLines({frame.top(), frame.bottom(), size.height()}, dpr);
+    const auto logical = [dpr](int x, int y, int w, int h) { return QRectF(x / dpr, y / dpr, w / dpr, h / dpr); };
+    QVarLengthArray<QRectF, 8> strips;
+    for (int row : rows) {
+        if (row < pixels.height())
+            strips.append(logical(0, row, pixels.width(), 1));
+    }
+    for (int column : columns) {
+        if (column >= pixels.width())
+            continue;
+        for (const auto& [top, bottom] : spansBetween(rows, pixels.height()))
+            strips.append(logical(column, top, 1, bottom - top));
+    }
+    if (!strips.isEmpty()) {
+        const QRectF reach = pictureReach(geo).translated(m_state.frameOrigin);
+        const bool reached = m_state.mode == ShapeCanvasMode::colorField
+                             || std::any_of(strips.begin(), strips.end(),
+                                            [&reach](const QRectF& strip) { return strip.intersects(reach); });
+        if (reached) {
+            paintBack(p, size, frame, geo, nullptr);
+            return;
+        }
+    }
+
+    LayerKey key;
+    key << size << dpr << frame << int(m_state.mode) << geo.quad;
     if (m_state.mode == ShapeCanvasMode::colorField) {
-        paintUcMesh(p, m_state.frameSize);
+        const ColorFieldPicture* f = m_colorField;
+        key << bool(f);
+        if (f)
+            key << f->gainR << f->gainG << f->gainB;
+    } else {
+        key << geo.crop << m_state.warpToolActive() << m_state.lutSize << bool(m_state.lutPoints);
+        if (m_state.lutPoints)
+            key << *m_state.lutPoints;
+    }
+    const QImage* back = backLayers().find(key.bytes());
+    if (!back) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            paintBack(p, size, frame, geo, nullptr);
+            return;
+        }
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter ip(&image);
+            paintBack(ip, size, frame, geo, nullptr);
+        }
+        back = &backLayers().keep(key.bytes(), std::move(image));
+    }
+
+    for (const auto& [top, bottom] : spansBetween(rows, pixels.height())) {
+        for (const auto& [left, right] : spansBetween(columns, pixels.width())) {
+            p.drawImage(logical(left, top, right - left, bottom - top), *back,
+                        QRectF(left, top, right - left, bottom - top));
+        }
+    }
+    for (const QRectF& strip : strips) {
+        p.save();
+        p.setClipRect(strip, Qt::IntersectClip);
+        paintBack(p, size, frame, geo, &strip);
+        p.restore();
+    }
+}
+
+void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
+{
+    const double m = std::isfinite(margin) ? std::max(0.0, margin) : 0.0;
+    const QSizeF inner(std::max(0.0, size.width() - 2 * m), std::max(0.0, size.height() - 2 * m));
+    const QRectF frame = fitFrame(inner).translated(m, m);
+    m_canvasSize = size;
+    m_state.frameSize = frame.size();
+    m_state.frameOrigin = frame.topLeft();
+    const ShapeGeo geo = m_state.geo();
+    paintCachedBack(p, size, frame, geo);
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(m_state.frameOrigin);
+    if (m_state.mode == ShapeCanvasMode::colorField) {
+        paintUcPoints(p, m_state.frameSize);
         p.restore();
         return;
     }
-    paintPictureArea(p, geo);
 
     const auto opacityIn = [this](ShapeCanvasMode mode) { return m_state.mode == mode ? 1.0 : kDimmed; };
     // What each group can cover: its points or boxes, grown by the largest
@@ -203,26 +458,56 @@ void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
                          .boundingRect();
     for (const QPointF& point : geo.mesh)
         handles |= QRectF(point, QSizeF(0, 0));
-    inLayer(p, handles.adjusted(-16, -16, 16, 16), opacityIn(ShapeCanvasMode::transform),
+    const double handlesOpacity = opacityIn(ShapeCanvasMode::transform);
+    LayerKey handlesKey;
+    if (handlesOpacity < 1) {
+        handlesKey << m_hover << geo.quad << geo.crop << geo.edgeMids << geo.mesh << geo.rotHandle << geo.lensCenter
+                   << m_state.meshSize << m_state.warpToolActive() << m_state.full();
+    }
+    inLayer(p, handles.adjusted(-16, -16, 16, 16), handlesOpacity, handlesKey.bytes(),
             [&](QPainter& lp) { paintHandles(lp, geo); });
     QRectF texts;
+    LayerKey textKey;
     for (int i = 0; i < kTextRegions; ++i) {
-        if (m_state.hasText(i))
+        if (m_state.hasText(i)) {
             texts |= m_state.textRect(i);
+            textKey << i << m_state.textRect(i) << m_state.textStrings[i] << textHot(i);
+        }
     }
     if (!texts.isNull())
         inLayer(p, texts.adjusted(-2, -2, kLabelReach, kLabelReach), opacityIn(ShapeCanvasMode::text),
-                [&](QPainter& lp) { paintText(lp); });
+                textKey.bytes(), [&](QPainter& lp) { paintText(lp); });
     QRectF sprites;
-    for (const auto& entry : m_state.spriteBoxes.entries())
-        sprites |= m_state.spriteRect(entry.second);
+    LayerKey spriteKey;
+    for (const auto& [region, box] : m_state.spriteBoxes.entries()) {
+        sprites |= m_state.spriteRect(box);
+        spriteKey << region << m_state.spriteRect(box) << spriteHot(region) << spriteName(box);
+    }
     if (!sprites.isNull())
         inLayer(p, sprites.adjusted(-2, -2, kLabelReach, kLabelReach), opacityIn(ShapeCanvasMode::sprites),
-                [&](QPainter& lp) { paintSprites(lp); });
+                spriteKey.bytes(), [&](QPainter& lp) { paintSprites(lp); });
     p.restore();
 }
 
-void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo) const
+bool ShapePainter::textHot(int i) const
+{
+    return m_state.activeHandle == QStringLiteral("t%1").arg(i)
+           || (m_selection.sel == ShapeSel::text && m_selection.index == i + 1);
+}
+
+bool ShapePainter::spriteHot(int region) const
+{
+    return m_state.activeHandle == QStringLiteral("sp%1").arg(region)
+           || (m_selection.sel == ShapeSel::sprite && m_selection.index == region);
+}
+
+QString ShapePainter::spriteName(const SpriteBox& box) const
+{
+    const auto info = m_state.spriteInfo.constFind(box.entry);
+    return info != m_state.spriteInfo.constEnd() ? info->name : QStringLiteral("sprite %1").arg(box.entry);
+}
+
+void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo, const QRectF* near) const
 {
     const double fw = m_state.frameSize.width();
     const double fh = m_state.frameSize.height();
@@ -246,6 +531,8 @@ void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo) const
     } else {
         outline = closed(geo.crop);
     }
+    if (near && !near->intersects(pictureReach(geo)))
+        return;
     QPainterPath area;
     area.addPolygon(outline);
     area.closeSubpath();
@@ -276,6 +563,19 @@ void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo) const
     p.setPen(pen(QColor::fromRgba(kAccent), 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawPath(area);
+}
+
+QRectF ShapePainter::pictureReach(const ShapeGeo& geo) const
+{
+    // Every line of the picture area joins points of the table or of the
+    // crop; the uncropped outline is drawn with it.
+    QPolygonF points = closed(geo.crop) + closed(geo.quad);
+    const int n = m_state.lutSize;
+    if (m_state.lutPoints && n > 1 && m_state.lutPoints->size() >= qsizetype(n) * n) {
+        for (const QPointF& q : *m_state.lutPoints)
+            points << QPointF(q.x() * m_state.frameSize.width(), q.y() * m_state.frameSize.height());
+    }
+    return points.boundingRect().adjusted(-2, -2, 2, 2);
 }
 
 void ShapePainter::paintHandles(QPainter& p, const ShapeGeo& geo) const
@@ -349,8 +649,7 @@ void ShapePainter::paintText(QPainter& p) const
         if (!m_state.hasText(i))
             continue;
         const QRectF rect = m_state.textRect(i);
-        const bool hot = m_state.activeHandle == QStringLiteral("t%1").arg(i) ||
-                         (m_selection.sel == ShapeSel::text && m_selection.index == i + 1);
+        const bool hot = textHot(i);
         const QColor c = hot ? QColor(Qt::white) : QColor::fromRgba(kTextBox);
         QColor fill = c;
         fill.setAlphaF(0.1f);
@@ -367,8 +666,7 @@ void ShapePainter::paintSprites(QPainter& p) const
 {
     for (const auto& [region, box] : m_state.spriteBoxes.entries()) {
         const QRectF rect = m_state.spriteRect(box);
-        const bool hot = m_state.activeHandle == QStringLiteral("sp%1").arg(region) ||
-                         (m_selection.sel == ShapeSel::sprite && m_selection.index == region);
+        const bool hot = spriteHot(region);
         const QColor c = hot ? QColor(Qt::white) : QColor::fromRgba(kSpriteBox);
         QColor fill = c;
         fill.setAlphaF(0.08f);
@@ -381,14 +679,11 @@ void ShapePainter::paintSprites(QPainter& p) const
         p.setPen(pen(diagonal, 1));
         p.drawLine(rect.topLeft(), rect.bottomRight());
         p.drawLine(rect.topRight(), rect.bottomLeft());
-        const auto info = m_state.spriteInfo.constFind(box.entry);
-        const QString name = info != m_state.spriteInfo.constEnd() ? info->name
-                                                                   : QStringLiteral("sprite %1").arg(box.entry);
-        paintBoxLabel(p, rect, QStringLiteral("R%1  %2").arg(region).arg(name), c);
+        paintBoxLabel(p, rect, QStringLiteral("R%1  %2").arg(region).arg(spriteName(box)), c);
     }
 }
 
-void ShapePainter::paintUcMesh(QPainter& p, QSizeF frame) const
+void ShapePainter::paintUcCells(QPainter& p, QSizeF frame) const
 {
     const ColorFieldPicture* f = m_colorField;
     if (!f)
@@ -425,6 +720,15 @@ void ShapePainter::paintUcMesh(QPainter& p, QSizeF frame) const
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(0, 0, fw, fh));
     }
+}
+
+void ShapePainter::paintUcPoints(QPainter& p, QSizeF frame) const
+{
+    const ColorFieldPicture* f = m_colorField;
+    if (!f)
+        return;
+    const double fw = frame.width();
+    const double fh = frame.height();
     for (int i = 0; i < f->points.size(); ++i) {
         const ColorFieldPicture::Point& pt = f->points[i];
         const QPointF at(pt.x * fw, pt.y * fh);

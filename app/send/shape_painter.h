@@ -49,22 +49,41 @@ public:
     // The frame is fitted `margin` in from every edge of the canvas.
     void paint(QPainter& p, QSizeF size, double margin = 0);
 
+    // Tests only: off, every paint draws everything from nothing, as a
+    // reference for the pictures put together from kept layers.
+    static void setKeepsLayersForTesting(bool keep);
+
 private:
-    void paintPictureArea(QPainter& p, const ShapeGeo& geo) const;
+    // What stays while something is dragged: the bands, the frame with its
+    // grid and outline, and the picture area or the colour field's cells.
+    // With `near` (canvas pixels), only what can reach it is drawn.
+    void paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo, const QRectF* near) const;
+    // The same from a picture kept between paints, keyed by what it shows.
+    void paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const;
+    void paintPictureArea(QPainter& p, const ShapeGeo& geo, const QRectF* near) const;
+    // What the picture area and the uncropped outline can cover, in frame
+    // pixels.
+    QRectF pictureReach(const ShapeGeo& geo) const;
     void paintHandles(QPainter& p, const ShapeGeo& geo) const;
     void paintText(QPainter& p) const;
     void paintSprites(QPainter& p) const;
-    void paintUcMesh(QPainter& p, QSizeF frame) const;
+    void paintUcCells(QPainter& p, QSizeF frame) const;
+    void paintUcPoints(QPainter& p, QSizeF frame) const;
+    bool textHot(int i) const;
+    bool spriteHot(int region) const;
+    QString spriteName(const SpriteBox& box) const;
     // Draws `draw` at `opacity` as one group; `bounds` (frame pixels) holds
-    // all it draws.
+    // all it draws. Dimmed, the group's image is kept under `key`, which
+    // says everything it shows.
     template <class Draw>
-    void inLayer(QPainter& p, const QRectF& bounds, double opacity, Draw draw) const;
+    void inLayer(QPainter& p, const QRectF& bounds, double opacity, const QByteArray& key, Draw draw) const;
 
     ShapeCanvasState& m_state;
     QString m_hover;
     SelectionView m_selection;
     const ColorFieldPicture* m_colorField;
     QSizeF m_canvasSize;
+    static bool s_keepLayers;
 };
 
 // A box's caption: bold 11 px, cut with "…" to the box less 4 px (at least

@@ -26,6 +26,10 @@ public:
                 continue;
             const std::string name = run.benchmark_name();
             const double ns = run.real_accumulated_time * 1e9 / double(run.iterations);
+            const double cpuNs = run.cpu_accumulated_time * 1e9 / double(run.iterations);
+            auto cpu = results.bestCpuNs.find(name);
+            if (cpu == results.bestCpuNs.end() || cpuNs < cpu->second)
+                results.bestCpuNs[name] = cpuNs;
             auto it = results.bestNs.find(name);
             if (it != results.bestNs.end() && it->second <= ns)
                 continue;

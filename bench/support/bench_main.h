@@ -11,9 +11,12 @@
 namespace velto::bench {
 
 // The best mean real time per iteration of each benchmark, in ns, by name;
-// and each user counter of a benchmark's best run, by "name/counter".
+// the best mean CPU time the same way (on a shared machine the fairer
+// figure for work that never waits); and each user counter of a
+// benchmark's best run, by "name/counter".
 struct Results {
     std::map<std::string, double> bestNs;
+    std::map<std::string, double> bestCpuNs;
     std::map<std::string, double> counters;
 };
 

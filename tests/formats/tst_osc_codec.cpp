@@ -4,6 +4,7 @@
 #include "app/formats/osc_bundle.h"
 #include "app/formats/osc_codec.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 #include <QtTest>
 
@@ -109,11 +110,15 @@ private slots:
     void decodesReceivedForms();
     void rejectsMalformedPackets_data();
     void rejectsMalformedPackets();
+    void checksUtf8AsTheDecoderDoes_data();
+    void checksUtf8AsTheDecoderDoes();
+    void viewReadsArgumentsInPlace();
     void everyTruncationFailsInBounds();
     void repeatedAddressesDecodeTheSame();
 
     void packsBundlesAtTheLimit_data();
     void packsBundlesAtTheLimit();
+    void bundleWriterSkipsWhatCannotBeEncoded();
     void bundleBytesAreExact();
     void splitsReceivedBundles_data();
     void splitsReceivedBundles();
@@ -374,6 +379,106 @@ void TestOscCodec::rejectsMalformedPackets()
     QVERIFY(!decoded.ok());
     QCOMPARE(decoded.error(), message);
     QCOMPARE(decoded.reason(), reason);
+    // The view the link reads in place refuses it alike.
+    const auto view = OscMessageView::parse(buffer.view());
+    QVERIFY(!view.ok());
+    QCOMPARE(view.error(), message);
+    QCOMPARE(view.reason(), reason);
+}
+
+void TestOscCodec::checksUtf8AsTheDecoderDoes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("ASCII past 16 bytes") << QByteArray("abcdefghijklmnopqrstuvwxyz");
+    QTest::newRow("two bytes") << QByteArray("\xc3\xa9");
+    QTest::newRow("lowest two-byte lead C2") << QByteArray("\xc2\x80");
+    QTest::newRow("overlong C1") << QByteArray("\xc1\xbf");
+    QTest::newRow("three bytes") << QByteArray("\xe2\x82\xac");
+    QTest::newRow("overlong three bytes") << QByteArray("\xe0\x80\x80");
+    QTest::newRow("lowest three bytes E0 A0") << QByteArray("\xe0\xa0\x80");
+    QTest::newRow("last before surrogates") << QByteArray("\xed\x9f\xbf");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80");
+    QTest::newRow("first after surrogates") << QByteArray("\xee\x80\x80");
+    QTest::newRow("noncharacter FFFE") << QByteArray("\xef\xbf\xbe");
+    QTest::newRow("noncharacter FDD0") << QByteArray("\xef\xb7\x90");
+    QTest::newRow("BOM") << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80");
+    QTest::newRow("overlong four bytes") << QByteArray("\xf0\x8f\xbf\xbf");
+    QTest::newRow("U+10FFFF") << QByteArray("\xf4\x8f\xbf\xbf");
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+    QTest::newRow("lead F5") << QByteArray("\xf5\x80\x80\x80");
+    QTest::newRow("lone continuation") << QByteArray("a\x80");
+    QTest::newRow("cut two bytes") << QByteArray("ab\xc3");
+    QTest::newRow("cut four bytes") << QByteArray("\xf0\x9f\x98");
+    QTest::newRow("bad second of three") << QByteArray("\xe2\x28\xac");
+    QTest::newRow("bad third of three") << QByteArray("\xe2\x82\x28");
+    QTest::newRow("bad fourth of four") << QByteArray("\xf0\x9f\x98\x28");
+    QTest::newRow("FF") << QByteArray("\xff");
+    QTest::newRow("bad after 16 ASCII") << QByteArray("0123456789abcdef\xc3\x28");
+    QTest::newRow("good after 16 ASCII") << QByteArray("0123456789abcdef\xc3\xa9tail");
+}
+
+void TestOscCodec::checksUtf8AsTheDecoderDoes()
+{
+    // The view checks strings without decoding them; what it accepts must
+    // be exactly what the strict decoder takes without an error.
+    QFETCH(QByteArray, text);
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString expected = strict.decode(text);
+    const bool valid = !strict.hasError();
+
+    QByteArray packet = QByteArray("/s\0\0,s\0\0", 8) + text;
+    packet += QByteArray(4 - text.size() % 4, '\0');
+    const GuardedBuffer buffer(packet);
+    const auto view = OscMessageView::parse(buffer.view());
+    QCOMPARE(view.ok(), valid);
+    if (valid) {
+        QCOMPARE((*view.value().begin()).text(), QByteArrayView(text));
+        QCOMPARE((*view.value().begin()).toArg(), OscArg(expected));
+    } else {
+        QCOMPARE(view.reason(), OscError::malformedUtf8);
+    }
+
+    // The same bytes as an address.
+    QByteArray address = "/" + text;
+    address += QByteArray(4 - address.size() % 4, '\0');
+    const GuardedBuffer addressed(address + QByteArray(",\0\0\0", 4));
+    const auto asAddress = OscMessageView::parse(addressed.view());
+    QCOMPARE(asAddress.ok(), valid);
+    if (valid)
+        QCOMPARE(asAddress.value().address(), u'/' + expected);
+}
+
+void TestOscCodec::viewReadsArgumentsInPlace()
+{
+    // Every kind, a padded blob in the middle and an unpadded one at the
+    // end, on a buffer that ends at a protected page.
+    const OscArgs args{-7, 0.5, QStringLiteral("abcde"), true, QByteArray("\1\2\3", 3), false,
+                       QStringLiteral("xyz"), QByteArray("xy", 2)};
+    const OscMessage message = built(QStringLiteral("/send/1/shape/pos/x"), args);
+    const GuardedBuffer buffer(message.bytes());
+    const auto parsed = OscMessageView::parse(buffer.view());
+    QVERIFY(parsed.ok());
+    const OscMessageView& view = parsed.value();
+    QCOMPARE(view.addressBytes(), QByteArrayView("/send/1/shape/pos/x"));
+    QCOMPARE(view.argCount(), args.size());
+    const char* begin = buffer.view().data();
+    const char* end = begin + buffer.view().size();
+    qsizetype i = 0;
+    for (const OscArgView arg : view) {
+        QCOMPARE(arg.toArg(), args[i]);
+        QCOMPARE(arg.kind(), args[i].kind());
+        // Strings and blobs are views into the datagram, not copies.
+        const QByteArrayView bytes = arg.kind() == OscArg::Kind::string ? arg.text() : arg.blob();
+        if (!bytes.isEmpty())
+            QVERIFY(bytes.data() >= begin && bytes.data() + bytes.size() <= end);
+        ++i;
+    }
+    QCOMPARE(i, args.size());
+    QCOMPARE((*view.begin()).toInt(), -7);
+    QCOMPARE((*view.begin()).toReal(), -7.0);
+    QCOMPARE(view.args(), args);
 }
 
 void TestOscCodec::everyTruncationFailsInBounds()
@@ -448,6 +553,39 @@ void TestOscCodec::packsBundlesAtTheLimit()
     QCOMPARE(unpacked.size(), messages.size());
     for (qsizetype i = 0; i < messages.size(); ++i)
         QCOMPARE(unpacked[i], messages[i].bytes());
+
+    // Encoded straight into the bundles, in a buffer that held more: the
+    // same bundles, split at the same places.
+    QByteArray reused(4096, '\xee');
+    QList<QByteArray> written;
+    OscBundleWriter writer(reused, [&written](QByteArrayView bundle) { written << bundle.toByteArray(); });
+    for (const OscMessage& message : messages)
+        QVERIFY(writer.add(message.address(), message.args()).ok());
+    writer.finish();
+    QCOMPARE(sizesOf(written), bundleSizes);
+    QCOMPARE(written, bundles);
+}
+
+void TestOscCodec::bundleWriterSkipsWhatCannotBeEncoded()
+{
+    // A refused message leaves nothing behind; the next one follows the
+    // last good one directly.
+    const OscMessage a = built(QStringLiteral("/a"), {1});
+    const OscMessage b = built(QStringLiteral("/bb"), {true});
+    QByteArray buffer;
+    QList<QByteArray> written;
+    OscBundleWriter writer(buffer, [&written](QByteArrayView bundle) { written << bundle.toByteArray(); });
+    QVERIFY(writer.add(a.address(), a.args()).ok());
+    const auto refused = writer.add(QStringLiteral("/bad#"), {QString(200, u'x')});
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.reason(), OscError::invalidAddress);
+    QCOMPARE(writer.add(QStringLiteral("/x"), {1, OscArg()}).reason(), OscError::unsupportedType);
+    QVERIFY(writer.add(b.address(), b.args()).ok());
+    writer.finish();
+    QCOMPARE(written, packOscBundles({a, b}));
+    // Nothing added: nothing handed on.
+    writer.finish();
+    QCOMPARE(written.size(), 1);
 }
 
 void TestOscCodec::bundleBytesAreExact()

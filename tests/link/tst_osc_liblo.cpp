@@ -275,6 +275,38 @@ void TestOscLiblo::weReadWhatLibloWrites()
     QVERIFY2(decoded.ok(), qPrintable(decoded.ok() ? QString() : decoded.error()));
     QCOMPARE(decoded.value().address(), address);
     QCOMPARE(decoded.value().args(), args);
+
+    // Read in place, every value is the one liblo reads from the same bytes.
+    const auto view = OscMessageView::parse(packet);
+    QVERIFY(view.ok());
+    int result = 0;
+    lo_message m = lo_message_deserialise(packet.data(), size_t(packet.size()), &result);
+    QVERIFY(m);
+    QCOMPARE(view.value().addressBytes(), QByteArrayView(lo_get_path(packet.data(), packet.size())));
+    const char* types = lo_message_get_types(m);
+    lo_arg** argv = lo_message_get_argv(m);
+    QCOMPARE(view.value().argCount(), qsizetype(lo_message_get_argc(m)));
+    int i = 0;
+    for (const OscArgView arg : view.value()) {
+        QCOMPARE(arg.tag(), types[i]);
+        switch (types[i]) {
+        case 'i': QCOMPARE(arg.toInt(), argValue<int32_t>(argv[i])); break;
+        case 'f': QCOMPARE(std::bit_cast<quint32>(float(arg.toReal())), argValue<quint32>(argv[i])); break;
+        case 'd': QCOMPARE(std::bit_cast<quint64>(arg.toReal()), argValue<quint64>(argv[i])); break;
+        case 's': QCOMPARE(arg.text(), QByteArrayView(argText(argv[i]))); break;
+        case 'b': {
+            auto blob = reinterpret_cast<lo_blob>(argv[i]);
+            QCOMPARE(arg.blob(), QByteArrayView(static_cast<const char*>(lo_blob_dataptr(blob)),
+                                                qsizetype(lo_blob_datasize(blob))));
+            break;
+        }
+        default: QCOMPARE(arg.toBool(), types[i] == 'T'); break;
+        }
+        QCOMPARE(arg.toArg(), args[i]);
+        ++i;
+    }
+    QCOMPARE(i, int(args.size()));
+    lo_message_free(m);
 }
 
 void TestOscLiblo::libloTypesWeDoNotRead_data()
@@ -335,6 +367,27 @@ void TestOscLiblo::bundlesBothWays()
         QCOMPARE(seen[i].path, messages[i].address().toUtf8());
         QCOMPARE(seen[i].args, messages[i].args());
     }
+
+    // Encoded straight into the bundle, in a buffer that held a longer one:
+    // the same bytes, and liblo reads them the same.
+    QByteArray reused(4096, '\xee');
+    QList<QByteArray> written;
+    OscBundleWriter writer(reused, [&written](QByteArrayView b) { written << b.toByteArray(); });
+    for (const OscMessage& message : messages)
+        QVERIFY(writer.add(message.address(), message.args()).ok());
+    writer.finish();
+    QCOMPARE(written, bundles);
+    const QByteArray secondPath = dir.filePath(QStringLiteral("lo2.sock")).toUtf8();
+    server = lo_server_new_with_proto(secondPath.constData(), LO_UNIX, ignoreLoError);
+    QVERIFY(server);
+    seen.clear();
+    lo_server_add_method(server, nullptr, nullptr, record, &seen);
+    QCOMPARE(lo_server_dispatch_data(server, written.first().data(), size_t(written.first().size())),
+             int(written.first().size()));
+    lo_server_free(server);
+    QCOMPARE(seen.size(), messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        QCOMPARE(seen[i].args, messages[i].args());
 
     // liblo's, split and read by ours.
     lo_bundle loBundle = lo_bundle_new(LO_TT_IMMEDIATE);

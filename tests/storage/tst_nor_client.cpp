@@ -83,6 +83,7 @@ private slots:
     void progressEndsAtOne();
     void timesOutAfterThreeTries_data();
     void timesOutAfterThreeTries();
+    void lostChunkAfterSlowRepliesWaitsItsFullTime();
     void lateReplyIsNotTakenForTheNextChunk_data();
     void lateReplyIsNotTakenForTheNextChunk();
     void readReplies_data();
@@ -265,6 +266,50 @@ void NorClientTest::timesOutAfterThreeTries()
     QCOMPARE(outcome->failure, QStringLiteral("TimeoutException: no reply to ") + silent);
     QCOMPARE(link.sim.receivedOn(silent).size(), 3);
     QCOMPARE(link.listenersOn(silent), 0);
+}
+
+void NorClientTest::lostChunkAfterSlowRepliesWaitsItsFullTime()
+{
+    // A device that answers a second late: by the time the third chunk's
+    // request is lost, time has moved on since the first; its next try
+    // still comes a full 3 s after it was sent, not 3 s after the first.
+    FlashLink link;
+    QVERIFY(link.connect());
+    link.sim.setDelayClock(link.clock);
+    link.sim.setDelayMs(1000);
+    const QByteArray data = randomBytes(3 * NorClient::kChunkSize, 9);
+    int requests = 0;
+    link.sim.addHandler(NorClient::kReadAddress, [&requests, data](DeviceSim& s, const SimMessage& m) {
+        if (m.address != NorClient::kReadAddress)
+            return false;
+        if (++requests == 3)
+            return true;  // the third chunk's first try is lost
+        const int at = m.args.value(0).toInt();
+        const int n = m.args.value(1).toInt();
+        s.reply(m, NorClient::kReadAddress, {at, n, data.mid(at, n)});
+        return true;
+    });
+
+    const auto outcome = link.start(link.nor().read(0, data.size()));
+    QVERIFY(link.waitForRequests(NorClient::kReadAddress, 1));
+    link.advance(1000ms);
+    QVERIFY(link.waitForRequests(NorClient::kReadAddress, 2));
+    link.advance(1000ms);
+    QVERIFY(link.waitForRequests(NorClient::kReadAddress, 3));
+    const auto lost = link.clock->now();
+
+    link.advance(2750ms);
+    QCOMPARE(link.sim.receivedOn(NorClient::kReadAddress).size(), 3);
+    link.advance(250ms);
+    QVERIFY(link.waitForRequests(NorClient::kReadAddress, 4));
+    QCOMPARE(link.msSince(lost), qint64(3000));
+    QCOMPARE(requestsOn(link.sim, NorClient::kReadAddress).mid(2),
+             (QStringList{QStringLiteral("1792,896"), QStringLiteral("1792,896")}));
+
+    QVERIFY(link.finish(outcome));
+    QVERIFY2(outcome->succeeded(), qPrintable(outcome->failure));
+    QCOMPARE(*outcome->value, data);
+    QCOMPARE(flashListeners(), 0);
 }
 
 void NorClientTest::lateReplyIsNotTakenForTheNextChunk_data()
