@@ -7,22 +7,15 @@
 #include "app/storage/nor_failure.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 namespace velto {
 namespace {
 
 QCoro::Task<OscArgs> exchange(QPointer<Network> network, QString address, OscArgs args,
-                              std::chrono::milliseconds timeout, std::optional<qint64> echo = std::nullopt)
+                              std::chrono::milliseconds timeout, OscReplyFilter fits = {})
 {
-    // A reply to an earlier, timed-out request may still arrive while this
-    // one waits; taking it would put another chunk's bytes here.
-    OscReplyFilter fits;
-    if (echo) {
-        fits = [at = *echo](const OscArgs& reply) {
-            return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == at;
-        };
-    }
     const QString key = OscRegistry::normalize(address);
     for (int attempt = 0; attempt < NorClient::kTries; ++attempt) {
         const std::optional<OscArgs> reply = co_await requestReply(network, key, args, timeout, fits);
@@ -48,8 +41,10 @@ QCoro::Task<QByteArray> readFlash(QPointer<Network> network, quint32 address, qi
         const quint32 at = address + quint32(done);
         // g++ 12 cannot keep a braced list alive across co_await.
         const OscArgs request{at, n};
+        // A reply to an earlier, timed-out request may still arrive while
+        // this one waits; taking it would put another chunk's bytes here.
         const OscArgs reply = co_await exchange(network, NorClient::kReadAddress, request,
-                                                NorClient::kReplyTimeout, at);
+                                                NorClient::kReplyTimeout, NorClient::answering(at));
         if (reply.size() < 3 || !reply[1].isInt() || reply[1].toInt() < 0 || !reply[2].isBlob())
             throw NorError(readFailure(at, reply));
         // Fewer bytes than asked would shift every later chunk; a short
@@ -63,35 +58,38 @@ QCoro::Task<QByteArray> readFlash(QPointer<Network> network, quint32 address, qi
     co_return out;
 }
 
+// Zeros over a blob's magic unlist it.
+constexpr qint64 kUnlistBytes = 4;
+
 bool isZero(const OscArg& arg)
 {
     return (arg.isInt() && arg.toInt() == 0) || (arg.isReal() && arg.toReal() == 0.0);
 }
 
-QCoro::Task<> writeFlash(QPointer<Network> network, quint32 address, QByteArray bytes, NorClient::Progress onProgress)
+QCoro::Task<> eraseFlash(QPointer<Network> network, quint32 address, qint64 length)
 {
-    const qint64 length = bytes.size();
     const OscArgs eraseRequest{length, address};
     const OscArgs erased = co_await exchange(network, NorClient::kEraseAddress, eraseRequest,
                                              NorClient::kEraseTimeout);
     if (erased.isEmpty() || !erased[0].isInt() || erased[0].toInt() < length)
         throw NorError(QStringLiteral("erase failed: ") + NorClient::printed(erased));
+}
 
-    for (qint64 i = 0; i < length; i += NorClient::kChunkSize) {
-        const qint64 n = std::min<qint64>(length - i, NorClient::kChunkSize);
-        const QByteArray chunk = bytes.mid(i, n);
-        const quint32 at = address + quint32(i);
-        const OscArgs request{at, signedCrc(crc32(chunk)), chunk};
-        const OscArgs reply = co_await exchange(network, NorClient::kWriteAddress, request,
-                                                NorClient::kReplyTimeout, at);
-        if (reply.size() < 2 || !isZero(reply[1]))
-            throw NorError(QStringLiteral("write failed at %1: %2").arg(at).arg(NorClient::printed(reply)));
-        if (onProgress)
-            onProgress(double(i + n) / double(length));
-    }
+QCoro::Task<> writeChunk(QPointer<Network> network, quint32 at, QByteArray chunk)
+{
+    const OscArgs request{at, signedCrc(crc32(chunk)), chunk};
+    const OscArgs reply = co_await exchange(network, NorClient::kWriteAddress, request, NorClient::kReplyTimeout,
+                                            NorClient::answering(at));
+    if (reply.size() < 2 || !isZero(reply[1]))
+        throw NorError(QStringLiteral("write failed at %1: %2").arg(at).arg(NorClient::printed(reply)));
+}
 
+// Whether the flash from `address` holds `bytes`; a reply that says
+// anything else is a failed verify.
+QCoro::Task<> verifyFlash(QPointer<Network> network, quint32 address, QByteArray bytes)
+{
     const quint32 expected = crc32(bytes);
-    const OscArgs verifyRequest{address, length};
+    const OscArgs verifyRequest{address, qint64(bytes.size())};
     const OscArgs verified = co_await exchange(network, NorClient::kVerifyAddress, verifyRequest,
                                                NorClient::kVerifyTimeout);
     // The device may send the CRC as a negative int32; its low 32 bits count.
@@ -102,6 +100,65 @@ QCoro::Task<> writeFlash(QPointer<Network> network, quint32 address, QByteArray 
     }
 }
 
+QCoro::Task<> writeFlash(QPointer<Network> network, quint32 address, QByteArray bytes, NorClient::Progress onProgress)
+{
+    const qint64 length = bytes.size();
+    co_await eraseFlash(network, address, length);
+    for (qint64 i = 0; i < length; i += NorClient::kChunkSize) {
+        const qint64 n = std::min<qint64>(length - i, NorClient::kChunkSize);
+        const QByteArray chunk = bytes.mid(i, n);
+        co_await writeChunk(network, address + quint32(i), chunk);
+        if (onProgress)
+            onProgress(double(i + n) / double(length));
+    }
+    co_await verifyFlash(network, address, bytes);
+}
+
+QCoro::Task<> writeListedFlash(QPointer<Network> network, quint32 address, QByteArray bytes,
+                               NorClient::Progress onProgress)
+{
+    const qint64 length = bytes.size();
+    const qint64 head = std::min<qint64>(length, NorClient::kChunkSize);
+    co_await eraseFlash(network, address, length);
+    for (qint64 i = head; i < length; i += NorClient::kChunkSize) {
+        const qint64 n = std::min<qint64>(length - i, NorClient::kChunkSize);
+        const QByteArray chunk = bytes.mid(i, n);
+        co_await writeChunk(network, address + quint32(i), chunk);
+        if (onProgress)
+            onProgress(double(i + n) / double(length));
+    }
+    // Until the head is on the flash the device lists nothing here, so the
+    // body must be whole before it goes.
+    if (length > head) {
+        const QByteArray body = bytes.mid(head);
+        co_await verifyFlash(network, address + quint32(head), body);
+    }
+    if (head > 0) {
+        const QByteArray first = bytes.first(head);
+        co_await writeChunk(network, address, first);
+        if (onProgress)
+            onProgress(1.0);
+    }
+    std::exception_ptr failed;
+    try {
+        co_await verifyFlash(network, address, bytes);
+    } catch (const NorFailure&) {
+        failed = std::current_exception();
+    }
+    if (!failed)
+        co_return;
+    // A head that landed wrong could list what is not there. NOR writes
+    // only clear bits, so zeros over its first bytes unlist it without an
+    // erase; should that fail too, the verify's failure is the one to tell.
+    const QByteArray zeros(int(std::min<qint64>(head, kUnlistBytes)), '\0');
+    try {
+        if (!zeros.isEmpty())
+            co_await writeChunk(network, address, zeros);
+    } catch (const NorFailure&) {
+    }
+    std::rethrow_exception(failed);
+}
+
 } // namespace
 
 QString NorClient::printed(const OscArgs& reply)
@@ -109,10 +166,17 @@ QString NorClient::printed(const OscArgs& reply)
     return QLatin1Char('[') + oscArgsText(reply) + QLatin1Char(']');
 }
 
-QCoro::Task<OscArgs> NorClient::call(QString address, OscArgs args, std::chrono::milliseconds timeout) const
+OscReplyFilter NorClient::answering(qint64 at)
 {
-    return exclusive([address = std::move(address), args = std::move(args), timeout](NorClient& held) {
-        return exchange(held.m_network, address, args, timeout);
+    return [at](const OscArgs& reply) { return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == at; };
+}
+
+QCoro::Task<OscArgs> NorClient::call(QString address, OscArgs args, std::chrono::milliseconds timeout,
+                                     OscReplyFilter fits) const
+{
+    return exclusive([address = std::move(address), args = std::move(args), timeout,
+                      fits = std::move(fits)](NorClient& held) {
+        return exchange(held.m_network, address, args, timeout, fits);
     });
 }
 
@@ -125,6 +189,13 @@ QCoro::Task<> NorClient::writeBlob(quint32 address, QByteArray bytes, Progress o
 {
     return exclusive([address, bytes = std::move(bytes), onProgress = std::move(onProgress)](NorClient& held) {
         return writeFlash(held.m_network, address, bytes, onProgress);
+    });
+}
+
+QCoro::Task<> NorClient::writeListed(quint32 address, QByteArray bytes, Progress onProgress) const
+{
+    return exclusive([address, bytes = std::move(bytes), onProgress = std::move(onProgress)](NorClient& held) {
+        return writeListedFlash(held.m_network, address, bytes, onProgress);
     });
 }
 
