@@ -208,7 +208,10 @@ void FontControls::rebuild()
     const QList<FontEntry> entries = m_catalog ? m_catalog->entries() : QList<FontEntry>{};
     if (entries.isEmpty()) {
         const bool loaded = m_catalog && m_catalog->isLoaded();
-        auto* label = new QLabel(loaded ? QStringLiteral("No fonts on device") : QStringLiteral("Loading fonts…"));
+        const std::optional<QString> problem = m_catalog ? m_catalog->problem() : std::nullopt;
+        auto* label = new QLabel(loaded    ? QStringLiteral("No fonts on device")
+                                 : problem ? *problem
+                                           : QStringLiteral("Loading fonts…"));
         label->setTextFormat(Qt::PlainText);
         const TextStyle s = tokens.textLabel();
         label->setFont(s.font());

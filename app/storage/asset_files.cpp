@@ -47,6 +47,12 @@ QString assetTypeName(AssetType type)
     return {};
 }
 
+AssetFile unreadableAsset(AssetType type, int index)
+{
+    return {type, QStringLiteral("unreadable"), 0, index,
+            QStringLiteral("%1 %2 did not answer").arg(assetTypeName(type).toLower()).arg(index + 1), false};
+}
+
 QString formatSize(qint64 n)
 {
     if (n >= 0x100000)

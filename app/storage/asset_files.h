@@ -24,6 +24,9 @@ struct AssetFile {
     qint64 size = 0;
     int index = 0;  // the font's device index, the sprite's store index or the preset's slot
     QString details;
+    // False for a place the device listed but never described: the row
+    // says so and offers no action, since nothing says which asset it is.
+    bool readable = true;
 
     friend bool operator==(const AssetFile&, const AssetFile&) = default;
 };
@@ -37,6 +40,9 @@ struct RegionUsage {
 
 // "Font", "Sprite", "Preset".
 QString assetTypeName(AssetType type);
+
+// The row for place `index` of a listing whose description never came.
+AssetFile unreadableAsset(AssetType type, int index);
 
 // "1023 B", "1.0 KB", "1.0 MB".
 QString formatSize(qint64 bytes);

@@ -9,6 +9,7 @@
 #include "app/storage/asset_files_page.h"
 #include "app/formats/flash_map.h"
 #include "app/storage/chosen_file.h"
+#include "app/storage/nor_failure.h"
 #include "app/storage/upload_checks.h"
 #include "app/storage/upload_flows.h"
 
@@ -100,10 +101,17 @@ QCoro::Task<> AssetFilesPage::uploadPreset()
     const bool confirmed = co_await askAssetConfirm(this, QStringLiteral("Upload preset \"%1\"?").arg(name));
     if (!self || !confirmed)
         co_return;
-    co_await writePresetSlot(network, *slot, image);
+    // A failed write changed the slot, so it is told and the list read again.
+    std::optional<QString> failure;
+    try {
+        co_await writePresetSlot(network, *slot, image);
+    } catch (const NorFailure& e) {
+        failure = e.printed();
+    }
     if (!self)
         co_return;
-    toast(QStringLiteral("uploaded \"%1\"").arg(name));
+    toast(failure ? QStringLiteral("upload of \"%1\" failed: %2").arg(name, *failure)
+                  : QStringLiteral("uploaded \"%1\"").arg(name));
     co_await refresh();
 }
 
@@ -125,6 +133,8 @@ QCoro::Task<> AssetFilesPage::saveSystemPreset()
 QCoro::Task<> AssetFilesPage::download(AssetFile file)
 {
     QPointer<AssetFilesPage> self(this);
+    if (!file.readable)
+        co_return;
     QPointer<Network> network = SharedObjects::find<Network>(this);
     const std::optional<AssetDownload> got = co_await fetchAssetBytes(network, file);
     if (!self || !got)
@@ -140,6 +150,8 @@ QCoro::Task<> AssetFilesPage::download(AssetFile file)
 QCoro::Task<> AssetFilesPage::rename(AssetFile file)
 {
     QPointer<AssetFilesPage> self(this);
+    if (!file.readable)
+        co_return;
     const std::optional<QString> name = co_await askAssetName(this, renameTitle(file.type), file.name);
     if (!self || !name || name->isEmpty())
         co_return;
@@ -158,6 +170,8 @@ QCoro::Task<> AssetFilesPage::rename(AssetFile file)
 QCoro::Task<> AssetFilesPage::remove(AssetFile file)
 {
     QPointer<AssetFilesPage> self(this);
+    if (!file.readable)
+        co_return;
     const QString question = QStringLiteral("Delete %1 \"%2\"?").arg(lowerType(file.type), file.name);
     const bool confirmed = co_await askAssetConfirm(this, question);
     if (!self || !confirmed)
@@ -181,6 +195,8 @@ QCoro::Task<> AssetFilesPage::remove(AssetFile file)
 QCoro::Task<> AssetFilesPage::loadPreset(AssetFile file)
 {
     QPointer<AssetFilesPage> self(this);
+    if (!file.readable)
+        co_return;
     if (file.details == QLatin1String("full system")) {
         const QString question =
             QStringLiteral("Load \"%1\"?\nThis overwrites the ENTIRE device state.").arg(file.name);

@@ -14,6 +14,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace velto {
@@ -86,14 +87,23 @@ NorError wrongReply(const QString& address, const OscArgs& reply)
     return NorError(QStringLiteral("unexpected reply to %1: %2").arg(address, NorClient::printed(reply)));
 }
 
-// The count of a count reply: its first argument, capped; 0 for an empty reply.
-int countOf(const QString& address, const OscArgs& reply)
+// The count of a count reply: its first argument; 0 for an empty reply. A
+// count the flash cannot hold would cost a request per place it claims, so
+// the catalogue is taken as unreadable.
+int countOf(const QString& address, const OscArgs& reply, int most, const QString& what)
 {
     if (reply.isEmpty())
         return 0;
     if (!reply[0].isInt())
         throw wrongReply(address, reply);
-    return int(std::clamp<qint64>(reply[0].toInt(), 0, kMaxListed));
+    const qint64 count = reply[0].toInt();
+    if (count < 0 || count > most) {
+        throw NorError(QStringLiteral("the device reports %1 %2; its flash holds at most %3")
+                           .arg(count)
+                           .arg(what)
+                           .arg(most));
+    }
+    return int(count);
 }
 
 QString textAt(const QString& address, const OscArgs& reply, int i)
@@ -110,21 +120,55 @@ qint64 intAt(const QString& address, const OscArgs& reply, int i)
     return reply[i].toInt();
 }
 
+// One description per listed place, each taken only from a reply that names
+// its place: a late reply to the place before must not describe this one.
+// A place that never answers is listed as unreadable; two in a row mean the
+// device has stopped answering, and the listing fails.
+class PlaceReader {
+public:
+    PlaceReader(NorClient nor, QString address) : m_nor(std::move(nor)), m_address(std::move(address)) {}
+
+    QCoro::Task<std::optional<OscArgs>> read(int place)
+    {
+        const OscArgs request{place};
+        try {
+            OscArgs reply = co_await m_nor.call(m_address, request, NorClient::kReplyTimeout,
+                                                NorClient::answering(place));
+            m_missed = 0;
+            co_return reply;
+        } catch (const NorTimeout&) {
+            if (++m_missed > 1)
+                throw;
+        }
+        co_return std::nullopt;
+    }
+
+private:
+    NorClient m_nor;
+    QString m_address;
+    int m_missed = 0;
+};
+
 QCoro::Task<QList<AssetFile>> listFonts(NorClient nor)
 {
     QList<AssetFile> out;
     const OscArgs none;
-    const OscArgs counted = co_await nor.call(QStringLiteral("/assets/fonts/count"), none);
-    const int count = countOf(QStringLiteral("/assets/fonts/count"), counted);
+    const QString countAddress = QStringLiteral("/assets/fonts/count");
+    const OscArgs counted = co_await nor.call(countAddress, none);
+    const int count = countOf(countAddress, counted, kMaxListedFonts, QStringLiteral("fonts"));
+    PlaceReader reader(nor, kFontEntryAddress);
     for (int i = 0; i < count; ++i) {
-        const OscArgs request{i};
-        const OscArgs e = co_await nor.call(kFontEntryAddress, request);
-        if (e.size() < 5)
+        const std::optional<OscArgs> e = co_await reader.read(i);
+        if (!e) {
+            out.append(unreadableAsset(AssetType::font, i));
             continue;
-        const QString family = textAt(kFontEntryAddress, e, 1);
+        }
+        if (e->size() < 5)
+            continue;
+        const QString family = textAt(kFontEntryAddress, *e, 1);
         if (family.isEmpty())
             continue;
-        out.append({AssetType::font, family, intAt(kFontEntryAddress, e, 4), i, textAt(kFontEntryAddress, e, 2)});
+        out.append({AssetType::font, family, intAt(kFontEntryAddress, *e, 4), i, textAt(kFontEntryAddress, *e, 2)});
     }
     co_return out;
 }
@@ -134,19 +178,23 @@ QCoro::Task<QList<AssetFile>> listPresets(NorClient nor)
     QList<AssetFile> out;
     const OscArgs none;
     const OscArgs counted = co_await nor.call(kPresetCountAddress, none);
-    const int count = countOf(kPresetCountAddress, counted);
+    const int count = countOf(kPresetCountAddress, counted, flash::kPresetSlots, QStringLiteral("presets"));
+    PlaceReader reader(nor, kPresetInfoAddress);
     for (int i = 0; i < count; ++i) {
-        const OscArgs request{i};
-        const OscArgs p = co_await nor.call(kPresetInfoAddress, request);
-        if (p.size() < 5)
+        const std::optional<OscArgs> p = co_await reader.read(i);
+        if (!p) {
+            out.append(unreadableAsset(AssetType::preset, i));
             continue;
-        const qint64 slot = intAt(kPresetInfoAddress, p, 1);
+        }
+        if (p->size() < 5)
+            continue;
+        const qint64 slot = intAt(kPresetInfoAddress, *p, 1);
         if (slot < 0)
             continue;
         if (slot >= flash::kPresetSlots)
-            throw wrongReply(kPresetInfoAddress, p);
-        const QString scope = textAt(kPresetInfoAddress, p, 3);
-        out.append({AssetType::preset, textAt(kPresetInfoAddress, p, 2), intAt(kPresetInfoAddress, p, 4), int(slot),
+            throw wrongReply(kPresetInfoAddress, *p);
+        const QString scope = textAt(kPresetInfoAddress, *p, 3);
+        out.append({AssetType::preset, textAt(kPresetInfoAddress, *p, 2), intAt(kPresetInfoAddress, *p, 4), int(slot),
                     scope == QLatin1String("/") ? QStringLiteral("full system") : scope});
     }
     co_return out;
@@ -213,9 +261,13 @@ QCoro::Task<std::optional<AssetDownload>> fetchAssetBytes(QPointer<Network> netw
     }
     case AssetType::font: {
         const OscArgs request{file.index};
-        const OscArgs e = co_await nor.call(kFontEntryAddress, request);
+        const OscArgs e = co_await nor.call(kFontEntryAddress, request, NorClient::kReplyTimeout,
+                                            NorClient::answering(file.index));
         if (e.size() < 5)
             throw wrongReply(kFontEntryAddress, e);
+        // Another font at this place now: not the one the user asked for.
+        if (textAt(kFontEntryAddress, e, 1) != file.name || textAt(kFontEntryAddress, e, 2) != file.details)
+            co_return std::nullopt;
         const qint64 offset = intAt(kFontEntryAddress, e, 3);
         const qint64 length = intAt(kFontEntryAddress, e, 4);
         if (offset < 0 || length < 0 || offset + length > flash::kFontStoreMaxSize)
@@ -231,17 +283,40 @@ QCoro::Task<std::optional<AssetDownload>> fetchAssetBytes(QPointer<Network> netw
 
 namespace {
 
-QCoro::Task<std::optional<QString>> editFontStore(NorClient held, int skip, int rename, QString family,
-                                                  QString variant)
+QByteArray upToZero(const QByteArray& field)
+{
+    const qsizetype end = field.indexOf('\0');
+    return end < 0 ? field : field.left(end);
+}
+
+// Whether the store's entry `index` still holds the font of the row, as
+// its names are stored.
+bool holdsListedFont(const QByteArray& blob, int index, const AssetFile& listed)
+{
+    const FontStoreResult<QList<FontStoreEntry>> directory = parseFontStore(blob);
+    if (!directory.ok() || index < 0 || index >= directory.value().size())
+        return false;
+    const FontStoreEntry& e = directory.value()[index];
+    return upToZero(e.family) == upToZero(encodeFontName(listed.name))
+        && upToZero(e.variant) == upToZero(encodeFontName(listed.details));
+}
+
+QCoro::Task<std::optional<QString>> editFontStore(NorClient held, AssetFile listed, int skip, int rename,
+                                                  QString family, QString variant)
 {
     const FontStore store(held);
     const std::optional<QByteArray> blob = co_await store.fetchBlob();
     if (!blob)
         co_return QStringLiteral("font store unreadable");
+    // The list may be older than the store; acting on whatever font now
+    // sits at the row's place would change a font the user never chose.
+    if (!holdsListedFont(*blob, listed.index, listed))
+        co_return QStringLiteral("font \"%1\" is no longer where the list shows it; refresh the list").arg(listed.name);
     FontStoreResult<QByteArray> rebuilt = FontStore::rebuild(*blob, skip, rename, family, variant);
     if (!rebuilt.ok())
         throw NorError(rebuilt.error());
-    co_await store.push(rebuilt.takeValue());
+    NorClient::Progress noProgress;
+    co_await store.push(rebuilt.takeValue(), std::move(noProgress), *blob);
     co_return std::nullopt;
 }
 
@@ -263,7 +338,9 @@ QCoro::Task<std::optional<QString>> renameAsset(QPointer<Network> network, Asset
     const NorClient nor(network);
     switch (file.type) {
     case AssetType::font: {
-        auto job = [file, newName](NorClient& held) { return editFontStore(held, -1, file.index, newName, file.details); };
+        auto job = [file, newName](NorClient& held) {
+            return editFontStore(held, file, -1, file.index, newName, file.details);
+        };
         co_return co_await nor.exclusive(std::move(job));
     }
     case AssetType::sprite: {
@@ -291,7 +368,7 @@ QCoro::Task<std::optional<QString>> deleteAsset(QPointer<Network> network, Asset
         co_await nor.call(kPresetDeleteAddress, request, kPresetEditTimeout);
         co_return std::nullopt;
     }
-    auto job = [file](NorClient& held) { return editFontStore(held, file.index, -1, QString(), QString()); };
+    auto job = [file](NorClient& held) { return editFontStore(held, file, file.index, -1, QString(), QString()); };
     co_return co_await nor.exclusive(std::move(job));
 }
 
@@ -340,6 +417,43 @@ QCoro::Task<std::optional<int>> choosePresetSlot(QPointer<Network> network, QByt
     co_return free;
 }
 
+namespace {
+
+// After a failed write: what the slot now holds, told after the failure.
+QCoro::Task<QString> slotAfterFailure(NorClient nor, int slot)
+{
+    try {
+        const QByteArray head = co_await nor.read(flash::presetSlotAddress(slot), 40);
+        if (!isPresetImage(head))
+            co_return QStringLiteral("; slot %1 is now empty").arg(slot);
+        co_return QStringLiteral("; slot %1 now holds \"%2\"").arg(QString::number(slot), presetImageName(head));
+    } catch (const NorFailure&) {
+    }
+    co_return QStringLiteral("; the device did not say what slot %1 now holds").arg(slot);
+}
+
+QCoro::Task<> writeSlotHeld(NorClient nor, int slot, QByteArray image)
+{
+    const quint32 size = flash::presetSlotSize(slot);
+    const quint32 address = flash::presetSlotAddress(slot);
+    std::exception_ptr failed;
+    try {
+        const OscArgs erase{qint64(size), qint64(address)};
+        co_await nor.call(NorClient::kEraseAddress, erase);
+        // The magic last: a failure on the way leaves the slot empty rather
+        // than listing a preset whose bytes are not all there.
+        co_await nor.writeListed(address, image);
+    } catch (const NorFailure&) {
+        failed = std::current_exception();
+    }
+    if (!failed)
+        co_return;
+    const QString note = co_await slotAfterFailure(nor, slot);
+    rethrowWithNote(failed, note);
+}
+
+} // namespace
+
 QCoro::Task<> writePresetSlot(QPointer<Network> network, int slot, QByteArray image)
 {
     if (slot < 0 || slot >= flash::kPresetSlots)
@@ -348,10 +462,8 @@ QCoro::Task<> writePresetSlot(QPointer<Network> network, int slot, QByteArray im
     if (image.size() > qsizetype(size))
         throw NorError(QStringLiteral("preset of %1 bytes does not fit its slot of %2").arg(image.size()).arg(size));
     const NorClient nor(network);
-    const quint32 address = flash::presetSlotAddress(slot);
-    const OscArgs erase{qint64(size), qint64(address)};
-    co_await nor.call(NorClient::kEraseAddress, erase);
-    co_await nor.writeBlob(address, image);
+    auto job = [slot, image](NorClient& held) { return writeSlotHeld(held, slot, image); };
+    co_await nor.exclusive(std::move(job));
 }
 
 } // namespace velto

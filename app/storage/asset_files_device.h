@@ -32,8 +32,9 @@ inline constexpr std::chrono::milliseconds kUsageQuiet{700};
 inline constexpr std::chrono::milliseconds kUsageCheck{100};
 inline constexpr std::chrono::milliseconds kPresetLoadTimeout{60000};
 inline constexpr std::chrono::milliseconds kPresetEditTimeout{20000};
-// Counts from the device are capped before anything is asked for.
-inline constexpr int kMaxListed = 0xFFFF;
+// The most fonts a store can list: its count is 16 bits, and the font area
+// holds a 40-byte directory entry for each. A larger count is not believed.
+inline constexpr int kMaxListedFonts = 0xFFFF;
 
 // Asks "/assets/usage" and gathers every reply until 700 ms pass without one.
 [[nodiscard]] QCoro::Task<QList<OscArgs>> collectUsage(QPointer<Network> network);
@@ -42,7 +43,10 @@ struct AssetListing {
     QList<AssetFile> files;
     QList<RegionUsage> regions;
 };
-// The whole listing, in the order fonts, sprites, presets.
+// The whole listing, in the order fonts, sprites, presets. A place whose
+// description never comes is listed as unreadable; a second one in a row
+// ends the listing with its time-out. A count the flash cannot hold makes
+// the listing fail with NorError.
 [[nodiscard]] QCoro::Task<AssetListing> loadAssetListing(QPointer<Network> network);
 
 // A download's bytes and the file name to suggest; nothing when the row's
@@ -71,8 +75,9 @@ struct AssetDownload {
 // else the first free one (from 24 for images over 16384 bytes); nothing
 // when every slot is taken.
 [[nodiscard]] QCoro::Task<std::optional<int>> choosePresetSlot(QPointer<Network> network, QByteArray image);
-// Erases the slot and writes the image into it. Refused with NorError when
-// the image does not fit the slot.
+// Erases the slot and writes the image into it, its magic last. Refused
+// with NorError when the image does not fit the slot; a failed write says
+// what the slot now holds.
 [[nodiscard]] QCoro::Task<> writePresetSlot(QPointer<Network> network, int slot, QByteArray image);
 
 } // namespace velto

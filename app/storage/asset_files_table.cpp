@@ -145,7 +145,8 @@ void AssetFilesTable::rebuild(AssetColumn column, bool ascending)
         nameRow->addStretch();
         m_grid->addWidget(name, r + 1, 0);
         m_grid->addWidget(cellText(assetTypeName(file.type), palette::kLabelText), r + 1, 1);
-        m_grid->addWidget(cellText(formatSize(file.size), palette::kLabelText), r + 1, 2);
+        m_grid->addWidget(cellText(file.readable ? formatSize(file.size) : QStringLiteral("\u2013"), palette::kLabelText),
+                          r + 1, 2);
         m_grid->addWidget(cellText(file.details, palette::kLabelText), r + 1, 3);
 
         auto* buttons = new QWidget;
@@ -167,6 +168,12 @@ void AssetFilesTable::rebuild(AssetColumn column, bool ascending)
             buttonRow->addWidget(b);
             rowButtons[int(action)] = b;
         };
+        // Nothing says which asset an unreadable row is, so nothing may act on it.
+        if (!file.readable) {
+            m_grid->addWidget(buttons, r + 1, 4);
+            m_buttons << rowButtons;
+            continue;
+        }
         if (file.type == AssetType::preset)
             add(AssetAction::load, AssetIcon::load, QStringLiteral("Load onto device"), std::nullopt);
         add(AssetAction::rename, AssetIcon::rename, QStringLiteral("Rename"), std::nullopt);

@@ -37,14 +37,24 @@ void FontCatalog::loadWith(Network* network)
     }
     m_countReceived = false;
     m_count = 0;
+    m_present = 0;
+    m_problem.reset();
     m_table.clear();
-    requestCount();
+    m_inFlight.clear();
+    m_cursor = 0;
+    m_lastAsk.reset();
 
     m_poll.reset();
+    m_pace.reset();
+    m_clock.reset();
     if (network) {
-        m_poll = network->clock()->createTimer([this] { onTick(); });
-        m_poll->start(kPollInterval, true);
+        m_clock = network->clock();
+        m_poll = m_clock->createTimer([this] { onTick(); });
+        m_pace = m_clock->createTimer([this] { askMore(); });
     }
+    requestCount();
+    if (m_poll)
+        m_poll->start(kPollInterval, true);
 }
 
 void FontCatalog::onTick()
@@ -67,20 +77,65 @@ void FontCatalog::onCount(const OscArgs& args)
 {
     if (args.isEmpty() || !args[0].isInt() || args[0].toInt() < 0)
         return;
-    const int count = int(std::min<qint64>(args[0].toInt(), kMaxFonts));
     m_countReceived = true;
-    if (count != m_count || count != m_table.size()) {
-        m_count = count;
-        m_table = QList<std::optional<FontEntry>>(count);
-    }
-    if (count == 0) {
+    // A count the store's 16-bit field cannot hold says nothing about the
+    // fonts; asking for every place it claims would flood the link.
+    if (args[0].toInt() > kMaxFonts) {
+        m_problem = QStringLiteral("font list unreadable: the device reports %1 fonts; its store holds at most %2")
+                        .arg(args[0].toInt())
+                        .arg(kMaxFonts);
+        m_count = 0;
+        m_present = 0;
+        m_table.clear();
+        m_inFlight.clear();
         emit changed();
         return;
     }
-    for (int i = 0; i < m_table.size(); ++i) {
-        if (!m_table[i] && m_network && m_network->isConnected())
-            (void)sendRequest(m_network, kInfoAddress, {i}, false);
+    const bool hadProblem = m_problem.has_value();
+    m_problem.reset();
+    const int count = int(args[0].toInt());
+    if (count != m_count || count != m_table.size()) {
+        m_count = count;
+        m_present = 0;
+        m_table = QList<std::optional<FontEntry>>(count);
     }
+    if (count == 0 || hadProblem)
+        emit changed();
+    // Every info still missing is asked for again, from the first place on.
+    m_inFlight.clear();
+    m_cursor = 0;
+    askMore();
+}
+
+std::optional<int> FontCatalog::nextMissing()
+{
+    if (m_present + m_inFlight.size() >= m_table.size())
+        return std::nullopt;
+    for (; m_cursor < m_table.size(); ++m_cursor) {
+        if (!m_table[m_cursor] && !m_inFlight.contains(m_cursor))
+            return m_cursor++;
+    }
+    return std::nullopt;
+}
+
+void FontCatalog::askMore()
+{
+    if (!m_network || !m_network->isConnected() || !m_clock || m_inFlight.size() >= kMaxInFlight)
+        return;
+    const std::chrono::microseconds now = m_clock->now();
+    if (m_lastAsk && now - *m_lastAsk < kAskSpacing) {
+        if (!m_pace->isActive())
+            m_pace->start(kAskSpacing - (now - *m_lastAsk), false);
+        return;
+    }
+    const std::optional<int> next = nextMissing();
+    if (!next)
+        return;
+    m_inFlight.insert(*next);
+    m_lastAsk = now;
+    (void)sendRequest(m_network, kInfoAddress, {*next}, false);
+    if (m_inFlight.size() < kMaxInFlight)
+        m_pace->start(kAskSpacing, false);
 }
 
 void FontCatalog::onInfo(const OscArgs& args)
@@ -99,18 +154,18 @@ void FontCatalog::onInfo(const OscArgs& args)
         if (v > 0)
             sizes.append(v);
     }
-    m_table[qsizetype(index)] = FontEntry{int(index), fields[0], fields[1], sizes};
+    std::optional<FontEntry>& place = m_table[qsizetype(index)];
+    if (!place)
+        ++m_present;
+    place = FontEntry{int(index), fields[0], fields[1], sizes};
+    m_inFlight.remove(int(index));
     emit changed();
-}
-
-int FontCatalog::presentCount() const
-{
-    return int(std::count_if(m_table.cbegin(), m_table.cend(), [](const auto& e) { return e.has_value(); }));
+    askMore();
 }
 
 bool FontCatalog::isLoaded() const
 {
-    return m_countReceived && presentCount() == m_count;
+    return m_countReceived && !m_problem && m_present == m_count;
 }
 
 QList<FontEntry> FontCatalog::entries() const

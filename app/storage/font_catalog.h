@@ -4,13 +4,17 @@
 // "/assets/fonts/count" and "/assets/fonts/info". Asks for the count every
 // 1500 ms on the link's clock until every font's info has arrived; a count
 // reply at any time that changes the count drops every entry and asks again.
+// Infos are asked for a few at a time and spaced out, however many fonts
+// the device claims, so a large count cannot flood the link.
 #include "app/link/network.h"
+#include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
 
 #include <QList>
 #include <QStringList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -37,6 +41,10 @@ public:
     // The font store's count is 16 bits; a larger report is cut to it
     // before any place is made or asked for.
     static constexpr int kMaxFonts = 0xFFFF;
+    // Info requests waiting for their replies at one time, and the least
+    // time between two of them.
+    static constexpr int kMaxInFlight = 8;
+    static constexpr std::chrono::milliseconds kAskSpacing{10};
 
     explicit FontCatalog(QObject* parent = nullptr);
     ~FontCatalog() override;
@@ -49,6 +57,9 @@ public:
     QStringList families() const;
     QList<FontEntry> variantsOf(const QString& family) const;
     std::optional<FontEntry> entryByIndex(int index) const;
+    // Why the list cannot be read, when the device's count is not one its
+    // font store could hold; nothing otherwise.
+    const std::optional<QString>& problem() const { return m_problem; }
 
     // The handlers the registry calls; public so a reply someone else asked
     // for is handled the same way.
@@ -61,14 +72,24 @@ signals:
 private:
     void requestCount();
     void onTick();
-    int presentCount() const;
+    // Asks for the next missing info when the window and the spacing allow,
+    // and comes back when they will.
+    void askMore();
+    std::optional<int> nextMissing();
 
     QList<std::optional<FontEntry>> m_table;
     int m_count = 0;
+    int m_present = 0;
     bool m_countReceived = false;
     bool m_wired = false;
+    std::optional<QString> m_problem;
+    QSet<int> m_inFlight;
+    int m_cursor = 0;  // every place below it is present or asked for
+    std::optional<std::chrono::microseconds> m_lastAsk;
     QPointer<Network> m_network;
+    std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_poll;
+    std::unique_ptr<NetworkTimer> m_pace;
     OscListener m_countListener;
     OscListener m_infoListener;
 };

@@ -1,6 +1,9 @@
 #include "app/storage/font_store.h"
 
 #include "app/formats/flash_map.h"
+#include "app/storage/nor_failure.h"
+
+#include <exception>
 
 namespace velto {
 namespace {
@@ -16,6 +19,71 @@ QCoro::Task<std::optional<QByteArray>> fetchFrom(NorClient nor)
     if (!parseFontStore(blob).ok())
         co_return std::nullopt;
     co_return blob;
+}
+
+// A store with no fonts, keeping the header's other fields of `blob`.
+QByteArray emptyStoreLike(const QByteArray& blob)
+{
+    QByteArray header = blob.left(kFontStoreHeaderSize);
+    header[6] = header[7] = '\0';
+    header[12] = char(kFontStoreHeaderSize);
+    header[13] = header[14] = header[15] = '\0';
+    return header;
+}
+
+int countIn(const QByteArray& header)
+{
+    return quint8(header[6]) | (quint8(header[7]) << 8);
+}
+
+QString listsFonts(int count)
+{
+    if (count == 0)
+        return QStringLiteral("; the device now lists no fonts");
+    return count == 1 ? QStringLiteral("; the device now lists 1 font")
+                      : QStringLiteral("; the device now lists %1 fonts").arg(count);
+}
+
+// After a failed write: what the device now lists, told after the failure.
+// A store left unlisted gets `previous` back, or else an empty store, since
+// nothing here writes a store into a blank font area and every later
+// upload would be refused.
+QCoro::Task<QString> settleAfterFailure(NorClient nor, QByteArray written, QByteArray previous)
+{
+    try {
+        const QByteArray header = co_await nor.read(flash::kFontStoreAddress, kFontStoreHeaderSize);
+        if (fontStoreTotal(header))
+            co_return listsFonts(countIn(header));
+        if (fontStoreTotal(previous)) {
+            bool restored = true;
+            try {
+                co_await nor.writeListed(flash::kFontStoreAddress, previous);
+            } catch (const NorFailure&) {
+                restored = false;
+            }
+            if (restored)
+                co_return listsFonts(countIn(previous));
+        }
+        const QByteArray empty = emptyStoreLike(written);
+        co_await nor.writeBlob(flash::kFontStoreAddress, empty);
+        co_return listsFonts(0);
+    } catch (const NorFailure&) {
+    }
+    co_return QStringLiteral("; the device did not say what it now holds");
+}
+
+QCoro::Task<> pushWith(NorClient nor, QByteArray blob, NorClient::Progress onProgress, QByteArray previous)
+{
+    std::exception_ptr failed;
+    try {
+        co_await nor.writeListed(flash::kFontStoreAddress, blob, std::move(onProgress));
+    } catch (const NorFailure&) {
+        failed = std::current_exception();
+    }
+    if (!failed)
+        co_return;
+    const QString note = co_await settleAfterFailure(nor, blob, previous);
+    rethrowWithNote(failed, note);
 }
 
 } // namespace
@@ -37,9 +105,13 @@ FontStoreResult<QByteArray> FontStore::rebuild(QByteArrayView blob, int skip, in
     return rebuildFontImage(blob, skip, rename, family, variant);
 }
 
-QCoro::Task<> FontStore::push(QByteArray blob, NorClient::Progress onProgress) const
+QCoro::Task<> FontStore::push(QByteArray blob, NorClient::Progress onProgress, QByteArray previous) const
 {
-    return m_nor.writeBlob(flash::kFontStoreAddress, std::move(blob), std::move(onProgress));
+    // One job on the flash queue, the report after a failure included.
+    return m_nor.exclusive([blob = std::move(blob), onProgress = std::move(onProgress),
+                            previous = std::move(previous)](NorClient& held) {
+        return pushWith(held, blob, onProgress, previous);
+    });
 }
 
 } // namespace velto

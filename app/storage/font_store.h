@@ -34,8 +34,13 @@ public:
     static FontStoreResult<QByteArray> rebuild(QByteArrayView blob, int skip = -1, int rename = -1,
                                                const QString& family = {}, const QString& variant = {});
 
-    // Writes `blob` at the store's address: erase, chunks, verify.
-    [[nodiscard]] QCoro::Task<> push(QByteArray blob, NorClient::Progress onProgress = {}) const;
+    // Writes `blob` at the store's address: erase, chunks, verify, the
+    // header last, so a failure leaves no font listed whose bytes are not
+    // all there. A store left unlisted is given `previous` (the store the
+    // device held) back, or else an empty one; the failure then says how
+    // many fonts the device lists.
+    [[nodiscard]] QCoro::Task<> push(QByteArray blob, NorClient::Progress onProgress = {},
+                                     QByteArray previous = {}) const;
 
 private:
     NorClient m_nor;

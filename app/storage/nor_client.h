@@ -11,6 +11,7 @@
 // several steps (read a store, change it, write it back) runs its steps
 // through exclusive(), which holds the queue for all of them.
 #include "app/link/network.h"
+#include "app/link/osc_request.h"
 #include "app/formats/osc_types.h"
 #include "app/link/request_queue.h"
 
@@ -44,16 +45,26 @@ public:
     explicit NorClient(Network* network) : m_network(network) {}
 
     // Sends `args` on `address` at once and gives the first reply on that
-    // address. Up to three tries of `timeout` each, then NorTimeout
-    // "no reply to <address>".
+    // address that `fits` (any, without one). Up to three tries of
+    // `timeout` each, then NorTimeout "no reply to <address>".
     [[nodiscard]] QCoro::Task<OscArgs> call(QString address, OscArgs args,
-                                            std::chrono::milliseconds timeout = kReplyTimeout) const;
+                                            std::chrono::milliseconds timeout = kReplyTimeout,
+                                            OscReplyFilter fits = {}) const;
+    // A filter for replies that name what they answer in their first
+    // argument: only the one for `at` fits.
+    static OscReplyFilter answering(qint64 at);
     // `length` bytes of flash from `address`, in chunks of 896.
     [[nodiscard]] QCoro::Task<QByteArray> read(quint32 address, qint64 length) const;
     // Erases the blob's length at `address`, writes it chunk by chunk with
     // each chunk's CRC-32 and verifies the whole. `onProgress` gets the share
     // done, in (0, 1], after each acknowledged chunk.
     [[nodiscard]] QCoro::Task<> writeBlob(quint32 address, QByteArray bytes, Progress onProgress = {}) const;
+    // The same for a blob whose first chunk makes the device list it (a
+    // store's header, a preset's magic): that chunk goes last, once the rest
+    // is written and verified, so a failure on the way leaves nothing listed
+    // that is not all there. A whole that then fails its verify has its
+    // first bytes cleared, which unlists it, before the failure is raised.
+    [[nodiscard]] QCoro::Task<> writeListed(quint32 address, QByteArray bytes, Progress onProgress = {}) const;
 
     // Runs `job(client)` once every earlier operation is done, holding the
     // queue until it ends; the client it gets runs its requests straight

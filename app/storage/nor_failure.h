@@ -5,6 +5,7 @@
 // the user sees; printed() is the form a failure is shown in.
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 namespace velto {
@@ -39,5 +40,18 @@ class NorError final : public NorFailure {
 public:
     explicit NorError(QString message) : NorFailure(QStringLiteral("Exception"), std::move(message)) {}
 };
+
+// Raises `failure` again, of the same kind and with `note` after its
+// message; a failure of another kind passes through unchanged.
+[[noreturn]] inline void rethrowWithNote(const std::exception_ptr& failure, const QString& note)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NorTimeout& e) {
+        throw NorTimeout(e.message() + note);
+    } catch (const NorError& e) {
+        throw NorError(e.message() + note);
+    }
+}
 
 } // namespace velto

@@ -79,12 +79,46 @@ QCoro::Task<std::optional<QByteArray>> paletteFrom(NorClient nor, int index)
     co_return entry->palette;
 }
 
+// After a failed write: what the device now lists, told after the failure.
+// An unlisted store reads as empty and the next push makes a new one.
+QCoro::Task<QString> heldAfterFailure(NorClient nor)
+{
+    try {
+        const QByteArray header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
+        const int count = spriteStoreCount(header).value_or(0);
+        co_return count == 0   ? QStringLiteral("; the device now lists no sprites")
+               : count == 1 ? QStringLiteral("; the device now lists 1 sprite")
+                            : QStringLiteral("; the device now lists %1 sprites").arg(count);
+    } catch (const NorFailure&) {
+    }
+    co_return QStringLiteral("; the device did not say what it now holds");
+}
+
+QCoro::Task<> pushHeld(NorClient nor, QByteArray blob, NorClient::Progress onProgress)
+{
+    std::exception_ptr failed;
+    try {
+        // The header last: a failure on the way leaves no sprite listed
+        // whose pixels are not all there.
+        co_await nor.writeListed(flash::kSpriteStoreAddress, blob, std::move(onProgress));
+    } catch (const NorFailure&) {
+        failed = std::current_exception();
+    }
+    if (!failed)
+        co_return;
+    const QString note = co_await heldAfterFailure(nor);
+    rethrowWithNote(failed, note);
+}
+
 QCoro::Task<> pushWith(NorClient nor, QList<SpriteAsset> sprites, NorClient::Progress onProgress)
 {
     const SpriteBlobResult blob = buildSpriteBlob(sprites);
     if (!blob.ok())
         throw NorError(blob.error());
-    co_await nor.writeBlob(flash::kSpriteStoreAddress, blob.value(), std::move(onProgress));
+    auto job = [bytes = blob.value(), onProgress = std::move(onProgress)](NorClient& held) {
+        return pushHeld(held, bytes, onProgress);
+    };
+    co_await nor.exclusive(std::move(job));
 }
 
 // Palette saves waiting for their turn in the flash queue; later saves

@@ -93,7 +93,7 @@ QCoro::Task<> appendFontWith(NorClient held, QString family, QString variant, QB
     FontStoreResult<QByteArray> appended = FontStore::appendFont(*blob, family, variant, ttf);
     if (!appended.ok())
         throw NorError(appended.error());
-    co_await store.push(appended.takeValue(), std::move(onProgress));
+    co_await store.push(appended.takeValue(), std::move(onProgress), *blob);
 }
 
 QCoro::Task<> putSpriteWith(NorClient held, SpriteAsset sprite, NorClient::Progress onProgress)

@@ -17,6 +17,7 @@
 #include "app/storage/sprite_convert.h"
 #include "app/storage/sprite_store.h"
 #include "app/storage/storage_usage_view.h"
+#include "app/shell/page_destinations.h"
 #include "tests/support/fake_file_dialogs.h"
 #include "tests/support/flash_link.h"
 #include "tests/support/sim_assets.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace velto::test {
 
@@ -76,12 +78,23 @@ struct PageFixture {
     QByteArray interTtf = fakeTtf(3000);
     QByteArray monoTtf = fakeTtf(1200);
 
-    PageFixture()
+    // The page made directly, or by the shell's destination and laid out
+    // in the window as the shell lays out its pages.
+    enum class Made { directly, byTheShell };
+
+    explicit PageFixture(Made made = Made::directly)
     {
         auto* shared = new SharedObjects(&window);
         shared->provide<Network>(&link.network);
-        page = new AssetFilesPage(false, &window);
-        page->resize(1100, 800);
+        if (made == Made::byTheShell) {
+            page = qobject_cast<AssetFilesPage*>(pageDestinations().at(kFilesIndex).makePage(&window));
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(page);
+        } else {
+            page = new AssetFilesPage(false, &window);
+            page->resize(1100, 800);
+        }
         window.resize(1100, 800);
     }
 

@@ -86,6 +86,10 @@ private slots:
     void familiesAndVariants();
     void pollsUntilLoaded();
     void secondLoadRestartsOnePoll();
+    void countBeyondTheStoreIsUnreadable_data();
+    void countBeyondTheStoreIsUnreadable();
+    void infoRequestsStayBounded_data();
+    void infoRequestsStayBounded();
 };
 
 void FontCatalogTest::partialCounts_data()
@@ -288,6 +292,78 @@ void FontCatalogTest::secondLoadRestartsOnePoll()
     QVERIFY(f.link.waitForRequests(kCount, 3));
     QTest::qWait(50);  // nothing more in flight
     QCOMPARE(f.link.sim.receivedOn(kCount).size(), 3);
+}
+
+void FontCatalogTest::countBeyondTheStoreIsUnreadable_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("a billion") << 1000000000;
+    QTest::newRow("65536") << 65536;
+    QTest::newRow("2^31 - 1") << 2147483647;
+}
+
+void FontCatalogTest::countBeyondTheStoreIsUnreadable()
+{
+    QFETCH(int, count);
+    CatalogFixture f;
+    QVERIFY(f.start({info("A", "Regular", "16")}));
+    f.fonts->setCountOverride(count);
+    QSignalSpy changed(&f.catalog, &FontCatalog::changed);
+    f.catalog.loadWith(&f.link.network);
+    QVERIFY(f.waitFor([&] { return f.catalog.problem().has_value(); }));
+    f.link.advance(3 * FontCatalog::kPollInterval);
+    f.settle();
+
+    QCOMPARE(*f.catalog.problem(),
+             QStringLiteral("font list unreadable: the device reports %1 fonts; its store holds at most 65535").arg(count));
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(!f.catalog.isLoaded());
+    QVERIFY(f.catalog.entries().isEmpty());
+    QCOMPARE(f.fonts->infoRequests(), 0);
+
+    // A count the store can hold again clears it.
+    f.fonts->setCountOverride(std::nullopt);
+    f.link.advance(FontCatalog::kPollInterval);
+    QVERIFY(f.waitFor([&] { return f.catalog.isLoaded(); }));
+    QVERIFY(!f.catalog.problem());
+    QCOMPARE(f.catalog.entries().size(), 1);
+}
+
+void FontCatalogTest::infoRequestsStayBounded_data()
+{
+    QTest::addColumn<int>("answered");  // of the 65535 fonts the device claims
+    QTest::newRow("none answered") << 0;
+    QTest::newRow("all answered") << 65535;
+}
+
+void FontCatalogTest::infoRequestsStayBounded()
+{
+    QFETCH(int, answered);
+    CatalogFixture f;
+    QStringList infos;
+    for (int i = 0; i < answered; ++i)
+        infos << info(QStringLiteral("F%1").arg(i), QStringLiteral("Regular"), QStringLiteral("24"));
+    QVERIFY(f.start(infos));
+    f.fonts->setCountOverride(FontCatalog::kMaxFonts);
+    f.catalog.loadWith(&f.link.network);
+
+    // Six seconds of the link's time, the loop running between steps.
+    constexpr auto kSpan = 6000ms;
+    for (auto passed = 0ms; passed < kSpan; passed += 30ms) {
+        f.link.clock->advance(30ms);
+        QTest::qWait(2);
+    }
+    f.settle();
+
+    const int polls = int(f.link.sim.receivedOn(kCount).size());
+    const int asked = f.fonts->infoRequests();
+    QVERIFY(polls >= 4);
+    QVERIFY(asked > 0);
+    // Unanswered requests hold their places in the window until the next
+    // count; answered ones are spaced out.
+    const int bound = answered == 0 ? polls * FontCatalog::kMaxInFlight
+                                    : int((kSpan + 200ms) / FontCatalog::kAskSpacing) + FontCatalog::kMaxInFlight;
+    QVERIFY2(asked <= bound, qPrintable(QStringLiteral("%1 info requests, at most %2").arg(asked).arg(bound)));
 }
 
 QTEST_MAIN(FontCatalogTest)

@@ -1,5 +1,7 @@
 #include "tests/support/sim_assets.h"
 
+#include "app/link/network_clock.h"
+
 #include <QMetaType>
 #include <QPointer>
 
@@ -80,6 +82,30 @@ void SimAssets::setFontEntryOverride(int index, const QVariantList& reply)
     m_entryOverrides.insert(index, reply);
 }
 
+void SimAssets::delayFirstReply(const QString& address, int index, std::chrono::milliseconds late)
+{
+    m_late.insert({address, index}, late);
+}
+
+void SimAssets::answerPlace(DeviceSim& sim, const SimMessage& request, const QVariantList& args)
+{
+    const Place place{request.address, args.isEmpty() ? -1 : args[0].toInt()};
+    const auto late = m_late.constFind(place);
+    if (late == m_late.cend() || !m_faultClock) {
+        sim.reply(request, request.address, args);
+        return;
+    }
+    const std::chrono::milliseconds by = *late;
+    m_late.erase(late);
+    QPointer<DeviceSim> to(&sim);
+    auto timer = m_faultClock->createTimer([to, request, args] {
+        if (to)
+            to->reply(request, request.address, args);
+    });
+    timer->start(by, false);
+    m_lateTimers.push_back(std::move(timer));
+}
+
 QList<int> SimAssets::presetSlots() const
 {
     QList<int> out;
@@ -115,6 +141,13 @@ QList<QVariantList> SimAssets::usageFromFlash() const
 bool SimAssets::handle(DeviceSim& sim, const SimMessage& m)
 {
     const QVariantList& a = m.args;
+    const Place place{m.address, a.isEmpty() || !isInt(a[0]) ? -1 : a[0].toInt()};
+    if (m_silentPlaces.contains(place) || m_lost.remove(place))
+        return true;
+    if (m_countOverrides.contains(m.address)) {
+        sim.reply(m, m.address, m_countOverrides.value(m.address));
+        return true;
+    }
     if (m.address == QLatin1String("/assets/usage")) {
         for (const QVariantList& r : m_usage.value_or(usageFromFlash()))
             sim.reply(m, m.address, r);
@@ -139,18 +172,17 @@ bool SimAssets::handle(DeviceSim& sim, const SimMessage& m)
     if (m.address == QLatin1String("/assets/fonts/entry")) {
         const int i = a.isEmpty() ? -1 : a[0].toInt();
         if (m_entryOverrides.contains(i)) {
-            sim.reply(m, m.address, m_entryOverrides.value(i));
+            answerPlace(sim, m, m_entryOverrides.value(i));
             return true;
         }
         const QByteArray header = m_flash->bytes(0, 16);
         const int n = header.startsWith("VETF") ? int(le(header, 6, 2)) : 0;
         if (i < 0 || i >= n) {
-            sim.reply(m, m.address, {i});
+            answerPlace(sim, m, {i});
             return true;
         }
         const QByteArray e = m_flash->bytes(16 + i * 40, 40);
-        sim.reply(m, m.address,
-                  {i, zeroEnded(e.left(16)), zeroEnded(e.mid(16, 16)), int(le(e, 32, 4)), int(le(e, 36, 4))});
+        answerPlace(sim, m, {i, zeroEnded(e.left(16)), zeroEnded(e.mid(16, 16)), int(le(e, 32, 4)), int(le(e, 36, 4))});
         return true;
     }
     if (!m.address.startsWith(QLatin1String("/assets/presets/")))
@@ -169,12 +201,11 @@ bool SimAssets::handle(DeviceSim& sim, const SimMessage& m)
     } else if (verb == QLatin1String("info")) {
         const int i = a.isEmpty() || !isInt(a[0]) ? -1 : a[0].toInt();
         if (i < 0 || i >= filled.size()) {
-            sim.reply(m, m.address, {i, -1, QString(), QString(), 0});
+            answerPlace(sim, m, {i, -1, QString(), QString(), 0});
             return true;
         }
         const QByteArray head = m_flash->bytes(slotAddress(filled[i]), kHeader);
-        sim.reply(m, m.address,
-                  {i, filled[i], zeroEnded(head.mid(8, 32)), zeroEnded(head.mid(40, 64)), int(le(head, 4, 4))});
+        answerPlace(sim, m, {i, filled[i], zeroEnded(head.mid(8, 32)), zeroEnded(head.mid(40, 64)), int(le(head, 4, 4))});
     } else if (verb == QLatin1String("save")) {
         const QString scope = a.value(0).toString();
         const QString name = a.value(1).toString();

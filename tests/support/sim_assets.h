@@ -19,12 +19,17 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velto::sim {
 
@@ -44,7 +49,17 @@ public:
     void setUsageReplies(const QList<QVariantList>& replies) { m_usage = replies; }
     // Entry `index` answers with `reply` instead.
     void setFontEntryOverride(int index, const QVariantList& reply);
+    // "/assets/fonts/count" or "/assets/presets/count" answers with `reply` instead.
+    void setCountOverride(const QString& address, const QVariantList& reply) { m_countOverrides.insert(address, reply); }
     const QStringList& loads() const { return m_loads; }
+    // Faults of the requests for one place ("/assets/fonts/entry" or
+    // "/assets/presets/info" with `index` first): its first reply comes
+    // `late` on the fault clock, its first request is lost, or no request
+    // for it is ever answered.
+    void setFaultClock(std::shared_ptr<velto::NetworkClock> clock) { m_faultClock = std::move(clock); }
+    void delayFirstReply(const QString& address, int index, std::chrono::milliseconds late);
+    void loseFirstRequest(const QString& address, int index) { m_lost.insert({address, index}); }
+    void silencePlace(const QString& address, int index) { m_silentPlaces.insert({address, index}); }
     // Also answers "/assets/fonts/info" [i] -> [i, "family␟variant␟sizes"]
     // from the store, every font rendered in `sizes` (the simulator program's
     // catalogue; suites that set their own use SimFonts instead).
@@ -53,14 +68,22 @@ public:
     bool handle(DeviceSim& sim, const SimMessage& message);
 
 private:
+    using Place = std::pair<QString, int>;
+    void answerPlace(DeviceSim& sim, const SimMessage& request, const QVariantList& args);
     QList<QVariantList> usageFromFlash() const;
     QList<int> presetSlots() const;
 
     SimFlash* m_flash;
     std::optional<QList<QVariantList>> m_usage;
     QHash<int, QVariantList> m_entryOverrides;
+    QHash<QString, QVariantList> m_countOverrides;
     QStringList m_loads;
     QString m_infoSizes;
+    std::shared_ptr<velto::NetworkClock> m_faultClock;
+    QSet<Place> m_lost;
+    QSet<Place> m_silentPlaces;
+    QHash<Place, std::chrono::milliseconds> m_late;
+    std::vector<std::unique_ptr<velto::NetworkTimer>> m_lateTimers;
 };
 
 // Adds the family to `sim`, over the flash of `flash`.

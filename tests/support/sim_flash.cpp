@@ -76,6 +76,11 @@ QVariantList SimFlash::answer(const QString& verb, const QVariantList& a)
             ++m_crcRefusals;
             return {int(address), kBadCrc};
         }
+        if (m_faults.refuseWriteAfter && m_writes >= *m_faults.refuseWriteAfter) {
+            m_faults.refuseWriteAfter.reset();
+            return {int(address), kWriteFailed};
+        }
+        ++m_writes;
         char* to = m_image.data() + address;
         for (qsizetype i = 0; i < chunk.size(); ++i) {
             if (m_faults.stuckAddress != address + i)
@@ -138,6 +143,8 @@ void SimFlash::deliver(DeviceSim& sim, const SimMessage& request, const QVariant
 bool SimFlash::handle(DeviceSim& sim, const SimMessage& m)
 {
     const QString verb = m.address.mid(kPrefix.size());
+    if (m_faults.silentAfterWrites && m_writes >= *m_faults.silentAfterWrites)
+        return true;
     const QVariantList args = answer(verb, m.args);
     if (args.isEmpty())
         return false;

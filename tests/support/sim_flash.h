@@ -5,7 +5,7 @@
 // on the request's own address:
 //   read   [address, n]          -> [address, count, bytes]; count -1 when refused
 //   erase  [length, address]     -> [erased length, whole 4 KiB sectors]; -1 when refused
-//   write  [address, crc, bytes] -> [address, 0]; -1 out of range, -2 wrong CRC
+//   write  [address, crc, bytes] -> [address, 0]; -1 out of range, -2 wrong CRC, -3 failed
 //   verify [address, length]     -> [CRC-32 of the range as int32]
 // Writes only clear bits, as NOR does, so a chunk written over an area that
 // was not erased lands wrong. The image starts erased (0xFF) with an empty
@@ -35,6 +35,11 @@ struct FlashFaults {
     QString lateVerb;  // only replies to this verb ("read", "write", ...) are held; empty: any
     // A worn byte: writes leave it as it is, so a verify over it fails.
     std::optional<qint64> stuckAddress;
+    // The write after this many chunks is refused with kWriteFailed and
+    // changes nothing; later ones land again.
+    std::optional<int> refuseWriteAfter;
+    // After this many chunks were written, the flash hears nothing more.
+    std::optional<int> silentAfterWrites;
 };
 
 class SimFlash : public QObject {
@@ -45,6 +50,7 @@ public:
     static constexpr int kMaxChunk = 896;
     static constexpr int kOutOfRange = -1;
     static constexpr int kBadCrc = -2;
+    static constexpr int kWriteFailed = -3;
     static constexpr int kSpriteRegion = 0x800000;
 
     explicit SimFlash(QObject* parent = nullptr);
@@ -60,6 +66,8 @@ public:
     // Write chunks refused for their CRC; replies that went out, in order,
     // as "verb address" (a late or reordered one after the one it passed).
     int crcRefusals() const { return m_crcRefusals; }
+    // Chunks written so far.
+    int writes() const { return m_writes; }
     const QStringList& sentReplies() const { return m_sent; }
 
     bool handle(DeviceSim& sim, const SimMessage& message);
@@ -82,6 +90,7 @@ private:
     QList<Reply> m_held;
     QStringList m_sent;
     int m_crcRefusals = 0;
+    int m_writes = 0;
 };
 
 // Adds the flash family to `sim`; the flash belongs to the simulator.

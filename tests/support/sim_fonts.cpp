@@ -21,11 +21,14 @@ void SimFonts::setSilentIndex(int index, bool silent)
 bool SimFonts::handle(DeviceSim& sim, const SimMessage& m)
 {
     if (m.address == QLatin1String("/assets/fonts/count")) {
-        if (!m_countSilent)
+        if (!m_countSilent && m_countOverride)
+            sim.reply(m, m.address, {*m_countOverride});
+        else if (!m_countSilent)
             sim.reply(m, m.address, {int(m_infos.size())});
         return true;
     }
     if (m.address == QLatin1String("/assets/fonts/info")) {
+        ++m_infoRequests;
         if (m.args.isEmpty() || m.args[0].typeId() != QMetaType::Int)
             return true;
         const int i = m.args[0].toInt();

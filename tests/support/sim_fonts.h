@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace velto::sim {
 
 class SimFonts : public QObject {
@@ -25,6 +27,10 @@ public:
     void setSilentIndex(int index, bool silent);
     // Count requests get no reply.
     void setCountSilent(bool silent) { m_countSilent = silent; }
+    // Count requests are answered with this count, whatever the fonts.
+    void setCountOverride(std::optional<int> count) { m_countOverride = count; }
+    // Info requests heard so far.
+    int infoRequests() const { return m_infoRequests; }
 
     bool handle(DeviceSim& sim, const SimMessage& message);
 
@@ -32,6 +38,8 @@ private:
     QStringList m_infos;
     QSet<int> m_silent;
     bool m_countSilent = false;
+    std::optional<int> m_countOverride;
+    int m_infoRequests = 0;
 };
 
 // Adds the font catalogue family to `sim`; it belongs to the simulator.

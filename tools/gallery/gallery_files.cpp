@@ -104,3 +104,40 @@ VELTO_GALLERY_ENTRY("files_flow_failed", 1100, 640, [] {
                        FlowTone::failed, 60000, root);
     return root;
 });
+
+VELTO_GALLERY_ENTRY("files_page_unreadable_row", 1100, 520, [] {
+    auto* root = new Backdrop;
+    auto* l = new QVBoxLayout(root);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* page = new AssetFilesPage(false);
+    page->setListing(
+        {
+            {AssetType::font, QStringLiteral("Inter"), 41236, 0, QStringLiteral("Semi Bold")},
+            unreadableAsset(AssetType::font, 1),
+            {AssetType::font, QStringLiteral("Mono"), 22480, 2, QStringLiteral("Bold")},
+            {AssetType::preset, QStringLiteral("Show opening"), 16384, 2, QStringLiteral("full system")},
+        },
+        {{QStringLiteral("fonts"), 102400}, {QStringLiteral("presets"), 17100}});
+    l->addWidget(page);
+    return root;
+});
+
+VELTO_GALLERY_ENTRY("files_page_count_refused", 1100, 360, [] {
+    auto* root = new Backdrop;
+    auto* l = new QVBoxLayout(root);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* page = new AssetFilesPage(false);
+    page->setListing({}, {{QStringLiteral("fonts"), 4096}},
+                     QStringLiteral("Exception: the device reports 1000000000 fonts; its flash holds at most 65535"));
+    l->addWidget(page);
+    return root;
+});
+
+VELTO_GALLERY_ENTRY("files_flow_failed_lists", 1100, 640, [] {
+    auto* root = over(storedPage(), new QWidget, false);
+    root->resize(1100, 640);
+    new FlowMessageBar(QStringLiteral("Upload font \"Inter\" failed: TimeoutException: no reply to "
+                                      "/assets/fonts/nor/write; the device now lists 3 fonts"),
+                       FlowTone::failed, 60000, root);
+    return root;
+});

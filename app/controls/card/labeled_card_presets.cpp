@@ -35,15 +35,23 @@ QPointer<Network> networkOf(const QWidget* card)
     return SharedObjects::find<Network>(card);
 }
 
-// Waits for the queue's turn, sends the request and gives its reply, or
-// nothing after the card's time-out.
-QCoro::Task<std::optional<OscArgs>> call(QPointer<Network> network, QString address, OscArgs args)
+// Waits for the queue's turn, sends the request and gives its first reply
+// that `fits`, or nothing after the card's time-out.
+QCoro::Task<std::optional<OscArgs>> call(QPointer<Network> network, QString address, OscArgs args,
+                                         OscReplyFilter fits = {})
 {
     const std::chrono::milliseconds timeout = g_testTimeout.value_or(kCardTimeout);
-    return RequestQueue::instance().run(
-        [network = std::move(network), address = std::move(address), args = std::move(args), timeout] {
-            return requestReply(network, address, args, timeout);
-        });
+    return RequestQueue::instance().run([network = std::move(network), address = std::move(address),
+                                         args = std::move(args), timeout, fits = std::move(fits)] {
+        return requestReply(network, address, args, timeout, fits);
+    });
+}
+
+// An info reply names the place it describes first; a late one for the
+// place before must not stand for this one.
+OscReplyFilter answering(qint64 place)
+{
+    return [place](const OscArgs& reply) { return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == place; };
 }
 
 OscArgs argsOf(const OscArg& a);
@@ -118,6 +126,10 @@ QString noPresetsText()
 {
     return QStringLiteral("no saved presets");
 }
+QString unreadableText(qint64 count)
+{
+    return QStringLiteral("presets unreadable: the device reports %1, more than its %2 slots").arg(count).arg(kMaxListed);
+}
 QString resetText()
 {
     return QStringLiteral("reset to defaults");
@@ -183,12 +195,18 @@ QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
     const auto countReply = co_await call(networkOf(card), kCount, OscArgs());
     if (!card)
         co_return;
-    // A failed count reply lists nothing.
-    const qint64 count = std::clamp<qint64>(codeAt(countReply, 0), 0, kMaxListed);
+    // A failed count reply lists nothing; one the slots cannot hold would
+    // cost a request per place it claims, so nothing it lists is believed.
+    const qint64 reported = codeAt(countReply, 0);
+    if (reported > kMaxListed) {
+        tell(card, unreadableText(reported), AppAlertTone::error);
+        co_return;
+    }
+    const qint64 count = std::clamp<qint64>(reported, 0, kMaxListed);
 
     QStringList names;
     for (qint64 i = 0; i < count; ++i) {
-        const auto info = co_await call(networkOf(card), kInfo, argsOf(i));
+        const auto info = co_await call(networkOf(card), kInfo, argsOf(i), answering(i));
         if (!card)
             co_return;
         // A silent device would cost 30 s per slot; the first silence ends

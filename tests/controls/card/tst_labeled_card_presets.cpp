@@ -177,7 +177,9 @@ private slots:
     void loadRoundTrip();
     void loadReplies_data();
     void loadReplies();
+    void listingAsksAtMost36_data();
     void listingAsksAtMost36();
+    void repeatedReplyIsNotTakenForTheNextPlace();
     void listingStopsAtFirstTimeout();
     void silentDeviceTimesOut_data();
     void silentDeviceTimesOut();
@@ -370,20 +372,67 @@ void LabeledCardPresetsTest::loadReplies()
     QVERIFY(b.store->loads().isEmpty());
 }
 
+void LabeledCardPresetsTest::listingAsksAtMost36_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("36: every slot asked") << 36 << 36 << "Shape: no saved presets";
+    QTest::newRow("37: more than the slots, none asked")
+        << 37 << 0 << "Shape: presets unreadable: the device reports 37, more than its 36 slots";
+    QTest::newRow("1000: none asked")
+        << 1000 << 0 << "Shape: presets unreadable: the device reports 1000, more than its 36 slots";
+    QTest::newRow("a billion: none asked")
+        << 1000000000 << 0 << "Shape: presets unreadable: the device reports 1000000000, more than its 36 slots";
+}
+
 void LabeledCardPresetsTest::listingAsksAtMost36()
 {
+    QFETCH(int, count);
+    QFETCH(int, asked);
+    QFETCH(QString, message);
     Bench b;
     QVERIFY(b.connect());
-    b.answer("/assets/presets/count", {1000});
+    b.answer("/assets/presets/count", {count});
     LabeledCard* card = b.card("send/1", "Shape", "shape");
     b.sim.clearReceived();
 
     card->loadPreset();
     QVERIFY(finished(card));
     const auto infos = b.sim.receivedOn("/assets/presets/info");
-    QCOMPARE(infos.size(), 36);
-    QCOMPARE(infos.last().args, QVariantList{35});
-    QCOMPARE(b.messages.take(), QStringList{"Shape: no saved presets"});
+    QCOMPARE(infos.size(), asked);
+    if (asked > 0)
+        QCOMPARE(infos.last().args, QVariantList{asked - 1});
+    QCOMPARE(b.messages.take(), QStringList{message});
+}
+
+void LabeledCardPresetsTest::repeatedReplyIsNotTakenForTheNextPlace()
+{
+    Bench b;
+    QVERIFY(b.connect());
+    for (const char* name : {"A", "B", "C"})
+        b.store->add("/send/1/shape", name);
+    // The reply to place 0 comes again just before the one to place 1.
+    bool repeated = false;
+    b.sim.addHandler("/assets/presets/info", [&repeated](DeviceSim& s, const SimMessage& m) {
+        if (!repeated && m.args.value(0).toInt() == 1) {
+            repeated = true;
+            s.reply(m, m.address, {0, 0, "A", "/send/1/shape", 616});
+        }
+        return false;
+    });
+    LabeledCard* card = b.card("send/1", "Shape", "shape");
+
+    card->loadPreset();
+    auto* dialog = openDialog<PresetListDialog>(&b.root);
+    QVERIFY(dialog);
+    QStringList listed;
+    for (int i = 0; i < dialog->list()->count(); ++i)
+        listed << dialog->list()->item(i)->text();
+    QCOMPARE(listed, (QStringList{"A", "B", "C"}));
+    QVERIFY(repeated);
+    dialog->reject();
+    QVERIFY(finished(card));
 }
 
 void LabeledCardPresetsTest::listingStopsAtFirstTimeout()
