@@ -14,6 +14,7 @@
 //   "/assets/presets/delete" [n]     -> [n]; the slot is erased
 // A preset image is "PRST", the payload size (u32), the name (32 bytes) and
 // the scope (64 bytes), then the payload.
+#include "app/link/network_clock.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/sim_flash.h"
 
