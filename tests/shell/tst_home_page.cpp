@@ -52,7 +52,7 @@ public:
 
 // The share of pixels of `rect` that differ by more than a little between
 // what the window shows and a fresh rendering of its widgets as they are.
-double staleShare(const test::ShellWindow& w, const QRect& rect)
+double staleShare(test::ShellWindow& w, const QRect& rect)
 {
     const QImage shown = w.onScreen().copy(rect).convertToFormat(QImage::Format_RGB32);
     const QImage fresh = w.root.grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
