@@ -333,10 +333,11 @@ void TestColorLutActions::importRefused_data()
     QTest::newRow("no size line") << QByteArray("0 0 0\n1 1 1\n") << false
                                   << QStringList{"import failed: not a .cube file (no LUT_3D_SIZE line)"};
     QTest::newRow("binary junk") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE\x10\n\x03", 15) << false
-                                 << QStringList{"import failed: not a .cube file (no LUT_3D_SIZE line)"};
+                                 << QStringList{"import failed: not a .cube file (it holds binary data, not text)"};
     QTest::newRow("size above 256") << QByteArray("LUT_3D_SIZE 100000\n0 0 0\n") << false
                                     << QStringList{"import failed: bad .cube: size 100000 (want 2 to 256)"};
-    QTest::newRow("empty file: quiet") << QByteArray() << false << QStringList{};
+    QTest::newRow("empty file") << QByteArray() << false
+                                << QStringList{"import failed: the file is empty — not a .cube file"};
     QTest::newRow("cancelled: quiet") << cubeText(2) << true << QStringList{};
 }
 

@@ -178,7 +178,9 @@ void DebugLogTest::floodIsCutAndCounted()
 
     // A new window prints again.
     QVERIFY(link.deliver({floodDatagram(flood, sent)}));
-    QCOMPARE(console.count(prefix), shown + 1);
+    // The count line may start as its kind's lines do.
+    const int countLines = int(console.lines.filter(summary).filter(prefix).size());
+    QCOMPARE(console.count(prefix), shown + 1 + countLines);
     QVERIFY(link.net.isConnected());
 }
 

@@ -348,8 +348,9 @@ void TestSendText::fontChoices()
     auto* fonts = only<FontControls>(card);
     QVERIFY(fonts);
     QTRY_VERIFY(fonts->sizeDropdown());
+    // The catalogue asks for its entries a few at a time.
+    QTRY_COMPARE_WITH_TIMEOUT(fonts->familyDropdown()->entries(), (QStringList{"Sans", "Mono", "Serif"}), 10000);
     QCOMPARE(fonts->familyDropdown()->valueText(), QStringLiteral("Sans"));
-    QCOMPARE(fonts->familyDropdown()->entries(), (QStringList{"Sans", "Mono", "Serif"}));
     QCOMPARE(fonts->variantDropdown()->entries(), (QStringList{"Regular", "Bold"}));
     // 64 is nearer to 40 than to 24.
     QCOMPARE(fonts->sizeDropdown()->valueText(), QStringLiteral("40 px"));

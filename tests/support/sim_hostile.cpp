@@ -157,7 +157,7 @@ QByteArray SimHostile::message(Kind kind, const QByteArray& address)
     case Kind::hugeBlob: p.b(randomBytes(m_random, 65000)); break;
     case Kind::hugeString: p.s(printable(m_random, 60000)); break;
     case Kind::invalidUtf8: {
-        QByteArray text("\xC3\x28 \xFF\xFE \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82", 19);
+        QByteArray text("\xC3\x28 \xFF\xFE \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82", 17);
         text += randomBytes(m_random, 32).replace('\0', '\x80');
         p.s(text);
         break;

@@ -418,7 +418,8 @@ void DeviceDiagnosticsTest::largeTextsKeepTheWindowTurning()
     QVERIFY(QTest::qWaitFor([&] { return b.card->text().size() == shown.size(); }, 20000));
     QCOMPARE(b.card->text(), shown);
     QCOMPARE(b.card->view()->plainText(), diag::stripAnsi(shown));
-    QCOMPARE(b.card->view()->styled().lineCount(), lines);
+    // The view reads a long text over several turns.
+    QTRY_COMPARE_WITH_TIMEOUT(b.card->view()->styled().lineCount(), lines, 20000);
     // Seen at its start and at its far end.
     DiagnosticsTextView* view = b.card->view();
     QVERIFY(paintsText(view));

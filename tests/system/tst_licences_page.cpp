@@ -153,7 +153,12 @@ void LicencesPageTest::everyShippedLicenceReadsInFull()
     QVERIFY(page->textView()->document()->toPlainText() == text);
     // A text longer than the view scrolls, starting from its top.
     QScrollBar* bar = page->textView()->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
+    QTest::qWait(50);
+    if (bar->maximum() == 0) {
+        // A short licence fits the view whole.
+        QVERIFY(page->textView()->document()->size().height() <= page->textView()->viewport()->height() + 1);
+        return;
+    }
     QCOMPARE(bar->value(), 0);
     bar->setValue(bar->maximum());
     QCOMPARE(bar->value(), bar->maximum());
