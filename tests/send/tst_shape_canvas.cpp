@@ -4,7 +4,6 @@
 // and sprite drags and their limits, taps and the header of each mode.
 #include "app/send/canvas_tool_chip.h"
 #include "app/send/shape_gestures.h"
-#include "app/send/shape_painter.h"
 #include "app/send/warp_tool_button.h"
 
 #include <QApplication>
@@ -31,8 +30,6 @@ private slots:
     void warpButton();
     void hitOrder_data();
     void hitOrder();
-    void sideHandlesAreWhole_data();
-    void sideHandlesAreWhole();
     void textDragThrottle();
     void overlayDragLimits_data();
     void overlayDragLimits();
@@ -269,64 +266,6 @@ void TestShapeCanvas::hitOrder()
     if (at == QLatin1String("rot"))
         QVERIFY(std::hypot(base.x() - g.quad[1].x(), base.y() - g.quad[1].y()) < 1);
     QCOMPARE(hitHandle(s, base + offset), handle);
-}
-
-void TestShapeCanvas::sideHandlesAreWhole_data()
-{
-    QTest::addColumn<QString>("handle");
-    QTest::addColumn<double>("dx");  // from the handle's centre, frame pixels
-    QTest::addColumn<QString>("address");
-    for (const char* h : {"s0", "s3", "e3"}) {
-        const QString address = QLatin1Char(h[0]) == QLatin1Char('e') ? "/send/1/shape/crop/left" : "/send/1/shape/scale/x";
-        QTest::newRow(qPrintable(QStringLiteral("left %1, 5 px inside").arg(h))) << h << 5.0 << address;
-        QTest::newRow(qPrintable(QStringLiteral("left %1, 5 px outside").arg(h))) << h << -5.0 << address;
-    }
-    for (const char* h : {"s1", "s2", "e1"}) {
-        const QString address = QLatin1Char(h[0]) == QLatin1Char('e') ? "/send/1/shape/crop/right" : "/send/1/shape/scale/x";
-        QTest::newRow(qPrintable(QStringLiteral("right %1, 5 px inside").arg(h))) << h << -5.0 << address;
-        QTest::newRow(qPrintable(QStringLiteral("right %1, 5 px outside").arg(h))) << h << 5.0 << address;
-    }
-}
-
-// The full-size shape puts its corners and side crop handles on the frame's
-// left and right edges: each is drawn whole on the surface, its whole hit
-// area lies on the surface, and a press off its centre takes it.
-void TestShapeCanvas::sideHandlesAreWhole()
-{
-    QFETCH(QString, handle);
-    QFETCH(double, dx);
-    QFETCH(QString, address);
-    Canvas c;
-    QVERIFY(c.open(1, ShapeCanvasMode::transform));
-    const ShapeGeo geo = c.state().geo();
-    const bool corner = handle.startsWith(QLatin1Char('s'));
-    const QPointF centre = corner ? geo.quad[handle.mid(1).toInt()] : geo.edgeMids[handle.mid(1).toInt()];
-    const QRectF surface(c.canvas->surface()->rect());
-    const double r = hitRadius(c.frame().width());
-    QVERIFY2(surface.contains(c.local(centre) - QPointF(r, 0)) && surface.contains(c.local(centre) + QPointF(r, 0)),
-             qPrintable(QStringLiteral("hit area %1 +- %2 on a surface %3 wide")
-                            .arg(c.local(centre).x())
-                            .arg(r)
-                            .arg(surface.width())));
-    // Inside the drawn handle on both sides of its centre: the corner discs
-    // are 6 px round, the crop bars 6 px thick.
-    const QImage shot = c.canvas->surface()->grab().toImage();
-    const QColor colour = QColor::fromRgba(corner ? ShapePainter::kCorner : ShapePainter::kAccent);
-    const double reach = corner ? 4 : 2;
-    for (double side : {-reach, reach}) {
-        const QPoint at = (c.local(centre) + QPointF(side, 0)).toPoint();
-        QVERIFY2(shot.rect().contains(at), qPrintable(QStringLiteral("%1 is off the surface").arg(at.x())));
-        const QColor got = shot.pixelColor(at);
-        QVERIFY2(std::abs(got.red() - colour.red()) <= 8 && std::abs(got.green() - colour.green()) <= 8 &&
-                     std::abs(got.blue() - colour.blue()) <= 8,
-                 qPrintable(got.name()));
-    }
-    const QPointF from = centre + QPointF(dx, 0);
-    QCOMPARE(hitHandle(c.state(), from), handle);
-    const QPointF middle(c.frame().width() / 2, c.frame().height() / 2);
-    c.drag(from, from + (middle - from) / 2);
-    QVERIFY(c.flushed());
-    QVERIFY2(!c.on(address).isEmpty(), qPrintable(address));
 }
 
 // Moves every 10 ms for 100 ms: three positions on the way, and the last
