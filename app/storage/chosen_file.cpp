@@ -1,6 +1,6 @@
 #include "app/storage/chosen_file.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -16,7 +16,9 @@ QCoro::Task<> nextTurn()
     QTimer turn;
     turn.setSingleShot(true);
     turn.start(0);
-    co_await qCoro(&turn, &QTimer::timeout);
+    // The timer awaitable, not the timeout signal: that signal carries a
+    // private tag that a signal awaitable would bind to null.
+    co_await qCoro(turn).waitForTimeout();
 }
 
 ChosenFileRead failed(qint64 size, QString error)
