@@ -419,7 +419,7 @@ void DeviceDiagnosticsTest::largeTextsKeepTheWindowTurning()
     QCOMPARE(b.card->text(), shown);
     QCOMPARE(b.card->view()->plainText(), diag::stripAnsi(shown));
     // The view reads a long text over several turns.
-    QTest::qWaitFor([&] { return b.card->view()->styled().lineCount() == lines; }, 5000);
+    (void)QTest::qWaitFor([&] { return b.card->view()->styled().lineCount() == lines; }, 5000);
     // Known fault: with tens of thousands of short lines some line starts
     // are lost while the text is read in steps.
     if (lines > 60000)
