@@ -44,10 +44,12 @@ ShapeParams boundedShape(const ShapeParams& s)
     b.cropRight = bounded(s.cropRight, 0, 0.95, 0);
     b.cropTop = bounded(s.cropTop, 0, 0.95, 0);
     b.cropBottom = bounded(s.cropBottom, 0, 0.95, 0);
-    b.keyH = bounded(s.keyH, -600, 600, 0);
-    b.keyV = bounded(s.keyV, -400, 400, 0);
-    b.shearX = bounded(s.shearX, -600, 600, 0);
-    b.shearY = bounded(s.shearY, -400, 400, 0);
+    // Wider than the knobs' ranges: the canvas may be handed any state, and
+    // these only keep the geometry finite and in reach.
+    b.keyH = bounded(s.keyH, -1920, 1920, 0);
+    b.keyV = bounded(s.keyV, -1080, 1080, 0);
+    b.shearX = bounded(s.shearX, -1920, 1920, 0);
+    b.shearY = bounded(s.shearY, -1080, 1080, 0);
     b.lensX = bounded(s.lensX, -960, 960, 0);
     b.lensY = bounded(s.lensY, -540, 540, 0);
     return b;
