@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -23,6 +24,14 @@ bool isAscii(const QString& text)
 // The view the link reads in place: it must agree with the decoded copy,
 // its strings must be what the strict decoder takes, and each argument it
 // hands out must lie inside the input.
+// Equal values, where a NaN equals a NaN: the device may send one.
+bool same(const velto::OscArg& a, const velto::OscArg& b)
+{
+    if (a.isReal() && b.isReal() && std::isnan(a.toReal()) && std::isnan(b.toReal()))
+        return true;
+    return a == b;
+}
+
 void checkView(QByteArrayView bytes, const velto::OscResult<velto::OscMessage>& decoded)
 {
     const auto view = velto::OscMessageView::parse(bytes);
@@ -40,7 +49,7 @@ void checkView(QByteArrayView bytes, const velto::OscResult<velto::OscMessage>& 
         std::abort();
     qsizetype i = 0;
     for (const velto::OscArgView arg : view.value()) {
-        if (i >= decoded.value().args().size() || !(arg.toArg() == decoded.value().args()[i]))
+        if (i >= decoded.value().args().size() || !same(arg.toArg(), decoded.value().args()[i]))
             std::abort();
         const QByteArrayView inPlace = arg.kind() == velto::OscArg::Kind::string ? arg.text() : arg.blob();
         if (!inPlace.isEmpty() && (inPlace.data() < bytes.data() || inPlace.data() + inPlace.size() > end))
