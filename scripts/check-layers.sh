@@ -6,24 +6,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rank() {
-  case "$1" in
-    formats) echo 0 ;; link) echo 1 ;; controls) echo 2 ;; storage) echo 3 ;; color) echo 4 ;;
-    send|system) echo 5 ;; pages) echo 6 ;; shell) echo 7 ;; *) echo -1 ;;
-  esac
-}
-
 status=0
-while IFS=: read -r file line text; do
-  from=$(echo "$file" | cut -d/ -f2)
-  to=$(echo "$text" | sed -E 's/.*#include "app\/([a-z_]+)\/.*/\1/')
-  rf=$(rank "$from"); rt=$(rank "$to")
-  if [ "$rf" -lt 0 ] || [ "$rt" -lt 0 ]; then
-    echo "$file:$line: unknown layer in: $text"; status=1
-  elif [ "$rt" -gt "$rf" ] || { [ "$rt" -eq "$rf" ] && [ "$from" != "$to" ]; }; then
-    echo "$file:$line: $from may not include $to: $text"; status=1
-  fi
-done < <(grep -rnE '^\s*#\s*include "app/' app --include='*.h' --include='*.cpp' || true)
+# One pass over every include line: grep prints file:line:text.
+grep -rnE '^\s*#\s*include "app/' app --include='*.h' --include='*.cpp' | awk '
+  BEGIN {
+    split("formats link controls storage color send system pages shell", names, " ")
+    split("0 1 2 3 4 5 5 6 7", ranks, " ")
+    for (i in names) rank[names[i]] = ranks[i]
+  }
+  {
+    split($0, f, ":")
+    file = f[1]; line = f[2]
+    text = substr($0, length(file) + length(line) + 3)
+    split(file, parts, "/"); from = parts[2]
+    to = text; sub(/.*#include "app\//, "", to); sub(/\/.*/, "", to)
+    if (!(from in rank) || !(to in rank)) {
+      print file ":" line ": unknown layer in: " text; bad = 1
+    } else if (rank[to] > rank[from] || (rank[to] == rank[from] && from != to)) {
+      print file ":" line ": " from " may not include " to ": " text; bad = 1
+    }
+  }
+  END { exit bad }' || status=1
 
 if [ "$status" -ne 0 ]; then
   echo "Includes reach up a layer (see above)." >&2
