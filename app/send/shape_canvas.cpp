@@ -150,7 +150,7 @@ ShapeCanvas::ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent)
         const ShapeSelection* s = m_binding->selection();
         const SelectionView selection = s ? SelectionView{s->sel(), s->index()} : SelectionView{};
         ShapePainter(m_state, hoverHandle(), selection, m_colorField ? &m_colorField->picture() : nullptr)
-            .paint(p, size);
+            .paint(p, size, handleMargin(size.width()));
         painted();
     });
     m_surface = new ShapeCanvasSurface(this, std::move(callbacks), m_picture);

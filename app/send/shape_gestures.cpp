@@ -35,6 +35,12 @@ double hitRadius(double frameWidth)
     return std::max(14.0, 0.03 * frameWidth);
 }
 
+double handleMargin(double canvasWidth)
+{
+    // The frame is narrower than the canvas, so its hit radius is no larger.
+    return hitRadius(std::isfinite(canvasWidth) ? std::max(0.0, canvasWidth) : 0.0);
+}
+
 QString hitHandle(const ShapeCanvasState& s, QPointF p)
 {
     const double r = hitRadius(s.frameSize.width());

@@ -17,6 +17,10 @@ inline constexpr double kBoxGrip = 6;
 
 // The hit radius for a frame `frameWidth` wide: 14 px, or 3 % of the width.
 [[nodiscard]] double hitRadius(double frameWidth);
+// The room the frame keeps from the edges of a canvas `canvasWidth` wide:
+// a hit radius, so that handles on the frame's edges are drawn whole and
+// all of their hit area lies on the canvas.
+[[nodiscard]] double handleMargin(double canvasWidth);
 // The handle at p, or "" for none; the rotation handle first, then mesh
 // points (warp tool), the lens, the crop edges and the corners.
 [[nodiscard]] QString hitHandle(const ShapeCanvasState& state, QPointF p);

@@ -431,9 +431,11 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
     }
 }
 
-void ShapePainter::paint(QPainter& p, QSizeF size)
+void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
 {
-    const QRectF frame = fitFrame(size);
+    const double m = std::isfinite(margin) ? std::max(0.0, margin) : 0.0;
+    const QSizeF inner(std::max(0.0, size.width() - 2 * m), std::max(0.0, size.height() - 2 * m));
+    const QRectF frame = fitFrame(inner).translated(m, m);
     m_canvasSize = size;
     m_state.frameSize = frame.size();
     m_state.frameOrigin = frame.topLeft();

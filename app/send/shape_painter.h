@@ -46,7 +46,8 @@ public:
     [[nodiscard]] static QRectF fitFrame(QSizeF size);
 
     // Draws everything and stores the frame's size and origin in the state.
-    void paint(QPainter& p, QSizeF size);
+    // The frame is fitted `margin` in from every edge of the canvas.
+    void paint(QPainter& p, QSizeF size, double margin = 0);
 
     // Tests only: off, every paint draws everything from nothing, as a
     // reference for the pictures put together from kept layers.
