@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
   zlib1g-dev libavahi-client-dev avahi-daemon avahi-utils dbus iproute2
   liblo-dev liblo-tools liboscpack-dev libbenchmark-dev libopencolorio-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   xvfb xauth fonts-roboto-unhinted
   g++-mingw-w64-x86-64-posix wine wine64
 )

@@ -145,10 +145,17 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
-    void everyAddressEveryPage_data();
-    void everyAddressEveryPage();
+    // One value, then five of them in one message: two functions, so that
+    // CTest can run them side by side.
+    void everyAddressOnce_data() { rows(1); }
+    void everyAddressOnce() { everyAddressEveryPage(); }
+    void everyAddressFiveTimes_data() { rows(5); }
+    void everyAddressFiveTimes() { everyAddressEveryPage(); }
 
 private:
+    static void rows(int arity);
+    void everyAddressEveryPage();
+
     // One window for all rows, as a device sends one value after another
     // to the same program.
     std::unique_ptr<ShellWindow> m_window;
@@ -175,14 +182,13 @@ void ExtremeValuesTest::cleanupTestCase()
     m_window.reset();
 }
 
-void ExtremeValuesTest::everyAddressEveryPage_data()
+void ExtremeValuesTest::rows(int arity)
 {
     QTest::addColumn<char>("tag");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("arity");
-    const auto row = [](const char* name, const WireArg& a) {
-        QTest::addRow("%s", name) << a.tag << a.bytes << 1;
-        QTest::addRow("%s, five times", name) << a.tag << a.bytes << 5;
+    const auto row = [arity](const char* name, const WireArg& a) {
+        QTest::addRow("%s", name) << a.tag << a.bytes << arity;
     };
     row("float32 max", float32(FLT_MAX));
     row("float32 lowest", float32(-FLT_MAX));
@@ -216,7 +222,7 @@ void ExtremeValuesTest::everyAddressEveryPage()
         sim.sendRaw(sim.peer(), sim.peerPort(), datagram);
     // Loopback keeps the order, so once the marker is in, all before it has
     // been handled.
-    const QString marker = QString::fromLatin1(QTest::currentDataTag());
+    const QString marker = QStringLiteral("%1 %2").arg(QString::fromLatin1(QTest::currentDataTag())).arg(arity);
     sim.push(kMarkerAddress, {marker});
     QTRY_VERIFY_WITH_TIMEOUT(markerArrived(marker), 30000);
     for (int i = 0; i < int(pageDestinations().size()); ++i) {

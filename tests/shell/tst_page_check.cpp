@@ -189,7 +189,7 @@ private slots:
 void PageCheckTest::noTextCut_data()
 {
     QTest::addColumn<QSize>("window");
-    QTest::newRow("1200 x 800, the smallest window") << QSize(1200, 800);
+    QTest::newRow("1200 x 800") << QSize(1200, 800);  // the smallest window
     QTest::newRow("1400 x 1000") << QSize(1400, 1000);
 }
 
