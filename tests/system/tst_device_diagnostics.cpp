@@ -18,6 +18,7 @@
 #include "tests/support/sim_diagnostics.h"
 #include "tests/support/simulated_device.h"
 #include "tests/support/stall_watch.h"
+#include "tests/support/socket_wait.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -67,7 +68,7 @@ struct Bench : test::SimulatedDevice {
     }
     bool waitForText(const QString& text)
     {
-        return QTest::qWaitFor([&] { return card->text() == text; }, 2000);
+        return test::waitOnSocket([&] { return card->text() == text; });
     }
 };
 
@@ -102,21 +103,25 @@ struct ShellBench : test::SimulatedDevice {
     }
 };
 
-// Runs of one coloured word each, `lines` lines of them, about `size` bytes.
+// Runs of one coloured word each, in exactly `lines` lines and `size` bytes.
 QByteArray colouredRuns(qsizetype size, int lines)
 {
     QByteArray text;
-    text.reserve(size + 64);
+    text.reserve(size);
     const qsizetype perLine = size / lines;
+    // A run is at most 9 bytes; a line ends in a reset and a line break.
+    constexpr qsizetype kRun = 9;
+    constexpr qsizetype kEnd = 6;
     for (int line = 0; line < lines; ++line) {
-        const qsizetype end = text.size() + perLine;
+        const qsizetype end = (line + 1) * perLine - kEnd - kRun;
         for (int k = 0; text.size() < end; ++k)
             text += "\x1B[" + QByteArray::number(31 + k % 7) + (k % 5 ? "m" : ";1m") + "w" + QByteArray::number(k % 10);
         text += "\x1B[0m";
         if (line + 1 < lines)
             text += "\r\n";
     }
-    return text.left(size);
+    text += QByteArray(size - text.size(), 'w');
+    return text;
 }
 
 // Whether anything but the background shows in the view's cells.
@@ -279,7 +284,7 @@ void DeviceDiagnosticsTest::chunksFromTheDevice()
     b.device->setAsBlobs(blobs);
     b.device->setFault(Fault(fault));
     QVERIFY(b.start(true));
-    QVERIFY(QTest::qWaitFor([&] { return b.requests() == 1; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.requests() == 1; }));
     if (shown.isEmpty()) {
         b.settle();
         QCOMPARE(b.card->text(), QString());
@@ -304,7 +309,7 @@ void DeviceDiagnosticsTest::asksOnlyWhileSelected()
     QCOMPARE(b.requests(), 0);
     // Selecting the page asks at once; selecting it again while selected does not.
     b.card->setActive(true);
-    QVERIFY(QTest::qWaitFor([&] { return b.requests() == 1; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.requests() == 1; }));
     b.card->setActive(true);
     b.settle();
     QCOMPARE(b.requests(), 1);
@@ -320,14 +325,14 @@ void DeviceDiagnosticsTest::pollsEveryTenSeconds()
 {
     Bench b;
     QVERIFY(b.start(true));
-    QVERIFY(QTest::qWaitFor([&] { return b.requests() == 1; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.requests() == 1; }));
     b.clock->advance(9999ms);
     b.settle();
     QCOMPARE(b.requests(), 1);
     b.clock->advance(1ms);
-    QVERIFY(QTest::qWaitFor([&] { return b.requests() == 2; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.requests() == 2; }));
     b.clock->advance(10s);
-    QVERIFY(QTest::qWaitFor([&] { return b.requests() == 3; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.requests() == 3; }));
     // The timer runs on while the page is away, but asks nothing.
     b.card->setActive(false);
     b.clock->advance(20s);
@@ -341,14 +346,14 @@ void DeviceDiagnosticsTest::lateAndMissingAnswers()
     b.device->setText("first");
     b.device->setFault(Fault::never);
     QVERIFY(b.start(true));
-    QVERIFY(QTest::qWaitFor([&] { return b.requests() == 1; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.requests() == 1; }));
     b.settle();
     QCOMPARE(b.card->waitingLabel()->text(), DeviceDiagnosticsSection::kWaiting);
     QVERIFY(b.card->waitingLabel()->isVisible());
     // The next poll's answer comes late, after the one after it.
     b.device->setFault(Fault::late);
     b.clock->advance(10s);
-    QVERIFY(QTest::qWaitFor([&] { return b.device->held() == 1; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.device->held() == 1; }));
     b.device->setFault(Fault::none);
     b.device->setText("second");
     b.clock->advance(10s);
@@ -367,12 +372,12 @@ void DeviceDiagnosticsTest::reconnectionStartsCountingAgain()
     QVERIFY(b.start(true));
     QVERIFY(b.waitForText(QStringLiteral("before")));
     b.network.disconnect();
-    QVERIFY(QTest::qWaitFor([&] { return !b.network.isConnected(); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return !b.network.isConnected(); }));
     // A device that rebooted counts from 0 again.
     b.device->setNextSequence(0);
     b.device->setText("after");
     QVERIFY(QCoro::waitFor(b.network.connect(QStringLiteral("127.0.0.1"), b.sim.port())).ok());
-    QVERIFY(QTest::qWaitFor([&] { return b.network.isConnected(); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.network.isConnected(); }));
     QVERIFY(b.waitForText(QStringLiteral("after")));
     QCOMPARE(b.requests(), 2);
 }
@@ -383,7 +388,7 @@ void DeviceDiagnosticsTest::copyPutsPlainTextOnTheClipboard()
     b.device->setText("\x1B[1;31mhot\x1B[0m\r\n\x1B[2Kline");
     QVERIFY(b.start(true));
     auto bars = test::ManualBarTimer::install(BottomBarHost::of(b.card));
-    QVERIFY(QTest::qWaitFor([&] { return !b.card->text().isEmpty(); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return !b.card->text().isEmpty(); }));
     QTest::mouseClick(b.card->copyButton(), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hot\nline"));
     AppAlertBar* bar = BottomBarHost::of(b.card)->currentBar();
@@ -400,6 +405,7 @@ void DeviceDiagnosticsTest::largeTextsKeepTheWindowTurning_data()
     QTest::newRow("1,000 runs on one line, 15 KB") << qsizetype(15000) << 1 << 1024;
     QTest::newRow("2,000 runs in one datagram, 30 KB") << qsizetype(30000) << 1 << 30000;
     QTest::newRow("4 MiB on one line") << diag::kMaxTextChars << 1 << 16384;
+    QTest::newRow("4 MiB in 65,536 lines") << diag::kMaxTextChars << 65536 << 16384;
 }
 
 void DeviceDiagnosticsTest::largeTextsKeepTheWindowTurning()
@@ -424,7 +430,8 @@ void DeviceDiagnosticsTest::largeTextsKeepTheWindowTurning()
     QVERIFY(paintsText(view));
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+    // One long line scrolls across, many short ones down.
+    QVERIFY(lines == 1 ? view->horizontalScrollBar()->maximum() > 0 : view->verticalScrollBar()->maximum() > 0);
     QVERIFY(paintsText(view));
     // A text laid out run by run held the loop for seconds (20 s for 2,000
     // runs); here no turn may come near that, sanitizers and all.
@@ -457,7 +464,7 @@ void DeviceDiagnosticsTest::dragSelectsAndCopies()
     Bench b;
     b.device->setText("\x1B[31mfirst line\x1B[0m\r\nsecond line\n");
     QVERIFY(b.start(true));
-    QVERIFY(QTest::qWaitFor([&] { return !b.card->text().isEmpty(); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return !b.card->text().isEmpty(); }));
     DiagnosticsTextView* view = b.card->view();
     const qreal cell = view->cellWidth();
     const qreal line = view->lineHeight();
