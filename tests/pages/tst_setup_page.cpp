@@ -3,6 +3,7 @@
 // diagnostics at the foot), the page's flag reaching the diagnostics, and
 // the page at work against the simulator.
 #include "app/controls/card/labeled_card.h"
+#include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_registry.h"
 #include "app/pages/file_management_section.h"
 #include "app/pages/setup_page.h"
@@ -10,13 +11,20 @@
 #include "app/system/device_diagnostics_section.h"
 #include "app/system/firmware_update_section.h"
 #include "app/system/front_panel_section.h"
+#include "app/system/diagnostics_text_view.h"
 #include "app/system/network_setup_section.h"
+#include "tests/support/shell_window.h"
 #include "tests/support/sim_device_settings.h"
 #include "tests/support/sim_diagnostics.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/socket_wait.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace velto;
 
@@ -38,6 +46,8 @@ private slots:
     void cardsInTheirPlaces();
     void activeReachesTheDiagnostics();
     void worksAgainstTheDevice();
+    void textFollowsTheGridUnit_data();
+    void textFollowsTheGridUnit();
 };
 
 void SetupPageTest::cardsInTheirPlaces_data()
@@ -100,11 +110,54 @@ void SetupPageTest::worksAgainstTheDevice()
     device.showColumn({1200, 900})->addWidget(page);
     page->setActive(true);
     QVERIFY(device.connect());
-    QVERIFY(QTest::qWaitFor([&] { return page->diagnostics()->text() == QStringLiteral("\x1B[32mready\x1B[0m"); },
-                            2000));
-    QVERIFY(QTest::qWaitFor([&] { return page->frontPanel()->locked(); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return page->diagnostics()->text() == QStringLiteral("\x1B[32mready\x1B[0m"); }));
+    QVERIFY(test::waitOnSocket([&] { return page->frontPanel()->locked(); }));
     QCOMPARE(page->networkSetup()->apply(), 6);
-    QVERIFY(QTest::qWaitFor([&] { return settings->applied().has_value(); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return settings->applied().has_value(); }));
+}
+
+void SetupPageTest::textFollowsTheGridUnit_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1200 x 800") << QSize(1200, 800);
+    QTest::newRow("1400 x 1000") << QSize(1400, 1000);
+}
+
+// The About, Front Panel and Diagnostics cards size their text from the
+// page's u as the shell lays the page out, not from the grid a card has
+// before it is placed.
+void SetupPageTest::textFollowsTheGridUnit()
+{
+    QFETCH(QSize, window);
+    test::ShellWindow w;
+    constexpr int kSetup = 6;
+    QVERIFY(w.show(kSetup, window));
+    auto* page = w.page(kSetup)->findChild<SetupPage*>();
+    if (!page)
+        page = qobject_cast<SetupPage*>(w.page(kSetup));
+    QVERIFY(page);
+    const qreal u = GridProvider::of(page->about(), 1000).u();
+    QVERIFY(u > 0);
+    const auto pixels = [](qreal size) { return int(std::lround(size)); };
+
+    QLabel* version = nullptr;
+    for (QLabel* l : page->about()->findChildren<QLabel*>()) {
+        if (l->text() == page->about()->versionLine())
+            version = l;
+    }
+    QVERIFY(version);
+    QCOMPARE(version->font().pixelSize(), pixels(1.3 * u));
+
+    QLabel* led = nullptr;
+    for (QLabel* l : page->frontPanel()->findChildren<QLabel*>()) {
+        if (l->text() == QLatin1String("LED Brightness"))
+            led = l;
+    }
+    QVERIFY(led);
+    QCOMPARE(led->font().pixelSize(), pixels(1.3 * GridProvider::of(page->frontPanel(), 1000).u()));
+
+    const qreal du = GridProvider::of(page->diagnostics(), 1000).u();
+    QCOMPARE(page->diagnostics()->view()->font().pixelSize(), int(std::clamp(0.92 * du, 11.0, 14.0)));
 }
 
 QTEST_MAIN(SetupPageTest)
