@@ -15,6 +15,7 @@
 #include "app/link/osc_widget_binding.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/socket_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,7 +70,7 @@ struct Device {
         sim.setEchoSets(false);
         if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
             return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+        return test::waitOnSocket([this] { return network.isConnected(); });
     }
 
     // The messages under the grade base, as "<parameter> <tags> <value>".
@@ -90,10 +91,10 @@ struct Device {
     // Waits until the registry holds `value` on `address` (a push has landed).
     static bool landed(const QString& address, const OscArgs& value)
     {
-        return QTest::qWaitFor([&] {
+        return test::waitOnSocket([&] {
             const OscParam* p = OscRegistry::instance().allParams().find(address);
             return p && p->value() == value;
-        }, 2000);
+        });
     }
 };
 

@@ -13,6 +13,7 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -78,7 +79,7 @@ struct Device {
         sim.setEchoSets(false);
         if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
             return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+        return test::waitOnSocket([this] { return network.isConnected(); });
     }
 
     // Set up, with its first bundle received and forgotten.
@@ -95,7 +96,7 @@ struct Device {
         if (!QTest::qWaitForWindowExposed(&root))
             return false;
         editor->ensureSetUp();
-        if (!QTest::qWaitFor([this] { return sim.receivedOn(kA + "/B").size() == 1; }, 2000))
+        if (!test::waitOnSocket([this] { return sim.receivedOn(kA + "/B").size() == 1; }))
             return false;
         sim.clearReceived();
         return true;
@@ -118,10 +119,10 @@ struct Device {
     bool push(const QString& address, const QVariantList& args)
     {
         sim.push(address, args);
-        return QTest::qWaitFor([&] {
+        return test::waitOnSocket([&] {
             const OscParam* p = OscRegistry::instance().allParams().find(address);
             return p && p->value().size() == args.size();
-        }, 2000);
+        });
     }
 };
 

@@ -23,6 +23,7 @@
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/socket_wait.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -65,7 +66,7 @@ struct Card {
         sim.setEchoSets(false);
         if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
             return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+        return test::waitOnSocket([this] { return network.isConnected(); });
     }
 
     // Grabs the inner knob near its top and drags it sideways.

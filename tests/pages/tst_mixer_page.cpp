@@ -16,6 +16,7 @@
 #include "app/system/mixer_matrix.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/sim_sources.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -42,14 +43,14 @@ struct MixerDevice {
         sim.setEchoSets(false);
         if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
             return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+        return test::waitOnSocket([this] { return network.isConnected(); });
     }
 
     bool flush()
     {
         const qsizetype before = sim.receivedOn(kMarker).size();
         network.sendOscMessage(kMarker, {1});
-        return QTest::qWaitFor([this, before] { return sim.receivedOn(kMarker).size() > before; }, 2000);
+        return test::waitOnSocket([this, before] { return sim.receivedOn(kMarker).size() > before; });
     }
 
     // "<layer>/<key> <tag> [<value>]" of every pip message of send 1, in order.

@@ -13,6 +13,7 @@
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -42,7 +43,7 @@ struct SendDevice {
         sim.setEchoSets(false);
         if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
             return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+        return test::waitOnSocket([this] { return network.isConnected(); });
     }
 
     // `card` below the page's segments ("send/1", or "output"), bound and

@@ -11,6 +11,7 @@
 #include "tests/send/send_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_canvas.h"
+#include "tests/support/socket_wait.h"
 
 #include <QTest>
 
@@ -42,7 +43,7 @@ struct Canvas {
         device.root.resize(820, 560);
         device.root.show();
         return QTest::qWaitForWindowExposed(&device.root) &&
-               QTest::qWaitFor([this] { return canvas->state().frameSize.width() > 0; }, 2000);
+               test::waitOnSocket([this] { return canvas->state().frameSize.width() > 0; });
     }
     const ShapeCanvasState& state() const { return canvas->state(); }
     ShapeSelection* selection() const { return canvas->binding()->selection(); }
@@ -63,18 +64,18 @@ struct Canvas {
         OscRegistry::instance().registerListener(marker, quiet);
         const int n = ++markers;
         device.sim.push(marker, {n});
-        return QTest::qWaitFor([&] { return OscRegistry::instance().allParams().find(marker)->value() == OscArgs{n}; },
-                               2000);
+        return test::waitOnSocket(
+            [&] { return OscRegistry::instance().allParams().find(marker)->value() == OscArgs{n}; });
     }
     // Everything the link has queued so far has reached the simulator.
     [[nodiscard]] bool flushed()
     {
         const int n = ++markers;
         device.network.sendOscMessage(QStringLiteral("/test/flushed"), {n});
-        return QTest::qWaitFor([&] {
+        return test::waitOnSocket([&] {
             const auto got = device.sim.receivedOn(QStringLiteral("/test/flushed"));
             return !got.isEmpty() && got.last().args.value(0).toInt() == n;
-        }, 2000);
+        });
     }
     QList<sim::SimMessage> on(const QString& address) const { return device.sim.receivedOn(address); }
     // The queries (no arguments) that reached the simulator, in order.

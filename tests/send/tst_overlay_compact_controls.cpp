@@ -8,6 +8,7 @@
 #include "tests/send/send_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_sources.h"
+#include "tests/support/socket_wait.h"
 
 #include <QTest>
 
@@ -70,7 +71,7 @@ bool flush(SendDevice& device)
 {
     const qsizetype before = device.sim.receivedOn(kMarker).size();
     device.network.sendOscMessage(kMarker, {1});
-    return QTest::qWaitFor([&device, before] { return device.sim.receivedOn(kMarker).size() > before; }, 2000);
+    return test::waitOnSocket([&device, before] { return device.sim.receivedOn(kMarker).size() > before; });
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "tests/send/send_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_fonts.h"
+#include "tests/support/socket_wait.h"
 
 #include "app/controls/layout/grid_provider.h"
 
@@ -47,10 +48,10 @@ struct TextDevice : SendDevice {
     bool push(const QString& address, const QVariantList& args, const OscArgs& expected)
     {
         sim.push(address, args);
-        return QTest::qWaitFor([&] {
+        return test::waitOnSocket([&] {
             const OscParam* p = OscRegistry::instance().allParams().find(address);
             return p && p->value() == expected;
-        }, 2000);
+        });
     }
 };
 
@@ -209,7 +210,7 @@ void TestSendText::receivedColours()
     QCOMPARE(colour->binding()->oscAddress(), address);
 
     device.sim.push(address, args);
-    QVERIFY(QTest::qWaitFor([&] { return hasValue(address); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return hasValue(address); }));
     QCOMPARE(colour->color(), shown);
     if (accepted)
         QCOMPARE(colour->picker()->currentColor(), shown);
@@ -438,7 +439,7 @@ void TestSendText::fontValuesFromTheDevice()
     auto* fonts = only<FontControls>(device.card());
     const QString address = QStringLiteral("/send/1/text/region/1/") + key;
     device.sim.push(address, args);
-    QVERIFY(QTest::qWaitFor([&] { return hasValue(address); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return hasValue(address); }));
     QCOMPARE(fonts->fontIndex(), font);
     QCOMPARE(fonts->storedSize(), size);
 }
@@ -484,7 +485,7 @@ void TestSendText::layerValues()
     QCOMPARE(dropdown->dropdown()->entries(), (QStringList{"In", "Above"}));
     const QString address = QStringLiteral("/send/1/text/region/1/osd");
     device.sim.push(address, args);
-    QVERIFY(QTest::qWaitFor([&] { return hasValue(address); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return hasValue(address); }));
     QCOMPARE(dropdown->layer(), layer);
     QCOMPARE(dropdown->dropdown()->valueText(), shown);
 }

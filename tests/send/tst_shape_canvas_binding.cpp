@@ -5,6 +5,7 @@
 // addresses.
 #include "tests/send/shape_canvas_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/socket_wait.h"
 
 #include <cfloat>
 #include <chrono>
@@ -61,7 +62,7 @@ void TestShapeCanvasBinding::queriesAfterFirstFrame()
     QFETCH(int, overlaySend);
     Canvas c;
     QVERIFY(c.open(send, ShapeCanvasMode::transform, segments));
-    QVERIFY(QTest::qWaitFor([&] { return !c.on(QStringLiteral("/assets/sprites/count")).isEmpty(); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return !c.on(QStringLiteral("/assets/sprites/count")).isEmpty(); }));
     QCOMPARE(c.canvas->binding()->basePath(), base);
     QCOMPARE(c.canvas->binding()->overlaySend(), overlaySend);
     QStringList expected;
@@ -201,13 +202,13 @@ void TestShapeCanvasBinding::warpTable()
     Canvas c;
     c.family->setWarpTable(2, {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}});
     QVERIFY(c.open(1, ShapeCanvasMode::transform));
-    QVERIFY(QTest::qWaitFor([&] { return c.state().lutSize == 2; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return c.state().lutSize == 2; }));
     QCOMPARE(c.state().lutPoints->value(3), QPointF(3686 / 4096.0, 3686 / 4096.0));
 
     c.family->setWarpReply(n, blob);
     QVERIFY(c.push(QStringLiteral("/send/1/shape/crop/left"), {0.1f}));
     c.clock->advance(66ms);
-    QVERIFY(QTest::qWaitFor([&] { return c.family->warpRequests() == 2; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return c.family->warpRequests() == 2; }));
     QVERIFY(c.settle());
     QCOMPARE(c.state().lutSize, size == 0 ? 2 : size);
     if (size > 0) {
@@ -239,7 +240,7 @@ void TestShapeCanvasBinding::warpTablePoll()
     QFETCH(int, requests);
     Canvas c;
     QVERIFY(c.open(1, ShapeCanvasMode::transform));
-    QVERIFY(QTest::qWaitFor([&] { return c.family->warpRequests() == 1; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return c.family->warpRequests() == 1; }));
     for (int i = 0; i < keys.size(); ++i)
         c.device.sim.push(QStringLiteral("/send/1/") + keys[i], {values[i]});
     QVERIFY(c.settle());
@@ -259,7 +260,7 @@ void TestShapeCanvasBinding::spriteCatalogue()
     Canvas c;
     c.family->setSprites({{QStringLiteral("logo"), 320, 240}, {QStringLiteral("star"), 0, 64}});
     QVERIFY(c.open(1, ShapeCanvasMode::sprites));
-    QVERIFY(QTest::qWaitFor([&] { return c.state().spriteInfo.size() == 2; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return c.state().spriteInfo.size() == 2; }));
     QCOMPARE(c.state().spriteInfo.value(0).name, QStringLiteral("logo"));
     QCOMPARE(c.state().spriteInfo.value(1).width, 0);
     const auto asked = c.on(QStringLiteral("/assets/sprites/info"));
@@ -316,7 +317,7 @@ void TestShapeCanvasBinding::occupancy()
         }
         return true;
     };
-    QVERIFY(QTest::qWaitFor(matches, 2000));
+    QVERIFY(test::waitOnSocket(matches));
     QTest::qWait(50);
     QVERIFY(matches());
     if (args.value(1).toInt() == 1 && address.endsWith(QLatin1String("show")))
@@ -337,7 +338,7 @@ void TestShapeCanvasBinding::resets()
     QFETCH(bool, asksAgain);
     Canvas c;
     QVERIFY(c.open(1, ShapeCanvasMode::sprites));
-    QVERIFY(QTest::qWaitFor([&] { return !c.on(QStringLiteral("/assets/sprites/count")).isEmpty(); }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return !c.on(QStringLiteral("/assets/sprites/count")).isEmpty(); }));
     QVERIFY(c.push(QStringLiteral("/assets/sprites/show"), {1, 2, 0, 10, 10}));
     QVERIFY(!c.state().spriteBoxes.isEmpty());
     QVERIFY(c.flushed());

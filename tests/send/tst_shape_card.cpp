@@ -12,6 +12,7 @@
 #include "app/send/shape_card.h"
 #include "app/send/shape_canvas.h"
 #include "tests/send/send_fixture.h"
+#include "tests/support/socket_wait.h"
 
 #include <QFrame>
 #include <QSignalSpy>
@@ -58,7 +59,7 @@ bool fence(SendDevice& device)
     OscRegistry::instance().registerAddress(address);
     OscRegistry::instance().registerListener(address, listener);
     device.sim.push(address, {1});
-    const bool ok = QTest::qWaitFor([&seen] { return seen; }, 2000);
+    const bool ok = test::waitOnSocket([&seen] { return seen; });
     OscRegistry::instance().unregisterListener(address, listener);
     return ok;
 }

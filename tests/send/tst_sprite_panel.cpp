@@ -26,6 +26,7 @@
 #include "tests/support/manual_bar_timer.h"
 #include "tests/support/sim_sprite_catalog.h"
 #include "tests/support/sim_sprites.h"
+#include "tests/support/socket_wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -402,10 +403,10 @@ void TestSpritePanel::moveEcho()
     QVERIFY(device.link.connect());
     SpritePanel* panel = device.panel();
     device.link.sim.push("/assets/sprites/move", args);
-    QVERIFY(QTest::qWaitFor([] {
+    QVERIFY(test::waitOnSocket([] {
         const OscParam* p = OscRegistry::instance().allParams().find("/assets/sprites/move");
         return p && !p->value().isEmpty();
-    }, 2000));
+    }));
     QCOMPARE(panel->x(), x);
     QCOMPARE(panel->y(), y);
     QCOMPARE(panel->xKnob()->value(), double(x));

@@ -11,6 +11,7 @@
 #include "app/system/adc_window_card.h"
 #include "app/system/return_tbc_toggle.h"
 #include "tests/send/send_fixture.h"
+#include "tests/support/socket_wait.h"
 
 #include <QTest>
 
@@ -52,7 +53,7 @@ struct AdcDevice : SendDevice {
         OscRegistry::instance().registerAddress(address);
         OscRegistry::instance().registerListener(address, listener);
         sim.push(address, {1});
-        const bool ok = QTest::qWaitFor([&seen] { return seen; }, 2000);
+        const bool ok = test::waitOnSocket([&seen] { return seen; });
         OscRegistry::instance().unregisterListener(address, listener);
         return ok;
     }

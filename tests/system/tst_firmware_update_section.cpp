@@ -14,6 +14,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_file_dialogs.h"
 #include "tests/support/sim_firmware.h"
+#include "tests/support/socket_wait.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -162,7 +163,7 @@ void FirmwareUpdateSectionTest::buttonFollowsTheLinkAndVersionIsAsked()
     QCOMPARE(b.card->view()->versionText(), FirmwareUpdateView::kNoVersion);
     QVERIFY(b.connect());
     QVERIFY(b.card->view()->button()->hasAction());
-    QTRY_COMPARE_WITH_TIMEOUT(b.card->view()->versionText(), QStringLiteral("1.4.2"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.card->view()->versionText(), QStringLiteral("1.4.2"), test::kSocketWaitMs);
     QCOMPARE(b.sim.receivedOn(FirmwareUpdateSection::kVersionAddress).size(), 1);
     QCOMPARE(b.sim.receivedOn(FirmwareUpdateSection::kVersionAddress).first().typeTags, QString());
 
@@ -171,7 +172,7 @@ void FirmwareUpdateSectionTest::buttonFollowsTheLinkAndVersionIsAsked()
     // Spaces around it go; the last version stays until a new one comes.
     b.firmware->setVersion(QStringLiteral("  2.0.0 "));
     QVERIFY(b.connect());
-    QTRY_COMPARE_WITH_TIMEOUT(b.card->view()->versionText(), QStringLiteral("2.0.0"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.card->view()->versionText(), QStringLiteral("2.0.0"), test::kSocketWaitMs);
     QCOMPARE(b.sim.receivedOn(FirmwareUpdateSection::kVersionAddress).size(), 2);
 }
 
@@ -190,7 +191,7 @@ void FirmwareUpdateSectionTest::successShowsRebootDialogThenButton()
     b.dialogs.answerOpen(b.file(Bench::image()));
     QTest::mouseClick(b.card->view()->button(), Qt::LeftButton);
     // Uploading: the name and the bar instead of the button.
-    QTRY_COMPARE_WITH_TIMEOUT(b.card->stage(), FirmwareStage::uploading, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.card->stage(), FirmwareStage::uploading, test::kSocketWaitMs);
     QVERIFY(b.card->view()->showsProgress());
     QCOMPARE(b.card->view()->fileNameText(), QStringLiteral("velto-fw.bin"));
     QCOMPARE(b.dialogs.openRequests.size(), 1);
@@ -208,7 +209,7 @@ void FirmwareUpdateSectionTest::successShowsRebootDialogThenButton()
     QCOMPARE(b.firmware->installedDigest(), QCryptographicHash::hash(Bench::image(), QCryptographicHash::Sha256));
 
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(b.card->stage(), FirmwareStage::idle, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.card->stage(), FirmwareStage::idle, test::kSocketWaitMs);
     QVERIFY(!b.card->view()->showsProgress());
     QVERIFY(!b.card->imagePath());
     QCOMPARE(b.stages, (QList<FirmwareStage>{FirmwareStage::uploading, FirmwareStage::finalizing,
@@ -269,7 +270,7 @@ void FirmwareUpdateSectionTest::everyEndShowsOneDialog()
             b.seen << d->windowTitle() + QStringLiteral(": ") + d->message();
         for (FirmwareMessageDialog* d : openDialogs())
             QTest::mouseClick(d->okButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(b.card->stage(), FirmwareStage::idle, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.card->stage(), FirmwareStage::idle, test::kSocketWaitMs);
     } else {
         b.pressAndFinish();
     }

@@ -11,6 +11,7 @@
 #include "tests/support/registry_push.h"
 #include "tests/support/sim_device_settings.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/socket_wait.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -39,16 +40,16 @@ struct Bench : test::SimulatedDevice {
     QStringList frontPanelLog() const { return device->log(); }
     bool waitForLog(int n) const
     {
-        return QTest::qWaitFor([&] { return device->log().size() >= n; }, 2000);
+        return test::waitOnSocket([&] { return device->log().size() >= n; });
     }
     bool reconnect()
     {
         network.disconnect();
-        if (!QTest::qWaitFor([&] { return !network.isConnected(); }, 2000))
+        if (!test::waitOnSocket([&] { return !network.isConnected(); }))
             return false;
         if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
             return false;
-        return QTest::qWaitFor([&] { return network.isConnected(); }, 2000);
+        return test::waitOnSocket([&] { return network.isConnected(); });
     }
 };
 
@@ -180,7 +181,7 @@ void FrontPanelTest::knobSendsReals()
     OscAddressMixin::bindTree(b.card);
     QTRY_COMPARE(b.card->knob()->binding()->oscAddress(), FrontPanelSection::kBrightness);
     b.card->knob()->setValue(37.4, true, true);
-    QVERIFY(QTest::qWaitFor([&] { return b.device->log().size() >= 3; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.device->log().size() >= 3; }));
     const auto sent = b.sim.receivedOn(FrontPanelSection::kBrightness);
     QCOMPARE(sent.last().typeTags, QStringLiteral("f"));
     QCOMPARE(qRound(sent.last().args.first().toDouble() * 10), 374);

@@ -13,6 +13,7 @@
 #include "tests/support/registry_push.h"
 #include "tests/support/sim_device_settings.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/socket_wait.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -49,7 +50,7 @@ struct Bench : test::SimulatedDevice {
     }
     bool waitForApply() const
     {
-        return QTest::qWaitFor([this] { return device->applied().has_value(); }, 2000);
+        return test::waitOnSocket([this] { return device->applied().has_value(); });
     }
 };
 

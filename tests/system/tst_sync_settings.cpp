@@ -10,6 +10,7 @@
 #include "app/system/video_format_selection.h"
 #include "tests/support/registry_push.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/socket_wait.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -63,7 +64,7 @@ struct Bench : test::SimulatedDevice {
     }
     bool waitFor(const QString& address, int count) const
     {
-        return QTest::qWaitFor([&] { return sim.receivedOn(address).size() >= count; }, 2000);
+        return test::waitOnSocket([&] { return sim.receivedOn(address).size() >= count; });
     }
     bool push(const QString& address, const QVariantList& args) { return test::pushAndWait(sim, address, args); }
 };

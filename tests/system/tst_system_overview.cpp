@@ -9,6 +9,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/registry_push.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/socket_wait.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -43,7 +44,7 @@ struct Bench : test::SimulatedDevice {
         const int before = overview->arrowUpdates();
         if (!test::pushAndWait(sim, QStringLiteral("/send/%1/input").arg(send), {value}))
             return false;
-        return QTest::qWaitFor([&] { return overview->arrowUpdates() > before; }, 2000);
+        return test::waitOnSocket([&] { return overview->arrowUpdates() > before; });
     }
     QPointF top(const QWidget* t) const { return overview->anchorOf(t, {0.5, 0}); }
     QPointF bottom(const QWidget* t) const { return overview->anchorOf(t, {0.5, 1}); }
@@ -179,7 +180,7 @@ void SystemOverviewTest::screenChangeRedrawsAfterTheDebounce()
     QCoreApplication::processEvents();
     QCOMPARE(b.overview->arrowUpdates(), before);
     b.clock->advance(1ms);
-    QVERIFY(QTest::qWaitFor([&] { return b.overview->arrowUpdates() == before + 1; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.overview->arrowUpdates() == before + 1; }));
 }
 
 void SystemOverviewTest::resizeRedrawsAfterTheDebounce()
@@ -197,7 +198,7 @@ void SystemOverviewTest::resizeRedrawsAfterTheDebounce()
     QCoreApplication::processEvents();
     QCOMPARE(b.overview->arrowUpdates(), before);
     b.clock->advance(1ms);
-    QVERIFY(QTest::qWaitFor([&] { return b.overview->arrowUpdates() == before + 1; }, 2000));
+    QVERIFY(test::waitOnSocket([&] { return b.overview->arrowUpdates() == before + 1; }));
     QCOMPARE(b.arrows(), (QStringList{"in1>s1", "in2>s2", "in3>s3", "ret>out"}));
     QVERIFY(b.overview->arrows().at(2).end != send3);
 }

@@ -12,6 +12,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/socket_wait.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -52,10 +53,10 @@ struct Device : test::SimulatedDevice {
     bool push(float value)
     {
         sim.push(kAddress, {value});
-        return QTest::qWaitFor([value] {
+        return test::waitOnSocket([value] {
             const OscParam* p = OscRegistry::instance().allParams().find(kAddress);
             return p && p->value() == OscArgs{double(value)};
-        }, 2000);
+        });
     }
     void advance(std::chrono::milliseconds ms) { clock->advance(ms); }
 };
