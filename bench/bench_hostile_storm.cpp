@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -103,8 +104,12 @@ void BM_HostileStorm(benchmark::State& state)
         wall.start();
         for (int click = 0; hostile->stormSent() < total; ++click) {
             QWidget* page = home->page((click + 1) % kPages);
+            // A page drawn whole by its children (a scroll area's viewport)
+            // gets no paint of its own, so the whole subtree is watched.
             PaintSpy spy;
             page->installEventFilter(&spy);
+            for (QWidget* w : page->findChildren<QWidget*>())
+                w->installEventFilter(&spy);
             QElapsedTimer shown;
             shown.start();
             home->select((click + 1) % kPages);
@@ -112,6 +117,8 @@ void BM_HostileStorm(benchmark::State& state)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             clickMs = std::max(clickMs, double(shown.nsecsElapsed()) / 1e6);
             page->removeEventFilter(&spy);
+            for (QWidget* w : page->findChildren<QWidget*>())
+                w->removeEventFilter(&spy);
             runFor(std::max(0, 1000 - int(shown.elapsed())));
             dropped = dropped || !network.isConnected();
         }
