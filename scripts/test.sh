@@ -21,11 +21,17 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 # every other suite runs under the sanitizers.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_SUITES=shipped > /dev/null
 
-# The sanitizer tree is built first, as its suites are the longest phase.
-cmake --build build-asan
-
 logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+# Nothing started here outlives the command, whichever way it ends.
+trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$logs"' EXIT
+
+# The release tree builds at the lowest priority from the start: it takes
+# what the sanitizer build leaves idle (its serial steps and links), and the
+# machine once that build is done.
+nice -n 19 cmake --build build > "$logs/release" 2>&1 &
+release=$!
+# The sanitizer tree comes first, as its suites are the longest phase.
+cmake --build build-asan
 
 # Leaks are checked too. Allocation stacks are recorded the fast way (frame
 # pointers), which is several times quicker for suites that allocate much;
@@ -42,23 +48,29 @@ sanitized_suites() {
     return 1
   fi
 }
-
-# While the suites run (much of their time is spent waiting on sockets and
-# timers), the rest is built and run at a lower priority beside them.
-the_rest() {
-  cmake --build build
-  ctest --test-dir build --output-on-failure -j "$(nproc)"
-  # Half a minute per target, all targets side by side.
-  FUZZ_SECONDS=${FUZZ_SECONDS:-30} bash scripts/fuzz.sh
-  bash scripts/test-windows.sh
-}
-
 sanitized_suites > "$logs/suites" 2>&1 &
 suites=$!
+
+# Beside the suites (much of their time is spent waiting on sockets and
+# timers): the fuzzers, half a minute each and all side by side, then
+# Windows under Wine.
+fuzz_and_windows() {
+  FUZZ_SECONDS=${FUZZ_SECONDS:-30} nice -n 10 bash scripts/fuzz.sh
+  bash scripts/test-windows.sh
+}
+fuzz_and_windows > "$logs/other" 2>&1 &
+other=$!
+
 status=0
-nice -n 10 bash -c "set -euo pipefail; $(declare -f the_rest); the_rest" > "$logs/rest" 2>&1 || status=$?
-echo "== release tree, fuzzers, Windows"
-cat "$logs/rest"
+wait "$release" || status=1
+echo "== release tree"
+cat "$logs/release"
+if [ "$status" -eq 0 ]; then
+  ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+fi
+wait "$other" || status=1
+echo "== fuzzers, Windows"
+cat "$logs/other"
 wait "$suites" || status=1
 echo "== suites under the sanitizers"
 cat "$logs/suites"
