@@ -6,6 +6,7 @@
 // with Qt's fill threads and with fills on the painting thread alone.
 #include "app/send/shape_painter.h"
 #include "bench/support/bench_main.h"
+#include "tests/send/shape_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,42 +21,6 @@
 namespace {
 
 using namespace velto;
-
-ShapeCanvasState meshScene()
-{
-    ShapeCanvasState s;
-    s.tool = QStringLiteral("warp");
-    s.shape.scaleX = 0.8;
-    s.shape.scaleY = 0.75;
-    s.shape.rotation = 172;
-    s.shape.lensX = 120;
-    s.meshSize = 9;
-    for (int k = 0; k < kMeshCapacity; ++k)
-        s.meshPoints[k] = {25 * std::sin(k * 0.7), 25 * std::cos(k * 0.3)};
-    s.lutSize = 9;
-    QList<QPointF> table;
-    for (int r = 0; r < 9; ++r) {
-        for (int c = 0; c < 9; ++c)
-            table << QPointF(0.1 + 0.1 * c + 0.01 * std::sin(r), 0.1 + 0.1 * r);
-    }
-    s.lutPoints = table;
-    s.textStrings = {QStringLiteral("Hello"), QStringLiteral("Two\nlines"), {}, {}};
-    s.spriteBoxes.put(2, {1, 1200, 300});
-    return s;
-}
-
-ColorFieldPicture field()
-{
-    ColorFieldPicture f;
-    for (int k = 0; k < ColorFieldPicture::kCells; ++k) {
-        f.gainR.push_back(1023);
-        f.gainG.push_back(400 + k % 600);
-        f.gainB.push_back(1023 - k);
-    }
-    f.points = {{0.2, 0.3, 0, 0.34}, {0.6, 0.5, 47, 0.3}, {0.8, 0.7, 94, 0.2}};
-    f.selected = 1;
-    return f;
-}
 
 // `drag` moves a mesh point (or the selected field point) before every
 // paint; `cold` also changes the warp table (or a cell's gain), so that
@@ -89,27 +54,27 @@ void paint(benchmark::State& state, ShapeCanvasState scene, ColorFieldPicture* c
 
 void BM_ShapeCanvasMesh(benchmark::State& state)
 {
-    paint(state, meshScene(), nullptr, false);
+    paint(state, velto::test::warpScene(9, 25), nullptr, false);
 }
 
 void BM_ShapeCanvasColorField(benchmark::State& state)
 {
-    ShapeCanvasState s = meshScene();
+    ShapeCanvasState s = velto::test::warpScene(9, 25);
     s.mode = ShapeCanvasMode::colorField;
-    ColorFieldPicture f = field();
+    ColorFieldPicture f = velto::test::fieldScene();
     paint(state, s, &f, false);
 }
 
 void BM_ShapeCanvasMeshFirstPaint(benchmark::State& state)
 {
-    paint(state, meshScene(), nullptr, true);
+    paint(state, velto::test::warpScene(9, 25), nullptr, true);
 }
 
 void BM_ShapeCanvasColorFieldFirstPaint(benchmark::State& state)
 {
-    ShapeCanvasState s = meshScene();
+    ShapeCanvasState s = velto::test::warpScene(9, 25);
     s.mode = ShapeCanvasMode::colorField;
-    ColorFieldPicture f = field();
+    ColorFieldPicture f = velto::test::fieldScene();
     paint(state, s, &f, true);
 }
 // Once Qt has started its fill threads they stay in use, so the runs on

@@ -4,6 +4,7 @@
 // picture a paint from nothing gives, pixel for pixel, whatever lies under
 // the canvas and wherever the frame's edges fall between device pixels.
 #include "app/send/shape_painter.h"
+#include "tests/send/shape_scene.h"
 
 #include <QImage>
 #include <QPainter>
@@ -15,43 +16,6 @@
 using namespace velto;
 
 namespace {
-
-ShapeCanvasState scene()
-{
-    ShapeCanvasState s;
-    s.send = 1;
-    s.tool = QStringLiteral("warp");
-    s.shape.scaleX = 0.8;
-    s.shape.scaleY = 0.75;
-    s.shape.rotation = 172;
-    s.shape.lensX = 120;
-    s.meshSize = 5;
-    for (int k = 0; k < kMeshCapacity; ++k)
-        s.meshPoints[k] = {12 * std::sin(k * 0.7), 12 * std::cos(k * 0.3)};
-    s.lutSize = 5;
-    QList<QPointF> table;
-    for (int r = 0; r < 5; ++r) {
-        for (int c = 0; c < 5; ++c)
-            table << QPointF(0.15 + 0.17 * c + 0.01 * std::sin(r), 0.12 + 0.18 * r);
-    }
-    s.lutPoints = table;
-    s.textStrings = {QStringLiteral("Hello"), QStringLiteral("Two\nlines"), {}, {}};
-    s.spriteBoxes.put(2, {1, 1200, 300});
-    return s;
-}
-
-ColorFieldPicture field()
-{
-    ColorFieldPicture f;
-    for (int k = 0; k < ColorFieldPicture::kCells; ++k) {
-        f.gainR.push_back(1023 - 3 * k);
-        f.gainG.push_back(400 + k);
-        f.gainB.push_back(200 + 2 * k);
-    }
-    f.points = {{0.2, 0.3, 0, 0.34}, {0.6, 0.5, 47, 0.3}};
-    f.selected = 1;
-    return f;
-}
 
 struct Frame {
     ShapeCanvasState state;
@@ -145,10 +109,10 @@ void TestShapePainter::dragFramesMatchAFullPaint()
     QFETCH(qreal, dpr);
     QFETCH(QColor, under);
 
-    Frame frame{scene(), QStringLiteral("w12"), std::nullopt};
+    Frame frame{test::warpScene(5, 12), QStringLiteral("w12"), std::nullopt};
     frame.state.mode = mode;
     if (mode == ShapeCanvasMode::colorField)
-        frame.field = field();
+        frame.field = test::fieldScene();
     QImage last;
     for (int step = 0; step < 4; ++step) {
         drag(frame, step);
