@@ -112,7 +112,8 @@ ShapeCanvasBinding::ShapeCanvasBinding(QWidget* canvas, ShapeCanvasState& state,
                                     o.flow = OscFlow::send;
                                     o.bindEnabled = false;
                                     return o;
-                                }()))
+                                }())),
+      m_spriteAsks([this](int i) { query(kSpritesInfo, {i}); })
 {
 }
 
@@ -126,6 +127,7 @@ void ShapeCanvasBinding::unbind()
     if (m_lutTimer)
         m_lutTimer->stop();
     m_lutTimer.reset();
+    m_spriteAsks.stop();
     auto& registry = OscRegistry::instance();
     for (const auto& [address, listener] : std::as_const(m_listeners))
         registry.unregisterListener(address, listener);
@@ -425,8 +427,8 @@ void ShapeCanvasBinding::onSpriteCount(const OscArgs& args)
     const std::optional<int> n = wholeNumber(args.first(), 0, kMaxSprites);
     if (!n)
         return;
-    for (int i = 0; i < *n; ++i)
-        query(kSpritesInfo, {i});
+    // Each count asks again from the first; infos go out a few at a time.
+    m_spriteAsks.start(m_clock ? m_clock : systemNetworkClock(), *n, {});
 }
 
 void ShapeCanvasBinding::onSpriteInfo(const OscArgs& args)
@@ -438,6 +440,7 @@ void ShapeCanvasBinding::onSpriteInfo(const OscArgs& args)
         return;
     const auto dimension = [](const OscArg& a) { return wholeNumber(a, 0, 1 << 16).value_or(0); };
     m_state.spriteInfo.insert(*index, SpriteInfo{dimension(args[3]), args[1].toString(), dimension(args[2])});
+    m_spriteAsks.answered(*index);
 }
 
 void ShapeCanvasBinding::onSpriteShow(const OscArgs& args)

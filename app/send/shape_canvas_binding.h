@@ -7,6 +7,7 @@
 // occupancy it writes into the card's ShapeSelection. Listeners go straight
 // into the registry; everything goes out through one send-only binding.
 #include "app/link/osc_listener.h"
+#include "app/link/paced_asks.h"
 #include "app/send/shape_canvas_state.h"
 
 #include <QList>
@@ -117,6 +118,7 @@ private:
     QStringList m_queryAddresses;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_lutTimer;
+    PacedAsks m_spriteAsks;
 };
 
 } // namespace velto

@@ -107,6 +107,7 @@ int sendOf(const QWidget* panel)
 
 SpritePanel::SpritePanel(QWidget* parent)
     : QWidget(parent)
+    , m_asks([this](int i) { sendPlain(kInfo, {i}); })
     , m_out(new OscAddressMixin(this, {}, OscBindingOptions::fixed(QStringLiteral("/assets/sprites"), OscFlow::send)))
     , m_countListener([this](const OscArgs& a) { onCount(a); })
     , m_infoListener([this](const OscArgs& a) { onInfo(a); })
@@ -335,25 +336,36 @@ void SpritePanel::refresh()
     m_received.clear();
     m_count = 0;
     m_countArrived = false;
+    m_unreadable = false;
+    m_asks.stop();
     sendPlain(kCount, {});
     startRetry();
     rebuild();
 }
 
+std::shared_ptr<NetworkClock> SpritePanel::clock()
+{
+    Network* network = SharedObjects::find<Network>(this);
+    return network ? network->clock() : systemNetworkClock();
+}
+
 void SpritePanel::startRetry()
 {
     m_ticks = 0;
-    if (!m_retry) {
-        Network* network = SharedObjects::find<Network>(this);
-        const std::shared_ptr<NetworkClock> clock = network ? network->clock() : systemNetworkClock();
-        m_retry = clock->createTimer([this] { onTick(); });
-    }
+    m_receivedAtTick = m_received.size();
+    if (!m_retry)
+        m_retry = clock()->createTimer([this] { onTick(); });
     m_retry->stop();
     m_retry->start(std::chrono::milliseconds(kRetryMs), true);
 }
 
 void SpritePanel::onTick()
 {
+    // A list that is still arriving is not retried to its end: only ticks
+    // without a new info count.
+    if (m_received.size() > m_receivedAtTick)
+        m_ticks = 0;
+    m_receivedAtTick = m_received.size();
     const int taken = m_ticks++;
     if (taken >= kMaxRetries) {
         m_retry->stop();
@@ -369,19 +381,24 @@ void SpritePanel::onTick()
 
 void SpritePanel::requestMissing()
 {
-    for (int i = 0; i < m_count; ++i) {
-        if (!m_received.contains(i))
-            sendPlain(kInfo, {i});
-    }
+    m_asks.start(clock(), m_count, [this](int i) { return m_received.contains(i); });
 }
 
 void SpritePanel::onCount(const OscArgs& args)
 {
-    if (args.isEmpty() || !args.first().isInt())
+    if (args.isEmpty() || !args.first().isInt() || args.first().toInt() < 0)
         return;
-    const int count = int(std::clamp<qint64>(args.first().toInt(), 0, kMaxSprites));
-    if (m_countArrived && count == m_count)
+    const qint64 claimed = args.first().toInt();
+    const bool unreadable = claimed > kMaxSprites;
+    const int count = unreadable ? 0 : int(claimed);
+    if (m_countArrived && count == m_count && unreadable == m_unreadable)
         return;
+    if (unreadable) {
+        debugPrint(QStringLiteral("sprite list unreadable: the device reports %1 sprites; its store holds at most %2")
+                       .arg(claimed)
+                       .arg(kMaxSprites));
+    }
+    m_unreadable = unreadable;
     m_count = count;
     m_countArrived = true;
     m_received.clear();
@@ -404,6 +421,7 @@ void SpritePanel::onInfo(const OscArgs& args)
     const QString& name = args[1].toString();
     m_names[index] = name.isEmpty() ? placeholder(int(index)) : name;
     m_received.insert(int(index));
+    m_asks.answered(int(index));
     rebuild();
 }
 
@@ -574,7 +592,7 @@ void SpritePanel::rebuild()
         dropdown.onChanged = [this](const int& i) { selectSprite(i); };
     } else {
         dropdown.items = {0};
-        dropdown.labels.insert(0, QStringLiteral("no sprites"));
+        dropdown.labels.insert(0, m_unreadable ? QStringLiteral("sprite list unreadable") : QStringLiteral("no sprites"));
         dropdown.value = 0;
         dropdown.enabled = false;
         dropdown.onChanged = {};

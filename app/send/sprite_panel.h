@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/link/osc_listener.h"
+#include "app/link/paced_asks.h"
 #include "app/formats/osc_types.h"
+#include "app/formats/sprite_image.h"
 #include "app/send/sprite_palette.h"
 #include "app/send/sprite_palette_dialog.h"
 
@@ -21,6 +23,7 @@ namespace velto {
 class AppButton;
 class CardColumn;
 class GridRow;
+class NetworkClock;
 class NetworkTimer;
 class OscAddressMixin;
 class Panel;
@@ -41,9 +44,10 @@ public:
     static constexpr int kRetryMs = 350;
     static constexpr int kMaxRetries = 8;
     static constexpr int kPaletteSavedMs = 900;
-    // The store's count is 16 bits: a larger count or index from the device
-    // is cut to it before any name is made or asked for.
-    static constexpr int kMaxSprites = 0xFFFF;
+    // The most sprites the store's area can list, their pixels aside: a
+    // larger count from the device is no list at all, and nothing is asked.
+    static constexpr int kMaxSprites = int((kSpriteAreaSize - kSpriteHeaderSize) / kSpriteEntrySize);
+
     static constexpr QRgb kShowAccent = 0xFF4E8A62;
     static constexpr int kShowWidth = 104;
     static inline const QList<int> kScales{1, 2, 4};
@@ -109,7 +113,9 @@ private:
     void takeRegion(int r);
     void startRetry();
     void onTick();
+    // Asks for every info still missing again, from the first place on.
     void requestMissing();
+    std::shared_ptr<NetworkClock> clock();
     void onCount(const OscArgs& args);
     void onInfo(const OscArgs& args);
     void onMoveEcho(const OscArgs& args);
@@ -131,8 +137,11 @@ private:
     QSet<int> m_received;
     int m_count = 0;
     bool m_countArrived = false;
+    bool m_unreadable = false;
     int m_ticks = 0;
+    qsizetype m_receivedAtTick = 0;
     std::unique_ptr<NetworkTimer> m_retry;
+    PacedAsks m_asks;
     QPointer<ShapeSelection> m_selection;
     bool m_bound = false;
 

@@ -9,12 +9,12 @@
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
+#include "app/storage/font_table.h"
 
 #include <QList>
 #include <QStringList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -23,24 +23,13 @@
 
 namespace velto {
 
-struct FontEntry {
-    int index = 0;  // the font's place in the device's font directory
-    QString family;
-    QString variant;
-    QList<int> sizes;
-
-    friend bool operator==(const FontEntry&, const FontEntry&) = default;
-};
-
 class FontCatalog : public QObject {
     Q_OBJECT
 public:
     static inline const QString kCountAddress = QStringLiteral("/assets/fonts/count");
     static inline const QString kInfoAddress = QStringLiteral("/assets/fonts/info");
     static constexpr std::chrono::milliseconds kPollInterval{1500};
-    // The font store's count is 16 bits; a larger report is cut to it
-    // before any place is made or asked for.
-    static constexpr int kMaxFonts = 0xFFFF;
+    static constexpr int kMaxFonts = FontTable::kMaxFonts;
     // Info requests waiting for their replies at one time, and the least
     // time between two of them.
     static constexpr int kMaxInFlight = 8;
@@ -59,7 +48,7 @@ public:
     std::optional<FontEntry> entryByIndex(int index) const;
     // Why the list cannot be read, when the device's count is not one its
     // font store could hold; nothing otherwise.
-    const std::optional<QString>& problem() const { return m_problem; }
+    const std::optional<QString>& problem() const { return m_table.problem(); }
 
     // The handlers the registry calls; public so a reply someone else asked
     // for is handled the same way.
@@ -75,16 +64,9 @@ private:
     // Asks for the next missing info when the window and the spacing allow,
     // and comes back when they will.
     void askMore();
-    std::optional<int> nextMissing();
 
-    QList<std::optional<FontEntry>> m_table;
-    int m_count = 0;
-    int m_present = 0;
-    bool m_countReceived = false;
+    FontTable m_table;
     bool m_wired = false;
-    std::optional<QString> m_problem;
-    QSet<int> m_inFlight;
-    int m_cursor = 0;  // every place below it is present or asked for
     std::optional<std::chrono::microseconds> m_lastAsk;
     QPointer<Network> m_network;
     std::shared_ptr<NetworkClock> m_clock;

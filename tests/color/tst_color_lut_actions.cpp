@@ -124,35 +124,25 @@ struct Rig {
         return true;
     }
 
-    // Runs the loop until `done`; fake time moves on by `step` whenever the
-    // device heard nothing for a moment. False once `limit` of fake time
-    // has passed, so nothing waits for ever.
-    bool run(const std::function<bool()>& done, std::chrono::milliseconds step = 250ms,
-             std::chrono::milliseconds limit = 120s)
+    // Runs the loop until `done`, fake time jumping to the next timer
+    // whenever the link is quiet. False once `limit` of fake time has
+    // passed, so nothing waits for ever.
+    bool run(const std::function<bool()>& done, std::chrono::milliseconds limit = 120s)
     {
-        const auto start = link.clock->now();
-        while (!done()) {
-            if (link.clock->now() - start > limit)
-                return false;
-            const int before = link.sim.datagramCount();
-            if (QTest::qWaitFor([&] { return done() || link.sim.datagramCount() != before; }, 30))
-                continue;
-            link.clock->advance(step);
-        }
-        return true;
+        return link.drive(done, limit);
     }
     // Until `count` runs have finished since open(); a run may end before
     // the call that started it returns.
-    bool runAction(int count = 1, std::chrono::milliseconds step = 250ms)
+    bool runAction(int count = 1)
     {
-        return run([&] { return finished >= count; }, step);
+        return run([&] { return finished >= count; });
     }
 
     ~Rig()
     {
         // Requests still waiting hold the one request queue: let them run
         // out here, or the next test's requests would wait behind them.
-        (void)run([] { return RequestQueue::instance().isIdle(); }, 2s);
+        (void)run([] { return RequestQueue::instance().isIdle(); });
     }
 
     QString file(const QString& name, const QByteArray& bytes) const
@@ -165,11 +155,13 @@ struct Rig {
     }
 
     // Addresses the device heard, in order, with `prefix`.
+    // What the device heard, the link's keep-alives left out: they come
+    // whenever fake time jumps far enough, whatever the action does.
     QStringList heard(const QString& prefix) const
     {
         QStringList out;
         for (const SimMessage& m : link.sim.received())
-            if (m.address.startsWith(prefix))
+            if (m.address.startsWith(prefix) && m.address != QLatin1String("/ack"))
                 out << m.address;
         return out;
     }
@@ -370,7 +362,7 @@ void TestColorLutActions::importFlashFailureSendsNoApply()
 
     rig.actions->importCube();
     // Three tries of 20 s on the erase.
-    QVERIFY(rig.runAction(1, 2s));
+    QVERIFY(rig.runAction());
     QCOMPARE(rig.toasts.last(), QStringLiteral("import failed: no reply to /assets/fonts/nor/erase"));
     QCOMPARE(rig.link.sim.receivedOn(kErase).size(), 3);
     QVERIFY(rig.link.sim.receivedOn(kApply).isEmpty());

@@ -254,25 +254,51 @@ void TestShapeCanvasBinding::warpTablePoll()
         QVERIFY(m.args.isEmpty());
 }
 
-// The count's reply asks for each entry, capped; the names label the boxes.
+// The count's reply asks for each entry, capped and a few at a time; the
+// names label the boxes.
 void TestShapeCanvasBinding::spriteCatalogue()
 {
     Canvas c;
     c.family->setSprites({{QStringLiteral("logo"), 320, 240}, {QStringLiteral("star"), 0, 64}});
     QVERIFY(c.open(1, ShapeCanvasMode::sprites));
-    QVERIFY(test::waitOnSocket([&] { return c.state().spriteInfo.size() == 2; }));
+    // Fake time moves on by the asks' spacing until `done`.
+    const auto paced = [&c](const std::function<bool()>& done) {
+        for (int step = 0; step < 1000 && !done(); ++step) {
+            c.clock->advance(PacedAsks::kSpacing);
+            if (!c.flushed() || !c.settle())
+                return false;
+        }
+        return done();
+    };
+    QVERIFY(paced([&] { return c.state().spriteInfo.size() == 2; }));
     QCOMPARE(c.state().spriteInfo.value(0).name, QStringLiteral("logo"));
     QCOMPARE(c.state().spriteInfo.value(1).width, 0);
     const auto asked = c.on(QStringLiteral("/assets/sprites/info"));
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked[1].args, QVariantList{1});
 
-    // A device that claims a huge count is asked for the capped number only.
+    // A device that claims a huge count is asked for the capped number,
+    // each entry once, never more at a time than the window.
     c.device.sim.clearReceived();
+    QList<sim::SimSpriteInfo> many;
+    for (int i = 0; i < ShapeCanvasBinding::kMaxSprites + 44; ++i)
+        many.append({QStringLiteral("s%1").arg(i), 8, 8});
+    c.family->setSprites(many);
     c.family->setSpriteCount(1000000);
     QVERIFY(c.push(QStringLiteral("/assets/sprites/count"), {1000000}));
     QVERIFY(c.flushed());
+    QVERIFY(c.on(QStringLiteral("/assets/sprites/info")).size() <= PacedAsks::kWindow);
+    QVERIFY(paced([&] { return c.on(QStringLiteral("/assets/sprites/info")).size() >= ShapeCanvasBinding::kMaxSprites; }));
+    for (int step = 0; step < 20; ++step) {
+        c.clock->advance(PacedAsks::kSpacing);
+        QVERIFY(c.flushed());
+    }
+    QSet<int> indexes;
+    for (const sim::SimMessage& m : c.on(QStringLiteral("/assets/sprites/info")))
+        indexes.insert(m.args.value(0).toInt());
     QCOMPARE(c.on(QStringLiteral("/assets/sprites/info")).size(), ShapeCanvasBinding::kMaxSprites);
+    QCOMPARE(indexes.size(), ShapeCanvasBinding::kMaxSprites);
+    QCOMPARE(*std::max_element(indexes.cbegin(), indexes.cend()), ShapeCanvasBinding::kMaxSprites - 1);
     // An index past the cap is not stored.
     QVERIFY(c.push(QStringLiteral("/assets/sprites/info"), {5000, "far", 10, 10}));
     QVERIFY(!c.state().spriteInfo.contains(5000));

@@ -96,6 +96,8 @@ public:
     const QList<SimMessage>& received() const { return m_received; }
     QList<SimMessage> receivedOn(const QString& address) const;
     int datagramCount() const { return m_datagrams; }
+    // Datagrams that arrived and are not read yet.
+    bool hasPendingDatagrams() const { return m_socket.hasPendingDatagrams(); }
     QList<QByteArray> datagrams() const { return m_rawDatagrams; }
     void clearReceived();
 

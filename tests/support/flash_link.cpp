@@ -12,7 +12,7 @@ namespace velto::test {
 
 FlashLink::FlashLink()
     : clock(std::make_shared<FakeClock>())
-    , network(NetworkServices{clock, nullptr, nullptr})
+    , network(NetworkServices{clock, nullptr, watch.factory()})
 {
     network.setAutoReconnect(false);
     flash = sim::installFlashHandlers(sim);
@@ -42,7 +42,7 @@ bool FlashLink::drive(const std::function<bool()>& done, std::chrono::millisecon
         if (clock->now() - startedAt > limit)
             return false;
         const int before = sim.datagramCount();
-        if (QTest::qWaitFor([&] { return done() || sim.datagramCount() != before; }, 30))
+        if (QTest::qWaitFor([&] { return done() || sim.datagramCount() != before; }, 30) || !watch.quiet(sim))
             continue;
         // Quiet: nothing happens before the next timer, so time jumps there
         // (a lost datagram costs one quiet moment, not one per 250 ms).

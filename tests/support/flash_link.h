@@ -8,6 +8,7 @@
 #include "app/storage/nor_failure.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/loopback_watch.h"
 #include "tests/support/sim_flash.h"
 
 #include <QCoro/QCoroTask>
@@ -102,6 +103,8 @@ public:
     std::shared_ptr<FakeClock> clock;
     sim::DeviceSim sim;
     sim::SimFlash* flash = nullptr;
+    // Before the link, which makes its socket through it.
+    LoopbackWatch watch;
     Network network;
 
 private:

@@ -4,6 +4,7 @@
 #include "app/shell/my_app.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -13,13 +14,28 @@ namespace velto::test {
 
 ShellWindow::ShellWindow(bool fakeTime)
     : clock(fakeTime ? std::make_shared<FakeClock>() : nullptr)
-    , network(NetworkServices{clock, nullptr, nullptr})
+    , network(NetworkServices{clock, nullptr, watch.factory()})
 {
 }
 
 ShellWindow::~ShellWindow()
 {
-    // Let requests still waiting run out before the link goes.
+    // Replies still on their way settle the requests waiting for them: on
+    // a loaded machine a test can end before they arrive, and a request
+    // left waiting when the process ends is a leak to the sanitizer.
+    if (started && !clock) {
+        int heard = -1;
+        QElapsedTimer quiet;
+        (void)QTest::qWaitFor(
+            [&] {
+                if (sim.datagramCount() != heard) {
+                    heard = sim.datagramCount();
+                    quiet.restart();
+                }
+                return quiet.elapsed() >= 100;
+            },
+            2000);
+    }
     network.disconnect();
 }
 
@@ -32,7 +48,7 @@ bool ShellWindow::drive(const std::function<bool()>& done, std::chrono::millisec
         if (clock->now() - startedAt > limit)
             return false;
         const int before = sim.datagramCount();
-        if (QTest::qWaitFor([&] { return done() || sim.datagramCount() != before; }, 30))
+        if (QTest::qWaitFor([&] { return done() || sim.datagramCount() != before; }, 30) || !watch.quiet(sim))
             continue;
         clock->advance(std::chrono::milliseconds(250));
     }

@@ -8,6 +8,7 @@
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/loopback_watch.h"
 
 #include <QImage>
 #include <QSize>
@@ -30,6 +31,8 @@ struct ShellWindow {
 
     std::shared_ptr<FakeClock> clock;
     sim::DeviceSim sim;
+    // Before the link, which makes its socket through it.
+    LoopbackWatch watch;
     Network network;
     AppRoot root{&network};
     MyHomePage* home = nullptr;

@@ -217,9 +217,14 @@ QByteArray SimHostile::datagram(Kind kind, const QString& address)
 
 void SimHostile::stormTick()
 {
+    burst(m_perTick);
+}
+
+void SimHostile::burst(int datagrams)
+{
     if (!m_sim.hasPeer())
         return;
-    for (int k = 0; k < m_perTick; ++k) {
+    for (int k = 0; k < datagrams; ++k) {
         if (m_stormLimit > 0 && m_stormSent >= m_stormLimit) {
             m_storm.stop();
             return;

@@ -47,6 +47,9 @@ public:
     // Unasked datagrams per second to the peer (0: none), each a kind in
     // turn on an address the program used or one made up.
     void setStormRate(int perSecond);
+    // That many unasked datagrams now, as the storm sends them; for a test
+    // whose time is its own.
+    void burst(int datagrams);
     // After this many unasked datagrams the storm stops (0: never).
     void setStormLimit(qint64 datagrams) { m_stormLimit = datagrams; }
     // Made-up addresses the storm also uses, beside those the program sent.
