@@ -361,11 +361,14 @@ void SpritePanel::startRetry()
 
 void SpritePanel::onTick()
 {
-    // A list that is still arriving is not retried to its end: only ticks
-    // without a new info count.
-    if (m_received.size() > m_receivedAtTick)
+    // A list still arriving is neither asked again nor given up on: only
+    // ticks without a new info count, and only they ask again for what is
+    // missing.
+    if (m_received.size() > m_receivedAtTick) {
+        m_receivedAtTick = m_received.size();
         m_ticks = 0;
-    m_receivedAtTick = m_received.size();
+        return;
+    }
     const int taken = m_ticks++;
     if (taken >= kMaxRetries) {
         m_retry->stop();

@@ -35,6 +35,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 using namespace velto;
 
 namespace {
@@ -122,7 +124,11 @@ struct Shell {
     {
         // The listing a page started is still running: let it end here,
         // or its requests would wait for ever on a clock nobody moves.
-        (void)link.drive([] { return RequestQueue::instance().isIdle(); });
+        const QList<AssetFilesPage*> pages = root.findChildren<AssetFilesPage*>();
+        (void)link.drive([&pages] {
+            return RequestQueue::instance().isIdle()
+                   && std::none_of(pages.cbegin(), pages.cend(), [](const AssetFilesPage* p) { return p->isLoading(); });
+        });
     }
 
     bool start()

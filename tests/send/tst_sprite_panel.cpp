@@ -17,6 +17,7 @@
 #include "app/send/sprite_memory.h"
 #include "app/send/sprite_palette.h"
 #include "app/send/sprite_palette_dialog.h"
+#include "app/link/paced_asks.h"
 #include "app/send/sprite_panel.h"
 #include "app/shell/app_root.h"
 #include "app/storage/sprite_store.h"
@@ -29,6 +30,7 @@
 #include "tests/support/socket_wait.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 
 using namespace velto;
@@ -157,6 +159,8 @@ private slots:
     void retriesAre350msApart();
     void catalogueReplies_data();
     void catalogueReplies();
+    void largeCatalogueIsAskedAFewAtATime();
+    void countTheStoreCannotHoldIsNoList();
     void showHideAndScale_data();
     void showHideAndScale();
     void moveEcho_data();
@@ -321,6 +325,56 @@ void TestSpritePanel::catalogueReplies()
         device.run(50ms);
     }
     QTRY_COMPARE(panel->names(), names);
+}
+
+void TestSpritePanel::largeCatalogueIsAskedAFewAtATime()
+{
+    SpriteDevice device;
+    QStringList names;
+    for (int i = 0; i < 200; ++i) {
+        names << QStringLiteral("s%1").arg(i);
+        device.catalog->setSilentIndex(i, true);
+    }
+    device.catalog->setNames(names);
+    QVERIFY(device.link.connect());
+    SpritePanel* panel = device.panel();
+    // A device that answers no info is asked for no more than a window of
+    // them, again on each retry, never for all 200.
+    device.run(1s);
+    QSet<int> asked;
+    for (const auto& m : device.on(kInfo))
+        asked.insert(m.args.value(0).toInt());
+    QVERIFY2(asked.size() <= PacedAsks::kWindow, qPrintable(QString::number(asked.size())));
+
+    // Once it answers, each answer makes room for the next ask.
+    for (int i = 0; i < 200; ++i)
+        device.catalog->setSilentIndex(i, false);
+    device.link.sim.clearReceived();
+    device.run(10s);
+    QCOMPARE(panel->names(), names);
+    for (int i : {8, 9, 100, 199})
+        QCOMPARE(device.infoRequestsFor(i), 1);
+}
+
+void TestSpritePanel::countTheStoreCannotHoldIsNoList()
+{
+    SpriteDevice device;
+    device.catalog->setCountSilent(true);
+    QVERIFY(device.link.connect());
+    SpritePanel* panel = device.panel();
+    device.run(100ms);
+    device.link.sim.push(kCount, {SpritePanel::kMaxSprites + 1});
+    device.run(500ms);
+    QVERIFY(panel->names().isEmpty());
+    QVERIFY(device.on(kInfo).isEmpty());
+    QVERIFY(!panel->spriteDropdown()->look().enabled);
+    QCOMPARE(panel->spriteDropdown()->valueText(), QStringLiteral("sprite list unreadable"));
+
+    // A count it can hold makes a list again.
+    device.link.sim.push(kCount, {2});
+    device.run(500ms);
+    QCOMPARE(panel->names().size(), 2);
+    QCOMPARE(panel->spriteDropdown()->valueText(), QStringLiteral("(sprite 0)"));
 }
 
 void TestSpritePanel::showHideAndScale_data()

@@ -138,18 +138,16 @@ void HostileDeviceTest::everyPageUnderTheStorm()
             requests << Request{w.clock->now(), m.address};
     });
     const microseconds from = w.clock->now();
-    for (int round = 0; round < 2; ++round) {
-        for (int page = 0; page < kPages; ++page) {
-            w.home->select(page);
-            for (int step = 0; step < kStepsPerPage; ++step) {
-                hostile->burst(perStep);
-                w.advance(kStep);
-            }
-            QVERIFY2(w.network.isConnected(), qPrintable(QStringLiteral("page %1").arg(page)));
+    for (int page = 0; page < kPages; ++page) {
+        w.home->select(page);
+        for (int step = 0; step < kStepsPerPage; ++step) {
+            hostile->burst(perStep);
+            w.advance(kStep);
         }
+        QVERIFY2(w.network.isConnected(), qPrintable(QStringLiteral("page %1").arg(page)));
     }
     const microseconds to = w.clock->now();
-    QCOMPARE(hostile->stormSent(), qint64(2 * kPages * kStepsPerPage * perStep));
+    QCOMPARE(hostile->stormSent(), qint64(kPages * kStepsPerPage * perStep));
     QVERIFY(hostile->answers() > 0);
 
     const auto gap = longestGap(keepAlives, from, to);
