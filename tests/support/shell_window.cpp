@@ -16,6 +16,13 @@ ShellWindow::ShellWindow(bool fakeTime)
     : clock(fakeTime ? std::make_shared<FakeClock>() : nullptr)
     , network(NetworkServices{clock, nullptr, watch.factory()})
 {
+    // Send 1 polls its 3D LUT's state when shown; a device without one
+    // answers so. Left unanswered, the poll would still wait for its reply
+    // when a short test ends.
+    sim.addHandler(QStringLiteral("/send/1/color/lut3d/status"), [](sim::DeviceSim& device, const sim::SimMessage& m) {
+        device.reply(m, m.address, {0, QString()});
+        return true;
+    });
 }
 
 ShellWindow::~ShellWindow()
