@@ -47,7 +47,6 @@ public:
     // The most sprites the store's area can list, their pixels aside: a
     // larger count from the device is no list at all, and nothing is asked.
     static constexpr int kMaxSprites = int((kSpriteAreaSize - kSpriteHeaderSize) / kSpriteEntrySize);
-
     static constexpr QRgb kShowAccent = 0xFF4E8A62;
     static constexpr int kShowWidth = 104;
     static inline const QList<int> kScales{1, 2, 4};
@@ -115,6 +114,7 @@ private:
     void onTick();
     // Asks for every info still missing again, from the first place on.
     void requestMissing();
+    // The link's clock, or the system's while the panel has no link.
     std::shared_ptr<NetworkClock> clock();
     void onCount(const OscArgs& args);
     void onInfo(const OscArgs& args);
