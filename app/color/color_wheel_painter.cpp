@@ -20,7 +20,7 @@ constexpr int kMaxImageSide = 8192;
 
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-Vec3 cross(const Vec3& a, const Vec3& b)
+Vec3 crossProduct(const Vec3& a, const Vec3& b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
@@ -77,7 +77,7 @@ double KappaPolynomial::evaluateKappaSq(double x, double y) const
 {
     const auto [c0, c1, c2] = columnsWith(wheelCoordsToRgb(x, y, m_z), m_a, m_b, m_movedIndex);
     const double norm = dot(c0, c0) + dot(c1, c1) + dot(c2, c2);
-    const Vec3 r0 = cross(c1, c2), r1 = cross(c2, c0), r2 = cross(c0, c1);
+    const Vec3 r0 = crossProduct(c1, c2), r1 = crossProduct(c2, c0), r2 = crossProduct(c0, c1);
     const double det = dot(c0, r0);
     if (std::fabs(det) < kTiny)
         return std::numeric_limits<double>::infinity();

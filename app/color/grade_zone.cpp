@@ -8,6 +8,7 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/text/optical_text.h"
 #include "app/link/osc_path_segment.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -23,8 +24,6 @@ namespace {
 constexpr QRgb kZoneColor = 0xFF252527;
 constexpr int kResetBox = 20;
 constexpr double kResetIcon = 14;
-
-int px(double v) { return std::isfinite(v) ? int(std::lround(v)) : 0; }
 
 // The zone's sunken panel; its inner space follows u.
 class ZoneInset : public NeumorphicInset {

@@ -2,6 +2,7 @@
 
 #include "app/controls/common/palette.h"
 #include "app/controls/surfaces/shadow_renderer.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QImage>
 #include <QPainter>
@@ -25,13 +26,6 @@ struct Stop {
     double at;
     QColor color;
 };
-
-QColor withAlpha(QRgb rgb, double alpha)
-{
-    QColor c = QColor::fromRgba(rgb);
-    c.setAlphaF(float(alpha));
-    return c;
-}
 
 QColor towardsBlack(QRgb rgb, double amount)
 {

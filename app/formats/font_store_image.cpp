@@ -9,7 +9,7 @@
 namespace velto {
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("VETF");
+const QByteArray kFontMagic = QByteArrayLiteral("VETF");
 
 using le::putU16;
 using le::putU32;
@@ -21,7 +21,7 @@ qint64 padTo4(qint64 n)
     return (n + 3) & ~qint64(3);
 }
 
-qint64 directoryEnd(qint64 count)
+qint64 fontDirectoryEnd(qint64 count)
 {
     return kFontStoreHeaderSize + count * kFontStoreEntrySize;
 }
@@ -43,11 +43,11 @@ struct Directory {
 
 FontStoreResult<Directory> readDirectory(QByteArrayView blob)
 {
-    if (blob.size() < kFontStoreHeaderSize || blob.first(4) != kMagic)
+    if (blob.size() < kFontStoreHeaderSize || blob.first(4) != kFontMagic)
         return {FontStoreError::badHeader, QStringLiteral("not a font store")};
     const qint64 count = u16At(blob, 6);
     // Every entry is checked against the bytes before one is made.
-    if (directoryEnd(count) > blob.size()) {
+    if (fontDirectoryEnd(count) > blob.size()) {
         return {FontStoreError::directoryPastEnd,
                 QStringLiteral("font store directory of %1 entries runs past its %2 bytes").arg(count).arg(blob.size())};
     }
@@ -55,7 +55,7 @@ FontStoreResult<Directory> readDirectory(QByteArrayView blob)
     dir.header = blob.first(kFontStoreHeaderSize).toByteArray();
     dir.entries.reserve(count);
     for (qint64 i = 0; i < count; ++i) {
-        const qsizetype at = qsizetype(directoryEnd(i));
+        const qsizetype at = qsizetype(fontDirectoryEnd(i));
         FontStoreEntry e;
         e.family = blob.sliced(at, kFontStoreNameSize).toByteArray();
         e.variant = blob.sliced(at + kFontStoreNameSize, kFontStoreNameSize).toByteArray();
@@ -83,7 +83,7 @@ void putEntry(QByteArray& out, qsizetype at, const FontStoreEntry& e)
 
 std::optional<quint32> fontStoreTotal(QByteArrayView header)
 {
-    if (header.size() < kFontStoreHeaderSize || header.first(4) != kMagic || quint8(header[4]) != 1)
+    if (header.size() < kFontStoreHeaderSize || header.first(4) != kFontMagic || quint8(header[4]) != 1)
         return std::nullopt;
     const quint32 total = u32At(header, 12);
     if (total < quint32(kFontStoreHeaderSize) || total > flash::kFontStoreMaxSize)
@@ -131,9 +131,9 @@ FontStoreResult<QByteArray> appendFontImage(QByteArrayView blob, const QString& 
     if (n >= 0xFFFF)
         return {FontStoreError::tooManyFonts, QStringLiteral("font store full: it holds %1 fonts").arg(n)};
 
-    const qint64 dataArea = blob.size() - directoryEnd(n);
+    const qint64 dataArea = blob.size() - fontDirectoryEnd(n);
     const qint64 pad = padTo4(dataArea) - dataArea;
-    const qint64 newStart = directoryEnd(n + 1);
+    const qint64 newStart = fontDirectoryEnd(n + 1);
     const qint64 total = newStart + dataArea + pad + ttf.size();
     if (total > qint64(flash::kFontStoreMaxSize)) {
         QString message;
@@ -148,12 +148,12 @@ FontStoreResult<QByteArray> appendFontImage(QByteArrayView blob, const QString& 
     for (qint64 i = 0; i < n; ++i) {
         FontStoreEntry e = old[i];
         e.offset += kFontStoreEntrySize;
-        putEntry(out, qsizetype(directoryEnd(i)), e);
+        putEntry(out, qsizetype(fontDirectoryEnd(i)), e);
     }
     const qint64 fontAt = newStart + dataArea + pad;
-    putEntry(out, qsizetype(directoryEnd(n)),
+    putEntry(out, qsizetype(fontDirectoryEnd(n)),
              {encodeFontName(family), encodeFontName(variant), quint32(fontAt), quint32(ttf.size())});
-    out.replace(qsizetype(newStart), qsizetype(dataArea), blob.sliced(qsizetype(directoryEnd(n))).toByteArray());
+    out.replace(qsizetype(newStart), qsizetype(dataArea), blob.sliced(qsizetype(fontDirectoryEnd(n))).toByteArray());
     out.replace(qsizetype(fontAt), ttf.size(), ttf.toByteArray());
     return out;
 }
@@ -182,7 +182,7 @@ FontStoreResult<QByteArray> rebuildFontImage(QByteArrayView blob, int skip, int 
         kept.append(std::move(e));
     }
 
-    qint64 total = directoryEnd(kept.size());
+    qint64 total = fontDirectoryEnd(kept.size());
     for (const FontStoreEntry& e : kept)
         total += padTo4(e.length);
     if (total > qint64(flash::kFontStoreMaxSize)) {
@@ -195,10 +195,10 @@ FontStoreResult<QByteArray> rebuildFontImage(QByteArrayView blob, int skip, int 
     out.replace(0, kFontStoreHeaderSize, dir.header);
     putU16(out, 6, quint16(kept.size()));
     putU32(out, 12, quint32(total));
-    qint64 at = directoryEnd(kept.size());
+    qint64 at = fontDirectoryEnd(kept.size());
     for (qsizetype k = 0; k < kept.size(); ++k) {
         kept[k].offset = quint32(at);
-        putEntry(out, qsizetype(directoryEnd(k)), kept[k]);
+        putEntry(out, qsizetype(fontDirectoryEnd(k)), kept[k]);
         out.replace(qsizetype(at), data[k].size(), data[k].toByteArray());
         at += padTo4(kept[k].length);
     }

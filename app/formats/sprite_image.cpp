@@ -7,14 +7,14 @@
 namespace velto {
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("SPRT");
+const QByteArray kSpriteMagic = QByteArrayLiteral("SPRT");
 
 using le::putU16;
 using le::putU32;
 using le::u16At;
 using le::u32At;
 
-qint64 directoryEnd(qint64 count)
+qint64 spriteDirectoryEnd(qint64 count)
 {
     return qint64(flash::kSpriteStoreAddress) + kSpriteHeaderSize + count * kSpriteEntrySize;
 }
@@ -29,10 +29,10 @@ QString decodeName(QByteArrayView field)
 
 std::optional<int> spriteStoreCount(QByteArrayView header)
 {
-    if (header.size() < kSpriteHeaderSize || header.first(4) != kMagic || header[4] != 1)
+    if (header.size() < kSpriteHeaderSize || header.first(4) != kSpriteMagic || header[4] != 1)
         return std::nullopt;
     const int count = u16At(header, 6);
-    if (directoryEnd(count) > kSpriteStoreEnd)
+    if (spriteDirectoryEnd(count) > kSpriteStoreEnd)
         return std::nullopt;
     return count;
 }
@@ -50,7 +50,7 @@ std::optional<SpriteEntry> parseSpriteEntry(QByteArrayView bytes, int count)
     // 64-bit sums, so an address near 4 GiB cannot wrap back into the area.
     const qint64 start = e.pixelAddress;
     const qint64 end = start + qint64(e.pixelLength);
-    if (start < directoryEnd(count) || end > kSpriteStoreEnd)
+    if (start < spriteDirectoryEnd(count) || end > kSpriteStoreEnd)
         return std::nullopt;
     if (qint64(e.pixelLength) < qint64(e.height) * spriteRowBytes(e.width))
         return std::nullopt;
@@ -87,10 +87,10 @@ SpriteBlobResult buildSpriteBlob(const QList<SpriteAsset>& sprites)
     }
 
     QByteArray blob(qsizetype(total), '\0');
-    blob.replace(0, 4, kMagic);
+    blob.replace(0, 4, kSpriteMagic);
     putU16(blob, 4, 1);
     putU16(blob, 6, quint16(n));
-    quint32 pixelAddress = quint32(directoryEnd(n));
+    quint32 pixelAddress = quint32(spriteDirectoryEnd(n));
     qsizetype pixelAt = kSpriteHeaderSize + qsizetype(n) * kSpriteEntrySize;
     for (qsizetype i = 0; i < sprites.size(); ++i) {
         const SpriteAsset& s = sprites[i];

@@ -48,6 +48,14 @@ struct OscBindingOptions {
         options.fixedAddress = std::move(address);
         return options;
     }
+
+    // Sends the control's changes; takes nothing from the device.
+    static OscBindingOptions sendOnly()
+    {
+        OscBindingOptions options;
+        options.flow = OscFlow::send;
+        return options;
+    }
 };
 
 // Owned by the control (a child QObject of its widget). It resolves the

@@ -16,7 +16,6 @@
 namespace velto {
 namespace {
 
-const QColor kSurface = QColor::fromRgba(palette::kSurface);
 
 MixerMatrix::Parts sendParts()
 {
@@ -52,7 +51,7 @@ MixerPage::MixerPage(QWidget* parent)
 void MixerPage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kSurface);
+    p.fillRect(rect(), QColor::fromRgba(palette::kSurface));
 }
 
 } // namespace velto

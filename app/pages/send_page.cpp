@@ -29,7 +29,6 @@
 namespace velto {
 namespace {
 
-const QColor kSurface = QColor::fromRgba(palette::kSurface);
 constexpr UnitLength kCardGap{2, 24};
 
 QWidget* fullRow(QWidget* child)
@@ -131,7 +130,7 @@ void SendPage::registerLegacyAddresses()
 void SendPage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kSurface);
+    p.fillRect(rect(), QColor::fromRgba(palette::kSurface));
 }
 
 void SendPage::resizeEvent(QResizeEvent* event)

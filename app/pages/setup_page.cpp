@@ -18,7 +18,7 @@
 namespace velto {
 namespace {
 
-const QColor kSurface(0x2C, 0x2C, 0x2E);
+const QColor kSetupSurface(0x2C, 0x2C, 0x2E);
 
 } // namespace
 
@@ -54,8 +54,8 @@ SetupPage::SetupPage(QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     QPalette palette = m_scroll->palette();
-    palette.setColor(QPalette::Window, kSurface);
-    palette.setColor(QPalette::Base, kSurface);
+    palette.setColor(QPalette::Window, kSetupSurface);
+    palette.setColor(QPalette::Base, kSetupSurface);
     m_scroll->setPalette(palette);
     // Showing the content polishes it: it goes in once the area is in place.
     setChild(m_scroll);
@@ -86,7 +86,7 @@ void SetupPage::applyTokens()
 void SetupPage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kSurface);
+    p.fillRect(rect(), kSetupSurface);
 }
 
 } // namespace velto

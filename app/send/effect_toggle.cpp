@@ -19,7 +19,7 @@ namespace {
 constexpr qreal kPillRadius = 5;
 constexpr qreal kPillWidthUnits = 4;
 constexpr qreal kPillHeightUnits = 2.2;
-constexpr qreal kGapUnits = 0.4;
+constexpr qreal kToggleGapUnits = 0.4;
 constexpr QRgb kOnFill = 0xFFD83A34;
 constexpr QRgb kOnText = 0xFFFFFFFF;
 constexpr QRgb kOffFill = 0xFF1E1E21;
@@ -85,7 +85,7 @@ QRectF EffectToggle::pillRect() const
 {
     const GridTokens tokens = GridProvider::of(this);
     const qreal u = tokens.u();
-    const qreal top = tokens.labelLineHeight() + kGapUnits * u;
+    const qreal top = tokens.labelLineHeight() + kToggleGapUnits * u;
     const qreal w = kPillWidthUnits * u;
     return {(width() - w) / 2, top, w, kPillHeightUnits * u};
 }
@@ -96,7 +96,7 @@ QSize EffectToggle::sizeHint() const
     const qreal u = tokens.u();
     const qreal labelWidth = QFontMetricsF(tokens.textLabel().font()).horizontalAdvance(m_label);
     const qreal w = std::max(labelWidth, kPillWidthUnits * u);
-    const qreal h = tokens.labelLineHeight() + (kGapUnits + kPillHeightUnits) * u;
+    const qreal h = tokens.labelLineHeight() + (kToggleGapUnits + kPillHeightUnits) * u;
     return {ceilToInt(w), ceilToInt(h)};
 }
 

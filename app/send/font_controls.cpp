@@ -41,13 +41,6 @@ QList<int> offeredSizes(const QList<int>& sizes)
     return out.isEmpty() ? FontControls::kFallbackSizes : out;
 }
 
-OscBindingOptions sendOnly()
-{
-    OscBindingOptions o;
-    o.flow = OscFlow::send;
-    return o;
-}
-
 } // namespace
 
 std::optional<int> wholeNumberOf(const OscArgs& args)
@@ -60,7 +53,7 @@ std::optional<int> wholeNumberOf(const OscArgs& args)
 
 FontControls::FontControls(QWidget* parent)
     : QWidget(parent)
-    , m_out(new OscAddressMixin(this, {}, sendOnly()))
+    , m_out(new OscAddressMixin(this, {}, OscBindingOptions::sendOnly()))
     , m_fontListener([this](const OscArgs& a) { onFont(a); })
     , m_sizeListener([this](const OscArgs& a) { onSize(a); })
     , m_row(new QHBoxLayout(this))

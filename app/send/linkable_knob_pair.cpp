@@ -13,10 +13,9 @@
 namespace velto {
 namespace {
 
-constexpr double kGapUnits = 1.5;
+constexpr double kPairGapUnits = 1.5;
 constexpr double kIconShare = 0.3;  // of the knob's size
 constexpr double kSnapShareOfMax = 0.02;
-constexpr double kReleaseFactor = 1.5;
 constexpr QRgb kLinked = 0xFFFFD54F;
 constexpr QRgb kUnlinked = 0xFF8A8A8E;
 
@@ -94,7 +93,7 @@ KnobSlot* LinkableKnobPair::makeKnob(const QString& label, const QString& key, d
     k.defaultValue = initial;
     k.format = QStringLiteral("%.") + QString::number(m_config.decimals) + QStringLiteral("f");
     k.label = label;
-    k.snapConfig = SnapConfig{m_config.snapPoints, m_config.max * kSnapShareOfMax, kReleaseFactor, SnapBehavior::hard};
+    k.snapConfig = SnapConfig{m_config.snapPoints, m_config.max * kSnapShareOfMax, kSnapReleaseFactor, SnapBehavior::hard};
     config.sendOnChange = true;
     config.onChanged = [this, key](double v) { onKnobChanged(key, v); };
     auto* slot = new KnobSlot(key, std::move(config));
@@ -138,7 +137,7 @@ void LinkableKnobPair::toggleLink()
 
 double LinkableKnobPair::gap() const
 {
-    return kGapUnits * GridProvider::of(this).u();
+    return kPairGapUnits * GridProvider::of(this).u();
 }
 
 QSize LinkableKnobPair::sizeHint() const

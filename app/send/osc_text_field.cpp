@@ -14,7 +14,7 @@
 namespace velto {
 namespace {
 
-QFont monoFont(qreal size)
+QFont fieldMonoFont(qreal size)
 {
     QFont f;
     f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
@@ -92,8 +92,8 @@ bool OscTextField::event(QEvent* event)
 void OscTextField::followTokens()
 {
     const GridTokens tokens = GridProvider::of(this);
-    m_editor->setFont(monoFont(tokens.textValue().fontSize()));
-    m_editor->hintFont = monoFont(tokens.textLabel().fontSize());
+    m_editor->setFont(fieldMonoFont(tokens.textValue().fontSize()));
+    m_editor->hintFont = fieldMonoFont(tokens.textLabel().fontSize());
     m_editor->viewport()->update();
 }
 

@@ -11,7 +11,7 @@
 namespace velto {
 namespace {
 
-constexpr qreal kRadius = 5;
+constexpr qreal kChipRadius = 5;
 constexpr qreal kPadXUnits = 1.5;
 constexpr qreal kPadYUnits = 0.5;
 
@@ -96,7 +96,7 @@ void RegionChip::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(QColor::fromRgba(m_selected ? kSelectedBorder : kBorder), 1));
     p.setBrush(QColor::fromRgba(m_selected ? kSelectedFill : kFill));
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, kChipRadius, kChipRadius);
     const TextStyle style = chipStyle(tokens, m_selected);
     p.setFont(style.font());
     p.setPen(style.color);

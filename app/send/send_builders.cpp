@@ -7,8 +7,7 @@
 namespace velto {
 namespace {
 
-constexpr double kSnapShareOfRange = 0.015;
-constexpr double kReleaseFactor = 1.5;
+constexpr double kBuilderSnapShare = 0.015;
 constexpr double kDropdownFontSize = 13;
 
 } // namespace
@@ -54,8 +53,8 @@ KnobSlot* effectKnob(const QString& label, const QString& key, int min, int max,
     k.label = label;
     k.bipolar = options.bipolar;
     k.integer = true;
-    k.snapConfig = SnapConfig{{double(options.initial)}, (double(max) - double(min)) * kSnapShareOfRange,
-                              kReleaseFactor, SnapBehavior::hard};
+    k.snapConfig = SnapConfig{{double(options.initial)}, (double(max) - double(min)) * kBuilderSnapShare,
+                              kSnapReleaseFactor, SnapBehavior::hard};
     config.sendOnChange = true;
     return new KnobSlot(key, std::move(config), options.sizeInUnits.value_or(KnobSlot::kDefaultUnits));
 }

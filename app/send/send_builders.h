@@ -16,6 +16,10 @@
 
 namespace velto {
 
+// How far past its snap threshold a send knob must turn to leave a snap point,
+// as a factor of the threshold.
+inline constexpr double kSnapReleaseFactor = 1.5;
+
 class ControlGrid;
 class EffectToggle;
 

@@ -21,8 +21,7 @@
 namespace velto {
 namespace {
 
-constexpr double kSnapShareOfRange = 0.02;
-constexpr double kReleaseFactor = 1.5;
+constexpr double kGlitchSnapShare = 0.02;
 
 struct KnobSpec {
     bool bipolar = false;
@@ -41,7 +40,7 @@ KnobSlot* knob(const QString& label, const QString& key, int min, int max, KnobS
     k.label = label;
     k.bipolar = spec.bipolar;
     k.integer = true;
-    k.snapConfig = SnapConfig{{double(spec.start)}, (double(max) - double(min)) * kSnapShareOfRange, kReleaseFactor,
+    k.snapConfig = SnapConfig{{double(spec.start)}, (double(max) - double(min)) * kGlitchSnapShare, kSnapReleaseFactor,
                               SnapBehavior::hard};
     config.sendOnChange = true;
     return new KnobSlot(key, std::move(config));

@@ -37,13 +37,6 @@ RotaryKnobConfig keyKnob(const QString& label, double max, const QString& addres
     return c;
 }
 
-OscBindingOptions sendOnly()
-{
-    OscBindingOptions options;
-    options.flow = OscFlow::send;
-    return options;
-}
-
 } // namespace
 
 KeyReverseIcon::KeyReverseIcon(QWidget* parent)
@@ -124,7 +117,7 @@ SendOverlayCompactControls::SendOverlayCompactControls(int send, int layer, doub
     , m_send(send)
     , m_layer(layer)
     , m_model(weight, inGroup)
-    , m_binding(new OscAddressMixin(this, {}, sendOnly()))
+    , m_binding(new OscAddressMixin(this, {}, OscBindingOptions::sendOnly()))
     , m_slider(new NeumorphicSlider)
     , m_yKnob(new RotaryKnob(keyKnob(QStringLiteral("Y Key"), PipMixModel::kMaxYKey, addressOf(Key::yKey))))
     , m_cKnob(new RotaryKnob(keyKnob(QStringLiteral("C Key"), PipMixModel::kMaxCKey, addressOf(Key::cKey))))

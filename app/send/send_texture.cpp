@@ -11,7 +11,6 @@ namespace velto {
 namespace {
 
 constexpr double kSnapThreshold = 0.03;
-constexpr double kReleaseFactor = 1.5;
 constexpr int kColumns = 4;
 
 // A shape knob rests at its middle; the amounts have no snap point.
@@ -26,7 +25,7 @@ KnobSlot* textureKnob(const QString& label, const QString& key, std::optional<do
     k.format = QStringLiteral("%.2f");
     k.label = label;
     k.snapConfig = SnapConfig{snapPoint ? std::vector<double>{*snapPoint} : std::vector<double>{}, kSnapThreshold,
-                              kReleaseFactor, SnapBehavior::hard};
+                              kSnapReleaseFactor, SnapBehavior::hard};
     config.sendOnChange = true;
     return new KnobSlot(key, std::move(config));
 }

@@ -439,7 +439,7 @@ void ShapeCanvasBinding::onSpriteInfo(const OscArgs& args)
     if (!index)
         return;
     const auto dimension = [](const OscArg& a) { return wholeNumber(a, 0, 1 << 16).value_or(0); };
-    m_state.spriteInfo.insert(*index, SpriteInfo{dimension(args[3]), args[1].toString(), dimension(args[2])});
+    m_state.spriteInfo.insert(*index, CanvasSpriteInfo{dimension(args[3]), args[1].toString(), dimension(args[2])});
     m_spriteAsks.answered(*index);
 }
 

@@ -31,7 +31,7 @@ struct SpriteBox {
     double y = 0;
 };
 
-struct SpriteInfo {
+struct CanvasSpriteInfo {
     int height = 0;
     QString name;
     int width = 0;
@@ -79,7 +79,7 @@ struct ShapeCanvasState {
     std::array<double, kTextRegions> textPosY{100, 100, 100, 100};
     std::array<double, kTextRegions> textSizes{48, 48, 48, 48};
     SpriteBoxes spriteBoxes;
-    QHash<int, SpriteInfo> spriteInfo;
+    QHash<int, CanvasSpriteInfo> spriteInfo;
 
     QString tool = QStringLiteral("move");
     QString activeHandle;  // empty: none

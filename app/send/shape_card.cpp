@@ -36,7 +36,6 @@ constexpr QRgb kGreyLabel = 0xFF9A9AA0;
 constexpr double kBodyInsetUnits = 2;
 constexpr double kBodyMinHeightUnits = 36;
 constexpr double kChipFontUnits = 1.15;
-constexpr double kReleaseFactor = 1.5;
 
 QString transformTab()
 {
@@ -181,7 +180,7 @@ KnobSlot* realKnob(const QString& label, const QString& key, double max, double 
     k.defaultValue = initial;
     k.format = format;
     k.label = label;
-    k.snapConfig = SnapConfig{std::move(snapPoints), threshold, kReleaseFactor, SnapBehavior::hard};
+    k.snapConfig = SnapConfig{std::move(snapPoints), threshold, kSnapReleaseFactor, SnapBehavior::hard};
     config.sendOnChange = true;
     return new KnobSlot(key, std::move(config));
 }

@@ -2,6 +2,7 @@
 
 #include "app/controls/layout/grid_tokens.h"
 #include "app/controls/text/text_style.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -21,13 +22,6 @@ namespace {
 
 // How far a caption can reach past the right and bottom of a small box.
 constexpr double kLabelReach = 32;
-
-QColor withAlpha(QRgb rgb, double alpha)
-{
-    QColor c = QColor::fromRgba(rgb);
-    c.setAlphaF(float(alpha));
-    return c;
-}
 
 QPen pen(const QColor& c, double width)
 {

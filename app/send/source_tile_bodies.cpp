@@ -15,7 +15,7 @@ namespace {
 
 using namespace source_format;
 
-QFont monoFont(bool semiBold)
+QFont tileMonoFont(bool semiBold)
 {
     QFont f;
     f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
@@ -60,7 +60,7 @@ QSize FormatLines::sizeHint() const
 void FormatLines::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QFont font = monoFont(m_semiBold);
+    const QFont font = tileMonoFont(m_semiBold);
     p.setFont(font);
     p.setPen(QColor::fromRgba(kGreen));
     const QFontMetricsF metrics(font);
@@ -163,7 +163,7 @@ void InputTileBody::paintEvent(QPaintEvent*)
     if (m_format.connected)
         return;
     QPainter p(this);
-    p.setFont(monoFont(true));
+    p.setFont(tileMonoFont(true));
     p.setPen(QColor::fromRgba(FormatLines::kRed));
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Disconnected"));
 }

@@ -10,7 +10,7 @@
 namespace velto {
 namespace {
 
-constexpr qreal kRadius = 8;
+constexpr qreal kToggleRadius = 8;
 constexpr int kSymbolSize = 17;
 constexpr qreal kOnFillOpacity = 0.22;
 
@@ -80,7 +80,7 @@ void TextCopperToggle::paintEvent(QPaintEvent*)
         p.setBrush(QColor::fromRgba(kOffFill));
         p.setPen(QPen(QColor::fromRgba(kOffBorder), 1));
     }
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, kToggleRadius, kToggleRadius);
     const qreal s = kSymbolSize;
     paintRainbow(p, QRectF((kSide - s) / 2, (kSide - s) / 2, s, s));
 }

@@ -19,18 +19,11 @@ namespace {
 
 const QString kOsd = QStringLiteral("osd");
 
-OscBindingOptions sendOnly()
-{
-    OscBindingOptions o;
-    o.flow = OscFlow::send;
-    return o;
-}
-
 } // namespace
 
 TextLayerDropdown::TextLayerDropdown(QWidget* parent)
     : QWidget(parent)
-    , m_out(new OscAddressMixin(this, {}, sendOnly()))
+    , m_out(new OscAddressMixin(this, {}, OscBindingOptions::sendOnly()))
     , m_listener([this](const OscArgs& a) { onOsd(a); })
     , m_row(new QHBoxLayout(this))
 {

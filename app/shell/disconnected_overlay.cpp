@@ -18,7 +18,7 @@
 namespace velto {
 namespace {
 
-const QColor kAccent(palette::kAccent);
+const QColor kOverlayAccent(palette::kAccent);
 
 QColor white(int percent)
 {
@@ -200,7 +200,7 @@ QWidget* titleRow(const QString& title)
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
-    l->addWidget(new IconWidget(Icon::lan, kAccent, 24));
+    l->addWidget(new IconWidget(Icon::lan, kOverlayAccent, 24));
     l->addWidget(text(title, 20, white(100), 700));
     l->addStretch();
     return row;
@@ -226,7 +226,7 @@ protected:
         p.setPen(QPen(white(m_hovered ? 14 : 8), 1));
         p.setBrush(m_pressed ? white(10) : (m_hovered ? white(6) : white(3)));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        paintIcon(p, Icon::circuitBoard, QRectF(14, 13, 22, 22), kAccent);
+        paintIcon(p, Icon::circuitBoard, QRectF(14, 13, 22, 22), kOverlayAccent);
         p.setPen(white(92));
         p.setFont(textFont(16, 400, QStringLiteral("DINPro")));
         p.drawText(QRectF(48, 0, width() - 90, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
@@ -332,10 +332,10 @@ QWidget* OnboardingGuide::step(int number, Icon icon, const QString& title, cons
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(textFont(14, 700));
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 41); border-radius: 15px; }")
-                             .arg(kAccent.name())
-                             .arg(kAccent.red())
-                             .arg(kAccent.green())
-                             .arg(kAccent.blue()));
+                             .arg(kOverlayAccent.name())
+                             .arg(kOverlayAccent.red())
+                             .arg(kOverlayAccent.green())
+                             .arg(kOverlayAccent.blue()));
     l->addWidget(badge, 0, Qt::AlignTop);
 
     auto* column = new QWidget;
@@ -412,12 +412,12 @@ OnboardingGuide::OnboardingGuide(VeltoDiscovery* discovery, QWidget* parent)
     auto* b = new QHBoxLayout(bottom);
     b->setContentsMargins(0, 4, 0, 0);
     b->setSpacing(10);
-    b->addWidget(new BusyIndicator(16, kAccent));
+    b->addWidget(new BusyIndicator(16, kOverlayAccent));
     b->addWidget(text(QStringLiteral("Still searching…"), 13, white(60)));
     b->addStretch();
     b->addWidget(demoModeButton(discovery));
     QPointer<VeltoDiscovery> d(discovery);
-    auto* rescan = new TextButton(std::nullopt, QStringLiteral("Rescan"), kAccent, [d] {
+    auto* rescan = new TextButton(std::nullopt, QStringLiteral("Rescan"), kOverlayAccent, [d] {
         if (d)
             d->rescan();
     });

@@ -15,7 +15,7 @@ namespace {
 const QColor kRailBase(0x40, 0x40, 0x44);
 const QColor kLabel(palette::kLabelText);
 const QColor kLabelSelected(palette::kBrightText);
-const QColor kAccent(palette::kAccent);
+const QColor kRailAccent(palette::kAccent);
 
 QColor alpha(const QColor& c, qreal a)
 {
@@ -196,7 +196,7 @@ void DemoModeBanner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), kAccent);
+    p.fillRect(rect(), kRailAccent);
     if (m_pressed)
         p.fillRect(rect(), alpha(Qt::black, 0.10));
 

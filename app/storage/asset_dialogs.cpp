@@ -1,6 +1,7 @@
 #include "app/storage/asset_dialogs.h"
 
 #include "app/controls/dialogs/dialog_style.h"
+#include "app/controls/dialogs/dialog_watch.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@
 namespace velto {
 namespace {
 
-const char* kDialogStyle = R"(
+const char* kNameDialogStyle = R"(
 QDialog { background: #2A2A2E; }
 QLabel { color: #FFFFFF; }
 QLineEdit { background: #1F1F22; color: #FFFFFF; border: 1px solid #616161; border-radius: 4px; padding: 6px; }
@@ -42,18 +43,6 @@ QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* ok)
     return row;
 }
 
-class DialogWatch : public QObject {
-    Q_OBJECT
-public:
-    explicit DialogWatch(QDialog* dialog)
-    {
-        connect(dialog, &QDialog::finished, this, &DialogWatch::done);
-        connect(dialog, &QObject::destroyed, this, &DialogWatch::done);
-    }
-signals:
-    void done();
-};
-
 // Opens `dialog` over `context`'s window and waits until it closes; its
 // result, or Rejected when it or the context went away.
 QCoro::Task<int> runDialog(QPointer<QDialog> dialog, QPointer<QWidget> context)
@@ -80,7 +69,7 @@ AssetNameDialog::AssetNameDialog(const QString& titleText, const QString& initia
     , m_ok(new QPushButton(QStringLiteral("OK")))
 {
     setObjectName(QStringLiteral("assetNameDialog"));
-    setStyleSheet(QString::fromLatin1(kDialogStyle));
+    setStyleSheet(QString::fromLatin1(kNameDialogStyle));
     styleDialogButtonSize(this);
     setWindowTitle(titleText);
     m_field->setMaxLength(kMaxName);
@@ -104,7 +93,7 @@ AssetConfirmDialog::AssetConfirmDialog(const QString& question, QWidget* parent)
     , m_ok(new QPushButton(QStringLiteral("OK")))
 {
     setObjectName(QStringLiteral("assetConfirmDialog"));
-    setStyleSheet(QString::fromLatin1(kDialogStyle));
+    setStyleSheet(QString::fromLatin1(kNameDialogStyle));
     styleDialogButtonSize(this);
     setWindowTitle(question.section(QLatin1Char('\n'), 0, 0));
     auto* column = new QVBoxLayout(this);
@@ -145,4 +134,3 @@ QCoro::Task<bool> askAssetConfirm(QWidget* context, QString question)
 
 } // namespace velto
 
-#include "asset_dialogs.moc"

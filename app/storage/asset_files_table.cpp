@@ -13,7 +13,7 @@
 namespace velto {
 namespace {
 
-const GridTokens& tokens()
+const GridTokens& tableTokens()
 {
     static const GridTokens t(1200);
     return t;
@@ -24,7 +24,7 @@ QLabel* cellText(const QString& text, QRgb color, bool bold = false)
     auto* label = new QLabel(text);
     // Names come from the device: never rich text.
     label->setTextFormat(Qt::PlainText);
-    TextStyle s = tokens().textLabel();
+    TextStyle s = tableTokens().textLabel();
     s.color = QColor::fromRgba(color);
     QFont f = s.font();
     f.setBold(bold);
@@ -76,7 +76,7 @@ AssetFilesTable::AssetFilesTable(QWidget* parent)
     : QWidget(parent)
     , m_grid(new QGridLayout(this))
 {
-    const qreal u = tokens().u();
+    const qreal u = tableTokens().u();
     m_grid->setContentsMargins(int(u), int(0.75 * u), int(u), int(0.75 * u));
     m_grid->setHorizontalSpacing(int(1.5 * u));
     m_grid->setVerticalSpacing(int(0.5 * u));
@@ -131,7 +131,7 @@ void AssetFilesTable::rebuild(AssetColumn column, bool ascending)
     }
     m_grid->addWidget(cellText(QStringLiteral("Details"), palette::kSecondary, true), 0, 3);
 
-    const qreal u = tokens().u();
+    const qreal u = tableTokens().u();
     for (int r = 0; r < m_rows.size(); ++r) {
         const AssetFile file = m_rows[r];
         auto* name = new QWidget;

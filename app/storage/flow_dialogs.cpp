@@ -1,6 +1,7 @@
 #include "app/storage/flow_dialogs.h"
 
 #include "app/controls/dialogs/dialog_style.h"
+#include "app/controls/dialogs/dialog_watch.h"
 #include "app/link/network.h"
 #include "app/storage/flow_message_bar.h"
 #include "app/storage/nor_failure.h"
@@ -22,7 +23,7 @@
 namespace velto {
 namespace {
 
-const char* kDialogStyle = R"(
+const char* kFlowDialogStyle = R"(
 QDialog { background: #2A2A2E; }
 QLabel { color: #FFFFFF; }
 QLineEdit { background: #1F1F22; color: #FFFFFF; border: 1px solid #616161; border-radius: 4px; padding: 6px; }
@@ -42,19 +43,6 @@ QLabel* titleLabel(const QString& text)
     return label;
 }
 
-// Says when a dialog finished or went away, whichever comes first.
-class DialogWatch : public QObject {
-    Q_OBJECT
-public:
-    explicit DialogWatch(QDialog* dialog)
-    {
-        connect(dialog, &QDialog::finished, this, &DialogWatch::done);
-        connect(dialog, &QObject::destroyed, this, &DialogWatch::done);
-    }
-signals:
-    void done();
-};
-
 QWidget* dialogParent(QWidget* context)
 {
     return context ? context->window() : nullptr;
@@ -68,7 +56,7 @@ FlowProgressDialog::FlowProgressDialog(const QString& label, QWidget* parent)
     , m_bar(new QProgressBar)
 {
     setObjectName(QStringLiteral("flowProgressDialog"));
-    setStyleSheet(QString::fromLatin1(kDialogStyle));
+    setStyleSheet(QString::fromLatin1(kFlowDialogStyle));
     styleDialogButtonSize(this);
     setWindowTitle(label);
     setModal(true);
@@ -131,7 +119,7 @@ FontNamesDialog::FontNamesDialog(const QString& family, const QString& variant, 
     , m_upload(new QPushButton(QStringLiteral("Upload")))
 {
     setObjectName(QStringLiteral("fontNamesDialog"));
-    setStyleSheet(QString::fromLatin1(kDialogStyle));
+    setStyleSheet(QString::fromLatin1(kFlowDialogStyle));
     styleDialogButtonSize(this);
     setWindowTitle(QStringLiteral("Font names"));
     auto* column = new QVBoxLayout(this);
@@ -214,4 +202,3 @@ QCoro::Task<bool> withProgress(QWidget* context, QString label, FlowTask task)
 
 } // namespace velto
 
-#include "flow_dialogs.moc"

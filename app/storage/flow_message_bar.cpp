@@ -11,7 +11,7 @@ namespace {
 constexpr int kMargin = 16;
 constexpr int kPadding = 14;
 constexpr int kMaxWidth = 640;
-constexpr qreal kRadius = 4;
+constexpr qreal kBarRadius = 4;
 
 } // namespace
 
@@ -75,7 +75,7 @@ void FlowMessageBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    box.addRoundedRect(QRectF(rect()), kBarRadius, kBarRadius);
     p.fillPath(box, background());
     p.setPen(Qt::white);
     // Device and file names reach this text: plain text only.

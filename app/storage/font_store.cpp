@@ -8,7 +8,7 @@
 namespace velto {
 namespace {
 
-QCoro::Task<std::optional<QByteArray>> fetchFrom(NorClient nor)
+QCoro::Task<std::optional<QByteArray>> fetchFontsFrom(NorClient nor)
 {
     const QByteArray header = co_await nor.read(flash::kFontStoreAddress, kFontStoreHeaderSize);
     // The total is checked against the font area before anything is read.
@@ -90,7 +90,7 @@ QCoro::Task<> pushWith(NorClient nor, QByteArray blob, NorClient::Progress onPro
 
 QCoro::Task<std::optional<QByteArray>> FontStore::fetchBlob() const
 {
-    return m_nor.exclusive([](NorClient& held) { return fetchFrom(held); });
+    return m_nor.exclusive([](NorClient& held) { return fetchFontsFrom(held); });
 }
 
 FontStoreResult<QByteArray> FontStore::appendFont(QByteArrayView blob, const QString& family, const QString& variant,

@@ -52,7 +52,7 @@ QCoro::Task<QList<SpriteInfo>> catalogFrom(NorClient nor)
     co_return out;
 }
 
-QCoro::Task<QList<SpriteAsset>> fetchFrom(NorClient nor, BadEntries onBad = BadEntries::readAsEmpty)
+QCoro::Task<QList<SpriteAsset>> fetchSpritesFrom(NorClient nor, BadEntries onBad = BadEntries::readAsEmpty)
 {
     const std::optional<QList<SpriteEntry>> entries = co_await readEntries(nor, onBad);
     QList<SpriteAsset> out;
@@ -156,7 +156,7 @@ QCoro::Task<> runBatch(NorClient nor, std::shared_ptr<PaletteBatch> batch)
     // From here on a new save cannot be part of this rewrite.
     if (waitingBatch() == batch)
         waitingBatch().reset();
-    QList<SpriteAsset> sprites = co_await fetchFrom(nor, BadEntries::fail);
+    QList<SpriteAsset> sprites = co_await fetchSpritesFrom(nor, BadEntries::fail);
     bool changed = false;
     for (auto it = batch->palettes.cbegin(); it != batch->palettes.cend(); ++it) {
         if (it.key() < sprites.size()) {
@@ -215,12 +215,12 @@ QCoro::Task<QList<SpriteInfo>> SpriteStore::catalog() const
 
 QCoro::Task<QList<SpriteAsset>> SpriteStore::fetch() const
 {
-    return m_nor.exclusive([](NorClient& held) { return fetchFrom(held); });
+    return m_nor.exclusive([](NorClient& held) { return fetchSpritesFrom(held); });
 }
 
 QCoro::Task<QList<SpriteAsset>> SpriteStore::fetchForEdit() const
 {
-    return m_nor.exclusive([](NorClient& held) { return fetchFrom(held, BadEntries::fail); });
+    return m_nor.exclusive([](NorClient& held) { return fetchSpritesFrom(held, BadEntries::fail); });
 }
 
 QCoro::Task<> SpriteStore::push(QList<SpriteAsset> sprites, NorClient::Progress onProgress) const

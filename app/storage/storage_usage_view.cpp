@@ -14,7 +14,7 @@ constexpr qreal kSwatch = 10;
 constexpr qreal kInsetPad = 3;
 
 // The page has no grid provider: the default unit.
-const GridTokens& tokens()
+const GridTokens& usageTokens()
 {
     static const GridTokens t(1200);
     return t;
@@ -22,8 +22,8 @@ const GridTokens& tokens()
 
 QFont legendFont()
 {
-    TextStyle s = tokens().textLabel();
-    s.size = 1.1 * tokens().u();
+    TextStyle s = usageTokens().textLabel();
+    s.size = 1.1 * usageTokens().u();
     return s.font();
 }
 
@@ -61,7 +61,7 @@ QStringList StorageUsageView::legendTexts() const
 
 QList<QPointF> StorageUsageView::legendLayout(int width, qreal* height) const
 {
-    const qreal u = tokens().u();
+    const qreal u = usageTokens().u();
     const QFontMetricsF fm(legendFont());
     const qreal line = std::max(kSwatch, fm.height());
     qreal x = 0;
@@ -139,7 +139,7 @@ void StorageUsageView::paintEvent(QPaintEvent*)
         const QPointF o = at[i];
         p.fillRect(QRectF(o.x(), o.y() + (line - kSwatch) / 2, kSwatch, kSwatch), items[i].color);
         p.setPen(QColor::fromRgba(kLegendText));
-        p.drawText(QRectF(o.x() + kSwatch + 0.5 * tokens().u(), o.y(), 1000, line), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(QRectF(o.x() + kSwatch + 0.5 * usageTokens().u(), o.y(), 1000, line), Qt::AlignVCenter | Qt::AlignLeft,
                    items[i].text);
     }
 }

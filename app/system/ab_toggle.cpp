@@ -12,7 +12,7 @@
 namespace velto {
 namespace {
 
-constexpr qreal kRadius = 4;
+constexpr qreal kToggleRadius = 4;
 
 QColor blend(QRgb from, QRgb to, double f)
 {
@@ -128,7 +128,7 @@ void ABToggle::paintEvent(QPaintEvent*)
         const bool selected = g == m_group;
         p.setPen(QPen(selected ? accent : idleOutline(), 1));
         p.setBrush(selected ? accent : QColor::fromRgba(kIdleFill));
-        p.drawRoundedRect(box, kRadius, kRadius);
+        p.drawRoundedRect(box, kToggleRadius, kToggleRadius);
         p.setPen(selected ? QColor(Qt::white) : QColor::fromRgba(kIdleText));
         p.drawText(box, Qt::AlignCenter, g == ABGroup::a ? QStringLiteral("A") : QStringLiteral("B"));
     }

@@ -9,7 +9,7 @@
 namespace velto {
 namespace {
 
-const QString kEnable = QStringLiteral("/adv/aa/enable");
+const QString kAaEnable = QStringLiteral("/adv/aa/enable");
 const QString kBandwidth = QStringLiteral("/adv/aa/bandwidth");
 constexpr int kOn = 15;
 constexpr int kLast = int(AdcAaCard::kCutoffsMHz.size()) - 1;
@@ -49,7 +49,7 @@ AdcAaCard::AdcAaCard(QWidget* parent)
 {
     m_box = makeCheckbox(false, [this](bool on) {
         m_enabled = on;
-        send(kEnable, OscArgs{on ? kOn : 0});
+        send(kAaEnable, OscArgs{on ? kOn : 0});
     });
     std::vector<double> allowed(kCutoffsMHz.begin(), kCutoffsMHz.end());
     m_knob = makeKnob({.label = QStringLiteral("Cutoff MHz"),
@@ -70,7 +70,7 @@ AdcAaCard::AdcAaCard(QWidget* parent)
                       });
     new AdcFitRow(this, {new AdcText(QStringLiteral("Enable"), AdcText::Style::label), m_box, m_knob}, {0.5, 1.5});
 
-    listen(kEnable, OscListener([this](const OscArgs& args) {
+    listen(kAaEnable, OscListener([this](const OscArgs& args) {
         const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first());
         if (!v)
             return;

@@ -9,7 +9,7 @@
 namespace velto {
 namespace {
 
-const QString kEnable = QStringLiteral("/adv/agc/enable");
+const QString kAgcEnable = QStringLiteral("/adv/agc/enable");
 const QString kGain = QStringLiteral("/adv/agc/gain");
 
 double clampGain(double v)
@@ -25,7 +25,7 @@ AdcAgcCard::AdcAgcCard(QWidget* parent)
     m_box = makeCheckbox(m_enabled, [this](bool on) {
         m_enabled = on;
         refreshDimming();
-        send(kEnable, OscArgs{on ? 1 : 0});
+        send(kAgcEnable, OscArgs{on ? 1 : 0});
     });
     const QString labels[] = {QStringLiteral("A·G"), QStringLiteral("B·B"), QStringLiteral("C·R")};
     QList<QWidget*> knobs;
@@ -51,7 +51,7 @@ AdcAgcCard::AdcAgcCard(QWidget* parent)
     new AdcFitRow(this, {agc, gains}, {1.5});
     refreshDimming();
 
-    listen(kEnable, OscListener([this](const OscArgs& args) {
+    listen(kAgcEnable, OscListener([this](const OscArgs& args) {
         const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first());
         if (!v)
             return;

@@ -18,18 +18,17 @@
 namespace velto {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int kLabelPx = 11;
 constexpr int kLabelToWheel = 4;
 constexpr int kWheelToColumn = 8;
 constexpr double kMinSide = 32;
-constexpr double kArcStart = 3 * kPi / 4;
-constexpr double kArcSweep = 3 * kPi / 2;
+constexpr double kArcStart = 3 * std::numbers::pi / 4;
+constexpr double kArcSweep = 3 * std::numbers::pi / 2;
 // The wheels reach channels of -1.8 to 3.8; a device coefficient beyond
 // this is held here, where it still shows as the wheel's edge.
 constexpr double kCoefficientReach = 4;
 
-const char* const kLabels[CscWheels::kWheels] = {"R/Pr", "G/Y", "B/Pb"};
+const char* const kWheelLabels[CscWheels::kWheels] = {"R/Pr", "G/Y", "B/Pb"};
 const char* const kPrimaries[CscWheels::kWheels] = {"r", "g", "b"};
 const char* const kTips[CscWheels::kWheels] = {
     "R/Pr input primary \u2192 output RGB mix (CSC coefficients r2r/r2g/r2b). Drag the disk for hue/saturation, the "
@@ -54,11 +53,11 @@ double arcGainAt(QPointF d)
 {
     double theta = std::atan2(d.y(), d.x()) - kArcStart;
     while (theta < 0)
-        theta += 2 * kPi;
-    while (theta >= 2 * kPi)
-        theta -= 2 * kPi;
+        theta += 2 * std::numbers::pi;
+    while (theta >= 2 * std::numbers::pi)
+        theta -= 2 * std::numbers::pi;
     if (theta > kArcSweep)
-        theta = theta < 7 * kPi / 4 ? kArcSweep : 0;
+        theta = theta < 7 * std::numbers::pi / 4 ? kArcSweep : 0;
     return std::clamp(theta / kArcSweep * 4 - 2, -2.0, 2.0);
 }
 
@@ -194,7 +193,7 @@ int CscWheels::labelHeight() const
 int CscWheels::columnWidth(int i, double side) const
 {
     int w = int(std::ceil(side));
-    w = std::max(w, QFontMetrics(labelFont()).horizontalAdvance(QString::fromLatin1(kLabels[i])));
+    w = std::max(w, QFontMetrics(labelFont()).horizontalAdvance(QString::fromLatin1(kWheelLabels[i])));
     if (const QWidget* column = m_columns[size_t(i)])
         w = std::max(w, column->sizeHint().width());
     return w;
@@ -290,7 +289,7 @@ void CscWheels::paintEvent(QPaintEvent*)
     for (int i = 0; i < kWheels; ++i) {
         const QRect wheel = m_canvases[size_t(i)]->geometry();
         const QRect box(wheel.center().x() - 60, 0, 120, labelHeight());
-        p.drawText(box, Qt::AlignHCenter | Qt::AlignTop, QString::fromLatin1(kLabels[i]));
+        p.drawText(box, Qt::AlignHCenter | Qt::AlignTop, QString::fromLatin1(kWheelLabels[i]));
     }
 }
 

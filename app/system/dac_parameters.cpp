@@ -23,7 +23,7 @@ namespace {
 
 constexpr double kLabelLineHeight = 1.15;
 constexpr double kLabelPxWithoutTokens = 11;
-constexpr double kCheckboxSize = 22;
+constexpr double kDacCheckboxSize = 22;
 constexpr double kDropdownFontSize = 13;
 
 // The space above a control: 0.5u.
@@ -278,7 +278,7 @@ bool DacCell::event(QEvent* event)
 DacToggle::DacToggle(const QString& label, const QString& key, QWidget* parent)
     : DacCell(key, nullptr, parent)
     , m_label(label)
-    , m_box(new OscCheckbox({.value = false, .readOnly = false, .size = kCheckboxSize}))
+    , m_box(new OscCheckbox({.value = false, .readOnly = false, .size = kDacCheckboxSize}))
 {
     // The checkbox is placed by hand under the label, not stretched.
     m_box->setParent(this);
@@ -312,13 +312,13 @@ QSize DacToggle::sizeHint() const
     for (const QString& w : m_label.split(QLatin1Char(' ')))
         word = std::max(word, fm.horizontalAdvance(w));
     const int width = std::max(int(std::lround(sideFor(this))), int(std::ceil(word)) + 2);
-    return {width, labelBoxHeight() + gap + int(kCheckboxSize)};
+    return {width, labelBoxHeight() + gap + int(kDacCheckboxSize)};
 }
 
 void DacToggle::resizeEvent(QResizeEvent*)
 {
     const int gap = int(std::lround(0.5 * GridProvider::of(this).u()));
-    const int s = int(kCheckboxSize);
+    const int s = int(kDacCheckboxSize);
     m_box->setGeometry((width() - s) / 2, labelBoxHeight() + gap, s, s);
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 constexpr QRgb kPill = 0xFF616161;
 constexpr QRgb kSwatchBorder = 0xFF757575;
-constexpr QRgb kAmber = palette::kAccent;
 constexpr double kLeftRadius = 14;
 constexpr double kRightRadius = 6;
 constexpr double kPadLeft = 6;
@@ -91,7 +90,7 @@ QColor kappaColor(double kappa)
     if (kappa <= 4)
         return QColor::fromRgba(0xFF4CAF50);
     if (kappa <= 15)
-        return QColor::fromRgba(kAmber);
+        return QColor::fromRgba(palette::kAccent);
     return QColor::fromRgba(0xFFF44336);
 }
 
@@ -147,7 +146,7 @@ void KappaBarPainter::paint(QPainter& p, const QSizeF& size) const
     p.fillRect(QRectF(0, -4, w, h + 4), vertical(-4, h, QColor::fromRgba(0xFF141414), QColor::fromRgba(0xFF1C1C1C)));
     if (fraction > 0.005) {
         const double fw = std::min(1.0, fraction) * w;
-        const QColor amber = QColor::fromRgba(kAmber);
+        const QColor amber = QColor::fromRgba(palette::kAccent);
         const QColor deep(int(std::lround(amber.red() * 0.85)), int(std::lround(amber.green() * 0.85)),
                           int(std::lround(amber.blue() * 0.85)));
         p.fillRect(QRectF(0, -4, fw, h + 4), vertical(-4, h, amber, deep));

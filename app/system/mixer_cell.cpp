@@ -3,6 +3,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/system/ab_toggle.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -45,11 +46,6 @@ protected:
 private:
     bool m_diagonal;
 };
-
-int px(qreal v)
-{
-    return int(std::lround(v));
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/system/ab_toggle.h"
 #include "app/system/crossfader.h"
 #include "app/system/mixer_cell.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,11 +15,6 @@
 
 namespace velto {
 namespace {
-
-int px(qreal v)
-{
-    return int(std::lround(v));
-}
 
 // "Send 1", "Send 2", "Send 3" and "Return" over four equal columns.
 class MatrixHeader : public QWidget {

@@ -10,8 +10,8 @@ namespace {
 
 const QString kSyncMode = QStringLiteral("/sync_mode");
 const QString kEnabled = QStringLiteral("/return/tbc/enabled");
-constexpr double kCheckboxSize = 22;
-constexpr int kGap = 8;
+constexpr double kTbcCheckboxSize = 22;
+constexpr int kTbcGap = 8;
 
 } // namespace
 
@@ -20,7 +20,7 @@ ReturnTbcToggle::ReturnTbcToggle(QWidget* parent)
 {
     OscCheckboxConfig config;
     config.value = m_enabled;
-    config.size = kCheckboxSize;
+    config.size = kTbcCheckboxSize;
     config.oscBindEnabled = false;
     config.onChanged = [this](bool on) {
         // The echo sets the state through the listener.
@@ -32,7 +32,7 @@ ReturnTbcToggle::ReturnTbcToggle(QWidget* parent)
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kGap);
+    layout->setSpacing(kTbcGap);
     layout->addWidget(m_box);
     layout->addWidget(m_text);
     layout->addStretch(1);

@@ -13,7 +13,7 @@
 namespace velto {
 namespace {
 
-constexpr int kGap = 12;
+constexpr int kSyncGap = 12;
 const QColor kAccent = QColor::fromRgba(palette::kAccent);
 
 // The locked tile on the left (105 parts), the two cable tiles above the
@@ -39,20 +39,20 @@ protected:
     void resizeEvent(QResizeEvent*) override
     {
         const qreal w = width();
-        const qreal left = (w - kGap) * 105.0 / 327.0;
-        const qreal rightX = left + kGap;
+        const qreal left = (w - kSyncGap) * 105.0 / 327.0;
+        const qreal rightX = left + kSyncGap;
         const qreal right = w - rightX;
-        const qreal half = (right - kGap) / 2;
+        const qreal half = (right - kSyncGap) / 2;
         m_locked->setGeometry(QRectF(0, 0, left, SyncTile::kHeight).toRect());
         m_component->setGeometry(QRectF(rightX, 0, half, SyncTile::kHeight).toRect());
-        m_external->setGeometry(QRectF(rightX + half + kGap, 0, right - half - kGap, SyncTile::kHeight).toRect());
-        const int buttonTop = SyncTile::kHeight + kGap;
+        m_external->setGeometry(QRectF(rightX + half + kSyncGap, 0, right - half - kSyncGap, SyncTile::kHeight).toRect());
+        const int buttonTop = SyncTile::kHeight + kSyncGap;
         m_button->setGeometry(QRectF(rightX, buttonTop, right, std::max(minimumButton(), height() - buttonTop)).toRect());
     }
 
 private:
     int minimumButton() const { return m_button->sizeHint().height(); }
-    int minimumHeight() const { return SyncTile::kHeight + kGap + minimumButton(); }
+    int minimumHeight() const { return SyncTile::kHeight + kSyncGap + minimumButton(); }
 
     SyncTile* m_locked;
     SyncTile* m_component;
@@ -61,7 +61,7 @@ private:
 };
 
 // The card's content, filled once the tiles exist.
-QWidget* holder()
+QWidget* syncHolder()
 {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
@@ -72,7 +72,7 @@ QWidget* holder()
 } // namespace
 
 SyncSettingsSection::SyncSettingsSection(QWidget* parent)
-    : LabeledCard(QStringLiteral("Return Sync"), holder(), {.expand = true}, parent)
+    : LabeledCard(QStringLiteral("Return Sync"), syncHolder(), {.expand = true}, parent)
 {
     setObjectName(QStringLiteral("SyncSettingsSection"));
     // Both addresses are absolute: the binding itself names none.

@@ -19,7 +19,7 @@ namespace velto {
 namespace {
 
 const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
-const QColor kAmber = QColor::fromRgba(0xFFF8BA00);
+const QColor kSendsTint = QColor::fromRgba(0xFFF8BA00);
 const QColor kBlue = QColor::fromRgba(0xFF49A0F8);
 
 QString sourceAddress(int send)
@@ -28,7 +28,7 @@ QString sourceAddress(int send)
 }
 
 // The card's content, filled once the diagram exists.
-QWidget* holder()
+QWidget* overviewHolder()
 {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
@@ -97,7 +97,7 @@ private:
 };
 
 SystemOverview::SystemOverview(QWidget* parent)
-    : LabeledCard(QStringLiteral("System Overview"), holder(), {}, parent)
+    : LabeledCard(QStringLiteral("System Overview"), overviewHolder(), {}, parent)
     , m_area(nullptr)
     , m_diagram(nullptr)
     , m_clock(systemNetworkClock())
@@ -112,7 +112,7 @@ SystemOverview::SystemOverview(QWidget* parent)
     m_sections[0] = new OverviewSectionBox(
         {.tint = kWhite, .labelPosition = Pos::top, .label = QStringLiteral("Inputs"), .contentInset = u}, m_diagram);
     m_sections[1] = new OverviewSectionBox(
-        {.tint = kAmber, .labelPosition = Pos::bottom, .label = QStringLiteral("Sends"), .contentInset = u},
+        {.tint = kSendsTint, .labelPosition = Pos::bottom, .label = QStringLiteral("Sends"), .contentInset = u},
         m_diagram);
     m_sections[2] = new OverviewSectionBox({.tint = kBlue, .labelPosition = Pos::top, .label = QStringLiteral("Out"),
                                             .alignLabelRight = true, .hugRight = true},

@@ -3,6 +3,7 @@
 // a protected page, so a read past the end crashes the test.
 #include "app/formats/osc_bundle.h"
 #include "app/formats/osc_codec.h"
+#include "tests/support/osc_arg_text.h"
 
 #include <QStringDecoder>
 #include <QtEndian>
@@ -18,14 +19,6 @@ using namespace velto;
 
 Q_DECLARE_METATYPE(velto::OscArgs)
 Q_DECLARE_METATYPE(velto::OscError)
-
-namespace velto {
-// Failure output for list comparisons, element by element.
-char* toString(const OscArg& arg)
-{
-    return qstrdup(qPrintable(arg.kindName() + u' ' + arg.toText()));
-}
-} // namespace velto
 
 namespace {
 

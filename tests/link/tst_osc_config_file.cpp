@@ -2,6 +2,7 @@
 // round trips through the registry, and the ways saving and loading fail.
 #include "app/formats/osc_config_file.h"
 #include "app/link/osc_registry.h"
+#include "tests/support/osc_arg_text.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,14 +15,6 @@
 using namespace velto;
 
 Q_DECLARE_METATYPE(velto::OscArgs)
-
-namespace velto {
-// Failure output for list comparisons, element by element.
-char* toString(const OscArg& arg)
-{
-    return qstrdup(qPrintable(arg.kindName() + u' ' + arg.toText()));
-}
-} // namespace velto
 
 namespace {
 

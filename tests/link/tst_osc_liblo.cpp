@@ -6,6 +6,7 @@
 #include "app/formats/osc_bundle.h"
 #include "app/formats/osc_codec.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/osc_arg_text.h"
 
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
@@ -20,14 +21,6 @@
 using namespace velto;
 
 Q_DECLARE_METATYPE(velto::OscArgs)
-
-namespace velto {
-// Failure output for list comparisons, element by element.
-char* toString(const OscArg& arg)
-{
-    return qstrdup(qPrintable(arg.kindName() + u' ' + arg.toText()));
-}
-} // namespace velto
 
 namespace {
 

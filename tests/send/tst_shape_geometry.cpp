@@ -473,7 +473,7 @@ void TestShapeGeometry::textAndSpriteBoxes()
     QVERIFY(!s.hasText(1));
     const SpriteBox box{5, 200, 300};
     QCOMPARE(s.spriteRect(box), QRectF(200, 300, 160, 160));
-    s.spriteInfo.insert(5, SpriteInfo{32, QStringLiteral("star"), 64});
+    s.spriteInfo.insert(5, CanvasSpriteInfo{32, QStringLiteral("star"), 64});
     QCOMPARE(s.spriteRect(box), QRectF(200, 300, 64, 32));
     s.frameSize = QSizeF(192, 108);
     QCOMPARE(s.spriteRect(box).size(), QSizeF(12, 12));

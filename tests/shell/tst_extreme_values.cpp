@@ -4,7 +4,7 @@
 // that is handed a non-finite or absurd geometry warns, and that fails too.
 #include "app/link/osc_registry.h"
 #include "app/shell/page_destinations.h"
-#include "tests/shell/shell_window.h"
+#include "tests/shell/seeded_shell.h"
 #include "tests/support/log_capture.h"
 
 #include <QtEndian>
@@ -158,14 +158,14 @@ private:
 
     // One window for all rows, as a device sends one value after another
     // to the same program.
-    std::unique_ptr<ShellWindow> m_window;
+    std::unique_ptr<SeededShell> m_window;
     QStringList m_addresses;
 };
 
 void ExtremeValuesTest::initTestCase()
 {
     OscRegistry::instance().resetForTesting();
-    m_window = std::make_unique<ShellWindow>();
+    m_window = std::make_unique<SeededShell>();
     QVERIFY(m_window->open(QSize(1400, 1000)));
     // Every page is built with the window; showing each once lets what
     // binds late (tabs, catalogues) register too.
@@ -211,7 +211,7 @@ void ExtremeValuesTest::everyAddressEveryPage()
     QFETCH(QByteArray, bytes);
     QFETCH(int, arity);
     QVERIFY(m_window);
-    ShellWindow& w = *m_window;
+    SeededShell& w = *m_window;
     DeviceSim& sim = w.device.sim;
 
     ConsoleCapture console;

@@ -8,7 +8,7 @@
 #include "app/system/firmware_update_view.h"
 #include "app/system/input_tile.h"
 #include "app/system/video_format_tile.h"
-#include "tests/shell/shell_window.h"
+#include "tests/shell/seeded_shell.h"
 #include "tests/support/registry_push.h"
 
 #include <QTest>
@@ -65,13 +65,13 @@ private slots:
 
 private:
     // One window for every row: each row pushes the value it reads back.
-    std::unique_ptr<ShellWindow> m_window;
+    std::unique_ptr<SeededShell> m_window;
 };
 
 void HostileReadoutsTest::initTestCase()
 {
     OscRegistry::instance().resetForTesting();
-    m_window = std::make_unique<ShellWindow>();
+    m_window = std::make_unique<SeededShell>();
     QVERIFY(m_window->open(QSize(1400, 1000)));
 }
 
@@ -119,7 +119,7 @@ void HostileReadoutsTest::formatTiles()
     QFETCH(QString, shown);
 
     QVERIFY(m_window);
-    ShellWindow& w = *m_window;
+    SeededShell& w = *m_window;
     QWidget* page = w.show(kSystemPage);
     const QString label = address.startsWith(QLatin1String("/output")) ? QStringLiteral("O") : QStringLiteral("R");
     VideoFormatTile* tile = tileLabelled(page, label);
@@ -155,7 +155,7 @@ void HostileReadoutsTest::inputTile()
     QFETCH(QString, shown);
 
     QVERIFY(m_window);
-    ShellWindow& w = *m_window;
+    SeededShell& w = *m_window;
     QWidget* page = w.show(kSystemPage);
     InputTile* tile = inputTileOf(page, 2);
     QVERIFY(tile);
@@ -186,7 +186,7 @@ void HostileReadoutsTest::firmwareVersion()
     QFETCH(QString, shown);
 
     QVERIFY(m_window);
-    ShellWindow& w = *m_window;
+    SeededShell& w = *m_window;
     QWidget* page = w.show(kSetupPage);
     auto* card = page->findChild<FirmwareUpdateSection*>();
     auto* view = page->findChild<FirmwareUpdateView*>();

@@ -6,6 +6,7 @@
 #include "app/controls/layout/token_layout.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/top_level_guard.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QPainter>
 
@@ -14,11 +15,6 @@
 
 namespace velto {
 namespace {
-
-int px(qreal v)
-{
-    return std::isfinite(v) ? int(std::lround(v)) : 0;
-}
 
 TextStyle titleStyle(const GridTokens& t)
 {

@@ -1,6 +1,7 @@
 #include "app/controls/card/labeled_card_dialogs.h"
 
 #include "app/controls/dialogs/dialog_style.h"
+#include "app/controls/dialogs/dialog_watch.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
@@ -24,19 +25,6 @@ QListWidget::item:hover { background: #3A3A40; }
 QPushButton { background: #3A3A40; color: #F2F2F2; border: none; border-radius: 4px; padding: 6px 16px; }
 QPushButton:default { background: #4A4A52; }
 )";
-
-// Says when a dialog finished or went away, whichever comes first.
-class DialogWatch : public QObject {
-    Q_OBJECT
-public:
-    explicit DialogWatch(QDialog* dialog)
-    {
-        connect(dialog, &QDialog::finished, this, &DialogWatch::done);
-        connect(dialog, &QObject::destroyed, this, &DialogWatch::done);
-    }
-signals:
-    void done();
-};
 
 QCoro::Task<> runDialog(QPointer<QDialog> dialog, QWidget* context)
 {
@@ -150,4 +138,3 @@ QCoro::Task<std::optional<QString>> askPresetChoice(QWidget* context, QString ca
 
 } // namespace velto
 
-#include "labeled_card_dialogs.moc"

@@ -30,7 +30,7 @@ TextStyle readoutStyle()
     return s;
 }
 
-int ceilPx(qreal v)
+int wholeCeil(qreal v)
 {
     return std::isfinite(v) ? int(std::ceil(v)) : 0;
 }
@@ -46,7 +46,7 @@ OscValueLabel::OscValueLabel(QString caption, QString defaultText, std::optional
     , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
 {
     if (m_width && std::isfinite(*m_width) && *m_width >= 0)
-        setFixedWidth(ceilPx(*m_width));
+        setFixedWidth(wholeCeil(*m_width));
     setSizePolicy(m_width ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -109,7 +109,7 @@ QSize OscValueLabel::sizeHint() const
     const QFontMetricsF capFm(captionStyle().font());
     const QRectF box = boxRect();
     const qreal w = m_width ? *m_width : std::max(capFm.horizontalAdvance(m_caption), box.width());
-    return QSize(ceilPx(w), ceilPx(box.bottom()));
+    return QSize(wholeCeil(w), wholeCeil(box.bottom()));
 }
 
 void OscValueLabel::paintEvent(QPaintEvent*)

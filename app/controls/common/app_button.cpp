@@ -6,6 +6,7 @@
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/text/optical_text.h"
 #include "app/controls/surfaces/surface_shadow.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QEasingCurve>
 #include <QTextDocument>
@@ -24,11 +25,6 @@ QEasingCurve easeOut()
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     return curve;
-}
-
-int ceilPx(qreal v)
-{
-    return std::isfinite(v) ? int(std::ceil(std::max(0.0, v) - 1e-6)) : 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/controls/common/arrows_painter.h"
 
 #include "app/controls/surfaces/shadow_renderer.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,7 +12,6 @@
 namespace velto {
 namespace {
 
-constexpr qreal kPi = std::numbers::pi;
 
 QPainterPath shaft(const Arrow& a, const ArrowsPainter::Geometry& g)
 {
@@ -36,11 +36,6 @@ QColor shade(QRgb rgb, qreal alpha)
     return c;
 }
 
-QPen roundPen(const QColor& c, qreal width, bool roundJoin = true)
-{
-    return QPen(c, width, Qt::SolidLine, Qt::RoundCap, roundJoin ? Qt::RoundJoin : Qt::BevelJoin);
-}
-
 } // namespace
 
 ArrowsPainter::ArrowsPainter(ArrowList arrows)
@@ -55,8 +50,8 @@ ArrowsPainter::Geometry ArrowsPainter::geometry(const Arrow& a)
     const qreal angle = std::atan2(d.y(), d.x());
     // The head points straight down, straight up or right: only the sign of
     // the direction's angle counts.
-    g.theta = (angle > 0 ? 1.0 : angle < 0 ? -1.0 : 0.0) * kPi / 2;
-    const qreal spread = kPi / 6;
+    g.theta = (angle > 0 ? 1.0 : angle < 0 ? -1.0 : 0.0) * std::numbers::pi / 2;
+    const qreal spread = std::numbers::pi / 6;
     g.p1 = a.end - kHeadSide * QPointF(std::cos(g.theta - spread), std::sin(g.theta - spread));
     g.p2 = a.end - kHeadSide * QPointF(std::cos(g.theta + spread), std::sin(g.theta + spread));
     g.base = (g.p1 + g.p2) / 2;

@@ -1,6 +1,7 @@
 #include "app/controls/common/ve_spinner.h"
 
 #include "app/controls/surfaces/shadow_renderer.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -93,18 +94,6 @@ QPainterPath route(const Contour& contour, qreal fraction)
     QPainterPath path;
     extract(path, contour, fraction);
     return path;
-}
-
-QPen roundPen(const QColor& color, qreal width)
-{
-    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-QColor withAlpha(QRgb rgb, qreal alpha)
-{
-    QColor c = QColor::fromRgb(rgb);
-    c.setAlphaF(float(alpha));
-    return c;
 }
 
 } // namespace

@@ -23,7 +23,7 @@ constexpr int kPadH = 16;
 constexpr int kPadV = 12;
 constexpr int kIcon = 20;
 constexpr int kGap = 12;
-constexpr qreal kRadius = 8;
+constexpr qreal kAlertRadius = 8;
 
 const QColor kBox(0xFF2E2F34u);
 const QColor kText(palette::kBrightText);
@@ -164,12 +164,12 @@ void AppAlertBar::paintEvent(QPaintEvent*)
     for (int i = kShadow; i >= 1; --i) {
         QColor c(0, 0, 0, 10);
         p.setBrush(c);
-        p.drawRoundedRect(box.adjusted(-i, -i + 2, i, i + 2), kRadius + i, kRadius + i);
+        p.drawRoundedRect(box.adjusted(-i, -i + 2, i, i + 2), kAlertRadius + i, kAlertRadius + i);
     }
 
     p.setBrush(kBox);
     p.setPen(QPen(borderColor(m_tone), 1));
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kAlertRadius, kAlertRadius);
 
     const QFontMetricsF fm(font());
     const QStringList lines = visibleLines();

@@ -23,7 +23,7 @@ namespace {
 
 constexpr qreal kButtonRadius = 6;
 
-int px(double v)
+int clampedPx(double v)
 {
     if (!std::isfinite(v) || v <= 0)
         return 0;
@@ -267,9 +267,9 @@ bool NeumorphicDropdownBase::fillsWidth() const
 QSize NeumorphicDropdownBase::sizeHint() const
 {
     const QSize caption = m_look.showLabel ? m_caption->naturalSize() : QSize(0, 0);
-    const int button = fillsWidth() ? 0 : px(m_look.width);
+    const int button = fillsWidth() ? 0 : clampedPx(m_look.width);
     const int above = m_look.showLabel ? caption.height() + kCaptionGap : 0;
-    return {std::max(caption.width(), button), above + px(m_look.height)};
+    return {std::max(caption.width(), button), above + clampedPx(m_look.height)};
 }
 
 bool NeumorphicDropdownBase::event(QEvent* e)
@@ -305,8 +305,8 @@ void NeumorphicDropdownBase::arrange()
         m_caption->setGeometry(0, 0, int(std::ceil(caption.width() * k)), int(std::ceil(caption.height() * k)));
         y = int(std::lround((caption.height() + kCaptionGap) * k));
     }
-    const int h = int(std::lround(px(m_look.height) * k));
-    const int w = fillsWidth() ? width() : int(std::lround(px(m_look.width) * k));
+    const int h = int(std::lround(clampedPx(m_look.height) * k));
+    const int w = fillsWidth() ? width() : int(std::lround(clampedPx(m_look.width) * k));
     m_button->setGeometry(0, y, std::min(w, width()), h);
     if (changed) {
         m_caption->update();

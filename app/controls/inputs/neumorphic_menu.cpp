@@ -7,6 +7,7 @@
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/text/text_elision.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -24,7 +25,7 @@
 namespace velto {
 namespace {
 
-constexpr qreal kRadius = 8;
+constexpr qreal kMenuRadius = 8;
 // A row's box is 4 px in from the row's sides and its content 10 px in from
 // the box; the current row's check is 14 px with 8 px before it.
 constexpr qreal kRowMargin = 4;
@@ -32,11 +33,6 @@ constexpr qreal kRowInset = 10;
 constexpr qreal kCheckSize = 14;
 constexpr qreal kCheckGap = 8;
 constexpr QRgb kCurrentText = palette::kPrimary;
-
-int px(double v)
-{
-    return std::isfinite(v) ? int(std::lround(v)) : 0;
-}
 
 // The check mark of the current row, in a box of `size`.
 void drawCheck(QPainter& p, const QRectF& box, const QColor& color)
@@ -181,7 +177,7 @@ public:
         , m_shadow(new SurfaceShadow(this))
         , m_lighting(LightingSettings::of(parent))
     {
-        m_shadow->setShadows({BoxShadow{QColor::fromRgbF(0, 0, 0, 0.6f), QPointF(0, 4), 12, 0}}, kRadius, true);
+        m_shadow->setShadows({BoxShadow{QColor::fromRgbF(0, 0, 0, 0.6f), QPointF(0, 4), 12, 0}}, kMenuRadius, true);
         connect(m_tracking, &GlobalRectTracking::globalRectChanged, this, qOverload<>(&QWidget::update));
         connect(m_lighting, &LightingSettings::changed, this, qOverload<>(&QWidget::update));
     }
@@ -199,14 +195,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
         QPainterPath face;
-        face.addRoundedRect(box, kRadius, kRadius);
+        face.addRoundedRect(box, kMenuRadius, kMenuRadius);
         p.setPen(Qt::NoPen);
         p.setBrush(m_lighting->createPhongSurfaceGradient(QColor(0x2E, 0x2E, 0x30), 0.03, m_tracking->globalRect())
                        .brushFor(box));
         p.drawPath(face);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 1));
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kMenuRadius - 0.5, kMenuRadius - 0.5);
         const QImage noise = m_lighting->noiseImage();
         if (!noise.isNull()) {
             p.setClipPath(face);

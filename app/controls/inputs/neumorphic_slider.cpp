@@ -15,7 +15,7 @@
 namespace velto {
 namespace {
 
-int ceilPx(double v)
+int clampedCeilPx(double v)
 {
     if (!std::isfinite(v) || v <= 0)
         return 0;
@@ -64,11 +64,11 @@ double NeumorphicSlider::crossSize() const
 
 void NeumorphicSlider::applyLayout()
 {
-    const int cross = ceilPx(crossSize());
+    const int cross = clampedCeilPx(crossSize());
     const bool vertical = m_config.axis == SliderAxis::vertical;
     if (vertical || m_config.length) {
         m_length = m_config.length.value_or(kUnboundedLength);
-        const int along = ceilPx(m_length);
+        const int along = clampedCeilPx(m_length);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setFixedSize(vertical ? QSize(cross, along) : QSize(along, cross));
     } else {
@@ -82,15 +82,15 @@ void NeumorphicSlider::applyLayout()
 
 QSize NeumorphicSlider::sizeHint() const
 {
-    const int cross = ceilPx(crossSize());
-    const int along = ceilPx(m_config.length.value_or(kUnboundedLength));
+    const int cross = clampedCeilPx(crossSize());
+    const int along = clampedCeilPx(m_config.length.value_or(kUnboundedLength));
     return m_config.axis == SliderAxis::vertical ? QSize(cross, along) : QSize(along, cross);
 }
 
 QSize NeumorphicSlider::minimumSizeHint() const
 {
     if (m_config.axis == SliderAxis::horizontal && !m_config.length)
-        return QSize(ceilPx(m_config.thumbLength), ceilPx(crossSize()));
+        return QSize(clampedCeilPx(m_config.thumbLength), clampedCeilPx(crossSize()));
     return sizeHint();
 }
 

@@ -25,11 +25,6 @@ QColor black(qreal alpha)
     return QColor::fromRgbF(0, 0, 0, float(alpha));
 }
 
-QColor towardsBlack(const QColor& c, qreal t)
-{
-    return lerpColor(c, QColor(0, 0, 0), t);
-}
-
 // A gradient from `from` to `to` with the colours evenly spaced.
 QLinearGradient evenGradient(QPointF from, QPointF to, std::initializer_list<QColor> colors)
 {

@@ -19,7 +19,7 @@
 namespace velto {
 namespace {
 
-constexpr qreal kRadius = 4;
+constexpr qreal kBoxRadius = 4;
 constexpr QRgb kLampYellow = palette::kPrimary;
 
 QPainterPath rounded(const QRectF& r, qreal radius)
@@ -33,7 +33,7 @@ QPainterPath rounded(const QRectF& r, qreal radius)
 // R grown (positive) or shrunk (negative) by `by`, its corners with it.
 QPainterPath roundedAround(const QRectF& r, qreal by)
 {
-    return rounded(r.adjusted(-by, -by, by, by), std::max(0.0, kRadius + by));
+    return rounded(r.adjusted(-by, -by, by, by), std::max(0.0, kBoxRadius + by));
 }
 
 // A radial gradient over the square: its centre in alignment coordinates
@@ -49,18 +49,13 @@ QRadialGradient radial(const QRectF& square, QPointF alignment, qreal radius,
     return g;
 }
 
-QColor towardsBlack(const QColor& c, qreal t)
-{
-    return lerpColor(c, QColor(0, 0, 0), t);
-}
-
 void paintCheckbox(QPainter& p, const QRectF& square, const LightingSettings& lighting, bool on)
 {
     const qreal s = square.width();
     const QPointF l = lighting.lightDir2D();
     const QPointF a = l * 0.4;
     const QPointF b = l * -0.5;
-    const QPainterPath r = rounded(square, kRadius);
+    const QPainterPath r = rounded(square, kBoxRadius);
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -216,7 +211,7 @@ void OscCheckbox::mouseReleaseEvent(QMouseEvent* event)
 void OscCheckbox::refreshShadows()
 {
     if (LightingSettings* l = m_lighting->lighting())
-        m_shadow->setShadows(l->createNeumorphicShadows(2, true), kRadius, true);
+        m_shadow->setShadows(l->createNeumorphicShadows(2, true), kBoxRadius, true);
 }
 
 void OscCheckbox::paintEvent(QPaintEvent*)

@@ -15,9 +15,8 @@ namespace velto {
 
 namespace {
 
-constexpr QRgb kSurface = 0xFF535355;
+constexpr QRgb kBarSurface = 0xFF535355;
 constexpr QRgb kRangeText = 0xFF9E9E9E;
-constexpr QRgb kAmber = palette::kAccent;
 constexpr double kSurfaceRadius = 8.0;
 constexpr double kRowGap = 6.0;
 // Half the width of a notch's foot and its height above the bar.
@@ -128,7 +127,7 @@ void paintFill(QPainter& p, const ScaleFrame& f, double from, double width, cons
         return;
     const QRectF fill(from, -kNotchRise, width, f.h + kNotchRise);
     QLinearGradient amber(0, -kNotchRise, 0, f.h);
-    const QColor base = QColor::fromRgba(kAmber);
+    const QColor base = QColor::fromRgba(palette::kAccent);
     amber.setColorAt(0, base);
     amber.setColorAt(1, QColor::fromRgbF(base.redF() * 0.85f, base.greenF() * 0.85f, base.blueF() * 0.85f));
     p.fillRect(fill, amber);
@@ -267,7 +266,7 @@ void KnobDragBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kSurface));
+    p.setBrush(QColor::fromRgba(kBarSurface));
     p.drawRoundedRect(QRectF(0, 0, kWidth, kHeight), kSurfaceRadius, kSurfaceRadius);
 
     // The range row, a gap and the scale, as one block centred in the bar.

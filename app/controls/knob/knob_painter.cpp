@@ -4,6 +4,7 @@
 #include "app/controls/knob/knob_layer_cache.h"
 #include "app/controls/surfaces/shadow_renderer.h"
 #include "app/controls/common/palette.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <random>
 
@@ -21,10 +23,8 @@ namespace velto {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kArcStart = 3.0 * kPi / 4.0;  // 135°, screen angles grow clockwise
-constexpr double kArcSweep = 3.0 * kPi / 2.0;  // 270°
-constexpr QRgb kAmber = palette::kAccent;
+constexpr double kArcStart = 3.0 * std::numbers::pi / 4.0;  // 135°, screen angles grow clockwise
+constexpr double kArcSweep = 3.0 * std::numbers::pi / 2.0;  // 270°
 // Pictures larger than this are not knobs; refusing them keeps a bad size
 // from allocating gigabytes.
 constexpr double kMaxImageSide = 8192.0;
@@ -36,7 +36,7 @@ double angleAt(double n)
 
 double degrees(double radians)
 {
-    return radians * 180.0 / kPi;
+    return radians * 180.0 / std::numbers::pi;
 }
 
 QPointF onCircle(QPointF c, double r, double angle)
@@ -53,13 +53,6 @@ QPainterPath arcPath(QPointF c, double r, double start, double sweep)
     path.arcMoveTo(box, -degrees(start));
     path.arcTo(box, -degrees(start), -degrees(sweep));
     return path;
-}
-
-QColor withAlpha(QRgb rgb, double alpha)
-{
-    QColor c = QColor::fromRgba(rgb);
-    c.setAlphaF(float(alpha));
-    return c;
 }
 
 QColor towardsBlack(QRgb rgb, double t)
@@ -83,7 +76,7 @@ QRadialGradient radialOver(QPointF c, double r, QPointF align, double radius,
 QRadialGradient amberGradient(QPointF c, double r)
 {
     return radialOver(c, r, {0.0, -0.4}, 0.8,
-                      {{0.0, QColor::fromRgba(kAmber)}, {0.5, towardsBlack(kAmber, 0.1)}, {1.0, towardsBlack(kAmber, 0.2)}});
+                      {{0.0, QColor::fromRgba(palette::kAccent)}, {0.5, towardsBlack(palette::kAccent, 0.1)}, {1.0, towardsBlack(palette::kAccent, 0.2)}});
 }
 
 QRadialGradient highlightGradient(QPointF c, double r)
@@ -164,7 +157,7 @@ QRectF ringBounds(QPointF c, double r)
 void drawLitArcEdge(QPainter& p, QPointF c, double r, bool outer, QPointF light)
 {
     constexpr int pieces = 24;
-    constexpr double piece = kPi / 16.0;
+    constexpr double piece = std::numbers::pi / 16.0;
     for (int i = 0; i < pieces; ++i) {
         const double start = kArcStart + piece * i;
         const double mid = start + piece / 2.0;
@@ -396,7 +389,7 @@ void paintValueGlow(QPainter& p, const RasterFrame& f, const ArcSpan& span)
     const QPainterPath arc = arcPath(f.c, f.R, span.start, span.sweep);
     BlurMask glow(arc.boundingRect().adjusted(-5.25, -5.25, 5.25, 5.25), 3.04, f.dpr);
     glow.painter().strokePath(arc, QPen(Qt::black, 10.5, Qt::SolidLine, Qt::FlatCap));
-    glow.compositeOnto(p, withAlpha(kAmber, 0.26).rgba());
+    glow.compositeOnto(p, withAlpha(palette::kAccent, 0.26).rgba());
 }
 
 // The caps round the arc where it meets an end of the track. They go under

@@ -18,7 +18,7 @@ namespace velto {
 
 namespace {
 
-constexpr double kRadius = 3.0;
+constexpr double kEditorRadius = 3.0;
 constexpr QRgb kEditingBorder = 0xFFFFEB3B;
 constexpr QRgb kHoveredBorder = 0xFF757575;
 // QLineEdit keeps this much room between its edges and its text.
@@ -242,7 +242,7 @@ void KnobValueEditor::paintEvent(QPaintEvent*)
     p.setPen(border.alpha() ? QPen(border, kBorder) : QPen(Qt::NoPen));
     p.setBrush(editing ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
     const double inset = kBorder / 2.0;
-    p.drawRoundedRect(m_box.adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
+    p.drawRoundedRect(m_box.adjusted(inset, inset, -inset, -inset), kEditorRadius, kEditorRadius);
 
     if (!editing || !m_editable) {
         p.setRenderHint(QPainter::TextAntialiasing);

@@ -42,6 +42,11 @@ QColor lerpColor(const QColor& a, const QColor& b, qreal t)
                             mix(a.alphaF(), b.alphaF()));
 }
 
+QColor towardsBlack(const QColor& c, qreal t)
+{
+    return lerpColor(c, QColor(0, 0, 0), t);
+}
+
 QBrush SurfaceGradient::brushFor(const QRectF& box) const
 {
     if (kind == Kind::Linear) {

@@ -102,5 +102,6 @@ private:
 
 // Mixes two colours channel by channel, alpha included.
 QColor lerpColor(const QColor& a, const QColor& b, qreal t);
+QColor towardsBlack(const QColor& c, qreal t);
 
 } // namespace velto

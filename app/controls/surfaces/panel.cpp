@@ -3,6 +3,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/text/optical_text.h"
 #include "app/controls/layout/token_layout.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QFontMetricsF>
 
@@ -16,11 +17,6 @@ qreal lineHeight(const TextStyle& style)
 {
     const QFontMetricsF fm(style.font());
     return fm.ascent() + fm.descent();
-}
-
-int px(qreal v)
-{
-    return std::isfinite(v) ? int(std::lround(v)) : 0;
 }
 
 // Title line, trailing element and child inside the panel's inner space.

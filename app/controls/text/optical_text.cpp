@@ -2,6 +2,7 @@
 
 #include "app/controls/text/font_metrics.h"
 #include "app/controls/text/text_elision.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -31,11 +32,6 @@ qreal blockHeight(int n, const TextStyle& style, const QFontMetricsF& fm)
     if (n <= 0)
         return 0;
     return fm.ascent() + (n - 1) * lineStep(style, fm) + fm.descent();
-}
-
-int ceilPx(qreal v)
-{
-    return std::isfinite(v) ? int(std::ceil(std::max(0.0, v) - 1e-6)) : 0;
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 
 namespace velto::test {
 
-struct ShellWindow {
+struct SeededShell {
     SimulatedDevice device;
     MyApp* app = nullptr;
     MyHomePage* home = nullptr;
