@@ -12,11 +12,20 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
-test_bin="$build/tests/bin/test_link_discovery_avahi"
+suite=link/discovery_avahi
 limit=120
 
+# The suite is an executable of its own, or one of several in the file of
+# its folder's group, whose first argument names it.
+test_bin="$build/tests/bin/test_link_discovery_avahi"
+suite_arg=""
 if [ ! -x "$test_bin" ]; then
-  echo "avahi-test: $test_bin is not built" >&2
+  group=$(grep -l "{\"$suite\"," "$build"/tests/groups/*.cpp 2>/dev/null | head -n 1 || true)
+  test_bin="$build/tests/bin/$(basename "${group:-none}" .cpp)"
+  suite_arg="$suite"
+fi
+if [ ! -x "$test_bin" ]; then
+  echo "avahi-test: the suite $suite is not built in $build" >&2
   exit 1
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -59,7 +68,7 @@ CONF
 # the bus, the daemon and any publisher left behind.
 cat > "$work/inside.sh" <<'INSIDE'
 set -euo pipefail
-work="$1"; test_bin="$2"
+work="$1"; test_bin="$2"; suite_arg="${3:-}"
 mount -t tmpfs tmpfs /run
 mkdir -p /run/dbus /run/avahi-daemon
 ip link set lo up
@@ -74,7 +83,7 @@ done
 avahi-daemon -c || { echo "avahi-test: the daemon did not start" >&2; cat "$work/avahi.log" >&2; exit 1; }
 mkdir -p "$work/config"
 set +e
-VELTO_AVAHI_NAMESPACE=1 QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config" "$test_bin"
+VELTO_AVAHI_NAMESPACE=1 QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config" "$test_bin" ${suite_arg:+"$suite_arg"}
 rc=$?
 set -e
 [ "$rc" -eq 0 ] || { echo "avahi-test: daemon log:" >&2; cat "$work/avahi.log" >&2; }
@@ -85,7 +94,7 @@ ip netns add "$ns"
 # In the background, so that a signal to this script is acted on at once.
 timeout --kill-after=5 "$limit" \
   ip netns exec "$ns" unshare --mount --propagation private --pid --fork --kill-child --mount-proc \
-  bash "$work/inside.sh" "$work" "$test_bin" &
+  bash "$work/inside.sh" "$work" "$test_bin" "$suite_arg" &
 runner=$!
 set +e
 wait "$runner"
