@@ -1,6 +1,7 @@
 #include "tests/support/sim_assets.h"
 
 #include "app/link/network_clock.h"
+#include "tests/support/sim_values.h"
 
 #include <QMetaType>
 #include <QPointer>
@@ -22,14 +23,6 @@ int slotSize(int slot)
     return slot < kSmallSlots ? 0x4000 : 0x40000;
 }
 
-quint32 le(const QByteArray& b, int at, int width)
-{
-    quint32 v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = v << 8 | quint8(b[at + i]);
-    return v;
-}
-
 QByteArray leBytes(quint32 v)
 {
     QByteArray out(4, '\0');
@@ -42,11 +35,6 @@ QString zeroEnded(const QByteArray& field)
 {
     const qsizetype end = field.indexOf('\0');
     return QString::fromLatin1(end < 0 ? field : field.left(end));
-}
-
-bool isInt(const QVariant& v)
-{
-    return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/support/sim_firmware.h"
+#include "tests/support/sim_values.h"
 
 #include <QCryptographicHash>
 #include <QMetaType>
@@ -7,13 +8,8 @@
 namespace velto::sim {
 namespace {
 
-const QString kPrefix = QStringLiteral("/firmware/");
+const QString kFirmwarePrefix = QStringLiteral("/firmware/");
 const QString kVersion = QStringLiteral("/device/fw_version");
-
-bool isInt(const QVariant& v)
-{
-    return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
-}
 
 bool isBlob(const QVariant& v)
 {
@@ -119,7 +115,7 @@ bool SimFirmware::handle(DeviceSim& sim, const SimMessage& m)
             sim.reply(m, kVersion, {m_version});
         return true;
     }
-    const QString verb = m.address.mid(kPrefix.size());
+    const QString verb = m.address.mid(kFirmwarePrefix.size());
     const QVariantList& a = m.args;
     if (verb == QLatin1String("begin")) {
         ++m_begins;
@@ -166,7 +162,7 @@ SimFirmware* installFirmwareHandlers(DeviceSim& sim)
     auto* family = new SimFirmware(&sim);
     QPointer<SimFirmware> guard(family);
     const auto handler = [guard](DeviceSim& s, const SimMessage& m) { return guard && guard->handle(s, m); };
-    sim.addHandler(kPrefix, handler);
+    sim.addHandler(kFirmwarePrefix, handler);
     sim.addHandler(kVersion, handler);
     return family;
 }

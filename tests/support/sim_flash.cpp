@@ -1,4 +1,5 @@
 #include "tests/support/sim_flash.h"
+#include "tests/support/sim_values.h"
 
 #include <QMetaType>
 #include <QPointer>
@@ -9,12 +10,7 @@
 namespace velto::sim {
 namespace {
 
-const QString kPrefix = QStringLiteral("/assets/fonts/nor/");
-
-bool isInt(const QVariant& v)
-{
-    return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
-}
+const QString kFlashPrefix = QStringLiteral("/assets/fonts/nor/");
 
 quint32 crcOf(const QByteArray& bytes)
 {
@@ -101,7 +97,7 @@ QVariantList SimFlash::answer(const QString& verb, const QVariantList& a)
 void SimFlash::send(DeviceSim& sim, const Reply& reply)
 {
     const QVariant first = reply.args.value(0);
-    m_sent << reply.request.address.mid(kPrefix.size()) + QLatin1Char(' ') + first.toString();
+    m_sent << reply.request.address.mid(kFlashPrefix.size()) + QLatin1Char(' ') + first.toString();
     sim.reply(reply.request, reply.request.address, reply.args);
 }
 
@@ -142,7 +138,7 @@ void SimFlash::deliver(DeviceSim& sim, const SimMessage& request, const QVariant
 
 bool SimFlash::handle(DeviceSim& sim, const SimMessage& m)
 {
-    const QString verb = m.address.mid(kPrefix.size());
+    const QString verb = m.address.mid(kFlashPrefix.size());
     if (m_faults.silentAfterWrites && m_writes >= *m_faults.silentAfterWrites)
         return true;
     const QVariantList args = answer(verb, m.args);
@@ -164,7 +160,7 @@ SimFlash* installFlashHandlers(DeviceSim& sim)
 {
     auto* flash = new SimFlash(&sim);
     QPointer<SimFlash> guard(flash);
-    sim.addHandler(kPrefix, [guard](DeviceSim& s, const SimMessage& m) { return guard && guard->handle(s, m); });
+    sim.addHandler(kFlashPrefix, [guard](DeviceSim& s, const SimMessage& m) { return guard && guard->handle(s, m); });
     return flash;
 }
 

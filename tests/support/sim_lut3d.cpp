@@ -5,7 +5,7 @@
 namespace velto::sim {
 namespace {
 
-const QString kPrefix = QStringLiteral("/send/1/color/lut3d/");
+const QString kLutPrefix = QStringLiteral("/send/1/color/lut3d/");
 
 } // namespace
 
@@ -23,7 +23,7 @@ void SimLut3d::setActive(bool active, const QString& name)
 
 bool SimLut3d::handle(DeviceSim& sim, const SimMessage& m)
 {
-    const QString verb = m.address.mid(kPrefix.size());
+    const QString verb = m.address.mid(kLutPrefix.size());
     if (verb == QLatin1String("apply")) {
         ++m_applies;
         const QByteArray header = m_flash ? m_flash->bytes(kAddress, 40) : QByteArray();
@@ -55,7 +55,7 @@ SimLut3d* installLut3dHandlers(DeviceSim& sim, SimFlash* flash)
 {
     auto* lut = new SimLut3d(flash, &sim);
     QPointer<SimLut3d> guard(lut);
-    sim.addHandler(kPrefix, [guard](DeviceSim& s, const SimMessage& m) { return guard && guard->handle(s, m); });
+    sim.addHandler(kLutPrefix, [guard](DeviceSim& s, const SimMessage& m) { return guard && guard->handle(s, m); });
     return lut;
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/sim_presets.h"
+#include "tests/support/sim_values.h"
 
 #include <QMetaType>
 #include <QPointer>
@@ -9,18 +10,13 @@
 namespace velto::sim {
 namespace {
 
-const QString kPrefix = QStringLiteral("/assets/presets/");
+const QString kPresetPrefix = QStringLiteral("/assets/presets/");
 
 // The header of a stored image is 104 bytes; a section's payload is small,
 // the whole system's is large.
 int imageSize(const QString& scope)
 {
     return 104 + (scope == QLatin1String("/") ? 16384 : 512);
-}
-
-bool isInt(const QVariant& v)
-{
-    return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
 }
 
 bool isText(const QVariant& v)
@@ -101,7 +97,7 @@ void SimPresetStore::answer(DeviceSim& sim, const SimMessage& request, const QVa
 
 bool SimPresetStore::handle(DeviceSim& sim, const SimMessage& m)
 {
-    const QString verb = m.address.mid(kPrefix.size());
+    const QString verb = m.address.mid(kPresetPrefix.size());
     const QVariantList& a = m.args;
     if (verb == QLatin1String("count")) {
         answer(sim, m, {int(m_presets.size())});
@@ -149,7 +145,7 @@ SimPresetStore* installPresetHandlers(DeviceSim& sim)
 {
     auto* store = new SimPresetStore(&sim);
     QPointer<SimPresetStore> guard(store);
-    sim.addHandler(kPrefix, [guard](DeviceSim& s, const SimMessage& m) { return guard && guard->handle(s, m); });
+    sim.addHandler(kPresetPrefix, [guard](DeviceSim& s, const SimMessage& m) { return guard && guard->handle(s, m); });
     return store;
 }
 

@@ -1,19 +1,9 @@
 #include "tests/support/sim_sprites.h"
+#include "tests/support/sim_values.h"
 
 #include <QPointer>
 
 namespace velto::sim {
-namespace {
-
-quint32 le(const QByteArray& b, int at, int width)
-{
-    quint32 v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = v << 8 | quint8(b[at + i]);
-    return v;
-}
-
-} // namespace
 
 QList<SimSprite> SimSprites::stored() const
 {
