@@ -1,12 +1,8 @@
 #include "app/send/effect_toggle.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
-#include "app/link/osc_widget_binding.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,51 +30,8 @@ int ceilToInt(qreal v)
 } // namespace
 
 EffectToggle::EffectToggle(QString label, QWidget* parent)
-    : QWidget(parent)
-    , m_label(std::move(label))
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    : OscSwitch(std::move(label), parent)
 {
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-EffectToggle::~EffectToggle() = default;
-
-QString EffectToggle::oscAddress() const
-{
-    return m_binding->oscAddress();
-}
-
-OscStatus EffectToggle::onOscMessage(const OscArgs& args)
-{
-    // The device speaks 0 and 1 here; a boolean or a real is another
-    // parameter's value and must not flip the switch.
-    if (args.isEmpty() || !args.first().isInt())
-        return OscStatus::error;
-    setOn(args.first().toInt() != 0);
-    return OscStatus::ok;
-}
-
-void EffectToggle::setOn(bool on)
-{
-    if (on == m_on)
-        return;
-    m_on = on;
-    update();
-}
-
-void EffectToggle::toggle()
-{
-    setOn(!m_on);
-    if (m_binding->oscAddress().isEmpty())
-        return;
-    try {
-        m_binding->sendOsc(OscArg(m_on ? 1 : 0));
-    } catch (const OscSendError& e) {
-        // An address that cannot go on the wire is the page's fault; the
-        // switch still shows the user's choice.
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
 }
 
 QRectF EffectToggle::pillRect() const
@@ -94,7 +47,7 @@ QSize EffectToggle::sizeHint() const
 {
     const GridTokens tokens = GridProvider::of(this);
     const qreal u = tokens.u();
-    const qreal labelWidth = QFontMetricsF(tokens.textLabel().font()).horizontalAdvance(m_label);
+    const qreal labelWidth = QFontMetricsF(tokens.textLabel().font()).horizontalAdvance(label());
     const qreal w = std::max(labelWidth, kPillWidthUnits * u);
     const qreal h = tokens.labelLineHeight() + (kToggleGapUnits + kPillHeightUnits) * u;
     return {ceilToInt(w), ceilToInt(h)};
@@ -110,12 +63,12 @@ void EffectToggle::paintEvent(QPaintEvent*)
     p.setFont(labelStyle.font());
     p.setPen(labelStyle.color);
     p.drawText(QRectF(0, 0, width(), tokens.labelLineHeight()), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-               m_label);
+               label());
 
     const QRectF pill = pillRect();
     QPainterPath path;
     path.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), kPillRadius, kPillRadius);
-    if (m_on) {
+    if (isOn()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(kOnFill));
     } else {
@@ -127,30 +80,8 @@ void EffectToggle::paintEvent(QPaintEvent*)
     TextStyle stateStyle = tokens.textCaption();
     stateStyle.weight = 600;
     p.setFont(stateStyle.font());
-    p.setPen(QColor::fromRgba(m_on ? kOnText : kOffText));
-    p.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, m_on ? QStringLiteral("ON") : QStringLiteral("OFF"));
-}
-
-void EffectToggle::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void EffectToggle::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            toggle();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
+    p.setPen(QColor::fromRgba(isOn() ? kOnText : kOffText));
+    p.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, isOn() ? QStringLiteral("ON") : QStringLiteral("OFF"));
 }
 
 } // namespace velto

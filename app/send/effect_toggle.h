@@ -1,52 +1,23 @@
 #pragma once
 
-#include "app/formats/osc_types.h"
-
-#include <QString>
-#include <QWidget>
+#include "app/send/osc_switch.h"
 
 namespace velto {
 
-class OscAddressMixin;
-
 // The on/off switch of the send effects: its label above a pill that reads
-// "ON" on red or "OFF" on dark. A tap flips it and sends the int32 1 or 0 on
-// the address of its path; the device's whole numbers set it (not 0 is on),
-// and any other kind of value is refused.
-class EffectToggle : public QWidget {
+// "ON" on red or "OFF" on dark.
+class EffectToggle : public OscSwitch {
     Q_OBJECT
 public:
     explicit EffectToggle(QString label, QWidget* parent = nullptr);
-    ~EffectToggle() override;
-
-    const QString& label() const { return m_label; }
-    bool isOn() const { return m_on; }
-    OscAddressMixin* binding() const { return m_binding; }
-    // "" until bound, and without path segments above.
-    QString oscAddress() const;
-
-    // The binding's hook.
-    OscStatus onOscMessage(const OscArgs& args);
 
     // The pill, in the toggle's own coordinates.
     QRectF pillRect() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void toggle();
-    void setOn(bool on);
-
-    QString m_label;
-    bool m_on = false;
-    bool m_pressed = false;
-    OscAddressMixin* m_binding;
 };
 
 } // namespace velto

@@ -1,13 +1,9 @@
 #include "app/send/glitch_toggle.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
-#include "app/link/osc_widget_binding.h"
 #include "app/send/glitch_chip.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -33,43 +29,8 @@ QSizeF boxSize(const GridTokens& tokens)
 } // namespace
 
 GlitchToggle::GlitchToggle(QString label, QWidget* parent)
-    : QWidget(parent)
-    , m_label(std::move(label))
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    : OscSwitch(std::move(label), parent)
 {
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-GlitchToggle::~GlitchToggle() = default;
-
-OscStatus GlitchToggle::onOscMessage(const OscArgs& args)
-{
-    // The register takes whole numbers; a boolean or a real is refused.
-    if (args.isEmpty() || !args.first().isInt())
-        return OscStatus::error;
-    setOn(args.first().toInt() != 0);
-    return OscStatus::ok;
-}
-
-void GlitchToggle::setOn(bool on)
-{
-    if (on == m_on)
-        return;
-    m_on = on;
-    update();
-}
-
-void GlitchToggle::toggle()
-{
-    setOn(!m_on);
-    if (m_binding->oscAddress().isEmpty())
-        return;
-    try {
-        m_binding->sendOsc(OscArg(m_on ? 1 : 0));
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
 }
 
 QRectF GlitchToggle::boxRect() const
@@ -82,7 +43,7 @@ QSize GlitchToggle::sizeHint() const
 {
     const GridTokens tokens = GridProvider::of(this);
     const qreal labelWidth =
-        0.5 * tokens.u() + QFontMetricsF(tokens.textLabel().font()).horizontalAdvance(m_label);
+        0.5 * tokens.u() + QFontMetricsF(tokens.textLabel().font()).horizontalAdvance(label());
     const QSizeF box = boxSize(tokens);
     return {int(std::ceil(std::max(labelWidth, box.width()))),
             int(std::ceil(glitch::labelBlockHeight(tokens) + box.height()))};
@@ -93,31 +54,9 @@ void GlitchToggle::paintEvent(QPaintEvent*)
     const GridTokens tokens = GridProvider::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    glitch::paintLabel(p, m_label, width(), tokens);
-    glitch::paintChip(p, boxRect(), m_on ? QStringLiteral("ON") : QStringLiteral("OFF"),
-                      m_on ? kOn : glitch::kChipOff, tokens);
-}
-
-void GlitchToggle::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && boxRect().contains(event->position())) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void GlitchToggle::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (boxRect().contains(event->position()))
-            toggle();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
+    glitch::paintLabel(p, label(), width(), tokens);
+    glitch::paintChip(p, boxRect(), isOn() ? QStringLiteral("ON") : QStringLiteral("OFF"),
+                      isOn() ? kOn : glitch::kChipOff, tokens);
 }
 
 } // namespace velto

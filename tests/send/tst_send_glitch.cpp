@@ -121,6 +121,7 @@ private slots:
     void knobTurns_data();
     void knobTurns();
     void toggleTapsSendOneThenZero();
+    void pressAcrossADisablingIsNoTap();
     void maskTapsSendTheWholeMask();
     void dropdownSendsTheIndex();
     void deviceValues_data();
@@ -246,6 +247,28 @@ void TestSendGlitch::toggleTapsSendOneThenZero()
     QCOMPARE(sent[0].typeTags + sent[1].typeTags, QStringLiteral("ii"));
     QCOMPARE(sent[0].args.first().toInt(), 1);
     QCOMPARE(sent[1].args.first().toInt(), 0);
+}
+
+// A press held while the card is disabled (the link went, say) and released
+// once it is back is no tap: nothing flips, nothing is sent.
+void TestSendGlitch::pressAcrossADisablingIsNoTap()
+{
+    GlitchDevice device;
+    QVERIFY(device.start());
+    const QString address = kGlitch + QStringLiteral("mirror_x");
+    GlitchToggle* toggle = controlOn<GlitchToggle>(device.card, address);
+    QVERIFY(toggle);
+    toggle->resize(toggle->sizeHint());
+
+    test::press(toggle, toggle->boxRect().center());
+    toggle->setEnabled(false);
+    toggle->setEnabled(true);
+    test::release(toggle, toggle->boxRect().center());
+    QVERIFY(!toggle->isOn());
+    test::tap(toggle, toggle->boxRect().center());
+    QVERIFY(toggle->isOn());
+    QTRY_COMPARE(device.sentOn(address).size(), 1);
+    QCOMPARE(device.sentOn(address).first().args.first().toInt(), 1);
 }
 
 // Tapping "Cb" then "Cr" sends the whole mask each time: 2, then 6.
