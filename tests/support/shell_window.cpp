@@ -1,5 +1,6 @@
 #include "tests/support/shell_window.h"
 
+#include "app/link/request_queue.h"
 #include "app/shell/home_page.h"
 #include "app/shell/my_app.h"
 
@@ -43,6 +44,14 @@ ShellWindow::~ShellWindow()
             },
             2000);
     }
+    // A request that went out after that (the page's first poll, late on a
+    // loaded machine) ends with its reply or its time-out, not with the
+    // process.
+    const auto idle = [] { return RequestQueue::instance().isIdle(); };
+    if (started && clock)
+        (void)drive(idle, std::chrono::minutes(1));
+    else if (started)
+        (void)QTest::qWaitFor(idle, 15000);
     network.disconnect();
 }
 
