@@ -51,3 +51,18 @@ function(velto_autogen_follows_sources target)
     file(WRITE ${list_file} "${listed}")
   endif()
 endfunction()
+
+# GCC takes a coroutine frame that holds a type of file scope for one in a
+# header once the file is included into another, and with more to inline it
+# sees std::optional members used uninitialised where they are not.
+function(velto_unity_warnings target)
+  target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage;-Wno-maybe-uninitialized>")
+endfunction()
+
+# A few files to a compiler run (VELTO_UNITY): each file alone spends most of
+# its time on the same headers and the same inline code. A name of file scope
+# is therefore unique within the target.
+function(velto_compile_together target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VELTO_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  velto_unity_warnings(${target})
+endfunction()
