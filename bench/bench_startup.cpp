@@ -1,8 +1,9 @@
 // Start-up: the time from launching the program to its first painted frame,
-// with every page built, and the process's peak memory; beside the same for a
-// bare Qt Widgets window launched in the same run. After the runs it prints
-// the program's time over the bare window's. Targets: at most 4 times the
-// bare window, and a peak under 150 MiB.
+// and the process's peak memory with every page built (the pages not shown
+// are built right after that frame); beside the same for a bare Qt Widgets
+// window launched in the same run. After the runs it prints the program's
+// time over the bare window's. Targets: at most 3 times the bare window,
+// and a peak under 150 MiB.
 #include "bench/support/bench_main.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +30,7 @@ extern char** environ;
 
 namespace {
 
-constexpr double kTargetRatio = 4.0;
+constexpr double kTargetRatio = 3.0;
 constexpr double kTargetPeakMiB = 150.0;
 constexpr int kGiveUpMs = 30000;
 const char* const kFrameLine = "first frame\n";
@@ -180,7 +181,7 @@ bool printRatio(const velto::bench::Results& results)
     const double barePeak = results.counters.at(std::string(bare) + "/peak_MiB");
     const bool timeMet = ratio <= kTargetRatio;
     const bool memoryMet = peak < kTargetPeakMiB;
-    std::printf("\nStart-up to the first frame, every page built:\n");
+    std::printf("\nStart-up to the first frame; memory with every page built:\n");
     std::printf("  program over bare window  %6.2f  (%.1f ms vs %.1f ms)  %s (at most %.2f)\n", ratio,
                 a->second / 1e6, b->second / 1e6, timeMet ? "target met" : "TARGET MISSED", kTargetRatio);
     std::printf("  peak memory               %6.1f MiB (bare window %.1f MiB)  %s (under %.0f MiB)\n", peak,

@@ -1,5 +1,7 @@
 #include "app/shell/first_frame_exit.h"
 
+#include "app/shell/home_page.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -27,9 +29,14 @@ protected:
         if (widget && m_root && widget->window() == m_root->window()) {
             qApp->removeEventFilter(this);
             // Queued, so the whole frame is painted and flushed first.
-            QTimer::singleShot(0, qApp, [] {
+            QTimer::singleShot(0, qApp, [root = m_root] {
                 std::fputs("first frame\n", stdout);
                 std::fflush(stdout);
+                // With every page built, as the program is right after its
+                // first frame on screen.
+                if (root)
+                    if (auto* home = root->findChild<MyHomePage*>())
+                        home->buildPages();
                 QCoreApplication::quit();
             });
         }

@@ -11,13 +11,17 @@
 #include "app/shell/page_destinations.h"
 #include "app/controls/common/palette.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace velto {
 namespace {
@@ -45,6 +49,37 @@ protected:
         if (overlay)
             overlay->setGeometry(rect());
     }
+};
+
+// Runs `then` on the turn after the first widget of `watched`'s window is
+// painted on screen, when that frame is done. A frame drawn off screen
+// before the window shows does not count: the window is to show it first.
+class FirstPaintWatch final : public QObject {
+public:
+    FirstPaintWatch(QWidget* watched, std::function<void()> then)
+        : QObject(watched)
+        , m_watched(watched)
+        , m_then(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        const QWidget* window = m_watched->window();
+        if (event->type() == QEvent::Paint && object->isWidgetType() && window->isVisible()
+            && static_cast<QWidget*>(object)->window() == window) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, m_watched, std::move(m_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_watched;
+    std::function<void()> m_then;
 };
 
 } // namespace
@@ -113,8 +148,13 @@ MyHomePage::MyHomePage(QWidget* parent)
     auto* areaLayout = new QVBoxLayout(m_pageArea);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(m_pageArea);
-    for (const auto& d : pageDestinations())
-        m_stack->addWidget(d.makePage(m_stack));
+    // The first page and the log's state are there for the first frame; the
+    // rest stand in empty until then (buildPages).
+    for (int i = 0; i < int(pageDestinations().size()); ++i) {
+        const bool now = i == 0 || i == kOscLogIndex;
+        m_stack->addWidget(now ? pageDestinations()[size_t(i)].makePage(m_stack) : new QWidget(m_stack));
+        m_built << now;
+    }
     areaLayout->addWidget(m_stack);
     // Over the pages, under the overlay.
     m_dim = new PageDim(m_pageArea);
@@ -128,10 +168,16 @@ MyHomePage::MyHomePage(QWidget* parent)
     m_overlay = new DisconnectedScrim(m_pageArea);
     area->overlay = m_overlay;
 
-    // Every page binds now, shown or not, with each control in its place.
+    // Every page built binds now, shown or not, with each control in its place.
     OscAddressMixin::bindTree(m_stack);
+    new FirstPaintWatch(this, [this] { buildPages(); });
 
     if (AppRoot* root = AppRoot::of(this)) {
+        // Nothing reaches the registry before every page has registered its
+        // addresses and can send its queries on connection.
+        if (root->network()->isConnected() || root->network()->isConnecting())
+            buildPages();
+        connect(root->network(), &Network::changed, this, &MyHomePage::buildPages);
         connect(root->network(), &Network::changed, this, &MyHomePage::refresh);
         connect(root->discovery(), &VeltoDiscovery::changed, this, &MyHomePage::refresh);
         connect(root->lighting(), &LightingSettings::changed, m_rail, qOverload<>(&QWidget::update));
@@ -158,9 +204,34 @@ int MyHomePage::railWidth() const
     return m_extended ? kExtendedRailWidth : kCollapsedRailWidth;
 }
 
-QWidget* MyHomePage::page(int index) const
+QWidget* MyHomePage::page(int index)
 {
+    buildPages();
     return m_stack->widget(index);
+}
+
+bool MyHomePage::allPagesBuilt() const
+{
+    return !m_built.contains(false);
+}
+
+void MyHomePage::buildPages()
+{
+    if (allPagesBuilt())
+        return;
+    for (int i = 0; i < m_built.size(); ++i) {
+        if (m_built[i])
+            continue;
+        m_built[i] = true;
+        QWidget* stand = m_stack->widget(i);
+        QWidget* page = pageDestinations()[size_t(i)].makePage(m_stack);
+        m_stack->insertWidget(i, page);
+        m_stack->removeWidget(stand);
+        delete stand;
+        OscAddressMixin::bindTree(page);
+        setPageActive(page, i == m_selected);
+    }
+    m_stack->setCurrentIndex(m_selected);
 }
 
 QWidget* MyHomePage::demoBanner() const
@@ -176,6 +247,8 @@ qreal MyHomePage::pageOpacity() const
 void MyHomePage::select(int index)
 {
     m_selected = std::clamp(index, 0, int(pageDestinations().size()) - 1);
+    if (!m_built.value(m_selected, true))
+        buildPages();
     m_stack->setCurrentIndex(m_selected);
     for (int i = 0; i < m_destinations.size(); ++i)
         m_destinations[i]->setSelected(i == m_selected);

@@ -16,7 +16,8 @@ class PageDim;
 class RailDestination;
 
 // The application's one screen: the navigation rail with the connection
-// field at its head, and beside it the nine pages, all built once and kept.
+// field at its head, and beside it the nine pages, all built at start-up
+// and kept.
 // While nothing is connected and demo mode is off the pages are dimmed and
 // the disconnected overlay covers them.
 class MyHomePage : public QWidget {
@@ -37,7 +38,14 @@ public:
     bool isDimmed() const;
     bool isRailExtended() const { return m_extended; }
     int railWidth() const;
-    QWidget* page(int index) const;
+    // The page at `index`; builds the pages not built yet.
+    QWidget* page(int index);
+    // The selected page and the log's are built with the screen, the rest
+    // right after its first frame or as soon as the link stirs, whichever
+    // comes first: still at start-up, before any device value or
+    // connection, but not in the way of the first frame.
+    void buildPages();
+    bool allPagesBuilt() const;
     QWidget* pageArea() const { return m_pageArea; }
     QWidget* overlay() const { return m_overlay; }
     QWidget* demoBanner() const;
@@ -60,6 +68,7 @@ private:
     PageDim* m_dim = nullptr;
     QVariantAnimation* m_fade = nullptr;
     qreal m_opacityTarget = 1.0;
+    QList<bool> m_built;
     int m_selected = 0;
     bool m_extended = false;
 };

@@ -131,6 +131,16 @@ private:
     std::array<double, 3> m_sliders{};
     DragMode m_mode = DragMode::none;
     double m_scale = 1;
+    // Layout asks for the caption sizes several times a pass; only the grid
+    // unit and the entries change them.
+    mutable double m_captionHeightU = -1;
+    mutable double m_captionHeight = 0;
+    struct CaptionWidth {
+        double u = -1;
+        Rgb column{};
+        double width = 0;
+    };
+    mutable std::array<CaptionWidth, 3> m_captionWidths{};
 };
 
 } // namespace velto

@@ -7,6 +7,7 @@
 #include "app/link/osc_widget_binding.h"
 #include "app/pages/send_page.h"
 #include "app/pages/setup_page.h"
+#include "app/send/send3_rotation_overlay.h"
 
 #include "tests/support/shell_window.h"
 
@@ -85,6 +86,8 @@ private slots:
     void hiddenPagesBindAndFollowEachOther();
     void overlayLeavesTheScreenOnceConnected_data();
     void overlayLeavesTheScreenOnceConnected();
+    void everyPageIsBuiltBeforeTheDeviceSpeaks_data();
+    void everyPageIsBuiltBeforeTheDeviceSpeaks();
 };
 
 void HomePageTest::railWidth_data()
@@ -202,6 +205,45 @@ void HomePageTest::overlayLeavesTheScreenOnceConnected()
     QTRY_COMPARE(w.home->pageOpacity(), 1.0);
     const QRect area = w.onScreenRect(w.home->pageArea());
     QTRY_VERIFY2(staleShare(w, area) < 0.1, qPrintable(QString::number(staleShare(w, area))));
+}
+
+void HomePageTest::everyPageIsBuiltBeforeTheDeviceSpeaks_data()
+{
+    QTest::addColumn<bool>("linkFirst");
+    QTest::newRow("first frame, then the link") << false;
+    QTest::newRow("the link before the first frame") << true;
+}
+
+// The pages not shown are built after the first frame, yet every one has
+// its addresses and sends its queries before the device says anything: a
+// page first opened after the device's values came shows them.
+void HomePageTest::everyPageIsBuiltBeforeTheDeviceSpeaks()
+{
+    QFETCH(bool, linkFirst);
+    test::ShellWindow w;
+    // Send 1 rotated with send 3 on a connected input: send 3 is veiled.
+    w.sim.setValue(QStringLiteral("/send/1/shape/rotation"), {90.0});
+    w.sim.setValue(QStringLiteral("/send/3/input"), {1});
+    w.sim.setValue(QStringLiteral("/input/1/connected"), {1});
+    if (linkFirst) {
+        QVERIFY(w.build());
+        QVERIFY(!w.home->allPagesBuilt());
+        QVERIFY(w.connect());
+        QVERIFY(w.home->allPagesBuilt());
+        QVERIFY(w.show(0));
+    } else {
+        QVERIFY(w.show(0));
+        QTRY_VERIFY(w.home->allPagesBuilt());
+        QVERIFY(w.connect());
+    }
+    const auto* input = OscRegistry::instance().allParams().find(QStringLiteral("/send/3/input"));
+    QVERIFY(input);
+    QTRY_COMPARE(input->value(), (OscArgs{1}));
+    auto* veil = w.home->findChild<Send3RotationOverlay*>();
+    QVERIFY(veil);
+    QTRY_VERIFY(veil->isShowingVeil());
+    w.home->select(3);
+    QVERIFY(veil->isVisible());
 }
 
 QTEST_MAIN(HomePageTest)

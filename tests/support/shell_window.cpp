@@ -82,12 +82,19 @@ void ShellWindow::advance(std::chrono::milliseconds total)
     }
 }
 
-bool ShellWindow::show(int pageIndex, QSize size)
+bool ShellWindow::build()
 {
+    if (home)
+        return true;
     applyAppTheme();
     root.setContent(new MyApp(&root));
     home = root.findChild<MyHomePage*>();
-    if (!home)
+    return home != nullptr;
+}
+
+bool ShellWindow::show(int pageIndex, QSize size)
+{
+    if (!build())
         return false;
     root.resize(size);
     root.show();

@@ -38,6 +38,8 @@ struct ShellWindow {
     MyHomePage* home = nullptr;
     bool started = false;
 
+    // Builds the window's content as the entry does, not shown yet; once.
+    [[nodiscard]] bool build();
     // Builds and shows the window at `size` on the page at `pageIndex`, and
     // waits until it is on screen.
     [[nodiscard]] bool show(int pageIndex, QSize size = {1200, 800});

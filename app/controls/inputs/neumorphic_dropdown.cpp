@@ -100,11 +100,20 @@ public:
         return s;
     }
 
-    // One line without the leading above and below it, at full scale.
+    // One line without the leading above and below it, at full scale. Asked
+    // on every layout pass; measured again only for a new font or label.
     QSize naturalSize() const
     {
-        const QFontMetricsF fm(style().font());
-        return {int(std::ceil(fm.horizontalAdvance(m_owner->m_look.label))), int(std::ceil(fm.ascent() + fm.descent()))};
+        const QFont font = style().font();
+        if (m_measured && font == m_measuredFont && m_owner->m_look.label == m_measuredLabel)
+            return m_natural;
+        const QFontMetricsF fm(font);
+        m_natural = {int(std::ceil(fm.horizontalAdvance(m_owner->m_look.label))),
+                     int(std::ceil(fm.ascent() + fm.descent()))};
+        m_measured = true;
+        m_measuredFont = font;
+        m_measuredLabel = m_owner->m_look.label;
+        return m_natural;
     }
     QSize sizeHint() const override { return naturalSize(); }
 
@@ -129,6 +138,10 @@ protected:
 
 private:
     NeumorphicDropdownBase* m_owner;
+    mutable bool m_measured = false;
+    mutable QFont m_measuredFont;
+    mutable QString m_measuredLabel;
+    mutable QSize m_natural;
 };
 
 // --- button ------------------------------------------------------------------

@@ -185,30 +185,38 @@ QImage LightingSettings::noiseImage() const
 QImage LightingSettings::makeNoiseImage()
 {
     constexpr int n = kNoiseSize;
-    // minstd_rand's sequence is fixed by the standard; the distributions are
-    // not, so the draw from 0 to 9 is done here by rejection.
-    std::minstd_rand rng(12345);
-    constexpr auto span = std::minstd_rand::max() - std::minstd_rand::min() + 1;
-    constexpr auto limit = span - span % 10;
+    // minstd_rand's sequence is fixed by the standard (x = 48271 x mod
+    // 2^31 - 1, from 1 to 2^31 - 2); the distributions are not, so the draw
+    // from 0 to 9 is done here by rejection. The step is written out: the
+    // library's takes several times as long, and this runs at start-up.
+    constexpr std::uint64_t a = std::minstd_rand::multiplier, m = std::minstd_rand::modulus;
+    static_assert(a == 48271 && m == 2147483647u);
+    std::uint64_t state = 12345;
+    constexpr std::uint64_t span = m - 1;
+    constexpr std::uint64_t limit = span - span % 10;
     std::vector<int> grid(size_t(n) * n);
     for (int& v : grid) {
-        std::uint_fast32_t x;
+        std::uint64_t x;
         do {
-            x = rng() - std::minstd_rand::min();
+            state = state * a % m;
+            x = state - 1;
         } while (x >= limit);
         v = 128 + int(x % 10);
     }
+    // A 3 x 3 box with the centre counted twice, wrapping at the edges; the
+    // column sums of three rows make each pixel three additions.
     QImage img(n, n, QImage::Format_RGBA8888);
+    std::vector<int> columns(static_cast<size_t>(n));
     for (int y = 0; y < n; ++y) {
+        const int* above = &grid[size_t((y + n - 1) % n) * n];
+        const int* row = &grid[size_t(y) * n];
+        const int* below = &grid[size_t((y + 1) % n) * n];
+        for (int x = 0; x < n; ++x)
+            columns[size_t(x)] = above[x] + row[x] + below[x];
         uchar* line = img.scanLine(y);
         for (int x = 0; x < n; ++x) {
-            int sum = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int v = grid[size_t((y + dy + n) % n) * n + (x + dx + n) % n];
-                    sum += (dx == 0 && dy == 0) ? 2 * v : v;
-                }
-            }
+            const int left = (x + n - 1) % n, right = (x + 1) % n;
+            const int sum = columns[size_t(left)] + columns[size_t(x)] + columns[size_t(right)] + row[x];
             const auto grey = uchar(std::clamp(sum / 10, 0, 255));
             line[4 * x + 0] = grey;
             line[4 * x + 1] = grey;
@@ -224,7 +232,9 @@ void LightingSettings::generateNoiseImage()
     if (!m_noise.isNull() || m_generating)
         return;
     m_generating = true;
-    QImage img = makeNoiseImage();
+    // The same texture for every instance; it is made once.
+    static const QImage noise = makeNoiseImage();
+    QImage img = noise;
     // The texture arrives on the next turn of the event loop, as a decoded
     // image would, with one notification.
     QMetaObject::invokeMethod(

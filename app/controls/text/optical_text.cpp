@@ -249,6 +249,7 @@ OpticalLeftText::OpticalLeftText(const QString& text, const TextStyle& style, QW
 void OpticalLeftText::setText(const QString& text)
 {
     m_text = text;
+    m_sizeHint.reset();
     updateGeometry();
     update();
 }
@@ -256,6 +257,7 @@ void OpticalLeftText::setText(const QString& text)
 void OpticalLeftText::setStyle(const TextStyle& style)
 {
     m_style = style;
+    m_sizeHint.reset();
     updateGeometry();
     update();
 }
@@ -267,12 +269,16 @@ qreal OpticalLeftText::shift() const
 
 QSize OpticalLeftText::sizeHint() const
 {
+    // Layouts ask many times; only the text and the style change the answer.
+    if (m_sizeHint)
+        return *m_sizeHint;
     const QFontMetricsF fm(m_style.font());
     qreal w = 0;
     const QStringList paras = m_text.split(QLatin1Char('\n'));
     for (const QString& para : paras)
         w = std::max(w, fm.horizontalAdvance(para));
-    return QSize(ceilPx(w - shift()), ceilPx(blockHeight(int(paras.size()), m_style, fm)));
+    m_sizeHint = QSize(ceilPx(w - shift()), ceilPx(blockHeight(int(paras.size()), m_style, fm)));
+    return *m_sizeHint;
 }
 
 void OpticalLeftText::paintEvent(QPaintEvent*)

@@ -111,6 +111,7 @@ protected:
 private:
     QString m_text;
     TextStyle m_style;
+    mutable std::optional<QSize> m_sizeHint;
 };
 
 } // namespace velto
