@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_button {
+
 namespace {
 
 using namespace velto;
@@ -139,3 +142,5 @@ VELTO_GALLERY_ENTRY("button_row_tight", 520, 120, [] {
     board->add(0, 0, QStringLiteral("a row that hugs its buttons"), row);
     return board;
 });
+
+} // namespace gallery_button

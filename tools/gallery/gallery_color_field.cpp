@@ -17,6 +17,9 @@
 
 #include <algorithm>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_color_field {
+
 namespace {
 
 using namespace velto;
@@ -89,3 +92,5 @@ VELTO_GALLERY_ENTRY("shape_card_color_field", 1200, 760, [] {
 VELTO_GALLERY_ENTRY("shape_card_color_field_fill", 1200, 760, [] {
     return fieldCard(ColorFieldMode::fill, QSize(1200, 760));
 });
+
+} // namespace gallery_color_field

@@ -23,6 +23,9 @@
 #include <algorithm>
 #include <optional>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_color_lut_actions {
+
 namespace {
 
 using namespace velto;
@@ -134,3 +137,5 @@ VELTO_GALLERY_ENTRY("posterize_region_oklch", 360, 480, [] {
     setup.colorPicker = oklchRgbPickerFactory(150);
     return new PosterizeRegionDialog(std::move(setup), nullptr);
 });
+
+} // namespace gallery_color_lut_actions

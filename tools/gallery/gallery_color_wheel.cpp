@@ -13,6 +13,9 @@
 
 #include <functional>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_color_wheel {
+
 namespace {
 
 using namespace velto;
@@ -124,3 +127,5 @@ VELTO_GALLERY_ENTRY("color_wheel_arc", 870, 440, [] {
     items.push_back(heldArc);
     return sheet(items, 4);
 });
+
+} // namespace gallery_color_wheel

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_dac {
+
 namespace {
 
 using namespace velto;
@@ -112,3 +115,5 @@ VELTO_GALLERY_ENTRY("dac_csc_wheels", 420, 160, [] {
     OscAddressMixin::bindTree(segment);
     return (new Page(segment, 420))->settled(QSize(420, 160));
 });
+
+} // namespace gallery_dac

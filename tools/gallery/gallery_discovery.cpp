@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_discovery {
+
 namespace {
 
 using namespace velto;
@@ -93,3 +96,5 @@ VELTO_GALLERY_ENTRY("connection_field", 220, 70, [] {
     l->addWidget(field);
     return box;
 });
+
+} // namespace gallery_discovery

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_files {
+
 namespace {
 
 using namespace velto;
@@ -141,3 +144,5 @@ VELTO_GALLERY_ENTRY("files_flow_failed_lists", 1100, 640, [] {
                        FlowTone::failed, 60000, root);
     return root;
 });
+
+} // namespace gallery_files

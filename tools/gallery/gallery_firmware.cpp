@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_firmware {
+
 namespace {
 
 using namespace velto;
@@ -79,3 +82,5 @@ VELTO_GALLERY_ENTRY("firmware_update_disconnected", 428, 218, [] {
     section->setFixedSize(380, 170);
     return new Page(section);
 });
+
+} // namespace gallery_firmware

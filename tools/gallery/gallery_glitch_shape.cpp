@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_glitch_shape {
+
 namespace {
 
 using namespace velto;
@@ -128,3 +131,5 @@ VELTO_GALLERY_ENTRY("shape_card_send3", 1200, 720, [] {
     seed({{"/send/3/shape/pos/x", 0.25}, {"/send/3/shape/crop/top", 0.1}});
     return shape(3, 0, QSize(1200, 720));
 });
+
+} // namespace gallery_glitch_shape

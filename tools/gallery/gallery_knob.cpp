@@ -14,6 +14,9 @@
 
 #include <functional>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_knob {
+
 namespace {
 
 using velto::RotaryKnob;
@@ -167,3 +170,5 @@ VELTO_GALLERY_ENTRY("knob_drag_bar_above", 560, 230, [] {
         sendMouse(k, QEvent::MouseButtonRelease, at);
     });
 });
+
+} // namespace gallery_knob

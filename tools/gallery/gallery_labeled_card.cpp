@@ -21,6 +21,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_labeled_card {
+
 namespace {
 
 using namespace velto;
@@ -164,3 +167,5 @@ VELTO_GALLERY_ENTRY("labeled_card_save_dialog", 380, 160, [] {
     d->field()->setText("Close up");
     return d;
 });
+
+} // namespace gallery_labeled_card

@@ -17,6 +17,9 @@
 #include <functional>
 #include <optional>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_lut_editor {
+
 namespace {
 
 using namespace velto;
@@ -140,3 +143,5 @@ VELTO_GALLERY_ENTRY("lut_editor_preset_menu", 600, 400, [] {
 });
 
 } // namespace
+
+} // namespace gallery_lut_editor

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_mark {
+
 namespace {
 
 using namespace velto;
@@ -111,3 +114,5 @@ VELTO_GALLERY_ENTRY("drag_area", 300, 160, [] {
     mouse(area, QEvent::MouseButtonRelease, {240, 80});
     return area;
 });
+
+} // namespace gallery_mark

@@ -11,6 +11,9 @@
 
 #include <QLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_mixer {
+
 namespace {
 
 using namespace velto;
@@ -67,3 +70,5 @@ QWidget* mixerPage(QSize size)
 
 VELTO_GALLERY_ENTRY("mixer_page", 1200, 1500, [] { return mixerPage(QSize(1200, 1500)); });
 VELTO_GALLERY_ENTRY("mixer_page_narrow", 800, 1200, [] { return mixerPage(QSize(800, 1200)); });
+
+} // namespace gallery_mixer

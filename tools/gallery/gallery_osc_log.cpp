@@ -11,6 +11,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_osc_log {
+
 namespace {
 
 using namespace velto;
@@ -117,3 +120,5 @@ VELTO_GALLERY_ENTRY("app_alert_error", 700, 140, [] {
         AppAlertTone::error);
     return backdrop;
 });
+
+} // namespace gallery_osc_log

@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_overview {
+
 namespace {
 
 using namespace velto;
@@ -112,3 +115,5 @@ VELTO_GALLERY_ENTRY("overview_all_arrows_1200", 1200, 520, [] { return overview(
 VELTO_GALLERY_ENTRY("overview_scaled_800", 800, 440, [] { return overview({800, 440}, 8); });
 VELTO_GALLERY_ENTRY("sync_card_locked", 520, 400, [] { return syncCard(false); });
 VELTO_GALLERY_ENTRY("sync_card_external_genlocked", 520, 400, [] { return syncCard(true); });
+
+} // namespace gallery_overview

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_return {
+
 namespace {
 
 using namespace velto;
@@ -59,3 +62,5 @@ VELTO_GALLERY_ENTRY("return_page_whole", 1200, 2000, [] {
     settle(p);
     return p;
 });
+
+} // namespace gallery_return

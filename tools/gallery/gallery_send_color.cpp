@@ -21,6 +21,9 @@
 
 #include <algorithm>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_send_color {
+
 namespace {
 
 using namespace velto;
@@ -113,3 +116,5 @@ VELTO_GALLERY_ENTRY("send_color_plain", 1248, 700, [] {
     auto* card = new LabeledCard(QStringLiteral("Color"), new SendColor(false));
     return new Page(new CardColumn({card}));
 });
+
+} // namespace gallery_send_color

@@ -20,6 +20,9 @@
 #include <QPainter>
 #include <algorithm>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_send_effects {
+
 namespace {
 
 using namespace velto;
@@ -150,3 +153,5 @@ VELTO_GALLERY_ENTRY("send_effects_rect_copy_narrow", 560, 420, [] {
     seed({{"/send/1/glitch/gac/enable", 0}, {"/send/1/glitch/gac/yonly", 1}});
     return rectCopy(QSize(560, 420));
 });
+
+} // namespace gallery_send_effects

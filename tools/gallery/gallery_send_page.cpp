@@ -12,6 +12,9 @@
 
 #include <QLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_send_page {
+
 namespace {
 
 using namespace velto;
@@ -62,3 +65,5 @@ VELTO_GALLERY_ENTRY("send_page_3_interlock", 1200, 800, [] {
 });
 
 VELTO_GALLERY_ENTRY("send_page_1_tall", 1200, 4200, [] { return pageOf(1, QSize(1200, 4200)); });
+
+} // namespace gallery_send_page

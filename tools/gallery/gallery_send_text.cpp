@@ -19,6 +19,9 @@
 #include <QPainter>
 #include <algorithm>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_send_text {
+
 namespace {
 
 using namespace velto;
@@ -134,3 +137,5 @@ VELTO_GALLERY_ENTRY("send_text_output_loading", 1000, 600, [] {
     page->selection->select(ShapeSel::text, 1);
     return page->with(textCard(QStringLiteral("output")), QSize(1000, 600));
 });
+
+} // namespace gallery_send_text

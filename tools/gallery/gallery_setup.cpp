@@ -18,6 +18,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_setup {
+
 namespace {
 
 using namespace velto;
@@ -136,3 +139,5 @@ VELTO_GALLERY_ENTRY("setup_network_errors", 560, 620, [] { return networkErrors(
 VELTO_GALLERY_ENTRY("licences_page_1200x800", 1200, 800, [] { return licencesPage({1200, 800}, "libqt6core6"); });
 VELTO_GALLERY_ENTRY("licences_page_1400x1000_zlib", 1400, 1000,
                     [] { return licencesPage({1400, 1000}, "zlib1g"); });
+
+} // namespace gallery_setup

@@ -18,6 +18,9 @@
 
 #include <cmath>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_shape_canvas {
+
 namespace {
 
 using namespace velto;
@@ -273,3 +276,5 @@ VELTO_GALLERY_ENTRY("shape_canvas_widget_text", 620, 420, [] {
 VELTO_GALLERY_ENTRY("shape_canvas_widget_sprites", 620, 420, [] {
     return new CanvasPage(2, ShapeCanvasMode::sprites, QSize(620, 420));
 });
+
+} // namespace gallery_shape_canvas

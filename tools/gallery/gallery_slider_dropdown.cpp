@@ -17,6 +17,9 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_slider_dropdown {
+
 namespace {
 
 using namespace velto;
@@ -193,3 +196,5 @@ VELTO_GALLERY_ENTRY("slider_dropdown_menu", 420, 420, [] {
     rate->dropdown()->showDropdownMenu();
     return w;
 });
+
+} // namespace gallery_slider_dropdown

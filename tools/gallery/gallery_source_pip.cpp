@@ -20,6 +20,9 @@
 
 #include <algorithm>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_source_pip {
+
 namespace {
 
 using namespace velto;
@@ -148,3 +151,5 @@ VELTO_GALLERY_ENTRY("pip_compact_controls", 560, 330, [] {
     layout->addWidget(cell(new SendOverlayCompactControls(1, 3, 0.25, true)));
     return (new Page(row))->settled(QSize(560, 330));
 });
+
+} // namespace gallery_source_pip

@@ -21,6 +21,9 @@
 #include <QPainter>
 #include <algorithm>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_sprites {
+
 namespace {
 
 using namespace velto;
@@ -164,3 +167,5 @@ VELTO_GALLERY_ENTRY("sprites_palette_editor", 1000, 620, [] {
     dialog->raise();
     return page;
 });
+
+} // namespace gallery_sprites

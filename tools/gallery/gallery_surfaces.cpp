@@ -14,6 +14,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_surfaces {
+
 namespace {
 
 using namespace velto;
@@ -132,3 +135,5 @@ VELTO_GALLERY_ENTRY("surfaces_text", 720, 300, [] {
     l->addWidget(capRow);
     return new Page(column);
 });
+
+} // namespace gallery_surfaces

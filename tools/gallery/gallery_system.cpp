@@ -10,6 +10,9 @@
 
 #include <limits>
 
+// Each picture file keeps its helpers to itself when the files compile together.
+namespace gallery_system {
+
 namespace {
 
 using namespace velto;
@@ -38,3 +41,5 @@ protected:
 VELTO_GALLERY_ENTRY("system_page_1200x800", 1200, 800, [] { return new velto::SystemPage; });
 VELTO_GALLERY_ENTRY("system_page_900x700", 900, 700, [] { return new velto::SystemPage; });
 VELTO_GALLERY_ENTRY("system_kappa_readout", 240, 130, [] { return new ReadoutBackdrop; });
+
+} // namespace gallery_system

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -31,8 +32,13 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
     const qreal dpr = qEnvironmentVariableIsSet("VELTO_GALLERY_DPR") ? qgetenv("VELTO_GALLERY_DPR").toDouble() : 2.0;
 
+    // Entries share the registry, so a picture can hang on the ones made
+    // before it: files in name order, each file's in its own order, however
+    // the files were compiled and linked.
+    auto& all = velto::gallery::entries();
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.file < b.file; });
     int written = 0;
-    for (const auto& e : velto::gallery::entries()) {
+    for (const auto& e : all) {
         if (!filter.isEmpty() && !e.name.contains(filter))
             continue;
         std::unique_ptr<QWidget> w(e.make());
