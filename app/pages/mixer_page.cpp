@@ -6,7 +6,7 @@
 #include "app/pages/page_scroll.h"
 #include "app/send/send_overlay_compact_controls.h"
 #include "app/send/send_source_selector.h"
-#include "app/system/mixer_matrix.h"
+#include "app/system/mixer/mixer_matrix.h"
 
 #include <QPainter>
 #include <QScrollArea>

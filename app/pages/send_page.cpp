@@ -15,8 +15,8 @@
 #include "app/send/send_source_selector.h"
 #include "app/send/send_texture.h"
 #include "app/send/shape_card.h"
-#include "app/system/dac_layouts.h"
-#include "app/system/dac_parameters.h"
+#include "app/controls/layout/unit_layouts.h"
+#include "app/system/dac/dac_parameters.h"
 
 #include <QFrame>
 #include <QPainter>

@@ -15,7 +15,7 @@
 #include "app/send/shape_card.h"
 #include "app/send/rect_copy_panel.h"
 #include "app/send/send3_rotation_overlay.h"
-#include "app/system/dac_parameters.h"
+#include "app/system/dac/dac_parameters.h"
 #include "tests/support/simulated_device.h"
 
 #include <QFrame>

@@ -6,7 +6,7 @@
 #include "app/send/send_source_selector.h"
 #include "app/send/source_tile.h"
 #include "app/send/source_tile_bodies.h"
-#include "app/system/video_format_selection.h"
+#include "app/system/format/video_format_selection.h"
 #include "tests/send/send_fixture.h"
 #include "tests/support/sim_sources.h"
 
