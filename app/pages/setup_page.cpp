@@ -2,7 +2,7 @@
 
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/layout/grid_row.h"
-#include "app/pages/file_management_section.h"
+#include "app/system/setup/file_management_section.h"
 #include "app/system/setup/about_section.h"
 #include "app/system/setup/device_diagnostics_section.h"
 #include "app/system/firmware/firmware_update_section.h"

@@ -5,7 +5,7 @@
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_registry.h"
-#include "app/pages/file_management_section.h"
+#include "app/system/setup/file_management_section.h"
 #include "app/pages/setup_page.h"
 #include "app/system/setup/about_section.h"
 #include "app/system/setup/device_diagnostics_section.h"

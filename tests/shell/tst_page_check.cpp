@@ -15,7 +15,7 @@
 #include "app/shell/app_root.h"
 #include "app/shell/home_page.h"
 #include "app/shell/page_destinations.h"
-#include "app/storage/asset_files_table.h"
+#include "app/pages/asset_files_table.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/sim_assets.h"

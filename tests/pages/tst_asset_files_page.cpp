@@ -1,6 +1,6 @@
 // The Files page against the simulator: the usage bar and its legend, the
 // listing of fonts, sprites and presets, sizes as text and the sort order.
-#include "tests/storage/asset_page_fixture.h"
+#include "tests/pages/asset_page_fixture.h"
 
 #include "app/shell/home_page.h"
 #include "app/shell/page_destinations.h"

@@ -1,7 +1,7 @@
 // The Files page's row and header actions against the simulator: download,
 // rename, delete, preset upload, load and save, with their dialogs and
 // messages, and a sprite that comes back from the device with its colours.
-#include "tests/storage/asset_page_fixture.h"
+#include "tests/pages/asset_page_fixture.h"
 
 using namespace velto;
 using namespace velto::test;

@@ -1,7 +1,7 @@
 #include "app/controls/dialogs/app_alert.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/shell/app_root.h"
-#include "app/pages/file_management_section.h"
+#include "app/system/setup/file_management_section.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"

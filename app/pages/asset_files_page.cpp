@@ -1,4 +1,4 @@
-#include "app/storage/asset_files_page.h"
+#include "app/pages/asset_files_page.h"
 
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/common/app_button.h"
@@ -11,9 +11,9 @@
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
 #include "app/storage/asset_files_device.h"
-#include "app/storage/asset_files_table.h"
+#include "app/pages/asset_files_table.h"
 #include "app/storage/nor_failure.h"
-#include "app/storage/storage_usage_view.h"
+#include "app/pages/storage_usage_view.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

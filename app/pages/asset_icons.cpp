@@ -1,4 +1,4 @@
-#include "app/storage/asset_icons.h"
+#include "app/pages/asset_icons.h"
 
 #include <QIconEngine>
 #include <QPainter>

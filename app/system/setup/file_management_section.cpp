@@ -1,4 +1,4 @@
-#include "app/pages/file_management_section.h"
+#include "app/system/setup/file_management_section.h"
 
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/icons.h"

@@ -1,4 +1,4 @@
-#include "app/storage/asset_dialogs.h"
+#include "app/pages/asset_dialogs.h"
 
 #include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/dialogs/dialog_watch.h"

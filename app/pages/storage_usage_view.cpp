@@ -1,4 +1,4 @@
-#include "app/storage/storage_usage_view.h"
+#include "app/pages/storage_usage_view.h"
 
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_tokens.h"

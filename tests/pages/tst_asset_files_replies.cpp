@@ -4,7 +4,7 @@
 // place, what acts on a row acts on that asset, and a listing the device
 // cannot mean is refused without asking for every place it claims.
 #include "app/formats/flash_map.h"
-#include "tests/storage/asset_page_fixture.h"
+#include "tests/pages/asset_page_fixture.h"
 
 using namespace velto;
 using namespace velto::test;

@@ -1,9 +1,9 @@
-#include "app/storage/asset_files_table.h"
+#include "app/pages/asset_files_table.h"
 
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_tokens.h"
-#include "app/storage/asset_icons.h"
+#include "app/pages/asset_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
