@@ -5,7 +5,7 @@
 // turn of the event loop on the way, which is what a click waits behind.
 // Target: at 4 MiB, no turn over 100 ms.
 #include "app/link/osc_registry.h"
-#include "app/system/device_diagnostics_section.h"
+#include "app/system/setup/device_diagnostics_section.h"
 #include "bench/support/bench_main.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // point or a field point moves every frame; target: at most 3 ms of CPU
 // time) and as a first paint, with nothing kept from an earlier one. Each
 // with Qt's fill threads and with fills on the painting thread alone.
-#include "app/send/shape_painter.h"
+#include "app/send/shape/shape_painter.h"
 #include "bench/support/bench_main.h"
-#include "tests/send/shape_scene.h"
+#include "tests/send/shape/shape_scene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/card_column.h"
 #include "app/pages/page_scroll.h"
-#include "app/send/send_overlay_compact_controls.h"
-#include "app/send/send_source_selector.h"
-#include "app/system/mixer_matrix.h"
+#include "app/send/sources/send_overlay_compact_controls.h"
+#include "app/send/sources/send_source_selector.h"
+#include "app/system/mixer/mixer_matrix.h"
 
 #include <QPainter>
 #include <QScrollArea>

@@ -7,10 +7,10 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_row.h"
 #include "app/pages/page_scroll.h"
-#include "app/send/send_texture.h"
-#include "app/send/shape_card.h"
-#include "app/system/adc_adjustments_card.h"
-#include "app/system/return_output_format_card.h"
+#include "app/send/effects/send_texture.h"
+#include "app/send/shape/shape_card.h"
+#include "app/system/adc/adc_adjustments_card.h"
+#include "app/system/format/return_output_format_card.h"
 
 #include <QPainter>
 #include <QScrollArea>

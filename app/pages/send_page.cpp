@@ -9,14 +9,14 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/pages/page_scroll.h"
-#include "app/send/rect_copy_panel.h"
+#include "app/send/effects/rect_copy_panel.h"
 #include "app/send/send3_rotation_overlay.h"
-#include "app/send/send_glitch.h"
-#include "app/send/send_source_selector.h"
-#include "app/send/send_texture.h"
-#include "app/send/shape_card.h"
-#include "app/system/dac_layouts.h"
-#include "app/system/dac_parameters.h"
+#include "app/send/effects/send_glitch.h"
+#include "app/send/sources/send_source_selector.h"
+#include "app/send/effects/send_texture.h"
+#include "app/send/shape/shape_card.h"
+#include "app/controls/layout/unit_layouts.h"
+#include "app/system/dac/dac_parameters.h"
 
 #include <QFrame>
 #include <QPainter>

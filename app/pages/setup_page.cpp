@@ -2,12 +2,12 @@
 
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/layout/grid_row.h"
-#include "app/pages/file_management_section.h"
-#include "app/system/about_section.h"
-#include "app/system/device_diagnostics_section.h"
-#include "app/system/firmware_update_section.h"
-#include "app/system/front_panel_section.h"
-#include "app/system/network_setup_section.h"
+#include "app/system/setup/file_management_section.h"
+#include "app/system/setup/about_section.h"
+#include "app/system/setup/device_diagnostics_section.h"
+#include "app/system/firmware/firmware_update_section.h"
+#include "app/system/setup/front_panel_section.h"
+#include "app/system/setup/network_setup_section.h"
 
 #include <QPainter>
 #include <QScrollArea>

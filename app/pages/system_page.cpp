@@ -4,9 +4,9 @@
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_row.h"
 #include "app/pages/page_scroll.h"
-#include "app/system/sync_settings_section.h"
-#include "app/system/system_overview.h"
-#include "app/system/video_format_selection.h"
+#include "app/system/sync/sync_settings_section.h"
+#include "app/system/overview/system_overview.h"
+#include "app/system/format/video_format_selection.h"
 
 #include <QFrame>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "app/shell/my_app.h"
 #include "app/link/network.h"
 #include "app/link/top_level_guard.h"
-#include "app/system/video_format_selection.h"
+#include "app/system/format/video_format_selection.h"
 #include "engine/engine.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "app/pages/return_page.h"
 #include "app/pages/setup_page.h"
 #include "app/pages/system_page.h"
-#include "app/storage/asset_files_page.h"
+#include "app/pages/asset_files_page.h"
 
 namespace velto {
 namespace {

@@ -4,9 +4,9 @@
 // after the window is up. Each handle is drawn whole on screen, and a press
 // a few pixels to either side of its centre lands on the canvas and drags it.
 #include "app/link/osc_registry.h"
-#include "app/send/shape_canvas.h"
-#include "app/send/shape_card.h"
-#include "app/send/shape_gestures.h"
+#include "app/send/shape/shape_canvas.h"
+#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape_gestures.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 

@@ -9,7 +9,7 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/link/shared_objects.h"
-#include "app/send/shape_selection.h"
+#include "app/send/shape/shape_selection.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"

@@ -5,7 +5,7 @@
 // in-process simulator, with the device's values arriving after it is shown.
 #include "app/shell/home_page.h"
 #include "app/shell/my_app.h"
-#include "app/system/video_format_selection.h"
+#include "app/system/format/video_format_selection.h"
 #include "tests/support/simulated_device.h"
 
 #include <QTest>

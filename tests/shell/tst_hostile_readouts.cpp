@@ -4,10 +4,10 @@
 // A value of the wrong kind or out of any sensible range shows as the
 // field's unknown form (empty text, 0, or "—"), never as it came.
 #include "app/link/osc_registry.h"
-#include "app/system/firmware_update_section.h"
-#include "app/system/firmware_update_view.h"
-#include "app/system/input_tile.h"
-#include "app/system/video_format_tile.h"
+#include "app/system/firmware/firmware_update_section.h"
+#include "app/system/firmware/firmware_update_view.h"
+#include "app/system/overview/input_tile.h"
+#include "app/system/overview/video_format_tile.h"
 #include "tests/shell/seeded_shell.h"
 #include "tests/support/registry_push.h"
 

@@ -8,9 +8,9 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_widget_binding.h"
-#include "app/send/color_field_state.h"
-#include "app/send/shape_canvas.h"
-#include "app/send/shape_card.h"
+#include "app/send/colorfield/color_field_state.h"
+#include "app/send/shape/shape_canvas.h"
+#include "app/send/shape/shape_card.h"
 
 #include <QLayout>
 #include <QPainter>

@@ -8,9 +8,9 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
-#include "app/system/csc_wheels.h"
-#include "app/system/dac_layouts.h"
-#include "app/system/dac_parameters.h"
+#include "app/system/dac/csc_wheels.h"
+#include "app/controls/layout/unit_layouts.h"
+#include "app/system/dac/dac_parameters.h"
 
 #include <QLayout>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // flow ends with.
 #include "tools/gallery/gallery.h"
 
-#include "app/storage/asset_files_page.h"
+#include "app/pages/asset_files_page.h"
 #include "app/storage/flow_dialogs.h"
 #include "app/storage/flow_message_bar.h"
 

@@ -4,10 +4,10 @@
 
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_registry.h"
-#include "app/system/firmware_message_dialog.h"
-#include "app/system/firmware_progress_bar.h"
-#include "app/system/firmware_update_section.h"
-#include "app/system/firmware_update_view.h"
+#include "app/system/firmware/firmware_message_dialog.h"
+#include "app/system/firmware/firmware_progress_bar.h"
+#include "app/system/firmware/firmware_update_section.h"
+#include "app/system/firmware/firmware_update_view.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -8,8 +8,8 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
-#include "app/send/send_glitch.h"
-#include "app/send/shape_card.h"
+#include "app/send/effects/send_glitch.h"
+#include "app/send/shape/shape_card.h"
 
 #include <QLayout>
 #include <QPainter>

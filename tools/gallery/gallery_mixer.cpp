@@ -6,8 +6,8 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/pages/mixer_page.h"
-#include "app/system/mixer_matrix.h"
-#include "app/system/video_format_selection.h"
+#include "app/system/mixer/mixer_matrix.h"
+#include "app/system/format/video_format_selection.h"
 
 #include <QLayout>
 

@@ -3,7 +3,7 @@
 
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/dialogs/app_alert.h"
-#include "app/pages/file_management_section.h"
+#include "app/system/setup/file_management_section.h"
 #include "app/pages/osc_log_table.h"
 #include "app/controls/common/palette.h"
 

@@ -12,9 +12,9 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/send/effect_toggle.h"
-#include "app/send/rect_copy_panel.h"
-#include "app/send/send_texture.h"
-#include "app/send/warp_panels.h"
+#include "app/send/effects/rect_copy_panel.h"
+#include "app/send/effects/send_texture.h"
+#include "app/send/effects/warp_panels.h"
 
 #include <QLayout>
 #include <QPainter>

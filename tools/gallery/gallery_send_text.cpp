@@ -10,8 +10,8 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/link/shared_objects.h"
-#include "app/send/send_text.h"
-#include "app/send/shape_selection.h"
+#include "app/send/text/send_text.h"
+#include "app/send/shape/shape_selection.h"
 #include "app/storage/font_catalog.h"
 
 #include <QCoreApplication>

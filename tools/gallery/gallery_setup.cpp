@@ -4,12 +4,12 @@
 
 #include "app/link/osc_registry.h"
 #include "app/pages/setup_page.h"
-#include "app/system/about_section.h"
-#include "app/system/device_diagnostics_section.h"
-#include "app/system/diagnostics_text_view.h"
-#include "app/system/licences_page.h"
-#include "app/system/network_field.h"
-#include "app/system/network_setup_section.h"
+#include "app/system/setup/about_section.h"
+#include "app/system/setup/device_diagnostics_section.h"
+#include "app/system/setup/diagnostics_text_view.h"
+#include "app/system/setup/licences_page.h"
+#include "app/system/setup/network_field.h"
+#include "app/system/setup/network_setup_section.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

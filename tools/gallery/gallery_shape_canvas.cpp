@@ -7,9 +7,9 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/send/shape_canvas.h"
-#include "app/send/shape_painter.h"
-#include "app/send/warp_tool_button.h"
+#include "app/send/shape/shape_canvas.h"
+#include "app/send/shape/shape_painter.h"
+#include "app/send/shape/warp_tool_button.h"
 
 #include <QApplication>
 #include <QLayout>

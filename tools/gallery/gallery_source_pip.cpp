@@ -10,9 +10,9 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
-#include "app/send/send_overlay_compact_controls.h"
-#include "app/send/send_source_selector.h"
-#include "app/system/video_format_selection.h"
+#include "app/send/sources/send_overlay_compact_controls.h"
+#include "app/send/sources/send_source_selector.h"
+#include "app/system/format/video_format_selection.h"
 
 #include <QHBoxLayout>
 #include <QLayout>

@@ -10,11 +10,11 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
-#include "app/send/shape_selection.h"
-#include "app/send/sprite_memory.h"
-#include "app/send/sprite_palette.h"
-#include "app/send/sprite_palette_dialog.h"
-#include "app/send/sprite_panel.h"
+#include "app/send/shape/shape_selection.h"
+#include "app/send/sprites/sprite_memory.h"
+#include "app/send/sprites/sprite_palette.h"
+#include "app/send/sprites/palette_entry_dialog.h"
+#include "app/send/sprites/sprite_panel.h"
 
 #include <QCoreApplication>
 #include <QLayout>

@@ -3,8 +3,8 @@
 #include "tools/gallery/gallery.h"
 
 #include "app/pages/system_page.h"
-#include "app/system/kappa_readout.h"
-#include "app/system/analog_matrix_model.h"
+#include "app/system/format/kappa_readout.h"
+#include "app/system/format/analog_matrix_model.h"
 
 #include <QPainter>
 

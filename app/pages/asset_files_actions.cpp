@@ -1,0 +1,213 @@
+// The Files page's actions: the header's uploads and save, and each row's
+// load, rename, download and delete. Each checks that the page is still
+// there after every wait and stops quietly once it is not.
+#include "app/controls/dialogs/file_dialogs.h"
+#include "app/link/network.h"
+#include "app/link/shared_objects.h"
+#include "app/pages/asset_dialogs.h"
+#include "app/storage/asset_files_device.h"
+#include "app/pages/asset_files_page.h"
+#include "app/formats/flash_map.h"
+#include "app/storage/chosen_file.h"
+#include "app/storage/nor_failure.h"
+#include "app/storage/upload_checks.h"
+#include "app/storage/upload_flows.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace velto {
+namespace {
+
+QString lowerType(AssetType t)
+{
+    return assetTypeName(t).toLower();
+}
+
+QString renameTitle(AssetType t)
+{
+    switch (t) {
+    case AssetType::font:
+        return QStringLiteral("Rename font family");
+    case AssetType::sprite:
+        return QStringLiteral("Rename sprite");
+    case AssetType::preset:
+        return QStringLiteral("Rename preset");
+    }
+    return {};
+}
+
+// Written whole or not at all.
+qint64 writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    return bytes.size();
+}
+
+} // namespace
+
+QCoro::Task<> AssetFilesPage::uploadFont()
+{
+    QPointer<AssetFilesPage> self(this);
+    co_await uploadFontFlow(this);
+    if (self)
+        co_await refresh();
+}
+
+QCoro::Task<> AssetFilesPage::uploadSprite()
+{
+    QPointer<AssetFilesPage> self(this);
+    const bool written = co_await uploadSpriteFlow(this);
+    if (self && written)
+        co_await refresh();
+}
+
+QCoro::Task<> AssetFilesPage::uploadPreset()
+{
+    QPointer<AssetFilesPage> self(this);
+    // The page reads the file itself, so that its size is known before it is read.
+    OpenFileRequest request{QStringLiteral("Upload preset (.vpre)"), {}, false};
+    const OpenFileResult chosen = co_await fileDialogs().openFile(this, request);
+    if (!self || !chosen.chosen())
+        co_return;
+    const ChosenFileRead file = co_await readChosenFile(chosen.path, flash::kLargePresetSize);
+    if (!self)
+        co_return;
+    std::optional<QString> refusal;
+    if (file.status == ChosenFileRead::Status::tooLarge)
+        refusal = presetSizeRefusal(file.size);
+    else if (!file.ok())
+        refusal = QStringLiteral("cannot read %1: %2").arg(QFileInfo(chosen.path).fileName(), file.error);
+    else
+        refusal = presetUploadRefusal(file.bytes);
+    if (refusal) {
+        toast(*refusal);
+        co_return;
+    }
+    const QByteArray image = file.bytes;
+    const QString name = presetImageName(image);
+    QPointer<Network> network = SharedObjects::find<Network>(this);
+    const std::optional<int> slot = co_await choosePresetSlot(network, image);
+    if (!self)
+        co_return;
+    if (!slot) {
+        toast(QStringLiteral("no free preset slot"));
+        co_return;
+    }
+    const bool confirmed = co_await askAssetConfirm(this, QStringLiteral("Upload preset \"%1\"?").arg(name));
+    if (!self || !confirmed)
+        co_return;
+    // A failed write changed the slot, so it is told and the list read again.
+    std::optional<QString> failure;
+    try {
+        co_await writePresetSlot(network, *slot, image);
+    } catch (const NorFailure& e) {
+        failure = e.printed();
+    }
+    if (!self)
+        co_return;
+    toast(failure ? QStringLiteral("upload of \"%1\" failed: %2").arg(name, *failure)
+                  : QStringLiteral("uploaded \"%1\"").arg(name));
+    co_await refresh();
+}
+
+QCoro::Task<> AssetFilesPage::saveSystemPreset()
+{
+    QPointer<AssetFilesPage> self(this);
+    const std::optional<QString> name = co_await askAssetName(this, QStringLiteral("Save full-system preset as"));
+    if (!self || !name || name->isEmpty())
+        co_return;
+    QPointer<Network> network = SharedObjects::find<Network>(this);
+    const std::optional<QString> message = co_await velto::saveSystemPreset(network, *name);
+    if (!self)
+        co_return;
+    if (message)
+        toast(*message);
+    co_await refresh();
+}
+
+QCoro::Task<> AssetFilesPage::download(AssetFile file)
+{
+    QPointer<AssetFilesPage> self(this);
+    if (!file.readable)
+        co_return;
+    QPointer<Network> network = SharedObjects::find<Network>(this);
+    const std::optional<AssetDownload> got = co_await fetchAssetBytes(network, file);
+    if (!self || !got)
+        co_return;
+    SaveFileRequest request{QStringLiteral("Save ") + lowerType(file.type), got->suggestedName, {}};
+    const SaveFileResult target = co_await fileDialogs().saveFile(this, request);
+    if (!self || !target.chosen())
+        co_return;
+    const qint64 written = writeAtomically(target.path, got->bytes);
+    toast(QStringLiteral("saved %1 (%2 bytes)").arg(target.path).arg(written));
+}
+
+QCoro::Task<> AssetFilesPage::rename(AssetFile file)
+{
+    QPointer<AssetFilesPage> self(this);
+    if (!file.readable)
+        co_return;
+    const std::optional<QString> name = co_await askAssetName(this, renameTitle(file.type), file.name);
+    if (!self || !name || name->isEmpty())
+        co_return;
+    QPointer<Network> network = SharedObjects::find<Network>(this);
+    const std::optional<QString> stop = co_await renameAsset(network, file, *name);
+    if (!self)
+        co_return;
+    if (stop) {
+        if (!stop->isEmpty())
+            toast(*stop);
+        co_return;
+    }
+    co_await refresh();
+}
+
+QCoro::Task<> AssetFilesPage::remove(AssetFile file)
+{
+    QPointer<AssetFilesPage> self(this);
+    if (!file.readable)
+        co_return;
+    const QString question = QStringLiteral("Delete %1 \"%2\"?").arg(lowerType(file.type), file.name);
+    const bool confirmed = co_await askAssetConfirm(this, question);
+    if (!self || !confirmed)
+        co_return;
+    if (file.type == AssetType::sprite) {
+        co_await deleteSpriteFlow(this, file.index);
+    } else {
+        QPointer<Network> network = SharedObjects::find<Network>(this);
+        const std::optional<QString> stop = co_await deleteAsset(network, file);
+        if (!self)
+            co_return;
+        if (stop) {
+            toast(*stop);
+            co_return;
+        }
+    }
+    if (self)
+        co_await refresh();
+}
+
+QCoro::Task<> AssetFilesPage::loadPreset(AssetFile file)
+{
+    QPointer<AssetFilesPage> self(this);
+    if (!file.readable)
+        co_return;
+    if (file.details == QLatin1String("full system")) {
+        const QString question =
+            QStringLiteral("Load \"%1\"?\nThis overwrites the ENTIRE device state.").arg(file.name);
+        const bool confirmed = co_await askAssetConfirm(this, question);
+        if (!self || !confirmed)
+            co_return;
+    }
+    QPointer<Network> network = SharedObjects::find<Network>(this);
+    const std::optional<QString> message = co_await velto::loadPreset(network, file.name);
+    if (self && message)
+        toast(*message);
+}
+
+} // namespace velto

@@ -1,0 +1,137 @@
+#include "app/send/effects/glitch_bit_mask.h"
+
+#include "app/controls/common/palette.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/link/debug_log.h"
+#include "app/link/network.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/send/effects/glitch_chip.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace velto {
+namespace {
+
+constexpr glitch::ChipColors kSet{palette::kPrimary, palette::kPrimary, 0xFF000000};
+
+const std::array<QString, GlitchBitMask::kBits>& chipTexts()
+{
+    static const std::array<QString, GlitchBitMask::kBits> texts{QStringLiteral("Y"), QStringLiteral("Cb"),
+                                                                 QStringLiteral("Cr")};
+    return texts;
+}
+
+QString label()
+{
+    return QStringLiteral("Bit Swap");
+}
+
+} // namespace
+
+GlitchBitMask::GlitchBitMask(QWidget* parent)
+    : QWidget(parent)
+    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+GlitchBitMask::~GlitchBitMask() = default;
+
+OscStatus GlitchBitMask::onOscMessage(const OscArgs& args)
+{
+    if (args.isEmpty() || !args.first().isInt())
+        return OscStatus::error;
+    const int mask = int(args.first().toInt() & 7);
+    if (mask != m_mask) {
+        m_mask = mask;
+        update();
+    }
+    return OscStatus::ok;
+}
+
+void GlitchBitMask::toggleBit(int bit)
+{
+    if (bit < 0 || bit >= kBits)
+        return;
+    m_mask ^= 1 << bit;
+    update();
+    if (m_binding->oscAddress().isEmpty())
+        return;
+    try {
+        m_binding->sendOsc(OscArg(m_mask));
+    } catch (const OscSendError& e) {
+        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QRectF GlitchBitMask::chipRect(int bit) const
+{
+    const GridTokens tokens = GridProvider::of(this);
+    const qreal u = tokens.u();
+    qreal x = 0;
+    for (int b = 0; b < bit; ++b)
+        x += glitch::chipSize(tokens, {chipTexts()[std::size_t(b)]}, u, 0.5 * u).width() + 0.5 * u;
+    return {QPointF(x, glitch::labelBlockHeight(tokens)),
+            glitch::chipSize(tokens, {chipTexts()[std::size_t(bit)]}, u, 0.5 * u)};
+}
+
+QSize GlitchBitMask::sizeHint() const
+{
+    const GridTokens tokens = GridProvider::of(this);
+    const QRectF last = chipRect(kBits - 1);
+    const qreal labelWidth = 0.5 * tokens.u() + QFontMetricsF(tokens.textLabel().font()).horizontalAdvance(label());
+    return {int(std::ceil(std::max(labelWidth, last.right()))), int(std::ceil(last.bottom()))};
+}
+
+int GlitchBitMask::chipAt(QPointF pos) const
+{
+    for (int b = 0; b < kBits; ++b) {
+        if (chipRect(b).contains(pos))
+            return b;
+    }
+    return -1;
+}
+
+void GlitchBitMask::paintEvent(QPaintEvent*)
+{
+    const GridTokens tokens = GridProvider::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    glitch::paintLabel(p, label(), width(), tokens);
+    for (int b = 0; b < kBits; ++b) {
+        const bool set = (m_mask >> b) & 1;
+        glitch::paintChip(p, chipRect(b), chipTexts()[std::size_t(b)], set ? kSet : glitch::kChipOff, tokens);
+    }
+}
+
+void GlitchBitMask::mousePressEvent(QMouseEvent* event)
+{
+    const int chip = event->button() == Qt::LeftButton ? chipAt(event->position()) : -1;
+    if (chip >= 0) {
+        m_pressedChip = chip;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void GlitchBitMask::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_pressedChip >= 0) {
+        const int chip = std::exchange(m_pressedChip, -1);
+        event->accept();
+        if (chipAt(event->position()) == chip)
+            toggleBit(chip);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace velto

@@ -1,0 +1,486 @@
+#include "app/send/shape/shape_canvas_binding.h"
+
+#include "app/link/network_clock.h"
+#include "app/link/osc_path_segment.h"
+#include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/link/shared_objects.h"
+#include "app/send/shape/shape_selection.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velto {
+namespace {
+
+const QString kSpritesShow = QStringLiteral("/assets/sprites/show");
+const QString kSpritesMove = QStringLiteral("/assets/sprites/move");
+const QString kSpritesHide = QStringLiteral("/assets/sprites/hide");
+const QString kSpritesInfo = QStringLiteral("/assets/sprites/info");
+const QString kSpritesCount = QStringLiteral("/assets/sprites/count");
+const QString kConfigReset = QStringLiteral("/config/reset");
+const QString kPresetsReset = QStringLiteral("/assets/presets/reset");
+
+constexpr double kMaxCrop = 0.95;
+// The text card's position knobs reach twice the raster each way; a text
+// taller than that shows nothing more on the frame.
+constexpr double kTextMaxX = 2 * kRasterWidth;
+constexpr double kTextMaxY = 2 * kRasterHeight;
+constexpr double kTextMaxSize = 2 * kRasterHeight;
+
+// A finite number argument as a real.
+std::optional<double> realNumber(const OscArg& arg)
+{
+    if (!arg.isNumber())
+        return std::nullopt;
+    const double v = arg.toReal();
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// A number argument truncated to a whole number, none outside [low, high].
+std::optional<int> wholeIn(const OscArg& arg, int low, int high)
+{
+    std::optional<double> v = realNumber(arg);
+    if (!v)
+        return std::nullopt;
+    const double t = std::trunc(*v);
+    if (t < low || t > high)
+        return std::nullopt;
+    return int(t);
+}
+
+bool allNumbers(const OscArgs& args)
+{
+    for (const OscArg& a : args) {
+        if (!a.isNumber())
+            return false;
+    }
+    return true;
+}
+
+qint16 le16(const QByteArray& bytes, qsizetype at)
+{
+    return qint16(quint16(quint8(bytes[at])) | quint16(quint8(bytes[at + 1])) << 8);
+}
+
+} // namespace
+
+std::optional<int> wholeNumber(const OscArg& arg, int low, int high)
+{
+    std::optional<double> v = realNumber(arg);
+    if (!v)
+        return std::nullopt;
+    return int(std::clamp(std::trunc(*v), double(low), double(high)));
+}
+
+std::optional<WarpTable> decodeWarpTable(const OscArgs& args)
+{
+    if (args.size() < 4 || !args[3].isBlob())
+        return std::nullopt;
+    // A size past what one datagram's blob could hold is refused before the
+    // 64-bit size check, so n² cannot overflow either.
+    const std::optional<int> n = wholeIn(args[0], 2, 1 << 16);
+    if (!n)
+        return std::nullopt;
+    const QByteArray& blob = args[3].toBlob();
+    const qint64 points = qint64(*n) * *n;
+    if (qint64(blob.size()) < points * 4)
+        return std::nullopt;
+    WarpTable table;
+    table.size = *n;
+    table.points.reserve(points);
+    for (qint64 k = 0; k < points; ++k)
+        table.points.append(QPointF(le16(blob, 4 * k) / 4096.0, le16(blob, 4 * k + 2) / 4096.0));
+    return table;
+}
+
+ShapeCanvasBinding::ShapeCanvasBinding(QWidget* canvas, ShapeCanvasState& state, std::function<void()> rebuild)
+    : QObject(nullptr),
+      m_canvas(canvas),
+      m_state(state),
+      m_rebuild(std::move(rebuild)),
+      m_out(new OscAddressMixin(canvas, [](const OscArgs&) { return OscStatus::ok; },
+                                [] {
+                                    OscBindingOptions o;
+                                    o.flow = OscFlow::send;
+                                    o.bindEnabled = false;
+                                    return o;
+                                }())),
+      m_spriteAsks([this](int i) { query(kSpritesInfo, {i}); })
+{
+}
+
+ShapeCanvasBinding::~ShapeCanvasBinding()
+{
+    unbind();
+}
+
+void ShapeCanvasBinding::unbind()
+{
+    if (m_lutTimer)
+        m_lutTimer->stop();
+    m_lutTimer.reset();
+    m_spriteAsks.stop();
+    auto& registry = OscRegistry::instance();
+    for (const auto& [address, listener] : std::as_const(m_listeners))
+        registry.unregisterListener(address, listener);
+    m_listeners.clear();
+    m_queryAddresses.clear();
+    m_bound = false;
+}
+
+void ShapeCanvasBinding::follow()
+{
+    if (!m_bound || OscPathSegment::addressFor(m_canvas) == m_basePath)
+        return;
+    unbind();
+    // What the old addresses said is not this place's; the canvas's own
+    // state (tool, frame) stays.
+    ShapeCanvasState fresh;
+    fresh.send = m_state.send;
+    fresh.mode = m_state.mode;
+    fresh.tool = m_state.tool;
+    fresh.frameSize = m_state.frameSize;
+    fresh.frameOrigin = m_state.frameOrigin;
+    m_state = std::move(fresh);
+    m_overlaySend = 1;
+    attach();
+    if (m_firstFrameDone) {
+        if (m_state.full())
+            requestLut();
+        queryOverlays();
+    }
+    m_rebuild();
+}
+
+void ShapeCanvasBinding::setClock(std::shared_ptr<NetworkClock> clock)
+{
+    m_clock = std::move(clock);
+}
+
+void ShapeCanvasBinding::attach()
+{
+    m_selection = SharedObjects::find<ShapeSelection>(m_canvas);
+    if (m_bound)
+        return;
+    m_bound = true;
+
+    m_basePath = OscPathSegment::addressFor(m_canvas);
+    const QRegularExpressionMatch send =
+        QRegularExpression(QStringLiteral("send/(\\d)")).match(OscPathSegment::resolvePath(m_canvas).join('/'));
+    if (send.hasMatch())
+        m_overlaySend = send.captured(1).toInt();
+
+    bindShape(QStringLiteral("shape/scale/x"), &ShapeParams::scaleX, 0, 4);
+    bindShape(QStringLiteral("shape/scale/y"), &ShapeParams::scaleY, 0, 4);
+    bindShape(QStringLiteral("shape/pos/x"), &ShapeParams::posX, 0, 1);
+    bindShape(QStringLiteral("shape/pos/y"), &ShapeParams::posY, 0, 1);
+    bindShape(QStringLiteral("shape/crop/left"), &ShapeParams::cropLeft, 0, kMaxCrop);
+    bindShape(QStringLiteral("shape/crop/right"), &ShapeParams::cropRight, 0, kMaxCrop);
+    bindShape(QStringLiteral("shape/crop/top"), &ShapeParams::cropTop, 0, kMaxCrop);
+    bindShape(QStringLiteral("shape/crop/bottom"), &ShapeParams::cropBottom, 0, kMaxCrop);
+
+    if (m_state.full()) {
+        bindShape(QStringLiteral("shape/rotation"), &ShapeParams::rotation, 0, 360);
+        bindShape(QStringLiteral("shape/warp/key_h"), &ShapeParams::keyH, -600, 600);
+        bindShape(QStringLiteral("shape/warp/key_v"), &ShapeParams::keyV, -400, 400);
+        bindShape(QStringLiteral("shape/warp/shear_x"), &ShapeParams::shearX, -600, 600);
+        bindShape(QStringLiteral("shape/warp/shear_y"), &ShapeParams::shearY, -400, 400);
+        bindReal(QStringLiteral("shape/warp/barrel"), &ShapeCanvasState::barrel, -400, 400);
+        bindShape(QStringLiteral("shape/warp/lens_x"), &ShapeParams::lensX, -960, 960);
+        bindShape(QStringLiteral("shape/warp/lens_y"), &ShapeParams::lensY, -540, 540);
+        bindWhole(QStringLiteral("shape/warp/mesh/size"), 0, kMaxMeshSize, [this](int n) { m_state.meshSize = n; });
+        bindMesh();
+        bindWhole(QStringLiteral("shape/warp/field"), std::numeric_limits<int>::min(),
+                  std::numeric_limits<int>::max(), [this](int v) { m_state.field = v; });
+        bindReal(QStringLiteral("shape/warp/famp"), &ShapeCanvasState::fieldAmp, 0, 300);
+        bindReal(QStringLiteral("shape/warp/wobble"), &ShapeCanvasState::wobble, 0, 200);
+        bindReal(QStringLiteral("shape/warp/breathe"), &ShapeCanvasState::breathe, 0, 300);
+        bindReal(QStringLiteral("shape/warp/roam"), &ShapeCanvasState::roam, 0, 500);
+        bindLut();
+        if (!m_clock)
+            m_clock = systemNetworkClock();
+        m_lutTimer = m_clock->createTimer([this] { pollTick(); });
+        m_lutTimer->start(std::chrono::milliseconds(kLutPollMs), true);
+    }
+    bindOverlays();
+
+    auto& registry = OscRegistry::instance();
+    registry.registerAddress(kPresetsReset);
+    addListener(kPresetsReset, OscListener([this](const OscArgs&) { onPresetsReset(); }));
+}
+
+void ShapeCanvasBinding::send(const QString& key, const OscArgs& args)
+{
+    send3(m_basePath + QLatin1Char('/') + key, args);
+}
+
+void ShapeCanvasBinding::send3(const QString& address, const OscArgs& args)
+{
+    m_out->sendOsc(args, address, OscEcho::always);
+}
+
+void ShapeCanvasBinding::query(const QString& address, const OscArgs& args)
+{
+    m_out->sendOsc(args, address, OscEcho::never);
+}
+
+void ShapeCanvasBinding::afterFrame()
+{
+    if (!m_bound)
+        return;
+    if (!m_firstFrameDone) {
+        m_firstFrameDone = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_state.full())
+                requestLut();
+            queryOverlays();
+        });
+    }
+    QTimer::singleShot(0, this, &ShapeCanvasBinding::syncOccupancy);
+}
+
+void ShapeCanvasBinding::syncOccupancy()
+{
+    if (!m_selection)
+        return;
+    for (int r = 1; r <= kTextRegions; ++r)
+        m_selection->setTextOccupied(r, m_state.hasText(r - 1));
+    // Sprites never use region 1, so its flag stays as it is.
+    for (int r = 2; r <= kTextRegions; ++r)
+        m_selection->setSpriteOccupied(r, m_state.spriteBoxes.contains(r));
+}
+
+void ShapeCanvasBinding::pollTick()
+{
+    const bool animating = (m_state.field != 0 && m_state.fieldAmp > 0) || m_state.wobble > 0 ||
+                           m_state.breathe > 0 || m_state.roam > 0;
+    if (!m_state.lutDirty && !animating)
+        return;
+    m_state.lutDirty = false;
+    requestLut();
+}
+
+void ShapeCanvasBinding::requestLut()
+{
+    query(m_basePath + QStringLiteral("/shape/warp/lut"));
+}
+
+void ShapeCanvasBinding::addListener(const QString& address, const OscListener& listener)
+{
+    OscRegistry::instance().registerListener(address, listener);
+    m_listeners.append({OscRegistry::normalize(address), listener});
+}
+
+void ShapeCanvasBinding::bindNumber(const QString& key, std::function<void(const OscArg&)> set)
+{
+    const QString address = m_basePath + QLatin1Char('/') + key;
+    OscParam& param = OscRegistry::instance().registerAddress(address);
+    // The first paint follows, so a cached value needs no repaint.
+    if (!param.value().isEmpty() && param.value().first().isNumber())
+        set(param.value().first());
+    addListener(address, OscListener([this, set](const OscArgs& args) {
+        if (args.isEmpty() || !args.first().isNumber())
+            return;
+        set(args.first());
+        m_state.lutDirty = true;
+        m_rebuild();
+    }));
+}
+
+void ShapeCanvasBinding::bindShape(const QString& key, double ShapeParams::*field, double low, double high)
+{
+    bindNumber(key, [this, field, low, high](const OscArg& a) {
+        if (std::optional<double> v = realNumber(a))
+            m_state.shape.*field = std::clamp(*v, low, high);
+    });
+}
+
+void ShapeCanvasBinding::bindReal(const QString& key, double ShapeCanvasState::*field, double low, double high)
+{
+    bindNumber(key, [this, field, low, high](const OscArg& a) {
+        if (std::optional<double> v = realNumber(a))
+            m_state.*field = std::clamp(*v, low, high);
+    });
+}
+
+void ShapeCanvasBinding::bindWhole(const QString& key, int low, int high, std::function<void(int)> set)
+{
+    bindNumber(key, [set, low, high](const OscArg& a) {
+        if (std::optional<int> v = wholeNumber(a, low, high))
+            set(*v);
+    });
+}
+
+void ShapeCanvasBinding::bindMesh()
+{
+    const QString address = m_basePath + QStringLiteral("/shape/warp/mesh");
+    OscRegistry::instance().registerAddress(address);
+    // The link's argument kinds hold no nested lists, so only the size of a
+    // mesh message can be taken here.
+    addListener(address, OscListener([this](const OscArgs& args) {
+        if (args.isEmpty())
+            return;
+        if (std::optional<int> n = wholeNumber(args.first(), 0, kMaxMeshSize)) {
+            m_state.meshSize = *n;
+            m_rebuild();
+        }
+    }));
+}
+
+void ShapeCanvasBinding::bindLut()
+{
+    const QString address = m_basePath + QStringLiteral("/shape/warp/lut");
+    OscRegistry::instance().registerAddress(address);
+    addListener(address, OscListener([this](const OscArgs& args) {
+        std::optional<WarpTable> table = decodeWarpTable(args);
+        if (!table)
+            return;
+        m_state.lutSize = table->size;
+        m_state.lutPoints = std::move(table->points);
+        m_rebuild();
+    }));
+}
+
+void ShapeCanvasBinding::listen(const QString& address, std::function<void(const OscArgs&)> handler, bool asked)
+{
+    OscParam& param = OscRegistry::instance().registerAddress(address);
+    if (!param.value().isEmpty()) {
+        m_hydrating = true;
+        handler(param.value());
+        m_hydrating = false;
+    }
+    addListener(address, OscListener([this, handler](const OscArgs& args) {
+        handler(args);
+        if (!m_hydrating)
+            m_rebuild();
+    }));
+    if (asked)
+        m_queryAddresses.append(OscRegistry::normalize(address));
+}
+
+void ShapeCanvasBinding::bindOverlays()
+{
+    for (int r = 1; r <= kTextRegions; ++r) {
+        const int i = r - 1;
+        const QString region = m_basePath + QStringLiteral("/text/region/%1").arg(r);
+        listen(region + QStringLiteral("/string"), [this, i](const OscArgs& a) {
+            if (!a.isEmpty() && a.first().isString())
+                m_state.textStrings[i] = a.first().toString();
+        }, true);
+        listen(region + QStringLiteral("/pos/x"), [this, i](const OscArgs& a) {
+            if (std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first()))
+                m_state.textPosX[i] = std::clamp(*v, 0.0, kTextMaxX);
+        }, true);
+        listen(region + QStringLiteral("/pos/y"), [this, i](const OscArgs& a) {
+            if (std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first()))
+                m_state.textPosY[i] = std::clamp(*v, 0.0, kTextMaxY);
+        }, true);
+        listen(region + QStringLiteral("/size"), [this, i](const OscArgs& a) {
+            std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first());
+            if (v && *v > 0)
+                m_state.textSizes[i] = std::min(*v, kTextMaxSize);
+        }, true);
+    }
+    listen(kSpritesShow, [this](const OscArgs& a) { onSpriteShow(a); }, false);
+    listen(kSpritesMove, [this](const OscArgs& a) { onSpriteMove(a); }, false);
+    listen(kSpritesHide, [this](const OscArgs& a) { onSpriteHide(a); }, false);
+    listen(kSpritesInfo, [this](const OscArgs& a) { onSpriteInfo(a); }, false);
+    listen(kSpritesCount, [this](const OscArgs& a) { onSpriteCount(a); }, false);
+    listen(kConfigReset, [this](const OscArgs&) { m_state.spriteBoxes.clear(); }, false);
+}
+
+void ShapeCanvasBinding::queryOverlays()
+{
+    for (const QString& address : m_queryAddresses)
+        query(address);
+    query(kSpritesCount);
+}
+
+void ShapeCanvasBinding::onPresetsReset()
+{
+    const QString prefix = m_basePath + QStringLiteral("/shape");
+    QStringList asked;
+    for (const auto& [address, listener] : m_listeners) {
+        if (address.startsWith(prefix) && !asked.contains(address)) {
+            asked.append(address);
+            query(address);
+        }
+    }
+    m_state.spriteBoxes.clear();
+    queryOverlays();
+    m_rebuild();
+}
+
+void ShapeCanvasBinding::onSpriteCount(const OscArgs& args)
+{
+    if (args.isEmpty())
+        return;
+    // The device's count is capped before anything is asked for.
+    const std::optional<int> n = wholeNumber(args.first(), 0, kMaxSprites);
+    if (!n)
+        return;
+    // Each count asks again from the first; infos go out a few at a time.
+    m_spriteAsks.start(m_clock ? m_clock : systemNetworkClock(), *n, {});
+}
+
+void ShapeCanvasBinding::onSpriteInfo(const OscArgs& args)
+{
+    if (args.size() < 4 || !args[1].isString())
+        return;
+    const std::optional<int> index = wholeIn(args[0], 0, kMaxSprites - 1);
+    if (!index)
+        return;
+    const auto dimension = [](const OscArg& a) { return wholeNumber(a, 0, 1 << 16).value_or(0); };
+    m_state.spriteInfo.insert(*index, CanvasSpriteInfo{dimension(args[3]), args[1].toString(), dimension(args[2])});
+    m_spriteAsks.answered(*index);
+}
+
+void ShapeCanvasBinding::onSpriteShow(const OscArgs& args)
+{
+    if (args.size() < 5 || !allNumbers(args))
+        return;
+    const std::optional<int> send = wholeIn(args[0], 0, 9);
+    const std::optional<int> region = wholeIn(args[1], 1, kTextRegions);
+    const std::optional<int> entry = wholeIn(args[2], 0, kMaxSprites - 1);
+    const std::optional<double> x = realNumber(args[3]);
+    const std::optional<double> y = realNumber(args[4]);
+    if (send != m_overlaySend || !region || !entry || !x || !y)
+        return;
+    m_state.spriteBoxes.put(*region, SpriteBox{*entry, std::clamp(*x, 0.0, kRasterWidth), std::clamp(*y, 0.0, kRasterHeight)});
+}
+
+void ShapeCanvasBinding::onSpriteMove(const OscArgs& args)
+{
+    if (args.size() < 4 || !allNumbers(args))
+        return;
+    const std::optional<int> send = wholeIn(args[0], 0, 9);
+    const std::optional<int> region = wholeIn(args[1], 1, kTextRegions);
+    const std::optional<double> x = realNumber(args[2]);
+    const std::optional<double> y = realNumber(args[3]);
+    if (send != m_overlaySend || !region || !x || !y)
+        return;
+    if (SpriteBox* box = m_state.spriteBoxes.find(*region)) {
+        box->x = std::clamp(*x, 0.0, kRasterWidth);
+        box->y = std::clamp(*y, 0.0, kRasterHeight);
+    }
+}
+
+void ShapeCanvasBinding::onSpriteHide(const OscArgs& args)
+{
+    if (args.size() < 2 || !allNumbers(args))
+        return;
+    const std::optional<int> send = wholeIn(args[0], 0, 9);
+    const std::optional<int> region = wholeIn(args[1], 1, kTextRegions);
+    if (send == m_overlaySend && region)
+        m_state.spriteBoxes.remove(*region);
+}
+
+} // namespace velto

@@ -1,0 +1,93 @@
+#pragma once
+
+// Draws the shape canvas from a ShapeCanvasState: the fitted 16:9 frame
+// with its guide grid, the uncropped outline, the picture area (the
+// device's warp table when known, else the cropped shape), the handles and
+// the text and sprite boxes, each group at the opacity of the mode. In
+// colour-field mode the field's cells take the place of the overlays.
+#include "app/controls/common/palette.h"
+#include "app/send/shape/shape_canvas_state.h"
+#include "app/send/colorfield/shape_color_field.h"
+#include "app/send/shape/shape_selection.h"
+
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+
+class QPainter;
+
+namespace velto {
+
+// The selection as the painter reads it.
+struct SelectionView {
+    ShapeSel sel = ShapeSel::none;
+    int index = 1;
+};
+
+class ShapePainter {
+public:
+    static constexpr QRgb kBackground = 0xFF08080A;
+    static constexpr QRgb kFrame = 0xFF0A0A0C;
+    static constexpr QRgb kAccent = palette::kAccent;
+    static constexpr QRgb kCorner = 0xFF9AA6FF;
+    static constexpr QRgb kMesh = 0xFF66E0C0;
+    static constexpr QRgb kLens = 0xFF56C271;
+    static constexpr QRgb kTextBox = 0xFF66E0C0;
+    static constexpr QRgb kSpriteBox = 0xFF56C271;
+    static constexpr double kDimmed = 0.26;
+
+    // `hover` names the handle drawn highlighted ("" for none).
+    ShapePainter(ShapeCanvasState& state, QString hover, SelectionView selection = {},
+                 const ColorFieldPicture* colorField = nullptr);
+
+    // The 16:9 frame fitted into a canvas of `size`: its origin and size.
+    [[nodiscard]] static QRectF fitFrame(QSizeF size);
+
+    // Draws everything and stores the frame's size and origin in the state.
+    // The frame is fitted `margin` in from every edge of the canvas.
+    void paint(QPainter& p, QSizeF size, double margin = 0);
+
+    // Tests only: off, every paint draws everything from nothing, as a
+    // reference for the pictures put together from kept layers.
+    static void setKeepsLayersForTesting(bool keep);
+
+private:
+    // What stays while something is dragged: the bands, the frame with its
+    // grid and outline, and the picture area or the colour field's cells.
+    // With `near` (canvas pixels), only what can reach it is drawn.
+    void paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo, const QRectF* near) const;
+    // The same from a picture kept between paints, keyed by what it shows.
+    void paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const;
+    void paintPictureArea(QPainter& p, const ShapeGeo& geo, const QRectF* near) const;
+    // What the picture area and the uncropped outline can cover, in frame
+    // pixels.
+    QRectF pictureReach(const ShapeGeo& geo) const;
+    void paintHandles(QPainter& p, const ShapeGeo& geo) const;
+    void paintText(QPainter& p) const;
+    void paintSprites(QPainter& p) const;
+    void paintUcCells(QPainter& p, QSizeF frame) const;
+    void paintUcPoints(QPainter& p, QSizeF frame) const;
+    bool textHot(int i) const;
+    bool spriteHot(int region) const;
+    QString spriteName(const SpriteBox& box) const;
+    // Draws `draw` at `opacity` as one group; `bounds` (frame pixels) holds
+    // all it draws. Dimmed, the group's image is kept under `key`, which
+    // says everything it shows.
+    template <class Draw>
+    void inLayer(QPainter& p, const QRectF& bounds, double opacity, const QByteArray& key, Draw draw) const;
+
+    ShapeCanvasState& m_state;
+    QString m_hover;
+    SelectionView m_selection;
+    const ColorFieldPicture* m_colorField;
+    QSizeF m_canvasSize;
+    static bool s_keepLayers;
+};
+
+// A box's caption: bold 11 px, cut with "…" to the box less 4 px (at least
+// 24), at the box's top-left moved by (3, 2).
+void paintBoxLabel(QPainter& p, const QRectF& rect, const QString& text, const QColor& colour);
+
+} // namespace velto

@@ -1,0 +1,291 @@
+#include "app/send/sources/send_overlay_compact_controls.h"
+
+#include "app/controls/inputs/neumorphic_slider.h"
+#include "app/controls/knob/rotary_knob.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/link/debug_log.h"
+#include "app/link/network.h"
+#include "app/link/osc_widget_binding.h"
+
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velto {
+namespace {
+
+using Key = PipMixModel::Key;
+
+constexpr double kSliderMax = 100;
+
+RotaryKnobConfig keyKnob(const QString& label, double max, const QString& address)
+{
+    RotaryKnobConfig c;
+    c.min = 0;
+    c.max = max;
+    c.value = 0;
+    c.format = QStringLiteral("%.0f");
+    c.label = label;
+    c.defaultValue = 0;
+    c.integer = true;
+    c.oscAddress = address;
+    return c;
+}
+
+} // namespace
+
+KeyReverseIcon::KeyReverseIcon(QWidget* parent)
+    : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void KeyReverseIcon::setOn(bool on)
+{
+    if (on == m_on)
+        return;
+    m_on = on;
+    update();
+}
+
+void KeyReverseIcon::setGlyphSize(int size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    updateGeometry();
+    update();
+}
+
+void KeyReverseIcon::paintEvent(QPaintEvent*)
+{
+    // A drop, half filled: the usual sign for inverted colours.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = QColor::fromRgba(m_on ? kOn : kOff);
+    const qreal s = std::min(width(), height());
+    const QRectF box((width() - s) / 2, (height() - s) / 2, s, s);
+    const qreal cx = box.center().x();
+    const qreal r = s * 0.3;
+    const qreal cy = box.top() + s * 0.62;
+    QPainterPath drop;
+    drop.moveTo(cx, box.top() + s * 0.1);
+    drop.cubicTo(cx + r * 0.55, cy - r * 1.1, cx + r, cy - r * 0.55, cx + r, cy);
+    drop.arcTo(QRectF(cx - r, cy - r, 2 * r, 2 * r), 0, -180);
+    drop.cubicTo(cx - r, cy - r * 0.55, cx - r * 0.55, cy - r * 1.1, cx, box.top() + s * 0.1);
+    p.setPen(QPen(colour, std::max(1.2, s * 0.08)));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(drop);
+    QPainterPath right;
+    right.addRect(QRectF(cx, box.top(), s, s));
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(drop.intersected(right));
+}
+
+void KeyReverseIcon::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void KeyReverseIcon::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressed = false;
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        emit tapped();
+}
+
+SendOverlayCompactControls::SendOverlayCompactControls(int send, int layer, double weight, bool inGroup,
+                                                       QWidget* parent)
+    : QWidget(parent)
+    , m_send(send)
+    , m_layer(layer)
+    , m_model(weight, inGroup)
+    , m_binding(new OscAddressMixin(this, {}, OscBindingOptions::sendOnly()))
+    , m_slider(new NeumorphicSlider)
+    , m_yKnob(new RotaryKnob(keyKnob(QStringLiteral("Y Key"), PipMixModel::kMaxYKey, addressOf(Key::yKey))))
+    , m_cKnob(new RotaryKnob(keyKnob(QStringLiteral("C Key"), PipMixModel::kMaxCKey, addressOf(Key::cKey))))
+    , m_reverse(new KeyReverseIcon)
+    , m_row(new QHBoxLayout(this))
+    , m_column(new QVBoxLayout)
+{
+    m_row->addStretch(1);
+    m_row->addWidget(m_slider, 0, Qt::AlignVCenter);
+    m_row->addLayout(m_column);
+    m_row->addStretch(1);
+    m_column->addStretch(1);
+    m_column->addWidget(m_yKnob, 0, Qt::AlignHCenter);
+    m_column->addWidget(m_cKnob, 0, Qt::AlignHCenter);
+    m_column->addWidget(m_reverse, 0, Qt::AlignHCenter);
+    m_column->addStretch(1);
+
+    connect(m_yKnob, &RotaryKnob::changed, this, &SendOverlayCompactControls::changeYKey);
+    connect(m_cKnob, &RotaryKnob::changed, this, &SendOverlayCompactControls::changeCKey);
+    connect(m_reverse, &KeyReverseIcon::tapped, this, [this] { changeKeyReverse(!m_model.keyReverse()); });
+    // The slider keeps the user's position while pressed; once released it
+    // shows the alpha in force again (the weight, inside a group).
+    m_slider->installEventFilter(this);
+
+    auto& model = m_model;
+    auto listen = [this](Key key, auto handle) {
+        m_listeners.listen(addressOf(key), OscListener([this, handle](const OscArgs& args) {
+                               if (handle(args))
+                                   refresh();
+                           }));
+    };
+    m_listeners.listen(addressOf(Key::enabled), OscListener([](const OscArgs&) {}));
+    listen(Key::opaqueBlend, [&model](const OscArgs& a) { return model.receiveBlend(a); });
+    listen(Key::alpha, [&model](const OscArgs& a) { return model.receiveAlpha(a); });
+    listen(Key::yKey, [&model](const OscArgs& a) { return model.receiveYKey(a); });
+    listen(Key::cKey, [&model](const OscArgs& a) { return model.receiveCKey(a); });
+    m_listeners.seed();
+
+    applyTokens();
+    refresh();
+}
+
+SendOverlayCompactControls::~SendOverlayCompactControls() = default;
+
+double SendOverlayCompactControls::knobSizeFor(double u)
+{
+    return std::clamp(4 * u * 0.92, 44.0, 68.0);
+}
+
+void SendOverlayCompactControls::setMix(double weight, bool inGroup)
+{
+    switch (m_model.setMix(weight, inGroup)) {
+    case PipMixModel::Resend::all:
+        send(m_model.allMessages());
+        break;
+    case PipMixModel::Resend::alphaOnly:
+        send(m_model.alphaMessages());
+        break;
+    case PipMixModel::Resend::nothing:
+        break;
+    }
+    refresh();
+}
+
+void SendOverlayCompactControls::changeAlpha(double v)
+{
+    if (m_model.setAlpha(v))
+        refresh();
+    send(m_model.allMessages());
+}
+
+void SendOverlayCompactControls::changeYKey(double v)
+{
+    if (m_model.setYKey(v))
+        refresh();
+    send(m_model.allMessages());
+}
+
+void SendOverlayCompactControls::changeCKey(double v)
+{
+    if (m_model.setCKey(v))
+        refresh();
+    send(m_model.allMessages());
+}
+
+void SendOverlayCompactControls::changeKeyReverse(bool on)
+{
+    if (m_model.setKeyReverse(on))
+        refresh();
+    send(m_model.allMessages());
+}
+
+void SendOverlayCompactControls::send(const QList<PipMixModel::Message>& messages)
+{
+    // Each echo runs this block's own listeners before the next message.
+    const QPointer<SendOverlayCompactControls> alive(this);
+    m_model.markSent();
+    for (const auto& m : messages) {
+        if (!alive)
+            return;
+        try {
+            m_binding->sendOsc(m.value, addressOf(m.key));
+        } catch (const OscSendError& e) {
+            debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+void SendOverlayCompactControls::refresh()
+{
+    NeumorphicSliderConfig c = m_slider->config();
+    c.value = m_model.effectiveAlpha() * kSliderMax;
+    m_slider->setConfig(c);
+    if (std::abs(m_yKnob->value() - m_model.yKey()) > PipMixModel::kEpsilon)
+        m_yKnob->setValue(m_model.yKey());
+    if (std::abs(m_cKnob->value() - m_model.cKey()) > PipMixModel::kEpsilon)
+        m_cKnob->setValue(m_model.cKey());
+    m_reverse->setOn(m_model.keyReverse());
+}
+
+void SendOverlayCompactControls::applyTokens()
+{
+    const GridTokens tokens = GridProvider::of(this);
+    const double u = tokens.u();
+    const double k = knobSizeFor(u);
+    const int half = int(std::lround(0.5 * u));
+    m_row->setContentsMargins(half, half, half, half);
+    m_row->setSpacing(half);
+    m_column->setSpacing(half);
+
+    NeumorphicSliderConfig s = m_slider->config();
+    s.min = 0;
+    s.max = kSliderMax;
+    s.defaultValue = kSliderMax;
+    s.axis = SliderAxis::vertical;
+    s.length = 2 * k + 2 * u + 20;
+    s.trackThickness = 8;
+    s.thumbLength = 24;
+    s.divisions = 10;
+    s.value = m_model.effectiveAlpha() * kSliderMax;
+    s.onChanged = [this](double v) { changeAlpha(v / kSliderMax); };
+    m_slider->setConfig(s);
+
+    for (RotaryKnob* knob : {m_yKnob, m_cKnob}) {
+        RotaryKnobConfig c = knob->config();
+        c.diameter = k;
+        c.labelStyle = tokens.textLabel();
+        knob->setConfig(c);
+    }
+    const qreal labelSize = tokens.textLabel().fontSize();
+    m_reverse->setGlyphSize(int(std::lround(1.6 * (labelSize > 0 ? labelSize : 11))));
+}
+
+bool SendOverlayCompactControls::event(QEvent* event)
+{
+    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
+        applyTokens();
+    return QWidget::event(event);
+}
+
+bool SendOverlayCompactControls::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_slider &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::TouchEnd ||
+         event->type() == QEvent::TouchCancel)) {
+        QMetaObject::invokeMethod(this, &SendOverlayCompactControls::refresh, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velto

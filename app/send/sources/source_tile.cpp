@@ -1,0 +1,130 @@
+#include "app/send/sources/source_tile.h"
+
+#include "app/controls/surfaces/global_rect_tracking.h"
+#include "app/controls/surfaces/lighting_settings.h"
+#include "app/controls/surfaces/neumorphic_surface.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace velto {
+namespace {
+
+constexpr qreal kBorder = 2;
+constexpr qreal kBorderRadius = 6;
+constexpr qreal kFaceRadius = 4;
+constexpr qreal kFaceDepth = 3;
+constexpr qreal kTitleRight = 4;
+constexpr qreal kTitleBelow = 8;
+constexpr qreal kTitleStrength = 0.12;
+
+// The face's content: the title's lit glyphs first, the body over them.
+class TileBackdrop : public QWidget {
+public:
+    TileBackdrop(QString title, QWidget* body)
+        : m_title(std::move(title))
+        , m_tracking(new GlobalRectTracking(this))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(body);
+        connect(m_tracking, &GlobalRectTracking::globalRectChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), kFaceRadius, kFaceRadius);
+        p.setClipPath(clip);
+
+        QFont font;
+        font.setFamily(QStringLiteral("DINPro"));
+        font.setPixelSize(int(SourceTile::kTitleSize));
+        font.setBold(true);
+        const QFontMetricsF metrics(font);
+        const qreal w = metrics.horizontalAdvance(m_title);
+        // The baseline sits so that the glyph box ends 8 below the bottom
+        // edge: the lower part of the title is cut off.
+        const QPointF origin(width() - kTitleRight - w, height() + kTitleBelow - metrics.descent());
+        QPainterPath glyphs;
+        glyphs.addText(origin, font, m_title);
+        const LightingSettings* lighting = LightingSettings::of(this);
+        const QRectF box(rect());
+        p.fillPath(glyphs, lighting->createPhongSurfaceGradient(QColor::fromRgba(SourceTile::kTitleBase),
+                                                                 kTitleStrength, m_tracking->globalRect())
+                               .brushFor(box));
+    }
+
+private:
+    QString m_title;
+    GlobalRectTracking* m_tracking;
+};
+
+} // namespace
+
+SourceTile::SourceTile(int value, QString title, QWidget* body, QWidget* parent)
+    : QWidget(parent)
+    , m_value(value)
+    , m_title(std::move(title))
+    , m_body(body)
+    , m_inset(new NeumorphicInset(new TileBackdrop(m_title, body), QColor::fromRgba(kFace), kFaceRadius, kFaceDepth,
+                                  {}, this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void SourceTile::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void SourceTile::resizeEvent(QResizeEvent*)
+{
+    const int b = int(kBorder);
+    m_inset->setGeometry(rect().adjusted(b, b, -b, -b));
+}
+
+void SourceTile::paintEvent(QPaintEvent*)
+{
+    if (!m_selected)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal half = kBorder / 2;
+    p.setPen(QPen(Qt::white, kBorder));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kBorderRadius - half, kBorderRadius - half);
+}
+
+void SourceTile::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void SourceTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressed = false;
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        emit tapped(m_value);
+}
+
+} // namespace velto

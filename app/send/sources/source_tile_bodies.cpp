@@ -1,0 +1,226 @@
+#include "app/send/sources/source_tile_bodies.h"
+
+#include "app/controls/card/input_label_field.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/link/osc_registry.h"
+#include "app/controls/text/text_elision.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace velto {
+namespace {
+
+using namespace source_format;
+
+QFont tileMonoFont(bool semiBold)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(int(FormatLines::kFontSize));
+    if (semiBold)
+        f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+// Half a grid unit, or 4 where no grid is above.
+qreal bodyPadding(const QWidget* w)
+{
+    const auto tokens = GridProvider::maybeOf(w);
+    return tokens ? 0.5 * tokens->u() : 4.0;
+}
+
+} // namespace
+
+FormatLines::FormatLines(bool semiBold, QWidget* parent)
+    : QWidget(parent)
+    , m_semiBold(semiBold)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void FormatLines::setLines(QStringList lines)
+{
+    if (lines == m_lines)
+        return;
+    m_lines = std::move(lines);
+    updateGeometry();
+    update();
+}
+
+QSize FormatLines::sizeHint() const
+{
+    const qreal line = kFontSize * kLineHeight;
+    return {60, int(std::ceil(line * m_lines.size()))};
+}
+
+void FormatLines::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QFont font = tileMonoFont(m_semiBold);
+    p.setFont(font);
+    p.setPen(QColor::fromRgba(kGreen));
+    const QFontMetricsF metrics(font);
+    const qreal line = kFontSize * kLineHeight;
+    const qreal lead = (line - metrics.height()) / 2;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        // The resolution and colour lines are cut with an ellipsis; the
+        // others are short enough to stay whole.
+        const QString shown = elideText(metrics, m_lines[i], width(), this);
+        p.drawText(QPointF(0, i * line + lead + metrics.ascent()), shown);
+    }
+}
+
+InputTileBody::InputTileBody(int input, QWidget* parent)
+    : QWidget(parent)
+    , m_input(input)
+    , m_name(new InputLabelField(input, this))
+    , m_lines(new FormatLines(false, this))
+{
+    const QString base = QStringLiteral("/input/%1/").arg(input);
+    // Each listener changes one field of a copy and applies the copy, so a
+    // redraw happens only when the converted value is new.
+    auto field = [this](auto setter) {
+        return OscListener([this, setter](const OscArgs& args) {
+            InputFormat next = m_format;
+            setter(next, args);
+            apply(next);
+        });
+    };
+    m_listeners.listen(base + QLatin1String("connected"),
+                       field([](InputFormat& f, const OscArgs& a) { f.connected = strictTrue(a); }));
+    m_listeners.listen(base + QLatin1String("resolution"),
+                       field([](InputFormat& f, const OscArgs& a) { f.resolution = textOf(a); }));
+    m_listeners.listen(base + QLatin1String("framerate"),
+                       field([](InputFormat& f, const OscArgs& a) { f.framerate = realOf(a); }));
+    m_listeners.listen(base + QLatin1String("bit_depth"),
+                       field([](InputFormat& f, const OscArgs& a) { f.bitDepth = intOf(a); }));
+    m_listeners.listen(base + QLatin1String("colorspace"),
+                       field([](InputFormat& f, const OscArgs& a) { f.colorspace = textOf(a); }));
+    m_listeners.listen(base + QLatin1String("chroma_subsampling"),
+                       field([](InputFormat& f, const OscArgs& a) { f.chromaSubsampling = textOf(a); }));
+    m_listeners.listen(base + QLatin1String("interlaced"),
+                       field([](InputFormat& f, const OscArgs& a) { f.interlaced = strictTrue(a); }));
+    m_listeners.seed();
+    m_lines->setLines(shownLines());
+    m_name->setVisible(m_format.connected);
+    m_lines->setVisible(m_format.connected);
+}
+
+QStringList InputTileBody::shownLines() const
+{
+    if (!m_format.connected)
+        return {QStringLiteral("Disconnected")};
+    return {m_format.resolution, framerateLine(m_format.framerate, m_format.interlaced),
+            bitDepthLine(m_format.bitDepth), colourLine(m_format.colorspace, m_format.chromaSubsampling)};
+}
+
+void InputTileBody::apply(const InputFormat& next)
+{
+    if (next == m_format)
+        return;
+    m_format = next;
+    m_name->setVisible(m_format.connected);
+    m_lines->setVisible(m_format.connected);
+    if (m_format.connected)
+        m_lines->setLines(shownLines());
+    placeChildren();
+    update();
+}
+
+qreal InputTileBody::padding() const
+{
+    return bodyPadding(this);
+}
+
+void InputTileBody::placeChildren()
+{
+    const int pad = int(std::lround(padding()));
+    const QRect inner = rect().adjusted(pad, pad, -pad, -pad);
+    const int nameHeight = m_name->sizeHint().height();
+    m_name->setGeometry(inner.left(), inner.top(), inner.width(), nameHeight);
+    m_lines->setGeometry(inner.left(), inner.top() + nameHeight, inner.width(),
+                         std::max(0, inner.height() - nameHeight));
+}
+
+bool InputTileBody::event(QEvent* event)
+{
+    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
+        placeChildren();
+    return QWidget::event(event);
+}
+
+void InputTileBody::resizeEvent(QResizeEvent*)
+{
+    placeChildren();
+}
+
+void InputTileBody::paintEvent(QPaintEvent*)
+{
+    if (m_format.connected)
+        return;
+    QPainter p(this);
+    p.setFont(tileMonoFont(true));
+    p.setPen(QColor::fromRgba(FormatLines::kRed));
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Disconnected"));
+}
+
+ReturnTileBody::ReturnTileBody(QWidget* parent)
+    : QWidget(parent)
+    , m_lines(new FormatLines(true, this))
+{
+    auto field = [this](auto setter) {
+        return OscListener([this, setter](const OscArgs& args) {
+            ReturnFormat next = m_format;
+            setter(next, args);
+            apply(next);
+        });
+    };
+    m_listeners.listen(QStringLiteral("/analog_format/resolution"),
+                       field([](ReturnFormat& f, const OscArgs& a) { f.resolution = textOf(a); }));
+    m_listeners.listen(QStringLiteral("/analog_format/framerate"),
+                       field([](ReturnFormat& f, const OscArgs& a) { f.framerate = realOf(a); }));
+    m_listeners.listen(QStringLiteral("/analog_format/colorspace"),
+                       field([](ReturnFormat& f, const OscArgs& a) { f.colorspace = textOf(a); }));
+    m_listeners.listen(QStringLiteral("/analog_format/interlaced"),
+                       field([](ReturnFormat& f, const OscArgs& a) { f.interlaced = looseTrue(a); }));
+    m_listeners.seed();
+    m_lines->setLines(shownLines());
+}
+
+QStringList ReturnTileBody::shownLines() const
+{
+    return {m_format.resolution, framerateLine(m_format.framerate, m_format.interlaced),
+            bitDepthLine(ReturnFormat::kBitDepth), colourLine(m_format.colorspace, ReturnFormat::kChroma)};
+}
+
+void ReturnTileBody::apply(const ReturnFormat& next)
+{
+    if (next == m_format)
+        return;
+    m_format = next;
+    m_lines->setLines(shownLines());
+}
+
+void ReturnTileBody::placeChildren()
+{
+    const int pad = int(std::lround(bodyPadding(this)));
+    m_lines->setGeometry(rect().adjusted(pad, pad, -pad, -pad));
+}
+
+bool ReturnTileBody::event(QEvent* event)
+{
+    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
+        placeChildren();
+    return QWidget::event(event);
+}
+
+void ReturnTileBody::resizeEvent(QResizeEvent*)
+{
+    placeChildren();
+}
+
+} // namespace velto

@@ -1,0 +1,90 @@
+#pragma once
+
+// The bodies of the source tiles: an input's name and live format, and the
+// return's analog format. Each follows its addresses through the registry
+// and removes its listeners when it goes.
+#include "app/send/sources/registry_listeners.h"
+#include "app/send/sources/source_format.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace velto {
+
+class InputLabelField;
+
+// The lines of a format under a tile's name, drawn in green monospace.
+class FormatLines : public QWidget {
+public:
+    static constexpr QRgb kGreen = 0xFF4CAF50;
+    static constexpr QRgb kRed = 0xFFEF5350;
+    static constexpr qreal kFontSize = 11;
+    static constexpr qreal kLineHeight = 1.32;
+
+    explicit FormatLines(bool semiBold, QWidget* parent = nullptr);
+    void setLines(QStringList lines);
+    const QStringList& lines() const { return m_lines; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList m_lines;
+    bool m_semiBold;
+};
+
+// Input i: its editable name and four format lines while connected, else
+// "Disconnected".
+class InputTileBody : public QWidget {
+    Q_OBJECT
+public:
+    explicit InputTileBody(int input, QWidget* parent = nullptr);
+
+    int input() const { return m_input; }
+    const InputFormat& format() const { return m_format; }
+    // The lines shown now; {"Disconnected"} while not connected.
+    QStringList shownLines() const;
+    InputLabelField* nameField() const { return m_name; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void apply(const InputFormat& next);
+    void placeChildren();
+    qreal padding() const;
+
+    int m_input;
+    InputFormat m_format;
+    InputLabelField* m_name;
+    FormatLines* m_lines;
+    RegistryListeners m_listeners;
+};
+
+// The return: the analog format, at a bit depth of 12 and 4:4:4.
+class ReturnTileBody : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReturnTileBody(QWidget* parent = nullptr);
+
+    const ReturnFormat& format() const { return m_format; }
+    QStringList shownLines() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void apply(const ReturnFormat& next);
+    void placeChildren();
+
+    ReturnFormat m_format;
+    FormatLines* m_lines;
+    RegistryListeners m_listeners;
+};
+
+} // namespace velto

@@ -1,0 +1,125 @@
+#include "app/send/text/text_layer_dropdown.h"
+
+#include "app/controls/layout/grid_provider.h"
+#include "app/link/debug_log.h"
+#include "app/link/network.h"
+#include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/send/text/font_controls.h"
+#include "app/send/text/font_dropdown.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace velto {
+namespace {
+
+const QString kOsd = QStringLiteral("osd");
+
+} // namespace
+
+TextLayerDropdown::TextLayerDropdown(QWidget* parent)
+    : QWidget(parent)
+    , m_out(new OscAddressMixin(this, {}, OscBindingOptions::sendOnly()))
+    , m_listener([this](const OscArgs& a) { onOsd(a); })
+    , m_row(new QHBoxLayout(this))
+{
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QTimer::singleShot(0, this, &TextLayerDropdown::bindOnce);
+}
+
+TextLayerDropdown::~TextLayerDropdown()
+{
+    if (!m_base.isEmpty())
+        OscRegistry::instance().unregisterListener(m_base + QLatin1Char('/') + kOsd, m_listener);
+}
+
+bool TextLayerDropdown::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish)
+        bindOnce();
+    else if (event->type() == GridProvider::changeEventType() && m_bound)
+        rebuild();
+    return QWidget::event(event);
+}
+
+void TextLayerDropdown::bindOnce()
+{
+    if (m_bound)
+        return;
+    m_bound = true;
+    m_out->bind();
+    connect(m_out, &OscAddressMixin::addressChanged, this, &TextLayerDropdown::follow);
+    follow();
+}
+
+void TextLayerDropdown::follow()
+{
+    auto& registry = OscRegistry::instance();
+    if (!m_base.isEmpty())
+        registry.unregisterListener(m_base + QLatin1Char('/') + kOsd, m_listener);
+    m_base = m_out->oscAddress();
+    if (!m_base.isEmpty()) {
+        const QString address = m_base + QLatin1Char('/') + kOsd;
+        registry.registerAddress(address);
+        registry.registerListener(address, m_listener);
+    }
+    rebuild();
+}
+
+void TextLayerDropdown::onOsd(const OscArgs& args)
+{
+    if (const auto v = wholeNumberOf(args)) {
+        m_layer = std::clamp(*v, 0, 2);
+        rebuild();
+    }
+}
+
+void TextLayerDropdown::choose(int value)
+{
+    try {
+        m_out->sendOsc(OscArg(value), kOsd, OscEcho::never);
+    } catch (const OscSendError& e) {
+        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!m_base.isEmpty()) {
+        const QString address = m_base + QLatin1Char('/') + kOsd;
+        OscRegistry::instance().registerAddress(address);
+        OscRegistry::instance().dispatch(address, OscArgs{value});
+    }
+    m_layer = value;
+    rebuild();
+}
+
+void TextLayerDropdown::rebuild()
+{
+    while (QLayoutItem* item = m_row->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const GridTokens tokens = GridProvider::of(this);
+    auto* label = new QLabel(QStringLiteral("Layer"));
+    const TextStyle s = tokens.textLabel();
+    label->setFont(s.font());
+    label->setStyleSheet(QStringLiteral("color: %1").arg(s.color.name()));
+    m_row->addWidget(label);
+    m_row->addSpacing(int(tokens.u()));
+
+    const int shown = m_layer == 1 ? kAbove : m_layer;
+    std::function<QString(const int&)> names = [](const int& v) {
+        return v == kIn ? QStringLiteral("In") : QStringLiteral("Above");
+    };
+    std::function<void(const int&)> onChoice = [this](const int& v) { choose(v); };
+    m_dropdown = fontDropdown<int>(tokens, shown, QList<int>{kIn, kAbove}, names, onChoice, false);
+    m_row->addWidget(m_dropdown);
+}
+
+} // namespace velto

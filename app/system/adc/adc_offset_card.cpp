@@ -1,0 +1,45 @@
+#include "app/system/adc/adc_offset_card.h"
+
+#include "app/system/adc/adc_fit_row.h"
+
+#include <algorithm>
+
+namespace velto {
+namespace {
+
+const QString kAddresses[] = {QStringLiteral("/adv/h_offset"), QStringLiteral("/adv/v_offset")};
+
+} // namespace
+
+AdcOffsetCard::AdcOffsetCard(QWidget* parent)
+    : AdcPanel(parent)
+{
+    const QString labels[] = {QStringLiteral("H"), QStringLiteral("V")};
+    for (int i = 0; i < 2; ++i) {
+        m_knobs[i] = makeKnob({.label = labels[i],
+                               .min = -kLimit,
+                               .max = kLimit,
+                               .bipolar = true,
+                               .shownAddress = kAddresses[i]},
+                              [this, i](double v) { onKnobChanged(i, v); });
+        listen(kAddresses[i], OscListener([this, i](const OscArgs& args) { onDeviceValue(i, args); }));
+    }
+    new AdcFitRow(this, {m_knobs[0], m_knobs[1]}, {1.5});
+}
+
+void AdcOffsetCard::onKnobChanged(int index, double value)
+{
+    m_values[index] = adc::roundedInto(value, -kLimit, kLimit);
+    send(kAddresses[index], OscArgs{m_values[index]});
+}
+
+void AdcOffsetCard::onDeviceValue(int index, const OscArgs& args)
+{
+    const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first());
+    if (!v)
+        return;
+    m_values[index] = std::clamp(*v, -kLimit, kLimit);
+    m_knobs[index]->setValue(m_values[index], false);
+}
+
+} // namespace velto

@@ -1,0 +1,267 @@
+#include "app/system/adc/adc_panel.h"
+
+#include "app/controls/inputs/osc_checkbox.h"
+#include "app/controls/layout/grid_provider.h"
+#include "app/controls/surfaces/panel.h"
+#include "app/link/debug_log.h"
+#include "app/link/network.h"
+#include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velto {
+namespace adc {
+
+std::optional<double> number(const OscArg& arg)
+{
+    if (arg.isInt()) {
+        const qint64 v = arg.toInt();
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return double(v);
+    }
+    if (!arg.isReal())
+        return std::nullopt;
+    const double v = arg.toReal();
+    if (!std::isfinite(v) || std::trunc(v) < std::numeric_limits<int>::min()
+        || std::trunc(v) > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> truncated(const OscArg& arg)
+{
+    const std::optional<double> v = number(arg);
+    if (!v)
+        return std::nullopt;
+    return int(std::trunc(*v));
+}
+
+std::optional<QList<int>> truncatedList(const OscArgs& args, int count)
+{
+    if (args.size() < count)
+        return std::nullopt;
+    QList<int> out;
+    for (int i = 0; i < count; ++i) {
+        const std::optional<int> v = truncated(args[i]);
+        if (!v)
+            return std::nullopt;
+        out << *v;
+    }
+    return out;
+}
+
+int roundedInto(double v, int min, int max)
+{
+    if (!std::isfinite(v))
+        return min;
+    return int(std::clamp<double>(std::round(v), min, max));
+}
+
+} // namespace adc
+
+AdcText::AdcText(QString text, Style style, QWidget* parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_style(style)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AdcText::setGrey(bool grey)
+{
+    if (grey == m_grey)
+        return;
+    m_grey = grey;
+    update();
+}
+
+TextStyle AdcText::textStyle() const
+{
+    const GridTokens tokens = GridProvider::of(this);
+    switch (m_style) {
+    case Style::label:
+        return tokens.textLabel();
+    case Style::caption:
+        return tokens.textCaption();
+    case Style::fixed14:
+        break;
+    }
+    TextStyle style;
+    style.family = GridTokens::kFamily;
+    style.size = 14;
+    style.color = QColor(Qt::white);
+    return style;
+}
+
+QSize AdcText::sizeHint() const
+{
+    const QFontMetricsF metrics(textStyle().font());
+    return {int(std::ceil(metrics.horizontalAdvance(m_text))) + 1, int(std::ceil(metrics.height()))};
+}
+
+bool AdcText::event(QEvent* event)
+{
+    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
+        updateGeometry();
+    return QWidget::event(event);
+}
+
+void AdcText::paintEvent(QPaintEvent*)
+{
+    const TextStyle style = textStyle();
+    QPainter p(this);
+    p.setFont(style.font());
+    p.setPen(m_grey ? QColor(0x9E, 0x9E, 0x9E) : style.color);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
+}
+
+AdcVeil::AdcVeil(QWidget* target)
+    : QWidget(target)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    target->installEventFilter(this);
+    setGeometry(target->rect());
+    raise();
+}
+
+void AdcVeil::setOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    setVisible(opacity < 1.0);
+    update();
+}
+
+bool AdcVeil::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AdcVeil::paintEvent(QPaintEvent*)
+{
+    QColor veil = QColor::fromRgba(Panel::kDefaultColor);
+    veil.setAlphaF(float(1.0 - m_opacity));
+    QPainter p(this);
+    p.fillRect(rect(), veil);
+}
+
+AdcPanel::AdcPanel(QWidget* parent)
+    : QWidget(parent)
+    , m_sender(new OscAddressMixin(this, {}, OscBindingOptions::fixed(QStringLiteral("/adv"), OscFlow::send)))
+{
+}
+
+AdcPanel::~AdcPanel()
+{
+    auto& registry = OscRegistry::instance();
+    for (const auto& [address, listener] : std::as_const(m_listeners))
+        registry.unregisterListener(address, listener);
+}
+
+void AdcPanel::listen(const QString& address, OscListener listener)
+{
+    auto& registry = OscRegistry::instance();
+    registry.registerAddress(address);
+    registry.registerListener(address, listener);
+    m_listeners.append({address, std::move(listener)});
+}
+
+void AdcPanel::send(const QString& address, const OscArgs& args)
+{
+    try {
+        m_sender->sendOsc(args, address, OscEcho::always);
+    } catch (const OscSendError& e) {
+        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+OscRotaryKnob* AdcPanel::makeKnob(const KnobSpec& spec, std::function<void(double)> onChanged)
+{
+    OscRotaryKnobConfig config;
+    RotaryKnobConfig& k = config.knob;
+    k.min = spec.min;
+    k.max = spec.max;
+    k.value = spec.start;
+    k.defaultValue = spec.defaultValue;
+    k.format = spec.format;
+    k.label = spec.label;
+    k.bipolar = spec.bipolar;
+    k.integer = spec.integer;
+    k.snapConfig = SnapConfig{spec.snapPoints, spec.snapThreshold, 1.5, SnapBehavior::hard};
+    k.allowedValues = spec.allowedValues;
+    k.segments = spec.segments;
+    k.oscAddress = spec.shownAddress;
+    k.diameter = adc::kKnobUnits * GridProvider::of(this).u();
+    config.onChanged = std::move(onChanged);
+    config.sendOnChange = false;
+    config.oscBindEnabled = false;
+    auto* knob = new OscRotaryKnob(std::move(config));
+    m_knobs << knob;
+    return knob;
+}
+
+OscCheckbox* AdcPanel::makeCheckbox(bool value, std::function<void(bool)> onChanged)
+{
+    OscCheckboxConfig config;
+    config.value = value;
+    config.size = adc::kKnobUnits * adc::kCheckboxShare * GridProvider::of(this).u();
+    config.onChanged = std::move(onChanged);
+    config.oscBindEnabled = false;
+    auto* box = new OscCheckbox(std::move(config));
+    m_checkboxes << box;
+    return box;
+}
+
+void AdcPanel::showChecked(OscCheckbox* box, bool value)
+{
+    OscCheckboxConfig config = box->config();
+    // A rebuild takes the value only when it differs from the last one.
+    config.value = !value;
+    box->setConfig(config);
+    config.value = value;
+    box->setConfig(config);
+}
+
+bool AdcPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange
+        || event->type() == GridProvider::changeEventType())
+        applyTokens();
+    return QWidget::event(event);
+}
+
+void AdcPanel::applyTokens()
+{
+    const qreal u = GridProvider::of(this).u();
+    for (OscRotaryKnob* knob : std::as_const(m_knobs)) {
+        if (knob->config().knob.diameter == adc::kKnobUnits * u)
+            continue;
+        OscRotaryKnobConfig config = knob->config();
+        config.knob.diameter = adc::kKnobUnits * u;
+        knob->setConfig(std::move(config));
+    }
+    for (OscCheckbox* box : std::as_const(m_checkboxes)) {
+        OscCheckboxConfig config = box->config();
+        if (config.size == adc::kKnobUnits * adc::kCheckboxShare * u)
+            continue;
+        config.size = adc::kKnobUnits * adc::kCheckboxShare * u;
+        box->setConfig(config);
+    }
+    updateGeometry();
+}
+
+} // namespace velto

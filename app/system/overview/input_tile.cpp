@@ -1,0 +1,105 @@
+#include "app/system/overview/input_tile.h"
+
+#include "app/controls/card/input_label_field.h"
+#include "app/controls/surfaces/lighting_settings.h"
+#include "app/link/osc_registry.h"
+#include "app/system/overview/tile_painting.h"
+#include "app/system/overview/tile_values.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace velto {
+namespace {
+
+constexpr qreal kSlot = 17;
+
+} // namespace
+
+InputTile::InputTile(int input, QWidget* parent)
+    : StatusTile(parent), m_input(input), m_name(new InputLabelField(input, this))
+{
+    follow(QStringLiteral("connected"), m_connected, tile::inputFlagOf);
+    follow(QStringLiteral("resolution"), m_resolution, tile::textOf);
+    follow(QStringLiteral("framerate"), m_framerate, tile::realOf);
+    follow(QStringLiteral("bit_depth"), m_bitDepth, tile::integerOf);
+    follow(QStringLiteral("colorspace"), m_colorspace, tile::textOf);
+    follow(QStringLiteral("chroma_subsampling"), m_chroma, tile::textOf);
+    follow(QStringLiteral("interlaced"), m_interlaced, tile::inputFlagOf);
+    m_name->setVisible(false);
+}
+
+InputTile::~InputTile()
+{
+    auto& registry = OscRegistry::instance();
+    for (const auto& [address, listener] : m_listeners)
+        registry.unregisterListener(address, listener);
+}
+
+template <class T, class Parse>
+void InputTile::follow(const QString& key, T& shown, Parse parse)
+{
+    const QString address = QStringLiteral("/input/%1/%2").arg(m_input).arg(key);
+    auto& registry = OscRegistry::instance();
+    registry.registerAddress(address);
+    OscListener listener([this, &shown, parse](const OscArgs& args) {
+        const T v = parse(args);
+        if (v == shown)
+            return;
+        shown = v;
+        placeChildren();
+        layer()->update();
+    });
+    registry.registerListener(address, listener);
+    m_listeners.emplace_back(address, std::move(listener));
+}
+
+QStringList InputTile::lines() const
+{
+    return {m_resolution, QString::number(m_framerate, 'f', 2) + (m_interlaced ? u'i' : u'p'),
+            QString::number(m_bitDepth) + QStringLiteral(" bpp"), m_colorspace + u' ' + m_chroma};
+}
+
+void InputTile::placeChildren()
+{
+    m_name->setVisible(m_connected);
+    if (!m_connected)
+        return;
+    const QRectF frame = unscaledFrame();
+    const qreal top = frame.top() + (frame.height() - 5 * kSlot) / 2;
+    const QRectF field(frame.left() + tile::kTextInset, top, frame.width() - 2 * tile::kTextInset, kSlot);
+    const qreal s = scale();
+    m_name->setGeometry(QRectF(field.topLeft() * s, field.size() * s).toRect());
+    m_name->raise();
+}
+
+void InputTile::paintContent(QPainter& p, const QRectF& box, const QRectF& frame)
+{
+    const QRectF glyph(frame.right() - 4 - tile::kGlyphWidth, frame.bottom() - 4 - tile::kGlyphHeight,
+                       tile::kGlyphWidth, tile::kGlyphHeight);
+    tile::paintHdmiGlyph(p, glyph, QColor::fromRgba(m_connected ? tile::kGreen : tile::kGlyphOff));
+    tile::paintLitLabel(p, QString::number(m_input), box, frame, LightingSettings::of(this));
+    if (!m_connected) {
+        tile::paintDisconnected(p, frame);
+        return;
+    }
+    QFont f = tile::monoFont();
+    f.setWeight(QFont::Normal);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(tile::kGreen));
+    const qreal top = frame.top() + (frame.height() - 5 * kSlot) / 2 + kSlot;
+    const QStringList text = lines();
+    const qreal x = frame.left() + tile::kTextInset;
+    for (int i = 0; i < 4; ++i) {
+        const QRectF slot(x, top + i * kSlot, frame.width() - 2 * tile::kTextInset, kSlot);
+        if (i < 3) {
+            p.drawText(slot, Qt::AlignLeft | Qt::AlignVCenter, text[i]);
+            continue;
+        }
+        p.drawText(slot, Qt::AlignLeft | Qt::AlignVCenter, m_colorspace);
+        const qreal gap = QFontMetricsF(f).horizontalAdvance(m_colorspace) + 8;
+        p.drawText(slot.adjusted(gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_chroma);
+    }
+}
+
+} // namespace velto

@@ -1,0 +1,158 @@
+#include "app/system/sync/sync_settings_section.h"
+
+#include "app/controls/common/app_button.h"
+#include "app/controls/common/palette.h"
+#include "app/controls/layout/card_body.h"
+#include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/system/sync/sync_tile.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace velto {
+namespace {
+
+constexpr int kSyncGap = 12;
+const QColor kAccent = QColor::fromRgba(palette::kAccent);
+
+// The locked tile on the left (105 parts), the two cable tiles above the
+// genlock button on the right (222 parts); the button takes what height is
+// left.
+class SyncBody : public QWidget {
+public:
+    SyncBody(SyncTile* locked, SyncTile* component, SyncTile* external, AppButton* button)
+        : m_locked(locked), m_component(component), m_external(external), m_button(button)
+    {
+        for (QWidget* w : {static_cast<QWidget*>(locked), static_cast<QWidget*>(component),
+                           static_cast<QWidget*>(external), static_cast<QWidget*>(button)})
+            w->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
+
+    QSize sizeHint() const override { return {400, minimumHeight()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return minimumHeight(); }
+    QSize minimumSizeHint() const override { return {200, minimumHeight()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const qreal w = width();
+        const qreal left = (w - kSyncGap) * 105.0 / 327.0;
+        const qreal rightX = left + kSyncGap;
+        const qreal right = w - rightX;
+        const qreal half = (right - kSyncGap) / 2;
+        m_locked->setGeometry(QRectF(0, 0, left, SyncTile::kHeight).toRect());
+        m_component->setGeometry(QRectF(rightX, 0, half, SyncTile::kHeight).toRect());
+        m_external->setGeometry(QRectF(rightX + half + kSyncGap, 0, right - half - kSyncGap, SyncTile::kHeight).toRect());
+        const int buttonTop = SyncTile::kHeight + kSyncGap;
+        m_button->setGeometry(QRectF(rightX, buttonTop, right, std::max(minimumButton(), height() - buttonTop)).toRect());
+    }
+
+private:
+    int minimumButton() const { return m_button->sizeHint().height(); }
+    int minimumHeight() const { return SyncTile::kHeight + kSyncGap + minimumButton(); }
+
+    SyncTile* m_locked;
+    SyncTile* m_component;
+    SyncTile* m_external;
+    AppButton* m_button;
+};
+
+// The card's content, filled once the tiles exist.
+QWidget* syncHolder()
+{
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+} // namespace
+
+SyncSettingsSection::SyncSettingsSection(QWidget* parent)
+    : LabeledCard(QStringLiteral("Return Sync"), syncHolder(), {.expand = true}, parent)
+{
+    setObjectName(QStringLiteral("SyncSettingsSection"));
+    // Both addresses are absolute: the binding itself names none.
+    m_binding = new OscAddressMixin(this, {}, false);
+    m_locked = new SyncTile({.label = QStringLiteral("Sync locked\nto sends"),
+                             .onTap = [this] { selectSyncMode(kLocked); }});
+    m_component = new SyncTile({.label = QStringLiteral("Component\nsync (Y/G)"),
+                                .cables = {QColor::fromRgba(0xFF22AA22), QColor::fromRgba(0xFF2266DD),
+                                           QColor::fromRgba(0xFFDD2222)},
+                                .highlighted = {0},
+                                .onTap = [this] { selectSyncMode(kComponent); }});
+    m_external = new SyncTile({.label = QStringLiteral("External H/V\nsync input"),
+                               .cables = {QColor::fromRgba(0xFF22AA22), QColor::fromRgba(0xFF2266DD),
+                                          QColor::fromRgba(0xFFDD2222), QColor::fromRgba(0xFFE0E0E0),
+                                          QColor::fromRgba(0xFF808080)},
+                               .highlighted = {3, 4},
+                               .onTap = [this] { selectSyncMode(kExternal); }});
+    m_genlock = new AppButton({.label = QStringLiteral("Genlock Sends to Return"), .accent = kAccent, .fill = true});
+    auto* body = new CardBody(new SyncBody(m_locked, m_component, m_external, m_genlock));
+    content()->layout()->addWidget(body);
+
+    // The cached values are not read: the card keeps its start values until
+    // the first message or echo.
+    auto& registry = OscRegistry::instance();
+    registry.registerAddress(kSyncMode);
+    registry.registerAddress(kDacGenlock);
+    registry.registerListener(kSyncMode, OscListener::bind(this, &SyncSettingsSection::onSyncModeChanged));
+    registry.registerListener(kDacGenlock, OscListener::bind(this, &SyncSettingsSection::onDacGenlockChanged));
+    refresh();
+}
+
+SyncSettingsSection::~SyncSettingsSection()
+{
+    auto& registry = OscRegistry::instance();
+    registry.unregisterListener(kSyncMode, OscListener::bind(this, &SyncSettingsSection::onSyncModeChanged));
+    registry.unregisterListener(kDacGenlock, OscListener::bind(this, &SyncSettingsSection::onDacGenlockChanged));
+}
+
+void SyncSettingsSection::selectSyncMode(const QString& mode)
+{
+    m_syncMode = mode;
+    refresh();
+    m_binding->sendOsc(OscArg(mode), kSyncMode);
+}
+
+void SyncSettingsSection::toggleGenlock()
+{
+    if (!dacGenlockEnabled())
+        return;
+    m_dacGenlock = !m_dacGenlock;
+    refresh();
+    m_binding->sendOsc(OscArg(m_dacGenlock), kDacGenlock);
+}
+
+void SyncSettingsSection::onSyncModeChanged(const OscArgs& args)
+{
+    if (args.isEmpty() || !args.first().isString())
+        return;
+    m_syncMode = args.first().toString().toLower();
+    refresh();
+}
+
+void SyncSettingsSection::onDacGenlockChanged(const OscArgs& args)
+{
+    if (args.isEmpty() || !args.first().isBool())
+        return;
+    m_dacGenlock = args.first().toBool();
+    refresh();
+}
+
+void SyncSettingsSection::refresh()
+{
+    m_locked->setSelected(m_syncMode == kLocked);
+    m_component->setSelected(m_syncMode == kComponent);
+    m_external->setSelected(m_syncMode == kExternal);
+    m_genlock->setSelected(m_dacGenlock);
+    if (dacGenlockEnabled())
+        m_genlock->setOnPressed([this] { toggleGenlock(); });
+    else
+        m_genlock->setOnPressed({});
+}
+
+} // namespace velto

@@ -1,0 +1,134 @@
+// The shape canvas keeps what a drag leaves as it is (the bands, the frame,
+// the picture area, the colour field's cells, the dimmed groups) as images
+// between paints. Every frame of a drag put together from them must be the
+// picture a paint from nothing gives, pixel for pixel, whatever lies under
+// the canvas and wherever the frame's edges fall between device pixels.
+#include "app/send/shape/shape_painter.h"
+#include "tests/send/shape/shape_scene.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+using namespace velto;
+
+namespace {
+
+struct Frame {
+    ShapeCanvasState state;
+    QString hover;
+    std::optional<ColorFieldPicture> field;
+};
+
+// One frame painted as the canvas paints it, over `under`.
+QImage paint(Frame frame, QSize size, qreal dpr, QColor under)
+{
+    QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(under);
+    QPainter p(&img);
+    ShapePainter(frame.state, frame.hover, {}, frame.field ? &*frame.field : nullptr).paint(p, QSizeF(size));
+    p.end();
+    return img;
+}
+
+using Drag = std::function<void(Frame&, int step)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(velto::ShapeCanvasMode)
+Q_DECLARE_METATYPE(Drag)
+
+class TestShapePainter : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { ShapePainter::setKeepsLayersForTesting(true); }
+    void dragFramesMatchAFullPaint_data();
+    void dragFramesMatchAFullPaint();
+};
+
+void TestShapePainter::dragFramesMatchAFullPaint_data()
+{
+    QTest::addColumn<ShapeCanvasMode>("mode");
+    QTest::addColumn<Drag>("drag");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<QColor>("under");
+
+    const Drag meshPoint = [](Frame& f, int step) { f.state.meshPoints[12] = {3.0 * step, -2.0 * step}; };
+    const Drag corner = [](Frame& f, int step) { f.state.shape.scaleX = 0.8 - 0.02 * step; };
+    const Drag grow = [](Frame& f, int step) {
+        f.state.shape.scaleX = 1.4 + 0.02 * step;
+        f.state.shape.scaleY = 1.3;
+    };
+    const Drag table = [](Frame& f, int step) { (*f.state.lutPoints)[12] = QPointF(0.5 + 0.01 * step, 0.5); };
+    const Drag textBox = [](Frame& f, int step) {
+        f.state.textStrings[0] = QStringLiteral("Hello %1").arg(step);
+        f.state.activeHandle = QStringLiteral("t0");
+    };
+    const Drag fieldPoint = [](Frame& f, int step) { f.field->points[1].x = 0.5 + 0.03 * step; };
+    const Drag fieldGain = [](Frame& f, int step) { f.field->gainG[30] = 100 * step; };
+    const QColor grey(0x30, 0x40, 0x50);
+
+    // 800 x 450 is the frame exactly; 803 x 457 puts every frame edge inside
+    // a pixel; 1000 x 450 gives side bands on whole pixels.
+    QTest::newRow("mesh point, frame on whole pixels") << ShapeCanvasMode::transform << meshPoint << QSize(800, 450)
+                                                       << 1.0 << grey;
+    QTest::newRow("mesh point, edges inside pixels") << ShapeCanvasMode::transform << meshPoint << QSize(803, 457)
+                                                     << 1.0 << grey;
+    QTest::newRow("mesh point, edges inside pixels, ratio 2") << ShapeCanvasMode::transform << meshPoint
+                                                              << QSize(803, 457) << 2.0 << QColor(Qt::transparent);
+    QTest::newRow("mesh point over transparency") << ShapeCanvasMode::transform << meshPoint << QSize(1000, 450)
+                                                  << 1.0 << QColor(Qt::transparent);
+    QTest::newRow("shape scaled") << ShapeCanvasMode::transform << corner << QSize(803, 457) << 1.0 << grey;
+    QTest::newRow("shape past the frame's edges") << ShapeCanvasMode::transform << grow << QSize(803, 457) << 1.0
+                                                  << grey;
+    QTest::newRow("warp table from the device") << ShapeCanvasMode::transform << table << QSize(803, 457) << 2.0
+                                                << grey;
+    QTest::newRow("text box, handles dimmed") << ShapeCanvasMode::text << textBox << QSize(803, 457) << 1.0 << grey;
+    QTest::newRow("mesh point while texts are shown") << ShapeCanvasMode::text << meshPoint << QSize(640, 400) << 2.0
+                                                      << grey;
+    QTest::newRow("sprites shown, mesh point") << ShapeCanvasMode::sprites << meshPoint << QSize(803, 457) << 1.0
+                                               << grey;
+    QTest::newRow("colour field point") << ShapeCanvasMode::colorField << fieldPoint << QSize(803, 457) << 1.0
+                                        << grey;
+    QTest::newRow("colour field gain, ratio 2") << ShapeCanvasMode::colorField << fieldGain << QSize(803, 457) << 2.0
+                                                << QColor(Qt::transparent);
+    QTest::newRow("odd ratio paints from nothing") << ShapeCanvasMode::transform << meshPoint << QSize(803, 457)
+                                                   << 1.25 << grey;
+}
+
+void TestShapePainter::dragFramesMatchAFullPaint()
+{
+    QFETCH(ShapeCanvasMode, mode);
+    QFETCH(Drag, drag);
+    QFETCH(QSize, size);
+    QFETCH(qreal, dpr);
+    QFETCH(QColor, under);
+
+    Frame frame{test::warpScene(5, 12), QStringLiteral("w12"), std::nullopt};
+    frame.state.mode = mode;
+    if (mode == ShapeCanvasMode::colorField)
+        frame.field = test::fieldScene();
+    QImage last;
+    for (int step = 0; step < 4; ++step) {
+        drag(frame, step);
+        last = paint(frame, size, dpr, under);
+    }
+    ShapePainter::setKeepsLayersForTesting(false);
+    const QImage reference = paint(frame, size, dpr, under);
+    QCOMPARE(last, reference);
+
+    // And the kept pictures follow a step back.
+    ShapePainter::setKeepsLayersForTesting(true);
+    drag(frame, 1);
+    const QImage back = paint(frame, size, dpr, under);
+    ShapePainter::setKeepsLayersForTesting(false);
+    QCOMPARE(back, paint(frame, size, dpr, under));
+}
+
+QTEST_MAIN(TestShapePainter)
+#include "tst_shape_painter.moc"
