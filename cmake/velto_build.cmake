@@ -66,3 +66,26 @@ function(velto_compile_together target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${VELTO_UNITY} UNITY_BUILD_BATCH_SIZE 8)
   velto_unity_warnings(${target})
 endfunction()
+
+# Every automoc target runs moc through cmake/moc_lean.in, which leaves out
+# the system include paths (Qt's among them): the same output in a small
+# part of the time. VELTO_LEAN_MOC=OFF runs moc as it comes.
+option(VELTO_LEAN_MOC "Run moc without the system include paths" ON)
+function(velto_lean_moc)
+  if(NOT VELTO_LEAN_MOC OR NOT TARGET Qt6::moc OR CMAKE_HOST_WIN32)
+    return()
+  endif()
+  get_target_property(real Qt6::moc LOCATION)
+  if(NOT real OR NOT EXISTS ${real})
+    return()
+  endif()
+  set(VELTO_REAL_MOC ${real})
+  set(lean ${CMAKE_BINARY_DIR}/moc_lean)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc_lean.in ${lean} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  get_target_property(configs Qt6::moc IMPORTED_CONFIGURATIONS)
+  foreach(config IN LISTS configs)
+    set_target_properties(Qt6::moc PROPERTIES IMPORTED_LOCATION_${config} ${lean})
+  endforeach()
+  set_target_properties(Qt6::moc PROPERTIES IMPORTED_LOCATION ${lean})
+endfunction()
