@@ -1,6 +1,7 @@
 #include "app/shell/app_root.h"
 #include "app/link/discovery.h"
 #include "app/shell/home_page.h"
+#include "app/shell/nav_rail.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
@@ -8,6 +9,7 @@
 #include "app/pages/send_page.h"
 #include "app/pages/setup_page.h"
 
+#include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
 #include <QTest>
@@ -85,6 +87,8 @@ private slots:
     void hiddenPagesBindAndFollowEachOther();
     void overlayLeavesTheScreenOnceConnected_data();
     void overlayLeavesTheScreenOnceConnected();
+    void aPressTakenAwayIsNoTap_data();
+    void aPressTakenAwayIsNoTap();
 };
 
 void HomePageTest::railWidth_data()
@@ -202,6 +206,30 @@ void HomePageTest::overlayLeavesTheScreenOnceConnected()
     QTRY_COMPARE(w.home->pageOpacity(), 1.0);
     const QRect area = w.onScreenRect(w.home->pageArea());
     QTRY_VERIFY2(staleShare(w, area) < 0.1, qPrintable(QString::number(staleShare(w, area))));
+}
+
+void HomePageTest::aPressTakenAwayIsNoTap_data()
+{
+    test::addTapWithRows(QStringLiteral("rail: "));
+}
+
+// A press on the rail's "Mixer" that the window takes away before its
+// release leaves the page as it was.
+void HomePageTest::aPressTakenAwayIsNoTap()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, taps);
+
+    test::ShellWindow w;
+    QVERIFY(w.show(0));
+    QVERIFY(w.connect());
+    RailDestination* mixer = nullptr;
+    for (RailDestination* d : w.home->findChildren<RailDestination*>())
+        if (d->toolTip() == QLatin1String("Mixer"))
+            mixer = d;
+    QVERIFY(mixer && mixer->isVisible());
+    test::tapWith(mixer, QPointF(mixer->width() / 2.0, mixer->height() / 2.0), between, mixer->parentWidget());
+    QCOMPARE(w.home->selectedIndex(), taps ? 4 : 0);
 }
 
 QTEST_MAIN(HomePageTest)
