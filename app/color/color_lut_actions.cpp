@@ -1,6 +1,7 @@
 #include "app/color/color_lut_actions.h"
 
 #include "app/color/color_lut_requests.h"
+#include "app/controls/common/tap_area.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/dialogs/file_dialogs.h"
 #include "app/link/network.h"
@@ -12,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QMetaObject>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
@@ -67,39 +67,27 @@ void paintActionIcon(QPainter& p, ActionIcon icon, const QRectF& box, const QCol
 // A flat tap target: the widget runs `onTap` when a press is released on it.
 class Tappable : public QWidget {
 public:
-    explicit Tappable(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
+    explicit Tappable(std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent)
+        , m_tap(new TapArea(this, std::move(onTap)))
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        m_down = e->button() == Qt::LeftButton;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        const bool tap = m_down && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_down = false;
-        update();
-        if (tap && m_onTap)
-            m_onTap();
-    }
     void paintHover(QPainter& p, const QRectF& area, double radius) const
     {
-        if (!m_down && !underMouse())
+        if (!m_tap->isPressed() && !underMouse())
             return;
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, m_down ? 40 : 20));
+        p.setBrush(QColor(255, 255, 255, m_tap->isPressed() ? 40 : 20));
         p.drawRoundedRect(area, radius, radius);
     }
 
 private:
-    std::function<void()> m_onTap;
-    bool m_down = false;
+    TapArea* m_tap;
 };
 
 // A compact icon button: the 15 px icon centred in a small square.

@@ -2,6 +2,7 @@
 
 #include "app/color/lut_editor_icons.h"
 #include "app/color/lut_posterize.h"
+#include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_tokens.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -46,10 +47,11 @@ void drawTinted(QPainter& p, const QIcon& icon, const QRectF& at, const QColor& 
     p.drawImage(at.topLeft(), image);
 }
 
-class TapArea final : public QWidget {
+class PosterizeLabel final : public QWidget {
 public:
-    TapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
+    PosterizeLabel(std::function<void()> onTap, QWidget* parent) : QWidget(parent)
     {
+        new TapArea(this, std::move(onTap));
         const QFontMetricsF fm(labelFont());
         setFixedSize(int(std::ceil(8 + 15 + 5 + fm.horizontalAdvance(QStringLiteral("Posterize")) + 4)),
             int(std::ceil(5 + std::max(15.0, fm.height()) + 5)));
@@ -67,15 +69,6 @@ protected:
         p.drawText(QRectF(8 + 15 + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
             QStringLiteral("Posterize"));
     }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 class PresetMenu final : public QWidget {
@@ -223,7 +216,7 @@ void PresetDragButton::hover(QPointF windowPos)
 
 PosterizeButton::PosterizeButton(std::function<void()> onTap, std::function<void(int, int)> onPreset, QWidget* parent)
     : QWidget(parent)
-    , m_tap(new TapArea(std::move(onTap), this))
+    , m_tap(new PosterizeLabel(std::move(onTap), this))
     , m_preset(new PresetDragButton(std::move(onPreset), this))
 {
     auto* row = new QHBoxLayout(this);
@@ -238,7 +231,7 @@ void PosterizeButton::setOn(bool on)
 {
     m_on = on;
     const QColor ink = on ? QColor(Qt::black) : kOffInk;
-    static_cast<TapArea*>(m_tap)->ink = ink;
+    static_cast<PosterizeLabel*>(m_tap)->ink = ink;
     m_preset->setColor(ink);
     m_tap->update();
     update();

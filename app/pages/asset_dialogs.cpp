@@ -1,9 +1,8 @@
 #include "app/pages/asset_dialogs.h"
 
+#include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/dialogs/dialog_style.h"
-#include "app/controls/dialogs/dialog_watch.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,14 +12,6 @@
 
 namespace velto {
 namespace {
-
-const char* kNameDialogStyle = R"(
-QDialog { background: #2A2A2E; }
-QLabel { color: #FFFFFF; }
-QLineEdit { background: #1F1F22; color: #FFFFFF; border: 1px solid #616161; border-radius: 4px; padding: 6px; }
-QPushButton { background: #3A3A40; color: #F2F2F2; border: none; border-radius: 4px; padding: 6px 16px; }
-QPushButton:default { background: #4A4A52; }
-)";
 
 QLabel* title(const QString& text)
 {
@@ -43,23 +34,6 @@ QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* ok)
     return row;
 }
 
-// Opens `dialog` over `context`'s window and waits until it closes; its
-// result, or Rejected when it or the context went away.
-QCoro::Task<int> runDialog(QPointer<QDialog> dialog, QPointer<QWidget> context)
-{
-    if (context)
-        QObject::connect(context, &QObject::destroyed, dialog, &QObject::deleteLater);
-    int result = QDialog::Rejected;
-    const auto taken = QObject::connect(dialog, &QDialog::finished, dialog, [&result](int r) { result = r; });
-    DialogWatch watch(dialog);
-    dialog->open();
-    co_await qCoro(&watch, &DialogWatch::done);
-    QObject::disconnect(taken);
-    if (dialog)
-        dialog->deleteLater();
-    co_return context ? result : int(QDialog::Rejected);
-}
-
 } // namespace
 
 AssetNameDialog::AssetNameDialog(const QString& titleText, const QString& initial, QWidget* parent)
@@ -69,8 +43,7 @@ AssetNameDialog::AssetNameDialog(const QString& titleText, const QString& initia
     , m_ok(new QPushButton(QStringLiteral("OK")))
 {
     setObjectName(QStringLiteral("assetNameDialog"));
-    setStyleSheet(QString::fromLatin1(kNameDialogStyle));
-    styleDialogButtonSize(this);
+    styleDialog(this);
     setWindowTitle(titleText);
     m_field->setMaxLength(kMaxName);
     auto* column = new QVBoxLayout(this);
@@ -93,8 +66,7 @@ AssetConfirmDialog::AssetConfirmDialog(const QString& question, QWidget* parent)
     , m_ok(new QPushButton(QStringLiteral("OK")))
 {
     setObjectName(QStringLiteral("assetConfirmDialog"));
-    setStyleSheet(QString::fromLatin1(kNameDialogStyle));
-    styleDialogButtonSize(this);
+    styleDialog(this);
     setWindowTitle(question.section(QLatin1Char('\n'), 0, 0));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -113,23 +85,16 @@ QString AssetConfirmDialog::question() const
 
 QCoro::Task<std::optional<QString>> askAssetName(QWidget* context, QString titleText, QString initial)
 {
-    QPointer<QWidget> owner(context);
     QPointer<AssetNameDialog> dialog = new AssetNameDialog(titleText, initial, context ? context->window() : nullptr);
-    QString typed;
-    const auto keep = QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &typed] { typed = dialog->field()->text(); });
-    const int result = co_await runDialog(dialog.get(), owner);
-    QObject::disconnect(keep);
-    if (result != QDialog::Accepted)
+    if (co_await runDialog(dialog, context) != QDialog::Accepted || !dialog)
         co_return std::nullopt;
-    co_return typed.trimmed();
+    co_return dialog->field()->text().trimmed();
 }
 
 QCoro::Task<bool> askAssetConfirm(QWidget* context, QString question)
 {
-    QPointer<QWidget> owner(context);
-    QPointer<AssetConfirmDialog> dialog = new AssetConfirmDialog(question, context ? context->window() : nullptr);
-    const int result = co_await runDialog(dialog.get(), owner);
-    co_return result == QDialog::Accepted;
+    auto* dialog = new AssetConfirmDialog(question, context ? context->window() : nullptr);
+    co_return co_await runDialog(dialog, context) == QDialog::Accepted;
 }
 
 } // namespace velto

@@ -2,13 +2,13 @@
 
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/palette.h"
+#include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_tokens.h"
 #include "app/pages/asset_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 
 namespace velto {
 namespace {
@@ -39,22 +39,12 @@ QLabel* cellText(const QString& text, QRgb color, bool bold = false)
 class SortHeader : public QLabel {
 public:
     SortHeader(const QString& text, std::function<void()> pressed)
-        : m_pressed(std::move(pressed))
     {
+        new TapArea(this, std::move(pressed));
         setText(text);
         setTextFormat(Qt::PlainText);
         setCursor(Qt::PointingHandCursor);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_pressed)
-            m_pressed();
-    }
-
-private:
-    std::function<void()> m_pressed;
 };
 
 AssetIcon typeIcon(AssetType t)

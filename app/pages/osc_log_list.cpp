@@ -1,5 +1,6 @@
 #include "app/pages/osc_log_list.h"
 #include "app/controls/common/palette.h"
+#include "app/controls/common/tap_area.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -36,6 +37,10 @@ OscLogList::OscLogList(const OscLogModel* model, QWidget* parent)
     // repaint with every new row costs several times the rows themselves.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
+    // A tap counts where it starts and ends on the same banner, toggle or cell.
+    new TapArea(
+        viewport(), [this](QPointF p) { return hitKey(hitAt(p.toPoint())); },
+        [this](int key) { tapped(hitFromKey(key)); });
     m_nextPaint.setSingleShot(true);
     m_nextPaint.setTimerType(Qt::PreciseTimer);
     connect(&m_nextPaint, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
@@ -295,32 +300,33 @@ bool OscLogList::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void OscLogList::mousePressEvent(QMouseEvent* event)
+int OscLogList::hitKey(const Hit& hit)
 {
-    m_pressed = event->button() == Qt::LeftButton ? hitAt(event->position().toPoint()) : Hit{};
+    if (hit.kind == Hit::Kind::none)
+        return -1;
+    return (hit.line + 1) << 5 | int(hit.column) << 2 | int(hit.kind);
 }
 
-void OscLogList::mouseReleaseEvent(QMouseEvent* event)
+OscLogList::Hit OscLogList::hitFromKey(int key)
 {
-    const Hit pressed = m_pressed;
-    m_pressed = {};
-    if (event->button() != Qt::LeftButton || pressed.kind == Hit::Kind::none)
-        return;
-    if (!(hitAt(event->position().toPoint()) == pressed))
-        return;
-    switch (pressed.kind) {
+    return {Hit::Kind(key & 3), (key >> 5) - 1, OscLogColumn((key >> 2) & 7)};
+}
+
+void OscLogList::tapped(const Hit& hit)
+{
+    switch (hit.kind) {
     case Hit::Kind::banner: emit bannerTapped(); break;
     case Hit::Kind::toggle: {
-        const OscLogLine line = m_model->line(pressed.line);
+        const OscLogLine line = m_model->line(hit.line);
         emit toggleRequested(line.run, line.kind == OscLogLine::Kind::collapsed);
         break;
     }
     case Hit::Kind::cell: {
-        const OscLogEntry& e = m_model->lineEntry(m_model->line(pressed.line));
-        if (pressed.column == OscLogColumn::download)
+        const OscLogEntry& e = m_model->lineEntry(m_model->line(hit.line));
+        if (hit.column == OscLogColumn::download)
             emit downloadRequested(e.bytes);
         else
-            emit copyRequested(copyText(e, pressed.column));
+            emit copyRequested(copyText(e, hit.column));
         break;
     }
     case Hit::Kind::none: break;

@@ -62,8 +62,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
@@ -75,6 +73,10 @@ private:
         bool operator==(const Hit&) const = default;
     };
     Hit hitAt(const QPoint& pos) const;
+    // A hit as one non-negative number, -1 for none, and back.
+    static int hitKey(const Hit& hit);
+    static Hit hitFromKey(int key);
+    void tapped(const Hit& hit);
     void updateRange();
     void paintLine(QPainter& p, const QFontMetrics& fm, const OscLogGlyphs& glyphs, int index, const QRect& rect) const;
     void hoverAt(const QPoint& pos);
@@ -86,7 +88,6 @@ private:
     qint64 frameIntervalMs() const;
     QElapsedTimer m_sincePaint;
     QTimer m_nextPaint;
-    Hit m_pressed;
     OscLogTip m_tip;
 };
 

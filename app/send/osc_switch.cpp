@@ -1,10 +1,9 @@
 #include "app/send/osc_switch.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
-
-#include <QMouseEvent>
 
 namespace velto {
 
@@ -12,6 +11,8 @@ OscSwitch::OscSwitch(QString label, QWidget* parent)
     : QWidget(parent)
     , m_label(std::move(label))
     , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    , m_tap(new TapArea(
+          this, [this](QPointF p) { return tapArea().contains(p) ? 0 : -1; }, [this](int) { toggle(); }))
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -52,36 +53,6 @@ void OscSwitch::toggle()
         // switch still shows the user's choice.
         debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
     }
-}
-
-void OscSwitch::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && tapArea().contains(event->position())) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void OscSwitch::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (tapArea().contains(event->position()))
-            toggle();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void OscSwitch::changeEvent(QEvent* event)
-{
-    // A press that a disabled switch never sees released is no tap.
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
-        m_pressed = false;
-    QWidget::changeEvent(event);
 }
 
 } // namespace velto

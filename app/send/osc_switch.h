@@ -9,6 +9,7 @@
 namespace velto {
 
 class OscAddressMixin;
+class TapArea;
 
 // A 0/1 switch of a send card, bound to the address of its path. A tap
 // flips it and sends the int32 1 or 0; the device's whole numbers set it
@@ -37,18 +38,14 @@ protected:
     // Where a tap must start and end, in the switch's own coordinates.
     virtual QRectF tapArea() const { return QRectF(rect()); }
 
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
     void toggle();
     void setOn(bool on);
 
     QString m_label;
     bool m_on = false;
-    bool m_pressed = false;
     OscAddressMixin* m_binding;
+    TapArea* m_tap;
 };
 
 } // namespace velto

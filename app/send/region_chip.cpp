@@ -1,9 +1,9 @@
 #include "app/send/region_chip.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -29,6 +29,7 @@ RegionChip::RegionChip(QString text, QWidget* parent)
     : QWidget(parent)
     , m_text(std::move(text))
 {
+    new TapArea(this, [this] { tap(); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     restyle();
 }
@@ -101,28 +102,6 @@ void RegionChip::paintEvent(QPaintEvent*)
     p.setFont(style.font());
     p.setPen(style.color);
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
-}
-
-void RegionChip::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void RegionChip::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            tap();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace velto

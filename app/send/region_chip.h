@@ -44,8 +44,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void restyle();
@@ -54,7 +52,6 @@ private:
     bool m_selected = false;
     bool m_blocked = false;
     bool m_disabled = false;
-    bool m_pressed = false;
 };
 
 } // namespace velto

@@ -1,7 +1,8 @@
 #include "app/send/send_icons.h"
 
+#include "app/controls/common/tap_area.h"
+
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -73,6 +74,7 @@ SendIconButton::SendIconButton(SendIcon icon, int size, QColor colour, QString t
     , m_colour(std::move(colour))
     , m_onPressed(std::move(onPressed))
 {
+    new TapArea(this, [this] { press(); });
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -90,16 +92,6 @@ void SendIconButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QRectF box((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size);
     paintSendIcon(p, m_icon, box, m_colour);
-}
-
-void SendIconButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        event->accept();
-        press();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace velto

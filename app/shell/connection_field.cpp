@@ -1,6 +1,8 @@
 #include "app/shell/connection_field.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/dialogs/dialog_runner.h"
+#include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/text/text_style.h"
 #include "app/shell/app_root.h"
 #include "app/link/discovery.h"
@@ -24,7 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroSignal>
 
 namespace velto {
 namespace {
@@ -329,11 +330,10 @@ void NetworkConnectionSection::paintEvent(QPaintEvent*)
 
 QCoro::Task<> showErrorDialog(QWidget* parent, QString message)
 {
-    // Deleted by hand once the wait is over: the wait resumes through a
-    // queued call on the dialog, which must still exist then.
     auto* dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setWindowTitle(QStringLiteral("Error"));
     dialog->setModal(true);
+    styleDialog(dialog);
     auto* layout = new QVBoxLayout(dialog);
     auto* text = new QLabel(dialog);
     text->setTextFormat(Qt::PlainText);
@@ -345,11 +345,7 @@ QCoro::Task<> showErrorDialog(QWidget* parent, QString message)
     okOptions.compact = true;
     okOptions.onPressed = [dialog] { dialog->accept(); };
     layout->addWidget(new AppButton(okOptions, dialog), 0, Qt::AlignRight);
-    QPointer<QDialog> guard(dialog);
-    dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
-    if (guard)
-        guard->deleteLater();
+    co_await runDialog(dialog);
 }
 
 } // namespace velto

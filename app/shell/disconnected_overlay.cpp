@@ -4,12 +4,12 @@
 #include "app/controls/common/ve_spinner.h"
 #include "app/shell/app_root.h"
 #include "app/controls/common/palette.h"
+#include "app/controls/common/tap_area.h"
 #include "engine/error_guard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -77,6 +77,11 @@ public:
         , m_label(label)
         , m_colour(colour)
         , m_action(std::move(action))
+        , m_tap(new TapArea(this, [this] {
+            const auto run = m_action;
+            if (run)
+                engine::guarded(run);
+        }))
     {
         setCursor(Qt::PointingHandCursor);
         setFont(textFont(14, 500));
@@ -89,10 +94,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (m_hovered || m_pressed) {
+        const bool pressed = m_tap->isPressed();
+        if (m_hovered || pressed) {
             p.setPen(Qt::NoPen);
             QColor wash = m_colour;
-            wash.setAlphaF(m_pressed ? 0.16 : 0.08);
+            wash.setAlphaF(pressed ? 0.16 : 0.08);
             p.setBrush(wash);
             p.drawRoundedRect(QRectF(rect()), 18, 18);
         }
@@ -106,26 +112,7 @@ protected:
         p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
     }
     void enterEvent(QEnterEvent*) override { setHovered(true); }
-    void leaveEvent(QEvent*) override
-    {
-        m_pressed = false;
-        setHovered(false);
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton) {
-            m_pressed = true;
-            update();
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        const bool tap = m_pressed && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        update();
-        if (tap && m_action)
-            engine::guarded(m_action);
-    }
+    void leaveEvent(QEvent*) override { setHovered(false); }
 
 private:
     void setHovered(bool on)
@@ -138,8 +125,8 @@ private:
     QString m_label;
     QColor m_colour;
     std::function<void()> m_action;
+    TapArea* m_tap;
     bool m_hovered = false;
-    bool m_pressed = false;
 };
 
 QWidget* demoModeButton(VeltoDiscovery* discovery)
@@ -212,6 +199,11 @@ public:
     DeviceRow(const NetworkAddress& device, std::function<void()> action)
         : m_text(device.toString())
         , m_action(std::move(action))
+        , m_tap(new TapArea(this, [this] {
+            const auto run = m_action;
+            if (run)
+                engine::guarded(run);
+        }))
     {
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(48);
@@ -224,7 +216,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(white(m_hovered ? 14 : 8), 1));
-        p.setBrush(m_pressed ? white(10) : (m_hovered ? white(6) : white(3)));
+        p.setBrush(m_tap->isPressed() ? white(10) : (m_hovered ? white(6) : white(3)));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         paintIcon(p, Icon::circuitBoard, QRectF(14, 13, 22, 22), kOverlayAccent);
         p.setPen(white(92));
@@ -239,30 +231,15 @@ protected:
     }
     void leaveEvent(QEvent*) override
     {
-        m_hovered = m_pressed = false;
+        m_hovered = false;
         update();
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton) {
-            m_pressed = true;
-            update();
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        const bool tap = m_pressed && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        update();
-        if (tap && m_action)
-            engine::guarded(m_action);
     }
 
 private:
     QString m_text;
     std::function<void()> m_action;
+    TapArea* m_tap;
     bool m_hovered = false;
-    bool m_pressed = false;
 };
 
 QWidget* centred(QWidget* child)

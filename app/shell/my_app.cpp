@@ -36,7 +36,7 @@ void applyAppTheme()
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
     QApplication::setPalette(p);
-    // The dialogs outline their buttons themselves (styleDialogButtons).
+    // The dialogs take their look themselves (styleDialog).
     QApplication::setApplicationDisplayName(QString());
 }
 

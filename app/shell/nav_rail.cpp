@@ -4,9 +4,9 @@
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/shell/page_destinations.h"
 #include "app/controls/common/palette.h"
+#include "app/controls/common/tap_area.h"
 
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace velto {
@@ -112,6 +112,7 @@ RailDestination::RailDestination(int index, QWidget* parent)
     : QWidget(parent)
     , m_index(index)
 {
+    new TapArea(this, [this] { emit activated(m_index); });
     setFixedHeight(56);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -167,12 +168,6 @@ void RailDestination::paintEvent(QPaintEvent*)
     }
 }
 
-void RailDestination::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit activated(m_index);
-}
-
 void RailDestination::enterEvent(QEnterEvent*)
 {
     m_hover = true;
@@ -187,6 +182,7 @@ void RailDestination::leaveEvent(QEvent*)
 
 DemoModeBanner::DemoModeBanner(QWidget* parent)
     : QWidget(parent)
+    , m_tap(new TapArea(this, [this] { emit tapped(); }))
 {
     setFixedHeight(64);
     setCursor(Qt::PointingHandCursor);
@@ -197,7 +193,7 @@ void DemoModeBanner::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), kRailAccent);
-    if (m_pressed)
+    if (m_tap->isPressed())
         p.fillRect(rect(), alpha(Qt::black, 0.10));
 
     QFont title(QStringLiteral("DINPro"));
@@ -230,23 +226,6 @@ void DemoModeBanner::paintEvent(QPaintEvent*)
     p.setFont(small);
     p.setPen(alpha(Qt::black, 0.54));
     p.drawText(QRectF(0, y0 + iconSize + 4, width(), 16), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("tap to exit"));
-}
-
-void DemoModeBanner::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        update();
-    }
-}
-
-void DemoModeBanner::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool wasPressed = m_pressed;
-    m_pressed = false;
-    update();
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
 }
 
 } // namespace velto

@@ -6,6 +6,7 @@ namespace velto {
 
 class GlobalRectTracking;
 class LightingSettings;
+class TapArea;
 
 // The painted backdrop of the navigation rail: the lit surface, its edge
 // shades and sheen, and the grain.
@@ -47,7 +48,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -69,11 +69,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool m_pressed = false;
+    TapArea* m_tap;
 };
 
 } // namespace velto

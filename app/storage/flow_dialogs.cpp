@@ -1,13 +1,12 @@
 #include "app/storage/flow_dialogs.h"
 
+#include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/dialogs/dialog_style.h"
-#include "app/controls/dialogs/dialog_watch.h"
 #include "app/link/network.h"
 #include "app/storage/flow_message_bar.h"
 #include "app/storage/nor_failure.h"
 
 #include <QCloseEvent>
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,16 +21,6 @@
 
 namespace velto {
 namespace {
-
-const char* kFlowDialogStyle = R"(
-QDialog { background: #2A2A2E; }
-QLabel { color: #FFFFFF; }
-QLineEdit { background: #1F1F22; color: #FFFFFF; border: 1px solid #616161; border-radius: 4px; padding: 6px; }
-QPushButton { background: #3A3A40; color: #F2F2F2; border: none; border-radius: 4px; padding: 6px 16px; }
-QPushButton:default { background: #4A4A52; }
-QProgressBar { background: #1F1F22; border: none; border-radius: 3px; max-height: 6px; }
-QProgressBar::chunk { background: #FFC400; border-radius: 3px; }
-)";
 
 QLabel* titleLabel(const QString& text)
 {
@@ -56,8 +45,7 @@ FlowProgressDialog::FlowProgressDialog(const QString& label, QWidget* parent)
     , m_bar(new QProgressBar)
 {
     setObjectName(QStringLiteral("flowProgressDialog"));
-    setStyleSheet(QString::fromLatin1(kFlowDialogStyle));
-    styleDialogButtonSize(this);
+    styleDialog(this);
     setWindowTitle(label);
     setModal(true);
     m_bar->setRange(0, kSteps);
@@ -119,8 +107,7 @@ FontNamesDialog::FontNamesDialog(const QString& family, const QString& variant, 
     , m_upload(new QPushButton(QStringLiteral("Upload")))
 {
     setObjectName(QStringLiteral("fontNamesDialog"));
-    setStyleSheet(QString::fromLatin1(kFlowDialogStyle));
-    styleDialogButtonSize(this);
+    styleDialog(this);
     setWindowTitle(QStringLiteral("Font names"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -145,24 +132,10 @@ FontNamesDialog::FontNamesDialog(const QString& family, const QString& variant, 
 QCoro::Task<std::optional<std::pair<QString, QString>>> askFontNames(QWidget* context, QString family,
                                                                      QString variant)
 {
-    QPointer<QWidget> owner(context);
     QPointer<FontNamesDialog> dialog = new FontNamesDialog(family, variant, dialogParent(context));
-    // A screen that goes away takes its open dialog with it.
-    if (context)
-        QObject::connect(context, &QObject::destroyed, dialog, &QObject::deleteLater);
-    std::optional<std::pair<QString, QString>> names;
-    const auto taken = QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &names] {
-        names = std::pair{dialog->familyField()->text(), dialog->variantField()->text()};
-    });
-    DialogWatch watch(dialog);
-    dialog->open();
-    co_await qCoro(&watch, &DialogWatch::done);
-    QObject::disconnect(taken);
-    if (dialog)
-        dialog->deleteLater();
-    if (!owner)
+    if (co_await runDialog(dialog, context) != QDialog::Accepted || !dialog)
         co_return std::nullopt;
-    co_return names;
+    co_return std::pair{dialog->familyField()->text(), dialog->variantField()->text()};
 }
 
 QCoro::Task<bool> withProgress(QWidget* context, QString label, FlowTask task)

@@ -5,6 +5,7 @@
 #include "app/link/discovery_stand_ins.h"
 #include "app/link/network.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/pointer_input.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -85,6 +86,8 @@ private slots:
     void guideScrollsInAShortWindow();
     void pickerListsDevicesWithPortsAndConnects();
     void demoButtonEntersDemoMode();
+    void aPressTakenAwayIsNoTap_data();
+    void aPressTakenAwayIsNoTap();
 
 private:
     QTemporaryDir m_config;
@@ -186,6 +189,46 @@ void DisconnectedOverlayTest::demoButtonEntersDemoMode()
     QCOMPARE(rig.scrim->content(), ScrimContent::guide);
     QTest::mouseClick(rig.child(QStringLiteral("demoMode")), Qt::LeftButton);
     QVERIFY(rig.discovery->demoMode());
+}
+
+void DisconnectedOverlayTest::aPressTakenAwayIsNoTap_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("taps");
+    for (const char* target : {"demoMode", "device"}) {
+        QTest::addRow("%s, nothing in between: a tap", target) << target << "nothing" << true;
+        QTest::addRow("%s, window deactivated", target) << target << "deactivate" << false;
+        QTest::addRow("%s, overlay disabled and enabled again", target) << target << "disable" << false;
+    }
+}
+
+// A press on a button or a device row that the window takes away before its
+// release does nothing.
+void DisconnectedOverlayTest::aPressTakenAwayIsNoTap()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, between);
+    QFETCH(bool, taps);
+
+    // A device connected before would be tried first instead of the picker.
+    QSettings(kSettingsOrganisation, kSettingsApplication).clear();
+    sim::DeviceSim one, two;
+    QVERIFY(one.start());
+    QVERIFY(two.start());
+    OverlayRig rig;
+    if (target == QLatin1String("device")) {
+        rig.browser->setServices(
+            {announced(QStringLiteral("one"), one.port()), announced(QStringLiteral("two"), two.port())});
+        QCOMPARE(rig.scrim->content(), ScrimContent::picker);
+    }
+    QWidget* widget = rig.child(target);
+    QVERIFY(widget);
+    test::tapWith(widget, QPointF(widget->width() / 2.0, widget->height() / 2.0), between, rig.scrim.get());
+    if (target == QLatin1String("demoMode"))
+        QCOMPARE(rig.discovery->demoMode(), taps);
+    else
+        QCOMPARE(rig.scrim->content() != ScrimContent::picker, taps);
 }
 
 QTEST_MAIN(DisconnectedOverlayTest)

@@ -1,6 +1,7 @@
 #include "app/shell/app_root.h"
 #include "app/link/discovery.h"
 #include "app/shell/home_page.h"
+#include "app/shell/nav_rail.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
@@ -9,6 +10,7 @@
 #include "app/pages/setup_page.h"
 #include "app/send/send3_rotation_overlay.h"
 
+#include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
 #include <QTest>
@@ -88,6 +90,8 @@ private slots:
     void overlayLeavesTheScreenOnceConnected();
     void everyPageIsBuiltBeforeTheDeviceSpeaks_data();
     void everyPageIsBuiltBeforeTheDeviceSpeaks();
+    void aPressTakenAwayIsNoTap_data();
+    void aPressTakenAwayIsNoTap();
 };
 
 void HomePageTest::railWidth_data()
@@ -244,6 +248,30 @@ void HomePageTest::everyPageIsBuiltBeforeTheDeviceSpeaks()
     QTRY_VERIFY(veil->isShowingVeil());
     w.home->select(3);
     QVERIFY(veil->isVisible());
+}
+
+void HomePageTest::aPressTakenAwayIsNoTap_data()
+{
+    test::addTapWithRows(QStringLiteral("rail: "));
+}
+
+// A press on the rail's "Mixer" that the window takes away before its
+// release leaves the page as it was.
+void HomePageTest::aPressTakenAwayIsNoTap()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, taps);
+
+    test::ShellWindow w;
+    QVERIFY(w.show(0));
+    QVERIFY(w.connect());
+    RailDestination* mixer = nullptr;
+    for (RailDestination* d : w.home->findChildren<RailDestination*>())
+        if (d->toolTip() == QLatin1String("Mixer"))
+            mixer = d;
+    QVERIFY(mixer && mixer->isVisible());
+    test::tapWith(mixer, QPointF(mixer->width() / 2.0, mixer->height() / 2.0), between, mixer->parentWidget());
+    QCOMPARE(w.home->selectedIndex(), taps ? 4 : 0);
 }
 
 QTEST_MAIN(HomePageTest)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QTest>
 #include <QWidget>
 
 namespace velto::test {
@@ -30,6 +31,28 @@ void release(QWidget* target, QPointF local)
 void tap(QWidget* target, QPointF local)
 {
     press(target, local);
+    release(target, local);
+}
+
+void addTapWithRows(const QString& prefix)
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("taps");
+    QTest::newRow(qPrintable(prefix + QStringLiteral("nothing in between: a tap"))) << QStringLiteral("nothing") << true;
+    QTest::newRow(qPrintable(prefix + QStringLiteral("window deactivated"))) << QStringLiteral("deactivate") << false;
+    QTest::newRow(qPrintable(prefix + QStringLiteral("disabled and enabled again"))) << QStringLiteral("disable") << false;
+}
+
+void tapWith(QWidget* target, QPointF local, const QString& between, QWidget* area)
+{
+    press(target, local);
+    if (between == QLatin1String("deactivate")) {
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(target->window(), &deactivate);
+    } else if (between == QLatin1String("disable")) {
+        area->setEnabled(false);
+        area->setEnabled(true);
+    }
     release(target, local);
 }
 

@@ -6,6 +6,7 @@
 // double taps drives it through doubleTap(), so none can rely on an event
 // Qt never sends.
 #include <QEvent>
+#include <QString>
 #include <QPointF>
 #include <Qt>
 
@@ -25,5 +26,13 @@ void tap(QWidget* target, QPointF local);
 // What Qt delivers for a double click: press, release, double-click,
 // release. The second press arrives as the double-click alone.
 void doubleTap(QWidget* target, QPointF local);
+// A press and its release with `between` in the middle: "deactivate", the
+// window hears that another window took the activation; "disable", `area`
+// is disabled and enabled again; anything else, nothing.
+void tapWith(QWidget* target, QPointF local, const QString& between, QWidget* area);
+// The columns "between" and "taps" of a tapWith() table and its rows, each
+// name starting with `prefix`: the plain tap, and the two that take the
+// press away.
+void addTapWithRows(const QString& prefix = {});
 
 } // namespace velto::test

@@ -3,6 +3,7 @@
 // flow ends with.
 #include "tools/gallery/gallery.h"
 
+#include "app/pages/asset_dialogs.h"
 #include "app/pages/asset_files_page.h"
 #include "app/storage/flow_dialogs.h"
 #include "app/storage/flow_message_bar.h"
@@ -91,6 +92,14 @@ VELTO_GALLERY_ENTRY("files_upload_in_progress", 1100, 640, [] {
 VELTO_GALLERY_ENTRY("files_font_names", 1100, 640, [] {
     auto* dialog = new FontNamesDialog(QStringLiteral("Inter"), QStringLiteral("Semi Bold"));
     return over(storedPage(), dialog, true);
+});
+
+VELTO_GALLERY_ENTRY("files_rename_dialog", 1100, 640, [] {
+    return over(storedPage(), new AssetNameDialog(QStringLiteral("Rename sprite"), QStringLiteral("logo")), true);
+});
+
+VELTO_GALLERY_ENTRY("files_delete_confirm", 1100, 640, [] {
+    return over(storedPage(), new AssetConfirmDialog(QStringLiteral("Delete sprite \"logo\"?")), true);
 });
 
 VELTO_GALLERY_ENTRY("files_flow_done", 1100, 640, [] {

@@ -161,6 +161,12 @@ VELTO_GALLERY_ENTRY("labeled_card_icons", 240, 80, [] {
     return new Icons;
 });
 
+VELTO_GALLERY_ENTRY("labeled_card_load_dialog", 380, 220, [] {
+    auto* d = new PresetListDialog("Color", {"Warm", "Cold", "Night"});
+    d->setWindowFlags(Qt::Widget);
+    return d;
+});
+
 VELTO_GALLERY_ENTRY("labeled_card_save_dialog", 380, 160, [] {
     auto* d = new PresetNameDialog("Shape");
     d->setWindowFlags(Qt::Widget);

@@ -1,9 +1,8 @@
 #include "app/controls/card/labeled_card_dialogs.h"
 
+#include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/dialogs/dialog_style.h"
-#include "app/controls/dialogs/dialog_watch.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,27 +13,6 @@
 
 namespace velto {
 namespace {
-
-const char* kDialogStyle = R"(
-QDialog { background: #2B2B2F; }
-QLabel { color: #ACACB2; }
-QLineEdit { background: #1F1F22; color: #F2F2F2; border: 1px solid #616161; border-radius: 4px; padding: 6px; }
-QListWidget { background: #1F1F22; color: #F2F2F2; border: 1px solid #616161; border-radius: 4px; }
-QListWidget::item { padding: 6px; }
-QListWidget::item:hover { background: #3A3A40; }
-QPushButton { background: #3A3A40; color: #F2F2F2; border: none; border-radius: 4px; padding: 6px 16px; }
-QPushButton:default { background: #4A4A52; }
-)";
-
-QCoro::Task<> runDialog(QPointer<QDialog> dialog, QWidget* context)
-{
-    // A card that goes away takes its open dialog with it.
-    if (context)
-        QObject::connect(context, &QObject::destroyed, dialog, &QObject::deleteLater);
-    DialogWatch watch(dialog);
-    dialog->open();
-    co_await qCoro(&watch, &DialogWatch::done);
-}
 
 QWidget* dialogParent(QWidget* context)
 {
@@ -51,8 +29,7 @@ PresetNameDialog::PresetNameDialog(const QString& cardTitle, QWidget* parent)
     , m_save(new QPushButton(QStringLiteral("Save")))
 {
     setWindowTitle(QStringLiteral("Save ") + cardTitle + QStringLiteral(" preset"));
-    setStyleSheet(QString::fromLatin1(kDialogStyle));
-    styleDialogButtonSize(this);
+    styleDialog(this);
     m_field->setPlaceholderText(QStringLiteral("preset name"));
     m_field->setMaxLength(kMaxName);
     m_counter->setTextFormat(Qt::PlainText);
@@ -89,8 +66,7 @@ PresetListDialog::PresetListDialog(const QString& cardTitle, const QStringList& 
     , m_list(new QListWidget)
 {
     setWindowTitle(QStringLiteral("Load ") + cardTitle + QStringLiteral(" preset"));
-    setStyleSheet(QString::fromLatin1(kDialogStyle));
-    styleDialogButtonSize(this);
+    styleDialog(this);
     // Items show their text as it is; device names are never markup.
     m_list->addItems(names);
     auto choose = [this](QListWidgetItem* item) {
@@ -108,32 +84,18 @@ PresetListDialog::PresetListDialog(const QString& cardTitle, const QStringList& 
 
 QCoro::Task<std::optional<QString>> askPresetName(QWidget* context, QString cardTitle)
 {
-    QPointer<QWidget> owner(context);
     QPointer<PresetNameDialog> dialog = new PresetNameDialog(cardTitle, dialogParent(context));
-    std::optional<QString> name;
-    const auto taken = QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &name] { name = dialog->name(); });
-    co_await runDialog(dialog.get(), context);
-    QObject::disconnect(taken);
-    if (dialog)
-        dialog->deleteLater();
-    if (!owner)
+    if (co_await runDialog(dialog, context) != QDialog::Accepted || !dialog)
         co_return std::nullopt;
-    co_return name;
+    co_return dialog->name();
 }
 
 QCoro::Task<std::optional<QString>> askPresetChoice(QWidget* context, QString cardTitle, QStringList names)
 {
-    QPointer<QWidget> owner(context);
     QPointer<PresetListDialog> dialog = new PresetListDialog(cardTitle, names, dialogParent(context));
-    std::optional<QString> chosen;
-    const auto taken = QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &chosen] { chosen = dialog->chosen(); });
-    co_await runDialog(dialog.get(), context);
-    QObject::disconnect(taken);
-    if (dialog)
-        dialog->deleteLater();
-    if (!owner)
+    if (co_await runDialog(dialog, context) != QDialog::Accepted || !dialog)
         co_return std::nullopt;
-    co_return chosen;
+    co_return dialog->chosen();
 }
 
 } // namespace velto

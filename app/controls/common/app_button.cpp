@@ -1,5 +1,6 @@
 #include "app/controls/common/app_button.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/lighting_link.h"
@@ -32,11 +33,25 @@ QEasingCurve easeOut()
 AppButton::AppButton(Options options, QWidget* parent)
     : QWidget(parent)
     , m_options(std::move(options))
+    , m_tap(new TapArea(
+          this, [this](QPointF p) { return hasAction() && QRectF(rect()).contains(p) ? 0 : -1; },
+          [this](int) {
+              setHovered(true);
+              // The action may delete this button: copy it and touch nothing after.
+              const auto action = m_options.onPressed;
+              if (action)
+                  action();
+          }))
     , m_tracking(new GlobalRectTracking(this))
     , m_shadow(new SurfaceShadow(this))
     , m_lighting(new LightingLink(this, [this] { stateChanged(); }))
 {
     setFocusPolicy(Qt::NoFocus);
+    // A press that ends any other way than in a tap takes the hover with it.
+    connect(m_tap, &TapArea::pressedChanged, this, [this](bool pressed) {
+        m_hovered = pressed;
+        stateChanged();
+    });
     m_scaleAnimation.setDuration(kPressMs);
     m_scaleAnimation.setEasingCurve(easeOut());
     connect(&m_scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -49,13 +64,23 @@ AppButton::AppButton(Options options, QWidget* parent)
     stateChanged();
 }
 
-AppButton::~AppButton() = default;
+AppButton::~AppButton()
+{
+    // What the base class's tear-down sends the tap must not reach this
+    // button's own state, which is gone by then.
+    m_tap->blockSignals(true);
+}
+
+bool AppButton::isPressed() const
+{
+    return m_tap->isPressed();
+}
 
 void AppButton::setOnPressed(std::function<void()> onPressed)
 {
     m_options.onPressed = std::move(onPressed);
     if (!hasAction())
-        m_pressed = false;
+        m_tap->cancel();
     stateChanged();
 }
 
@@ -198,11 +223,10 @@ QSize AppButton::minimumSizeHint() const
     return QSize(ceilPx(2 * m.sideSpace), m_options.fill ? 0 : ceilPx(m.height));
 }
 
-void AppButton::setFlags(bool pressed, bool hovered)
+void AppButton::setHovered(bool hovered)
 {
-    if (pressed == m_pressed && hovered == m_hovered)
+    if (hovered == m_hovered)
         return;
-    m_pressed = pressed;
     m_hovered = hovered;
     stateChanged();
 }
@@ -237,47 +261,33 @@ bool AppButton::event(QEvent* event)
 
 void AppButton::mousePressEvent(QMouseEvent* event)
 {
-    if (hasAction() && event->button() == Qt::LeftButton)
-        setFlags(true, true);
+    // What is not a tap stops here too: the layer below never sees it.
     event->accept();
 }
 
 void AppButton::mouseMoveEvent(QMouseEvent* event)
 {
-    // While the button holds the mouse, Qt reports no leave: going off the
-    // button ends the tap here.
-    if (m_pressed && !rect().contains(event->position().toPoint()))
-        setFlags(false, false);
     event->accept();
 }
 
 void AppButton::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() != Qt::LeftButton || !m_pressed)
-        return;
-    const bool inside = rect().contains(event->position().toPoint());
-    setFlags(false, inside);
-    if (inside && hasAction()) {
-        // The action may delete this button: copy it and touch nothing after.
-        const auto action = m_options.onPressed;
-        action();
-    }
 }
 
 void AppButton::enterEvent(QEnterEvent*)
 {
-    setFlags(m_pressed, true);
+    setHovered(true);
 }
 
 void AppButton::leaveEvent(QEvent*)
 {
-    setFlags(false, false);
+    setHovered(false);
 }
 
 void AppButton::hideEvent(QHideEvent*)
 {
-    setFlags(false, false);
+    setHovered(false);
 }
 
 void AppButton::paintContent(QPainter& painter, const QRectF& area) const

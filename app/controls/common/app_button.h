@@ -16,6 +16,7 @@ namespace velto {
 class GlobalRectTracking;
 class LightingLink;
 class SurfaceShadow;
+class TapArea;
 
 // The application's push button: a raised face that sinks in while pressed
 // or selected, with an optional accent, sized in grid units. Without an
@@ -58,9 +59,9 @@ public:
     void setTooltip(std::optional<QString> tooltip);
 
     bool hasAction() const { return bool(m_options.onPressed); }
-    bool isPressed() const { return m_pressed; }
+    bool isPressed() const;
     bool isHovered() const { return m_hovered; }
-    bool hasPressedLook() const { return hasAction() && (m_pressed || m_options.selected); }
+    bool hasPressedLook() const { return hasAction() && (isPressed() || m_options.selected); }
 
     QColor faceColor() const;
     QColor foregroundColor() const;
@@ -90,16 +91,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void setFlags(bool pressed, bool hovered);
+    void setHovered(bool hovered);
     void stateChanged();
     QSizeF contentSize() const;
     void paintContent(QPainter& painter, const QRectF& area) const;
 
     Options m_options;
-    bool m_pressed = false;
     bool m_hovered = false;
     qreal m_scale = 1.0;
     QVariantAnimation m_scaleAnimation;
+    // Before the parts whose set-up may already ask whether it is pressed.
+    TapArea* m_tap;
     GlobalRectTracking* m_tracking;
     SurfaceShadow* m_shadow;
     LightingLink* m_lighting;

@@ -4,23 +4,23 @@
 
 namespace velto {
 
-void styleDialogButtons(QWidget* dialog)
+void styleDialog(QWidget* dialog, QColor background)
 {
     if (!dialog)
         return;
     static const QString kRules = QStringLiteral(
+        "QLabel { color: #FFFFFF; }"
+        "QLineEdit { background: #1F1F22; color: #FFFFFF; border: 1px solid #616161; border-radius: 4px;"
+        " padding: 6px; }"
+        "QListWidget { background: #1F1F22; color: #FFFFFF; border: 1px solid #616161; border-radius: 4px; }"
+        "QListWidget::item { padding: 6px; }"
+        "QListWidget::item:hover { background: #3A3A40; }"
         "QPushButton { color: #E0E0E0; background: transparent; border: 1px solid #BDBDBD;"
         " border-radius: 6px; font-size: 14px; padding: 6px 14px; }"
-        "QPushButton:disabled { color: #808080; border-color: #606060; }");
-    dialog->setStyleSheet(dialog->styleSheet() + kRules);
-}
-
-void styleDialogButtonSize(QWidget* dialog)
-{
-    if (!dialog)
-        return;
-    // First, so that the dialog's own button rules win where they say more.
-    dialog->setStyleSheet(QStringLiteral("QPushButton { font-size: 14px; }") + dialog->styleSheet());
+        "QPushButton:disabled { color: #808080; border-color: #606060; }"
+        "QProgressBar { background: #1F1F22; border: none; border-radius: 3px; max-height: 6px; }"
+        "QProgressBar::chunk { background: #FFC400; border-radius: 3px; }");
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(background.name()) + kRules);
 }
 
 } // namespace velto

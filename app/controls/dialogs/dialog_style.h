@@ -1,17 +1,21 @@
 #pragma once
 
-// Stock push buttons in the program's dialogs are outlined. Each dialog
-// takes the rule itself: one sheet on the whole application would send every
-// widget of every page through Qt's style-sheet style, which at start-up
-// cost more than the pages themselves.
+// The one look of the program's dialogs, the stock ones included. Each
+// dialog takes the sheet itself: one sheet on the whole application would
+// send every widget of every page through Qt's style-sheet style, which at
+// start-up cost more than the pages themselves.
+#include <QColor>
+
 class QWidget;
 
 namespace velto {
 
-// Adds the outlined-button rules to `dialog`'s own sheet.
-void styleDialogButtons(QWidget* dialog);
-// For a dialog whose sheet has button rules of its own: they stay, and the
-// buttons take only the dialogs' text size.
-void styleDialogButtonSize(QWidget* dialog);
+// Behind every dialog that does not paint a background of its own.
+inline constexpr QRgb kDialogBackground = 0xFF2A2A2E;
+
+// Sets the dialogs' sheet on `dialog`: the background, white text, the
+// fields and lists, the outlined push buttons of the theme and the progress
+// bars.
+void styleDialog(QWidget* dialog, QColor background = QColor::fromRgba(kDialogBackground));
 
 } // namespace velto

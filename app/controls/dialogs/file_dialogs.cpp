@@ -1,15 +1,15 @@
 #include "app/controls/dialogs/file_dialogs.h"
 
+#include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/dialogs/dialog_style.h"
 
 #include <QApplication>
-#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
-#include <memory>
+#include <QPointer>
 
 namespace velto {
 
@@ -17,15 +17,12 @@ namespace {
 
 FileDialogs* g_override = nullptr;
 
-// The dialogs are top-level and owned here: a parent that goes away while one
-// is open would otherwise take the dialog with it and leave the wait hanging.
-std::unique_ptr<QFileDialog> makeDialog(QWidget* parent, const QString& title, const QStringList& filters)
+// The dialogs are top-level: the runner keeps them until the wait is over.
+QFileDialog* makeDialog(const QString& title, const QStringList& filters)
 {
-    auto dialog = std::make_unique<QFileDialog>(nullptr, title);
-    styleDialogButtons(dialog.get());
+    auto* dialog = new QFileDialog(nullptr, title);
+    styleDialog(dialog);
     dialog->setWindowModality(Qt::ApplicationModal);
-    if (parent)
-        dialog->setStyleSheet(parent->window()->styleSheet());
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
     return dialog;
@@ -52,7 +49,7 @@ bool QtFileDialogs::dialogsAvailable()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget* parent, OpenFileRequest request)
+QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget*, OpenFileRequest request)
 {
     OpenFileResult result;
     if (!dialogsAvailable()) {
@@ -60,12 +57,11 @@ QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget* parent, OpenFileReq
         result.error = QStringLiteral("No open dialog on this platform");
         co_return result;
     }
-    auto dialog = makeDialog(parent, request.title, request.nameFilters);
+    QPointer<QFileDialog> dialog = makeDialog(request.title, request.nameFilters);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->open();
-    const int code = co_await qCoro(dialog.get(), &QDialog::finished);
-    const QStringList files = dialog->selectedFiles();
+    const int code = co_await runDialog(dialog);
+    const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
     if (code != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
         co_return result;
     result.outcome = DialogOutcome::chosen;
@@ -84,7 +80,7 @@ QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget* parent, OpenFileReq
     co_return result;
 }
 
-QCoro::Task<SaveFileResult> QtFileDialogs::saveFile(QWidget* parent, SaveFileRequest request)
+QCoro::Task<SaveFileResult> QtFileDialogs::saveFile(QWidget*, SaveFileRequest request)
 {
     SaveFileResult result;
     if (!dialogsAvailable()) {
@@ -92,14 +88,13 @@ QCoro::Task<SaveFileResult> QtFileDialogs::saveFile(QWidget* parent, SaveFileReq
         result.error = QStringLiteral("No save dialog on this platform");
         co_return result;
     }
-    auto dialog = makeDialog(parent, request.title, request.nameFilters);
+    QPointer<QFileDialog> dialog = makeDialog(request.title, request.nameFilters);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     if (!request.suggestedName.isEmpty())
         dialog->selectFile(request.suggestedName);
-    dialog->open();
-    const int code = co_await qCoro(dialog.get(), &QDialog::finished);
-    const QStringList files = dialog->selectedFiles();
+    const int code = co_await runDialog(dialog);
+    const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
     if (code != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
         co_return result;
     result.outcome = DialogOutcome::chosen;
@@ -111,16 +106,15 @@ QCoro::Task<DialogOutcome> QtFileDialogs::confirmReplace(QWidget*, QString path)
 {
     if (!dialogsAvailable())
         co_return DialogOutcome::unsupported;
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Replace File"),
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, QStringLiteral("Replace File"),
         QStringLiteral("%1 already exists. Replace it?").arg(path), QMessageBox::Yes | QMessageBox::No);
     box->setTextFormat(Qt::PlainText);
-    styleDialogButtons(box.get());
+    styleDialog(box);
     box->setDefaultButton(QMessageBox::No);
     box->setWindowModality(Qt::ApplicationModal);
-    box->open();
-    co_await qCoro(box.get(), &QDialog::finished);
-    co_return box->standardButton(box->clickedButton()) == QMessageBox::Yes ? DialogOutcome::chosen
-                                                                            : DialogOutcome::cancelled;
+    co_await runDialog(box);
+    co_return box && box->standardButton(box->clickedButton()) == QMessageBox::Yes ? DialogOutcome::chosen
+                                                                                   : DialogOutcome::cancelled;
 }
 
 } // namespace velto

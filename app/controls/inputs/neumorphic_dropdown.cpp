@@ -1,6 +1,7 @@
 #include "app/controls/inputs/neumorphic_dropdown.h"
 
 #include "app/controls/surfaces/global_rect_tracking.h"
+#include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_tokens.h"
 #include "app/controls/surfaces/lighting_link.h"
@@ -11,7 +12,6 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -156,6 +156,7 @@ public:
         , m_lighting(new LightingLink(this, [this] { refresh(); }))
     {
         connect(m_tracking, &GlobalRectTracking::globalRectChanged, this, qOverload<>(&QWidget::update));
+        new TapArea(this, [owner] { owner->showDropdownMenu(); });
         refresh();
     }
 
@@ -170,21 +171,6 @@ public:
 protected:
     void enterEvent(QEnterEvent*) override { m_owner->setHovered(true); }
     void leaveEvent(QEvent*) override { m_owner->setHovered(false); }
-
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        m_pressed = e->button() == Qt::LeftButton;
-        e->accept();
-    }
-
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        e->accept();
-        const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        if (tap)
-            m_owner->showDropdownMenu();
-    }
 
     void paintEvent(QPaintEvent*) override
     {
@@ -255,7 +241,6 @@ private:
     GlobalRectTracking* m_tracking;
     SurfaceShadow* m_shadow;
     LightingLink* m_lighting;
-    bool m_pressed = false;
 };
 
 // --- dropdown ----------------------------------------------------------------

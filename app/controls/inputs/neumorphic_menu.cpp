@@ -1,6 +1,7 @@
 #include "app/controls/inputs/neumorphic_menu.h"
 
 #include "app/controls/surfaces/global_rect_tracking.h"
+#include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_tokens.h"
 #include "app/controls/surfaces/lighting_settings.h"
@@ -56,8 +57,8 @@ public:
         : QWidget(parent)
         , m_item(item)
         , m_style(style)
-        , m_onTap(std::move(onTap))
     {
+        new TapArea(this, std::move(onTap));
         setFixedHeight(int(MenuPlacement::kRowPitch));
         setAttribute(Qt::WA_Hover);
     }
@@ -65,19 +66,6 @@ public:
 protected:
     void enterEvent(QEnterEvent*) override { setHovered(true); }
     void leaveEvent(QEvent*) override { setHovered(false); }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        m_pressed = e->button() == Qt::LeftButton;
-        e->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        e->accept();
-        const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        if (tap && m_onTap)
-            m_onTap();
-    }
 
     void paintEvent(QPaintEvent*) override
     {
@@ -125,9 +113,7 @@ private:
 
     MenuItem m_item;
     TextStyle m_style;
-    std::function<void()> m_onTap;
     bool m_hovered = false;
-    bool m_pressed = false;
 };
 
 // The rows, moved by the scroll offset inside a clipping viewport.

@@ -1,12 +1,12 @@
 #include "app/controls/inputs/osc_checkbox.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/controls/common/palette.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -114,6 +114,7 @@ OscCheckbox::OscCheckbox(OscCheckboxConfig config, QWidget* parent)
         update();
     }))
 {
+    new TapArea(this, [this] { toggle(); });
     applyConfig();
     refreshShadows();
 }
@@ -184,28 +185,6 @@ void OscCheckbox::toggle()
     const auto onChanged = m_config.onChanged;
     if (onChanged)
         onChanged(v);
-}
-
-void OscCheckbox::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void OscCheckbox::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            toggle();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 void OscCheckbox::refreshShadows()

@@ -55,8 +55,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void toggle();
@@ -66,7 +64,6 @@ private:
 
     OscCheckboxConfig m_config;
     bool m_value = false;
-    bool m_pressed = false;
     OscAddressMixin* m_binding;
     SurfaceShadow* m_shadow;
     LightingLink* m_lighting;

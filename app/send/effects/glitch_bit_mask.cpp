@@ -1,5 +1,6 @@
 #include "app/send/effects/glitch_bit_mask.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/debug_log.h"
@@ -8,7 +9,6 @@
 #include "app/send/effects/glitch_chip.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -38,6 +38,7 @@ GlitchBitMask::GlitchBitMask(QWidget* parent)
     : QWidget(parent)
     , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
 {
+    new TapArea(this, [this](QPointF p) { return chipAt(p); }, [this](int chip) { toggleBit(chip); });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -109,29 +110,6 @@ void GlitchBitMask::paintEvent(QPaintEvent*)
         const bool set = (m_mask >> b) & 1;
         glitch::paintChip(p, chipRect(b), chipTexts()[std::size_t(b)], set ? kSet : glitch::kChipOff, tokens);
     }
-}
-
-void GlitchBitMask::mousePressEvent(QMouseEvent* event)
-{
-    const int chip = event->button() == Qt::LeftButton ? chipAt(event->position()) : -1;
-    if (chip >= 0) {
-        m_pressedChip = chip;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void GlitchBitMask::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_pressedChip >= 0) {
-        const int chip = std::exchange(m_pressedChip, -1);
-        event->accept();
-        if (chipAt(event->position()) == chip)
-            toggleBit(chip);
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace velto

@@ -37,14 +37,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int chipAt(QPointF pos) const;
 
     int m_mask = 0;
-    int m_pressedChip = -1;
     OscAddressMixin* m_binding;
 };
 

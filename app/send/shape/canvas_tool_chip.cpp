@@ -1,10 +1,10 @@
 #include "app/send/shape/canvas_tool_chip.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_provider.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -56,6 +56,14 @@ void drawDropArrow(QPainter& p, const QRectF& box, const QColor& ink)
 CanvasToolChip::CanvasToolChip(Glyph glyph, QString label, QWidget* parent)
     : QWidget(parent), m_glyph(glyph), m_label(std::move(label))
 {
+    // A chip without an action leaves its presses to the class that made
+    // it: the warp chip opens its menu on the press itself.
+    new TapArea(
+        this, [this](QPointF p) { return onTap && QRectF(rect()).contains(p) ? 0 : -1; },
+        [this](int) {
+            const auto tap = onTap;
+            tap();
+        });
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -132,21 +140,6 @@ void CanvasToolChip::paintEvent(QPaintEvent*)
     }
     if (m_dropDown)
         drawDropArrow(p, QRectF(x + 0.1 * u, mid - 0.5 * u, u, u), ink);
-}
-
-void CanvasToolChip::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void CanvasToolChip::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    if (tapped && onTap)
-        onTap();
 }
 
 bool CanvasToolChip::event(QEvent* event)

@@ -34,8 +34,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -46,7 +44,6 @@ private:
     QString m_number;
     bool m_dropDown = false;
     bool m_selected = false;
-    bool m_pressed = false;
 };
 
 } // namespace velto

@@ -1,9 +1,9 @@
 #include "app/send/shape/linkable_knob_pair.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/send/send_builders.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,6 +27,7 @@ public:
         : QWidget(pair)
         , m_pair(pair)
     {
+        new TapArea(this, [pair] { pair->toggleLink(); });
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -56,13 +57,6 @@ protected:
             p.drawLine(QPointF(0, -h * 1.1), QPointF(0, -h * 1.6));
             p.drawLine(QPointF(0, h * 1.1), QPointF(0, h * 1.6));
         }
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        event->accept();
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_pair->toggleLink();
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "app/send/shape/shape_card.h"
 
 #include "app/controls/common/palette.h"
+#include "app/controls/common/tap_area.h"
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/control_grid.h"
 #include "app/controls/layout/grid_provider.h"
@@ -19,7 +20,6 @@
 #include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -49,6 +49,16 @@ public:
         : QWidget(card)
         , m_card(card)
     {
+        new TapArea(
+            this,
+            [this](QPointF p) {
+                for (int i = 0; i < m_card->tabLabels().size(); ++i) {
+                    if (chipRect(i).contains(p))
+                        return i;
+                }
+                return -1;
+            },
+            [card](int i) { card->selectTab(i); });
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
     }
@@ -106,17 +116,6 @@ protected:
         }
     }
 
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        event->accept();
-        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-            return;
-        for (int i = 0; i < m_card->tabLabels().size(); ++i) {
-            if (chipRect(i).contains(event->position()))
-                m_card->selectTab(i);
-        }
-    }
 
 private:
     Shape* m_card;

@@ -1,5 +1,6 @@
 #include "app/send/sources/send_overlay_compact_controls.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/controls/layout/grid_provider.h"
@@ -8,7 +9,6 @@
 #include "app/link/osc_widget_binding.h"
 
 #include <QBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -42,6 +42,7 @@ RotaryKnobConfig keyKnob(const QString& label, double max, const QString& addres
 KeyReverseIcon::KeyReverseIcon(QWidget* parent)
     : QWidget(parent)
 {
+    new TapArea(this, [this] { emit tapped(); });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -87,28 +88,6 @@ void KeyReverseIcon::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
     p.drawPath(drop.intersected(right));
-}
-
-void KeyReverseIcon::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressed = true;
-    event->accept();
-}
-
-void KeyReverseIcon::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    m_pressed = false;
-    event->accept();
-    if (rect().contains(event->position().toPoint()))
-        emit tapped();
 }
 
 SendOverlayCompactControls::SendOverlayCompactControls(int send, int layer, double weight, bool inGroup,

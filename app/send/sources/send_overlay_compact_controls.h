@@ -33,12 +33,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool m_on = false;
-    bool m_pressed = false;
     int m_size = 18;
 };
 

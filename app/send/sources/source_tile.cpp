@@ -1,10 +1,10 @@
 #include "app/send/sources/source_tile.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -75,6 +75,7 @@ SourceTile::SourceTile(int value, QString title, QWidget* body, QWidget* parent)
     , m_inset(new NeumorphicInset(new TileBackdrop(m_title, body), QColor::fromRgba(kFace), kFaceRadius, kFaceDepth,
                                   {}, this))
 {
+    new TapArea(this, [this] { emit tapped(m_value); });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -103,28 +104,6 @@ void SourceTile::paintEvent(QPaintEvent*)
     p.setPen(QPen(Qt::white, kBorder));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kBorderRadius - half, kBorderRadius - half);
-}
-
-void SourceTile::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressed = true;
-    event->accept();
-}
-
-void SourceTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    m_pressed = false;
-    event->accept();
-    if (rect().contains(event->position().toPoint()))
-        emit tapped(m_value);
 }
 
 } // namespace velto

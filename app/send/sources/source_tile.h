@@ -33,8 +33,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int m_value;
@@ -42,7 +40,6 @@ private:
     QWidget* m_body;
     NeumorphicInset* m_inset;
     bool m_selected = false;
-    bool m_pressed = false;
 };
 
 } // namespace velto

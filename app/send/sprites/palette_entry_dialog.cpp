@@ -28,8 +28,7 @@ PaletteEntryDialog::PaletteEntryDialog(int entry, QColor colour, int alpha, Hook
     const int gap = int(1.5 * tokens.u());
     setModal(true);
     setWindowTitle(QStringLiteral("Palette colour %1").arg(entry));
-    setStyleSheet(QStringLiteral("QDialog { background: #1E1E21; }"));
-    styleDialogButtons(this);
+    styleDialog(this);
 
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Palette colour %1").arg(entry));

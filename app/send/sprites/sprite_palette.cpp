@@ -1,8 +1,8 @@
 #include "app/send/sprites/sprite_palette.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -116,6 +116,16 @@ PaletteStrip::PaletteStrip(QByteArray palette, std::optional<int> copper, std::f
     , m_onTap(std::move(onTap))
     , m_order(paletteOrder(m_palette))
 {
+    new TapArea(
+        this,
+        [this](QPointF p) {
+            for (int entry : std::as_const(m_order)) {
+                if (swatchRect(entry).contains(p))
+                    return entry;
+            }
+            return -1;
+        },
+        [this](int entry) { tapEntry(entry); });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -178,19 +188,6 @@ void PaletteStrip::paintEvent(QPaintEvent*)
         p.setPen(copper ? QPen(QColor::fromRgba(kCopperBorder), 2) : QPen(QColor(255, 255, 255, 61), 1));
         const qreal inset = copper ? 1 : 0.5;
         p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kSwatchRadius, kSwatchRadius);
-    }
-}
-
-void PaletteStrip::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(event);
-    for (int entry : std::as_const(m_order)) {
-        if (swatchRect(entry).contains(event->position())) {
-            event->accept();
-            tapEntry(entry);
-            return;
-        }
     }
 }
 

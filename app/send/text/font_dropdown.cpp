@@ -1,10 +1,10 @@
 #include "app/send/text/font_dropdown.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/inputs/neumorphic_menu.h"
 #include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,6 +29,7 @@ FontDropdown::FontDropdown(const GridTokens& tokens, QString valueText, QStringL
     , m_onChosen(std::move(onChosen))
     , m_expand(expand)
 {
+    new TapArea(this, [this] { openMenu(); });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -101,16 +102,6 @@ void FontDropdown::paintEvent(QPaintEvent*)
     const qreal y = fm.height() + kUnderGap - 0.5;
     p.setPen(QPen(QColor::fromRgba(kUnderline), 1));
     p.drawLine(QPointF(0, y), QPointF(width(), y));
-}
-
-void FontDropdown::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        event->accept();
-        openMenu();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace velto

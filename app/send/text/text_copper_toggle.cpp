@@ -1,10 +1,10 @@
 #include "app/send/text/text_copper_toggle.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace velto {
@@ -39,6 +39,7 @@ TextCopperToggle::TextCopperToggle(QWidget* parent)
         return o;
     }()))
 {
+    new TapArea(this, [this] { toggle(); });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Copper (rainbow text)"));
@@ -83,28 +84,6 @@ void TextCopperToggle::paintEvent(QPaintEvent*)
     p.drawRoundedRect(box, kToggleRadius, kToggleRadius);
     const qreal s = kSymbolSize;
     paintRainbow(p, QRectF((kSide - s) / 2, (kSide - s) / 2, s, s));
-}
-
-void TextCopperToggle::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void TextCopperToggle::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            toggle();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace velto

@@ -33,12 +33,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     bool m_on = false;
-    bool m_pressed = false;
     OscAddressMixin* m_binding;
 };
 

@@ -1,14 +1,12 @@
 #include "app/system/firmware/firmware_message_dialog.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/dialogs/dialog_runner.h"
+#include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/layout/grid_tokens.h"
 
-#include <QCoro/QCoroSignal>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace velto {
 
@@ -18,7 +16,7 @@ FirmwareMessageDialog::FirmwareMessageDialog(const QString& title, const QString
 {
     setObjectName(QStringLiteral("FirmwareMessageDialog"));
     setWindowTitle(title);
-    setStyleSheet(QStringLiteral("QDialog { background: #2C2C30; } QLabel { color: #E9E9EC; }"));
+    styleDialog(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(14);
@@ -48,32 +46,9 @@ QString FirmwareMessageDialog::message() const
     return m_text->text();
 }
 
-namespace {
-
-// Says when the dialog is gone either way: closed, or destroyed with its
-// window, which emits no "finished".
-class DialogEnd : public QObject {
-    Q_OBJECT
-signals:
-    void ended();
-};
-
-} // namespace
-
 QCoro::Task<> showFirmwareMessage(QWidget* context, QString title, QString message)
 {
-    auto* dialog = new FirmwareMessageDialog(title, message, context ? context->window() : nullptr);
-    dialog->setWindowModality(Qt::WindowModal);
-    QPointer<FirmwareMessageDialog> guard(dialog);
-    const auto end = std::make_unique<DialogEnd>();
-    QObject::connect(dialog, &QDialog::finished, end.get(), &DialogEnd::ended, Qt::QueuedConnection);
-    QObject::connect(dialog, &QObject::destroyed, end.get(), &DialogEnd::ended, Qt::QueuedConnection);
-    dialog->open();
-    co_await qCoro(end.get(), &DialogEnd::ended);
-    if (guard)
-        guard->deleteLater();
+    co_await runDialog(new FirmwareMessageDialog(title, message, context ? context->window() : nullptr));
 }
 
 } // namespace velto
-
-#include "firmware_message_dialog.moc"

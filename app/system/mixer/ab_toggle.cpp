@@ -1,9 +1,9 @@
 #include "app/system/mixer/ab_toggle.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -28,6 +28,16 @@ ABToggle::ABToggle(FlashCounter* flash, QWidget* parent)
     : QWidget(parent)
     , m_animation(new QVariantAnimation(this))
 {
+    new TapArea(
+        this,
+        [this](QPointF p) {
+            for (ABGroup g : {ABGroup::a, ABGroup::b}) {
+                if (buttonRect(g).contains(p))
+                    return int(g);
+            }
+            return -1;
+        },
+        [this](int g) { emit tapped(ABGroup(g)); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     // Runs from 1 back to 0; the ease-out is on the way down.
@@ -132,35 +142,6 @@ void ABToggle::paintEvent(QPaintEvent*)
         p.setPen(selected ? QColor(Qt::white) : QColor::fromRgba(kIdleText));
         p.drawText(box, Qt::AlignCenter, g == ABGroup::a ? QStringLiteral("A") : QStringLiteral("B"));
     }
-}
-
-void ABToggle::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = ABGroup::none;
-    if (event->button() == Qt::LeftButton) {
-        for (ABGroup g : {ABGroup::a, ABGroup::b}) {
-            if (buttonRect(g).contains(event->position()))
-                m_pressed = g;
-        }
-    }
-    if (m_pressed == ABGroup::none) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-}
-
-void ABToggle::mouseReleaseEvent(QMouseEvent* event)
-{
-    const ABGroup pressed = m_pressed;
-    m_pressed = ABGroup::none;
-    if (event->button() != Qt::LeftButton || pressed == ABGroup::none) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    if (buttonRect(pressed).contains(event->position()))
-        emit tapped(pressed);
 }
 
 } // namespace velto

@@ -71,8 +71,6 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void onFlash();
@@ -83,7 +81,6 @@ private:
     QMetaObject::Connection m_subscription;
     QVariantAnimation* m_animation;
     double m_level = 0;
-    ABGroup m_pressed = ABGroup::none;
 };
 
 } // namespace velto

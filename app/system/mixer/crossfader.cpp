@@ -1,11 +1,11 @@
 #include "app/system/mixer/crossfader.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network_clock.h"
 
 #include <QBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -61,8 +61,8 @@ class AutoButton : public QWidget {
 public:
     AutoButton(QRgb colour, std::function<void()> onTap)
         : m_colour(colour)
-        , m_onTap(std::move(onTap))
     {
+        new TapArea(this, std::move(onTap));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
     }
@@ -96,24 +96,9 @@ protected:
         p.setPen(QColor::fromRgba(m_colour));
         p.drawText(box, Qt::AlignCenter, QStringLiteral("AUTO"));
     }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        m_pressed = e->button() == Qt::LeftButton;
-        e->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        e->accept();
-        const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        if (tap && m_onTap)
-            m_onTap();
-    }
 
 private:
     QRgb m_colour;
-    std::function<void()> m_onTap;
-    bool m_pressed = false;
 };
 
 QVBoxLayout* sideColumn(QWidget* letter, QWidget* button)

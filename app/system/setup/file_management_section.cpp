@@ -5,13 +5,14 @@
 #include "app/controls/layout/card_body.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/dialog_runner.h"
+#include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/dialogs/file_dialogs.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/link/top_level_guard.h"
 #include "app/controls/common/palette.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +47,7 @@ public:
         setObjectName(QStringLiteral("ConfirmRestoreDialog"));
         setWindowTitle(QStringLiteral("Confirm Restore"));
         setModal(true);
+        styleDialog(this);
         auto* column = new QVBoxLayout(this);
         auto* text = new QLabel(QStringLiteral("Are you sure you want to restore all settings?"), this);
         text->setTextFormat(Qt::PlainText);
@@ -294,11 +296,9 @@ QCoro::Task<> FileManagementSection::reset()
 {
     QPointer<FileManagementSection> self(this);
 
-    // Owned here rather than by the window, so that the wait always ends.
-    auto dialog = std::make_unique<ConfirmRestoreDialog>();
+    auto* dialog = new ConfirmRestoreDialog;
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
-    const int code = co_await qCoro(dialog.get(), &QDialog::finished);
+    const int code = co_await runDialog(dialog);
     if (code != QDialog::Accepted || !self)
         co_return;
 

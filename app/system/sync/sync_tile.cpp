@@ -1,11 +1,11 @@
 #include "app/system/sync/sync_tile.h"
 
+#include "app/controls/common/tap_area.h"
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/system/sync/sync_painters.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,6 +14,11 @@ namespace velto {
 SyncTile::SyncTile(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_shadow(new SurfaceShadow(this))
 {
+    new TapArea(this, [this] {
+        const auto onTap = m_options.onTap;
+        if (onTap)
+            onTap();
+    });
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -36,17 +41,6 @@ void SyncTile::refreshShadows()
 {
     const LightingSettings* lighting = LightingSettings::of(this);
     m_shadow->setShadows(lighting->createNeumorphicShadows(4), sync::kTileRadius, true);
-}
-
-void SyncTile::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void SyncTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_options.onTap)
-        m_options.onTap();
 }
 
 void SyncTile::paintEvent(QPaintEvent*)

@@ -8,6 +8,8 @@
 #include "app/send/sources/source_tile_bodies.h"
 #include "app/system/format/video_format_selection.h"
 #include "tests/send/send_fixture.h"
+#include "tests/support/pointer_input.h"
+#include "tests/support/shell_window.h"
 #include "tests/support/sim_sources.h"
 
 #include <QTest>
@@ -84,6 +86,8 @@ private slots:
     void returnFormatLines_data();
     void returnFormatLines();
     void listenersGoWithTheSelector();
+    void aPressTakenAwayIsNoTap_data();
+    void aPressTakenAwayIsNoTap();
 };
 
 void TestSourceSelector::tapSendsItsValueAndTheOtherSelectorFollows_data()
@@ -316,6 +320,44 @@ void TestSourceSelector::listenersGoWithTheSelector()
     QCOMPARE(send->listeners().size(), 1);
     OscRegistry::instance().dispatch(QStringLiteral("/input/1/connected"), {true});
     QCOMPARE(inputBody(both.row->inner(), 1)->format().connected, true);
+}
+
+void TestSourceSelector::aPressTakenAwayIsNoTap_data()
+{
+    test::addTapWithRows(QStringLiteral("selector: "));
+}
+
+// On Send 1 in the shown window, connected: a press that something takes
+// away before its release neither moves the selector nor sends.
+void TestSourceSelector::aPressTakenAwayIsNoTap()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, taps);
+
+    test::ShellWindow window;
+    QVERIFY(window.show(1));
+    QVERIFY(window.connect());
+    auto* row = window.page(1)->findChild<SendSourceSelector*>();
+    QVERIFY(row);
+    SourceTile* tile = row->inner()->tileFor(3);
+    QVERIFY(tile && tile->isVisible());
+    QVERIFY(!tile->isSelected());
+
+    test::tapWith(tile, QPointF(tile->width() / 2.0, tile->height() - 6), between, row);
+    // The local echo is immediate; the device's answers come later.
+    QCOMPARE(tile->isSelected(), taps);
+    // Sets, not the page's questions.
+    const auto sets = [&window] {
+        QList<QVariantList> out;
+        for (const sim::SimMessage& m : window.sim.receivedOn(QStringLiteral("/send/1/input")))
+            if (!m.args.isEmpty())
+                out << m.args;
+        return out;
+    };
+    if (taps)
+        QTRY_COMPARE_WITH_TIMEOUT(sets(), (QList<QVariantList>{{3}}), 10000);
+    else
+        QVERIFY(sets().isEmpty());
 }
 
 QTEST_MAIN(TestSourceSelector)
