@@ -35,6 +35,8 @@ struct Rig {
     Rig()
     {
         network.setAutoReconnect(false);
+        // Its log of every request would grow by thousands a run.
+        sim.setRecording(false);
         flash = velto::sim::installFlashHandlers(sim);
         if (!sim.start())
             return;
