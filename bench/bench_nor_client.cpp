@@ -35,6 +35,8 @@ struct Rig {
     Rig()
     {
         network.setAutoReconnect(false);
+        // Its log of every request would grow by thousands a run.
+        sim.setRecording(false);
         flash = velto::sim::installFlashHandlers(sim);
         if (!sim.start())
             return;
@@ -134,6 +136,15 @@ void BM_NorRead4M(benchmark::State& state)
     const qint64 length = 4 * 1024 * 1024;
     const velto::NorClient nor(&r.network);
     qint64 got = 0;
+    // The process's first two results of this size take fresh pages from
+    // the system, a fault per page; later ones reuse what the last freed.
+    try {
+        for (int i = 0; i < 2; ++i)
+            got = QCoro::waitFor(nor.read(0, length)).size();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
     for (auto _ : state) {
         try {
             got = QCoro::waitFor(nor.read(0, length)).size();

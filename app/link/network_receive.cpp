@@ -6,6 +6,7 @@
 #include "app/link/network_common.h"
 #include "app/formats/osc_bundle.h"
 #include "app/link/osc_registry.h"
+#include "app/link/receive_pass.h"
 #include "engine/error_guard.h"
 
 namespace velto {
@@ -38,6 +39,9 @@ void Network::onSocketReadable(DatagramSocket* socket)
 
 void Network::drain(DatagramSocket* socket)
 {
+    // Requests answered in this batch go on once all of it is handled. The
+    // pass ends last: what goes on may drop the link, or end it.
+    const ReceivePass pass;
     int handled = 0;
     ReceivedDatagram datagram;
     // A listener may connect or disconnect; the pass ends with its socket.

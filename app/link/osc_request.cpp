@@ -5,20 +5,24 @@
 #include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
 #include "app/link/osc_registry.h"
+#include "app/link/receive_pass.h"
 
-#include <QCoro/QCoroSignal>
-#include <QObject>
-
+#include <coroutine>
 #include <memory>
+#include <utility>
 
 namespace velto {
 namespace {
 
-// The wait's outcome: the first fitting reply, or the end of its time.
-class ReplyWaiter : public QObject {
-    Q_OBJECT
+// The wait's outcome, the first fitting reply or the end of its time, and
+// the awaitable the request waits on. The request goes on once no dispatch
+// is running (DeferredResume), so every listener of the reply has had it
+// and a second copy in the same batch still finds this settled.
+class ReplyWaiter {
 public:
     explicit ReplyWaiter(OscReplyFilter fits) : m_fits(std::move(fits)) {}
+    ReplyWaiter(const ReplyWaiter&) = delete;
+    ReplyWaiter& operator=(const ReplyWaiter&) = delete;
 
     bool isSettled() const { return m_reply.has_value() || m_expired; }
     const std::optional<OscArgs>& reply() const { return m_reply; }
@@ -30,23 +34,37 @@ public:
         if (isSettled() || (m_fits && !m_fits(args)))
             return;
         m_reply = args;
-        emit settled();
+        wake();
     }
     void expire()
     {
         if (isSettled())
             return;
         m_expired = true;
-        emit settled();
+        wake();
     }
 
-signals:
-    void settled();
+    // Awaited, completes once the wait is settled.
+    struct Settled {
+        ReplyWaiter& waiter;
+        bool await_ready() const noexcept { return waiter.isSettled(); }
+        void await_suspend(std::coroutine_handle<> waiting) const noexcept { waiter.m_waiting = waiting; }
+        void await_resume() const noexcept {}
+    };
+    Settled settled() { return Settled{*this}; }
 
 private:
+    void wake()
+    {
+        if (m_waiting)
+            m_resume.schedule(std::exchange(m_waiting, {}));
+    }
+
     OscReplyFilter m_fits;
     std::optional<OscArgs> m_reply;
     bool m_expired = false;
+    std::coroutine_handle<> m_waiting;
+    DeferredResume m_resume;
 };
 
 // Takes the wait's listener off the address however the wait ends.
@@ -76,21 +94,16 @@ QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QStr
     OscRegistry::instance().registerAddress(key);
     const std::shared_ptr<NetworkClock> clock = network ? network->clock() : systemNetworkClock();
 
-    const auto waiter = std::make_unique<ReplyWaiter>(std::move(fits));
-    const QPointer<ReplyWaiter> target = waiter.get();
-    const ListenerRemoval removal(key, OscListener([target](const OscArgs& reply) {
-        if (target)
-            target->offer(reply);
-    }));
-    const std::unique_ptr<NetworkTimer> timer = clock->createTimer([target] {
-        if (target)
-            target->expire();
-    });
+    // Declared first, so it goes last: the listener and the timer that
+    // reach it are gone by then.
+    ReplyWaiter waiter(std::move(fits));
+    ReplyWaiter* const target = &waiter;
+    const ListenerRemoval removal(key, OscListener([target](const OscArgs& reply) { target->offer(reply); }));
+    const std::unique_ptr<NetworkTimer> timer = clock->createTimer([target] { target->expire(); });
     timer->start(timeout, false);
     (void)sendRequest(network, key, args, true);
-    if (!waiter->isSettled())
-        co_await qCoro(waiter.get(), &ReplyWaiter::settled);
-    co_return waiter->reply();
+    co_await waiter.settled();
+    co_return waiter.reply();
 }
 
 bool sendRequest(Network* network, const QString& address, const OscArgs& args, bool immediate)
@@ -104,4 +117,3 @@ bool sendRequest(Network* network, const QString& address, const OscArgs& args, 
 
 } // namespace velto
 
-#include "osc_request.moc"

@@ -25,7 +25,8 @@ using OscReplyFilter = std::function<bool(const OscArgs& reply)>;
 // on the link's clock. A refused send is not looked at: the wait then simply
 // runs out; without a link it says "Not connected" and runs out too. An
 // error building the message (OscSendError) reaches the caller. The reply
-// listener is gone however the wait ends.
+// listener is gone however the wait ends. The caller goes on once the batch
+// of datagrams that brought the reply is handled (receive_pass.h).
 [[nodiscard]] QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QString address,
                                                                OscArgs args, std::chrono::milliseconds timeout,
                                                                OscReplyFilter fits = {});

@@ -2,14 +2,19 @@
 // chunking, the CRC on the wire, tries and time-outs on a fake clock, the
 // replies it accepts and refuses, late and lost replies, and the one queue
 // that keeps two flash operations apart.
+#include "app/link/osc_listener.h"
 #include "app/link/osc_registry.h"
 #include "app/formats/crc32.h"
 #include "app/storage/nor_client.h"
 #include "app/storage/nor_failure.h"
 #include "tests/support/flash_link.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
 
 using namespace std::chrono_literals;
 using namespace velto;
@@ -59,6 +64,76 @@ void swallow(DeviceSim& sim, const QString& address)
     sim.addHandler(address, [address](DeviceSim&, const SimMessage& m) { return m.address == address; });
 }
 
+// How the device answers one request [k] on an ask address with [k].
+enum class Answer {
+    once,
+    twiceInOneDatagram,     // a copy in the same batch as the reply
+    lostOnce,               // the first try gets nothing
+    lateWithTheSecondTry,   // the first try's answer comes with the second's
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Answer)
+
+namespace {
+
+// Answers the k-th request on `address` as `plan[(k - 1) % plan.size()]`
+// says, straight from the simulator's socket.
+void answerByPlan(DeviceSim& sim, const QString& address, const QList<Answer>& plan)
+{
+    auto tries = std::make_shared<QHash<int, int>>();
+    sim.addHandler(address, [address, plan, tries](DeviceSim& s, const SimMessage& m) {
+        if (m.address != address)
+            return false;
+        const int k = m.args.value(0).toInt();
+        const int attempt = ++(*tries)[k];
+        const QByteArray answer = sim::encodeWithLiblo(address, {k});
+        switch (plan[(k - 1) % plan.size()]) {
+        case Answer::once:
+            s.sendRaw(m.from, m.fromPort, answer);
+            break;
+        case Answer::twiceInOneDatagram:
+            s.sendRaw(m.from, m.fromPort, sim::bundleOf({answer, answer}));
+            break;
+        case Answer::lostOnce:
+            if (attempt > 1)
+                s.sendRaw(m.from, m.fromPort, answer);
+            break;
+        case Answer::lateWithTheSecondTry:
+            if (attempt > 1)
+                s.sendRaw(m.from, m.fromPort, sim::bundleOf({answer, answer}));
+            break;
+        }
+        return true;
+    });
+}
+
+// Asks [1] to [count] in turn on `address`, the way a several-step
+// operation does, with a second listener on the address for each request,
+// added after the request's own and removed once its reply is in. Each
+// reply must be the one asked for and must have reached that listener
+// before the asker goes on. Gives what went wrong.
+QCoro::Task<QStringList> askInTurn(NorClient nor, QString address, int count)
+{
+    QStringList wrong;
+    for (int k = 1; k <= count; ++k) {
+        const OscArgs request{k};
+        QCoro::Task<OscArgs> asked = nor.call(address, request);
+        auto heard = std::make_shared<QStringList>();
+        const OscListener watcher([heard](const OscArgs& args) { *heard << NorClient::printed(args); });
+        OscRegistry::instance().registerListener(address, watcher);
+        const OscArgs reply = co_await std::move(asked);
+        const QString expected = QStringLiteral("[%1]").arg(k);
+        if (NorClient::printed(reply) != expected)
+            wrong << QStringLiteral("request %1 got %2").arg(k).arg(NorClient::printed(reply));
+        if (!heard->contains(expected))
+            wrong << QStringLiteral("request %1 went on before its reply reached every listener").arg(k);
+        OscRegistry::instance().unregisterListener(address, watcher);
+    }
+    co_return wrong;
+}
+
 int flashListeners()
 {
     return FlashLink::listenersOn(NorClient::kReadAddress) + FlashLink::listenersOn(NorClient::kEraseAddress)
@@ -100,6 +175,9 @@ private slots:
     void lossyLinkStillExact();
     void flashOperationsTakeTurns();
     void failedOperationDoesNotBlockTheNext();
+    void askerGoesOnOnceTheReplyIsHandled_data();
+    void askerGoesOnOnceTheReplyIsHandled();
+    void askerMayDropTheLinkOnItsReply();
 };
 
 void NorClientTest::crcValues_data()
@@ -587,6 +665,66 @@ void NorClientTest::failedOperationDoesNotBlockTheNext()
     QVERIFY(read->succeeded());
     QCOMPARE(read->value->left(4), QByteArray("VETF"));
     QVERIFY(RequestQueue::instance().isIdle());
+}
+
+void NorClientTest::askerGoesOnOnceTheReplyIsHandled_data()
+{
+    QTest::addColumn<QList<Answer>>("plan");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("each answered once") << QList<Answer>{Answer::once} << 8;
+    QTest::newRow("each answered twice in one datagram") << QList<Answer>{Answer::twiceInOneDatagram} << 8;
+    QTest::newRow("every other one lost on its first try") << QList<Answer>{Answer::once, Answer::lostOnce} << 12;
+    QTest::newRow("every other first try answered late, with the second")
+        << QList<Answer>{Answer::lateWithTheSecondTry, Answer::once} << 12;
+    QTest::newRow("all of these in turn")
+        << QList<Answer>{Answer::twiceInOneDatagram, Answer::lostOnce, Answer::once, Answer::lateWithTheSecondTry}
+        << 16;
+}
+
+void NorClientTest::askerGoesOnOnceTheReplyIsHandled()
+{
+    QFETCH(QList<Answer>, plan);
+    QFETCH(int, requests);
+    const QString address = QStringLiteral("/assets/presets/ask");
+    FlashLink link;
+    QVERIFY(link.connect());
+    answerByPlan(link.sim, address, plan);
+
+    auto asked = link.start(link.nor().exclusive(
+        [address, requests](NorClient& held) { return askInTurn(held, address, requests); }));
+    QVERIFY(link.finish(asked));
+    QVERIFY2(asked->succeeded(), qPrintable(asked->failure));
+    QVERIFY2(asked->value->isEmpty(), qPrintable(asked->value->join(QStringLiteral("; "))));
+    const auto triedTwice = [](Answer a) { return a == Answer::lostOnce || a == Answer::lateWithTheSecondTry; };
+    const int retries = requests / int(plan.size()) * int(std::count_if(plan.begin(), plan.end(), triedTwice));
+    QCOMPARE(link.sim.receivedOn(address).size(), requests + retries);
+    QCOMPARE(link.listenersOn(address), 0);
+}
+
+void NorClientTest::askerMayDropTheLinkOnItsReply()
+{
+    const QString address = QStringLiteral("/assets/presets/ask");
+    FlashLink link;
+    QVERIFY(link.connect());
+    answerByPlan(link.sim, address, {Answer::twiceInOneDatagram});
+
+    // The asker goes on inside the link's read handler, once the datagram
+    // is handled; the link it drops is the one reading, and the next
+    // request finds none.
+    auto asked = link.start([](NorClient nor, Network* network, QString at) -> QCoro::Task<QString> {
+        // Named: g++ 12 cannot keep a braced list alive across co_await.
+        const OscArgs one{1};
+        const OscArgs two{2};
+        const OscArgs first = co_await nor.call(at, one);
+        network->disconnect();
+        co_await nor.call(at, two);
+        co_return NorClient::printed(first);
+    }(link.nor(), &link.network, address));
+    QVERIFY(link.finish(asked));
+    QVERIFY(asked->timedOut);
+    QCOMPARE(asked->failure, QStringLiteral("TimeoutException: no reply to ") + address);
+    QCOMPARE(link.sim.receivedOn(address).size(), 1);
+    QCOMPARE(link.listenersOn(address), 0);
 }
 
 QTEST_GUILESS_MAIN(NorClientTest)

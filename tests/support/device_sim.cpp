@@ -269,7 +269,8 @@ void DeviceSim::onReadyRead()
             continue;
         ++m_datagrams;
         const QByteArray data = d.data();
-        m_rawDatagrams << data;
+        if (m_recording)
+            m_rawDatagrams << data;
         emit datagramReceived(data);
         m_peer = d.senderAddress();
         m_peerPort = quint16(d.senderPort());
@@ -283,7 +284,8 @@ void DeviceSim::onReadyRead()
             m.from = d.senderAddress();
             m.fromPort = quint16(d.senderPort());
             m.atMs = m_clock.elapsed();
-            m_received << m;
+            if (m_recording)
+                m_received << m;
             if (m_verbose)
                 std::fprintf(stderr, "velto-sim: %s ,%s\n", qPrintable(m.address), qPrintable(m.typeTags));
             emit messageReceived(m);

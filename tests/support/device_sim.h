@@ -72,6 +72,11 @@ public:
     // answers seconds late costs a test nothing.
     void setDelayClock(std::shared_ptr<velto::NetworkClock> clock);
     void setVerbose(bool on) { m_verbose = on; }
+    // Whether what arrives is kept for received() and datagrams(), and the
+    // flash's replies for its sentReplies(); on unless a benchmark, which
+    // would measure the lists' growth, turns it off.
+    void setRecording(bool on) { m_recording = on; }
+    bool isRecording() const { return m_recording; }
 
     // Held values.
     void setValue(const QString& address, const QVariantList& args) { m_values.insert(address, args); }
@@ -124,6 +129,7 @@ private:
     bool m_echoSets = true;
     bool m_silent = false;
     bool m_verbose = false;
+    bool m_recording = true;
     double m_dropShare = 0;
     double m_answerDropShare = 0;
     int m_delayMs = 0;

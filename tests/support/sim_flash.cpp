@@ -96,8 +96,10 @@ QVariantList SimFlash::answer(const QString& verb, const QVariantList& a)
 
 void SimFlash::send(DeviceSim& sim, const Reply& reply)
 {
-    const QVariant first = reply.args.value(0);
-    m_sent << reply.request.address.mid(kFlashPrefix.size()) + QLatin1Char(' ') + first.toString();
+    if (sim.isRecording()) {
+        const QVariant first = reply.args.value(0);
+        m_sent << reply.request.address.mid(kFlashPrefix.size()) + QLatin1Char(' ') + first.toString();
+    }
     sim.reply(reply.request, reply.request.address, reply.args);
 }
 
