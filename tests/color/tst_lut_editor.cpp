@@ -225,9 +225,18 @@ void TestLutEditor::unlinkedEditsSendOnlyTheirChannel()
     device.press(device.at(0.25, 0.6));
     device.move(device.at(0.3, 0.65));
     device.release(device.at(0.3, 0.65));
-    QTest::qWait(120);
-
     const QString own = kA + "/" + lutChannelName(c);
+    // The edit's last change goes out within the link's send window, later
+    // on a loaded machine; nothing at all goes out for Y.
+    if (c == LutChannel::Y) {
+        QTest::qWait(120);
+    } else {
+        QVERIFY(test::waitOnSocket([&] {
+            const QList<SimMessage> got = device.sim.receivedOn(own);
+            return !got.isEmpty() && doubles(got.last().args) == f32s({0, 0, 0.3, 0.65, 1, 1});
+        }));
+    }
+
     for (LutChannel other : kLutChannels) {
         const QList<SimMessage> got = device.sim.receivedOn(kA + "/" + lutChannelName(other));
         if (other != c || c == LutChannel::Y) {
@@ -434,11 +443,17 @@ void TestLutEditor::gradeHandles()
     // No curve point was made.
     QVERIFY(isFreeSlot(device.editor->curves().slotsOf(LutChannel::Y)[2]));
 
-    QTRY_VERIFY(!device.sim.receivedOn(kGrade + "/" + key).isEmpty());
-    QTest::qWait(60);
+    // The drag's last value goes out within the link's send window, later
+    // on a loaded machine; it is the one that counts.
+    const auto lastSent = [&] {
+        const QList<SimMessage> got = device.sim.receivedOn(kGrade + "/" + key);
+        return got.isEmpty() || got.last().args.isEmpty() ? std::numeric_limits<double>::quiet_NaN()
+                                                          : got.last().args.first().toDouble();
+    };
+    QVERIFY2(test::waitOnSocket([&] { return std::abs(lastSent() - sent) < 1e-6; }),
+             qPrintable(QString::number(lastSent())));
     const SimMessage last = device.sim.receivedOn(kGrade + "/" + key).last();
     QCOMPARE(last.typeTags, QStringLiteral("f"));
-    QVERIFY2(std::abs(last.args.first().toDouble() - sent) < 1e-6, qPrintable(last.args.first().toString()));
     // The registry holds what was sent, for every control on the address.
     const OscParam* p = OscRegistry::instance().allParams().find(kGrade + "/" + key);
     QVERIFY(p && std::abs(p->value().first().toReal() - sent) < 1e-9);
