@@ -6,6 +6,7 @@
 #include "app/formats/osc_bundle.h"
 #include "app/formats/osc_codec.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/liblo_args.h"
 #include "tests/support/osc_arg_text.h"
 
 #include <QNetworkDatagram>
@@ -24,21 +25,8 @@ Q_DECLARE_METATYPE(velto::OscArgs)
 
 namespace {
 
-// liblo hands out its arguments as pointers into the packed message, which
-// are only 4-byte aligned: read them by copying, never through the union.
-template <class T>
-T argValue(const lo_arg* arg)
-{
-    T value;
-    std::memcpy(&value, arg, sizeof value);
-    return value;
-}
-
-const char* argText(const lo_arg* arg)
-{
-    return reinterpret_cast<const char*>(arg);
-}
-
+using velto::test::argText;
+using velto::test::argValue;
 
 // The bytes a text goes out as: the low 8 bits of each UTF-16 unit.
 QByteArray wireText(const QString& text)

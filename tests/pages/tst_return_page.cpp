@@ -20,6 +20,7 @@
 #include "app/system/format/return_output_format_card.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/menu_choice.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
@@ -92,17 +93,7 @@ QString shownOn(const QWidget* root, const QString& address)
     return QStringLiteral("(none)");
 }
 
-void choose(NeumorphicDropdownBase* dropdown, int row)
-{
-    QWidget* button = dropdown->button();
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    NeumorphicMenu* menu = dropdown->menu();
-    QVERIFY(menu);
-    const QPoint at = menu->rowGeometry(row).center();
-    QWidget* target = menu->childAt(at);
-    QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(menu, at));
-}
+using test::chooseFromMenu;
 
 std::optional<OscStatus> receivedStatus(const test::LogCapture& log, const QString& address)
 {
@@ -208,7 +199,7 @@ void TestReturnPage::formatChoices()
     else if (auto* i = dropdownOn<int>(d.page, address))
         inner = i->dropdown();
     QVERIFY(inner);
-    choose(inner, row);
+    chooseFromMenu(inner, row);
     QTRY_COMPARE(d.sim.receivedOn(address).size(), 1);
     QCOMPARE(d.sim.receivedOn(address).first().typeTags, tag);
     QCOMPARE(d.sim.receivedOn(address).first().args.first(), sent);

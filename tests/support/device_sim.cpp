@@ -1,6 +1,7 @@
 #include "tests/support/device_sim.h"
 
 #include "app/link/network_clock.h"
+#include "tests/support/liblo_args.h"
 
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -14,20 +15,8 @@
 namespace velto::sim {
 namespace {
 
-// liblo hands out its arguments as pointers into the packed message, which
-// are only 4-byte aligned: read them by copying, never through the union.
-template <class T>
-T argValue(const lo_arg* arg)
-{
-    T value;
-    std::memcpy(&value, arg, sizeof value);
-    return value;
-}
-
-const char* argText(const lo_arg* arg)
-{
-    return reinterpret_cast<const char*>(arg);
-}
+using velto::test::argText;
+using velto::test::argValue;
 
 const QByteArray kBundleTag("#bundle\0", 8);
 

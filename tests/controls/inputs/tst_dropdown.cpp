@@ -10,6 +10,7 @@
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/menu_choice.h"
 #include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
@@ -88,18 +89,14 @@ struct Card {
     }
 };
 
-// Opens the dropdown's menu with a click and clicks row `row`.
+// Picks the row and sees the menu close.
 void choose(NeumorphicDropdownBase* dropdown, int row)
 {
-    QWidget* button = dropdown->button();
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    NeumorphicMenu* menu = dropdown->menu();
-    QVERIFY(menu);
-    const QPoint at = menu->rowGeometry(row).center();
-    QWidget* target = menu->childAt(at);
-    QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(menu, at));
-    QVERIFY(!menu->isVisible());
+    test::chooseFromMenu(dropdown, row);
+    if (QTest::currentTestFailed())
+        return;
+    const NeumorphicMenu* menu = dropdown->menu();
+    QVERIFY(!menu || !menu->isVisible());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/send/effects/send_glitch.h"
 #include "tests/send/send_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/menu_choice.h"
 #include "tests/support/sim_presets.h"
 
 #include <QTest>
@@ -84,18 +85,7 @@ QStringList sentAddresses(const sim::DeviceSim& sim)
     return out;
 }
 
-// Opens the dropdown's menu with a click and clicks row `row`.
-void choose(NeumorphicDropdownBase* dropdown, int row)
-{
-    QWidget* button = dropdown->button();
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    NeumorphicMenu* menu = dropdown->menu();
-    QVERIFY(menu);
-    const QPoint at = menu->rowGeometry(row).center();
-    QWidget* target = menu->childAt(at);
-    QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(menu, at));
-}
+using test::chooseFromMenu;
 
 struct GlitchDevice : SendDevice {
     SendGlitch* card = nullptr;
@@ -307,7 +297,7 @@ void TestSendGlitch::dropdownSendsTheIndex()
     }
     QVERIFY(mode);
     QCOMPARE(mode->config().width, 120.0);
-    choose(mode->dropdown(), 3);
+    chooseFromMenu(mode->dropdown(), 3);
     QCOMPARE(mode->selected(), 3);
     QTRY_COMPARE(device.sentOn(address).size(), 1);
     QCOMPARE(device.sentOn(address).first().typeTags, QStringLiteral("i"));
