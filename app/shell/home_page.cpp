@@ -150,11 +150,8 @@ MyHomePage::MyHomePage(QWidget* parent)
     m_stack = new QStackedWidget(m_pageArea);
     // The first page and the log's state are there for the first frame; the
     // rest stand in empty until then (buildPages).
-    for (int i = 0; i < int(pageDestinations().size()); ++i) {
-        const bool now = i == 0 || i == kOscLogIndex;
-        m_stack->addWidget(now ? pageDestinations()[size_t(i)].makePage(m_stack) : new QWidget(m_stack));
-        m_built << now;
-    }
+    for (int i = 0; i < int(pageDestinations().size()); ++i)
+        m_stack->addWidget(builtWithScreen(i) ? pageDestinations()[size_t(i)].makePage(m_stack) : new QWidget(m_stack));
     areaLayout->addWidget(m_stack);
     // Over the pages, under the overlay.
     m_dim = new PageDim(m_pageArea);
@@ -177,7 +174,7 @@ MyHomePage::MyHomePage(QWidget* parent)
         // addresses and can send its queries on connection.
         if (root->network()->isConnected() || root->network()->isConnecting())
             buildPages();
-        connect(root->network(), &Network::changed, this, &MyHomePage::buildPages);
+        connect(root->network(), &Network::changed, this, &MyHomePage::buildPages, Qt::SingleShotConnection);
         connect(root->network(), &Network::changed, this, &MyHomePage::refresh);
         connect(root->discovery(), &VeltoDiscovery::changed, this, &MyHomePage::refresh);
         connect(root->lighting(), &LightingSettings::changed, m_rail, qOverload<>(&QWidget::update));
@@ -210,19 +207,19 @@ QWidget* MyHomePage::page(int index)
     return m_stack->widget(index);
 }
 
-bool MyHomePage::allPagesBuilt() const
+bool MyHomePage::builtWithScreen(int index)
 {
-    return !m_built.contains(false);
+    return index == 0 || index == kOscLogIndex;
 }
 
 void MyHomePage::buildPages()
 {
-    if (allPagesBuilt())
+    if (m_allBuilt)
         return;
-    for (int i = 0; i < m_built.size(); ++i) {
-        if (m_built[i])
+    m_allBuilt = true;
+    for (int i = 0; i < m_stack->count(); ++i) {
+        if (builtWithScreen(i))
             continue;
-        m_built[i] = true;
         QWidget* stand = m_stack->widget(i);
         QWidget* page = pageDestinations()[size_t(i)].makePage(m_stack);
         m_stack->insertWidget(i, page);
@@ -247,7 +244,7 @@ qreal MyHomePage::pageOpacity() const
 void MyHomePage::select(int index)
 {
     m_selected = std::clamp(index, 0, int(pageDestinations().size()) - 1);
-    if (!m_built.value(m_selected, true))
+    if (!builtWithScreen(m_selected))
         buildPages();
     m_stack->setCurrentIndex(m_selected);
     for (int i = 0; i < m_destinations.size(); ++i)

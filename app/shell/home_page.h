@@ -45,7 +45,7 @@ public:
     // comes first: still at start-up, before any device value or
     // connection, but not in the way of the first frame.
     void buildPages();
-    bool allPagesBuilt() const;
+    bool allPagesBuilt() const { return m_allBuilt; }
     QWidget* pageArea() const { return m_pageArea; }
     QWidget* overlay() const { return m_overlay; }
     QWidget* demoBanner() const;
@@ -57,6 +57,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static bool builtWithScreen(int index);
     void refresh();
 
     NeumorphicNavRail* m_rail = nullptr;
@@ -68,7 +69,7 @@ private:
     PageDim* m_dim = nullptr;
     QVariantAnimation* m_fade = nullptr;
     qreal m_opacityTarget = 1.0;
-    QList<bool> m_built;
+    bool m_allBuilt = false;
     int m_selected = 0;
     bool m_extended = false;
 };

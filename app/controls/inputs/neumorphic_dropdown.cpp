@@ -105,12 +105,11 @@ public:
     QSize naturalSize() const
     {
         const QFont font = style().font();
-        if (m_measured && font == m_measuredFont && m_owner->m_look.label == m_measuredLabel)
+        if (m_natural.isValid() && font == m_measuredFont && m_owner->m_look.label == m_measuredLabel)
             return m_natural;
         const QFontMetricsF fm(font);
         m_natural = {int(std::ceil(fm.horizontalAdvance(m_owner->m_look.label))),
                      int(std::ceil(fm.ascent() + fm.descent()))};
-        m_measured = true;
         m_measuredFont = font;
         m_measuredLabel = m_owner->m_look.label;
         return m_natural;
@@ -138,7 +137,6 @@ protected:
 
 private:
     NeumorphicDropdownBase* m_owner;
-    mutable bool m_measured = false;
     mutable QFont m_measuredFont;
     mutable QString m_measuredLabel;
     mutable QSize m_natural;

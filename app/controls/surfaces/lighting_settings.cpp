@@ -185,21 +185,16 @@ QImage LightingSettings::noiseImage() const
 QImage LightingSettings::makeNoiseImage()
 {
     constexpr int n = kNoiseSize;
-    // minstd_rand's sequence is fixed by the standard (x = 48271 x mod
-    // 2^31 - 1, from 1 to 2^31 - 2); the distributions are not, so the draw
-    // from 0 to 9 is done here by rejection. The step is written out: the
-    // library's takes several times as long, and this runs at start-up.
-    constexpr std::uint64_t a = std::minstd_rand::multiplier, m = std::minstd_rand::modulus;
-    static_assert(a == 48271 && m == 2147483647u);
-    std::uint64_t state = 12345;
-    constexpr std::uint64_t span = m - 1;
-    constexpr std::uint64_t limit = span - span % 10;
+    // minstd_rand's sequence is fixed by the standard; the distributions are
+    // not, so the draw from 0 to 9 is done here by rejection.
+    std::minstd_rand rng(12345);
+    constexpr auto span = std::minstd_rand::max() - std::minstd_rand::min() + 1;
+    constexpr auto limit = span - span % 10;
     std::vector<int> grid(size_t(n) * n);
     for (int& v : grid) {
-        std::uint64_t x;
+        std::uint_fast32_t x;
         do {
-            state = state * a % m;
-            x = state - 1;
+            x = rng() - std::minstd_rand::min();
         } while (x >= limit);
         v = 128 + int(x % 10);
     }
