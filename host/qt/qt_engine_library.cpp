@@ -75,13 +75,15 @@ public:
             return;
         }
         // A hidden widget never paints, yet the window waits for a first
-        // frame before it shows itself: draw one off screen.
+        // frame before it shows itself: draw one off screen. One pixel of it
+        // is enough to lay the view out and to tell the engine that it drew;
+        // the whole of it would be painted twice before the user sees it.
         QPointer<engine::View> target(view);
         QTimer::singleShot(0, view, [target] {
             if (!target)
                 return;
-            QImage frame(target->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-            target->render(&frame);
+            QImage frame(1, 1, QImage::Format_ARGB32_Premultiplied);
+            target->render(&frame, QPoint(), QRegion(0, 0, 1, 1));
         });
     }
 

@@ -7,9 +7,12 @@
 #include "host/qt/qt_platform.h"
 #include "host/qt/qt_window_ids.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <vector>
 
 using namespace velto::host;
 
@@ -21,6 +24,26 @@ EngineProject builtProject(QtEngineLibrary& engine)
     return engine.projectFromDataFolder(qEnvironmentVariable("VELTO_TEST_OUT").toStdString() + "/data");
 }
 
+// Every widget of `window` that paints while the window is still hidden.
+class HiddenPaints final : public QObject {
+public:
+    explicit HiddenPaints(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~HiddenPaints() override { qApp->removeEventFilter(this); }
+    std::vector<QPointer<QWidget>> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = event->type() == QEvent::Paint ? qobject_cast<QWidget*>(watched) : nullptr;
+        if (widget && m_window && widget->window() == m_window && !m_window->isVisible())
+            painted.emplace_back(widget);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
 
 class QtHostTest : public QObject {
@@ -28,6 +51,7 @@ class QtHostTest : public QObject {
 private slots:
     void opensAtLogicalSizeHostingTheApplication();
     void closingEndsTheLoopAfterTheEngine();
+    void contentPaintsOnlyOnceShown();
 };
 
 void QtHostTest::opensAtLogicalSizeHostingTheApplication()
@@ -77,6 +101,31 @@ void QtHostTest::closingEndsTheLoopAfterTheEngine()
     // Nothing runs between the loop's end and here: the engine went first.
     QVERIFY(!window.windowHandle());
     QVERIFY(!window.viewController());
+}
+
+// The window waits for a frame of the view before it shows. That frame is
+// drawn off screen; the application's content is painted for the user, not
+// twice, once for nobody.
+void QtHostTest::contentPaintsOnlyOnceShown()
+{
+    QtPlatform platform;
+    QtEngineLibrary engine;
+    EngineHostWindow window(platform, engine, qtPluginLibraries(), builtProject(engine));
+    QVERIFY(window.createWindow(u"VELTO Controller", Point{10, 10}, Size{1200, 800}));
+    QWidget* top = widgetFor(window.windowHandle());
+    QVERIFY(top);
+    QVERIFY(!top->isVisible());
+    HiddenPaints hidden(top);
+    QTRY_VERIFY(top->isVisible());
+
+    QWidget* view = widgetFor(window.viewController()->view());
+    QVERIFY(view);
+    QVERIFY(!hidden.painted.empty());  // the frame the window waited for
+    for (const QPointer<QWidget>& widget : hidden.painted) {
+        QVERIFY(widget);
+        const QRect inView(widget->mapTo(view, QPoint()), widget->size());
+        QVERIFY2(inView.contains(0, 0), widget->metaObject()->className());
+    }
 }
 
 int main(int argc, char** argv)
