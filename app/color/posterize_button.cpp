@@ -2,6 +2,7 @@
 
 #include "app/color/lut_editor_icons.h"
 #include "app/color/lut_posterize.h"
+#include "app/controls/common/palette.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_tokens.h"
 
@@ -17,7 +18,6 @@ namespace velto {
 
 namespace {
 
-const QColor kAmber(0xF0, 0xB8, 0x30);
 const QColor kOffFace(0x21, 0x21, 0x24);
 const QColor kOffInk(0x9A, 0x9A, 0xA2);
 const QColor kBorder(255, 255, 255, 31);
@@ -99,7 +99,7 @@ protected:
             const QRectF row(0, i * PresetDragButton::kRowHeight, width(), PresetDragButton::kRowHeight);
             const bool hovered = m_owner && m_owner->hoveredRow() == i;
             if (hovered)
-                p.fillRect(row, kAmber);
+                p.fillRect(row, QColor::fromRgba(palette::kAccent));
             p.setPen(hovered ? Qt::black : Qt::white);
             p.drawText(row.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, presets[i].label);
         }
@@ -243,7 +243,7 @@ void PosterizeButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(kBorder, 1));
-    p.setBrush(m_on ? kAmber : kOffFace);
+    p.setBrush(m_on ? QColor::fromRgba(palette::kAccent) : kOffFace);
     p.drawRoundedRect(box, 5, 5);
 }
 

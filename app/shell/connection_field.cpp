@@ -31,7 +31,7 @@ namespace velto {
 namespace {
 
 const QColor kAccent(palette::kAccent);
-const QColor kText(0xF0, 0xF0, 0xF3);
+const QColor kText(palette::kFieldText);
 constexpr int kFieldHeight = 44;
 constexpr int kLabelSize = 11;
 

@@ -23,6 +23,8 @@ inline constexpr QRgb kInset = 0xFF2A2A2C;
 
 // Bright text on dark boxes: alerts, the log's header and tips.
 inline constexpr QRgb kBrightText = 0xFFF1F1F3;
+// The text typed into a field: the connection field, the network setup's.
+inline constexpr QRgb kFieldText = 0xFFF0F0F3;
 // Label text: grid labels, the log's rows.
 inline constexpr QRgb kLabelText = 0xFFD2D2D4;
 

@@ -1,5 +1,6 @@
 #include "app/send/colorfield/color_field_inspector.h"
 
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/send/colorfield/color_field_state.h"
 
@@ -14,7 +15,7 @@
 namespace velto {
 namespace {
 
-const QColor kAccent(0xF0, 0xB8, 0x30);
+const QColor kAccent(palette::kAccent);
 const QColor kDark(0x1E, 0x1E, 0x20);
 const QColor kGrey(0x9A, 0x9A, 0xA0);
 const QColor kCaption(0x8A, 0x8A, 0x92);

@@ -19,7 +19,8 @@
 namespace velto {
 namespace {
 
-constexpr QRgb kAmber = 0xFFFFB300;
+// The warning triangle.
+constexpr QRgb kWarningFill = 0xFFFFB300;
 constexpr int kInputs = 3;
 
 QString send3InputAddress()
@@ -216,7 +217,7 @@ void RotationWarningIcon::paintEvent(QPaintEvent*)
     triangle.lineTo(box.left(), box.bottom());
     triangle.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kAmber));
+    p.setBrush(QColor::fromRgba(kWarningFill));
     p.drawPath(triangle);
     p.setBrush(QColor(0x1C, 0x1C, 0x1E));
     const qreal cx = box.center().x();

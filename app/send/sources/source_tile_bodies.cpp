@@ -62,7 +62,7 @@ void FormatLines::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QFont font = tileMonoFont(m_semiBold);
     p.setFont(font);
-    p.setPen(QColor::fromRgba(kGreen));
+    p.setPen(QColor::fromRgba(kValueText));
     const QFontMetricsF metrics(font);
     const qreal line = kFontSize * kLineHeight;
     const qreal lead = (line - metrics.height()) / 2;
@@ -164,7 +164,7 @@ void InputTileBody::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     p.setFont(tileMonoFont(true));
-    p.setPen(QColor::fromRgba(FormatLines::kRed));
+    p.setPen(QColor::fromRgba(FormatLines::kNoSignalText));
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Disconnected"));
 }
 

@@ -17,8 +17,9 @@ class InputLabelField;
 // The lines of a format under a tile's name, drawn in green monospace.
 class FormatLines : public QWidget {
 public:
-    static constexpr QRgb kGreen = 0xFF4CAF50;
-    static constexpr QRgb kRed = 0xFFEF5350;
+    // The format's values, and the line that says no signal comes.
+    static constexpr QRgb kValueText = 0xFF4CAF50;
+    static constexpr QRgb kNoSignalText = 0xFFEF5350;
     static constexpr qreal kFontSize = 11;
     static constexpr qreal kLineHeight = 1.32;
 

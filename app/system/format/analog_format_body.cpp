@@ -135,7 +135,7 @@ void AnalogFormatBody::paintEvent(QPaintEvent*)
 {
     const double r = 0.9 * GridProvider::of(this).u();
     const Geometry g = arrange(width());
-    const QColor colour = QColor::fromRgba(kSurface);
+    const QColor colour = QColor::fromRgba(kPanel);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

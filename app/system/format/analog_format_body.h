@@ -14,7 +14,8 @@ class MatrixWheelGroup;
 class AnalogFormatBody : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kSurface = 0xFF616161;
+    // The L-shaped panel behind the dropdowns and the wheels.
+    static constexpr QRgb kPanel = 0xFF616161;
 
     AnalogFormatBody(QWidget* resolution, QWidget* framerate, QWidget* scan, QWidget* colorspace,
                      MatrixWheelGroup* wheels, QWidget* parent = nullptr);

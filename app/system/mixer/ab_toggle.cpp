@@ -1,5 +1,7 @@
 #include "app/system/mixer/ab_toggle.h"
 
+#include "app/system/mixer/side_colours.h"
+
 #include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 
@@ -134,7 +136,7 @@ void ABToggle::paintEvent(QPaintEvent*)
     p.setFont(style.font());
     for (ABGroup g : {ABGroup::a, ABGroup::b}) {
         const QRectF box = buttonRect(g).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor accent = QColor::fromRgba(g == ABGroup::a ? kBlue : kOrange);
+        const QColor accent = QColor::fromRgba(g == ABGroup::a ? mixer::kSideA : mixer::kSideB);
         const bool selected = g == m_group;
         p.setPen(QPen(selected ? accent : idleOutline(), 1));
         p.setBrush(selected ? accent : QColor::fromRgba(kIdleFill));

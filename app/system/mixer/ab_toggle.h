@@ -37,8 +37,6 @@ private:
 class ABToggle : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kBlue = 0xFF5B8DEF;
-    static constexpr QRgb kOrange = 0xFFEF7B5B;
     static constexpr QRgb kIdleFill = 0xFF2A2A2C;
     static constexpr QRgb kIdleOutline = 0xFF616161;
     static constexpr QRgb kFlashOutline = palette::kPrimary;

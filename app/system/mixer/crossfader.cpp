@@ -1,5 +1,7 @@
 #include "app/system/mixer/crossfader.h"
 
+#include "app/system/mixer/side_colours.h"
+
 #include "app/controls/common/tap_area.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/layout/grid_provider.h"
@@ -149,10 +151,10 @@ Crossfader::Crossfader(Config config, QWidget* parent)
     , m_config(std::move(config))
     , m_value(m_config.value)
     , m_slider(new NeumorphicSlider)
-    , m_autoA(new AutoButton(kBlue, [this] { startAuto(0.0); }))
-    , m_autoB(new AutoButton(kOrange, [this] { startAuto(1.0); }))
-    , m_labelA(new SideLetter(QStringLiteral("A"), kBlue))
-    , m_labelB(new SideLetter(QStringLiteral("B"), kOrange))
+    , m_autoA(new AutoButton(mixer::kSideA, [this] { startAuto(0.0); }))
+    , m_autoB(new AutoButton(mixer::kSideB, [this] { startAuto(1.0); }))
+    , m_labelA(new SideLetter(QStringLiteral("A"), mixer::kSideA))
+    , m_labelB(new SideLetter(QStringLiteral("B"), mixer::kSideB))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -40,8 +40,6 @@ class Crossfader : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::microseconds kFrame{16667};
-    static constexpr QRgb kBlue = 0xFF5B8DEF;
-    static constexpr QRgb kOrange = 0xFFEF7B5B;
 
     struct Config {
         double value = 0.5;

@@ -77,7 +77,7 @@ void InputTile::paintContent(QPainter& p, const QRectF& box, const QRectF& frame
 {
     const QRectF glyph(frame.right() - 4 - tile::kGlyphWidth, frame.bottom() - 4 - tile::kGlyphHeight,
                        tile::kGlyphWidth, tile::kGlyphHeight);
-    tile::paintHdmiGlyph(p, glyph, QColor::fromRgba(m_connected ? tile::kGreen : tile::kGlyphOff));
+    tile::paintHdmiGlyph(p, glyph, QColor::fromRgba(m_connected ? tile::kSignalGood : tile::kGlyphOff));
     tile::paintLitLabel(p, QString::number(m_input), box, frame, LightingSettings::of(this));
     if (!m_connected) {
         tile::paintDisconnected(p, frame);
@@ -86,7 +86,7 @@ void InputTile::paintContent(QPainter& p, const QRectF& box, const QRectF& frame
     QFont f = tile::monoFont();
     f.setWeight(QFont::Normal);
     p.setFont(f);
-    p.setPen(QColor::fromRgba(tile::kGreen));
+    p.setPen(QColor::fromRgba(tile::kSignalGood));
     const qreal top = frame.top() + (frame.height() - 5 * kSlot) / 2 + kSlot;
     const QStringList text = lines();
     const qreal x = frame.left() + tile::kTextInset;

@@ -20,7 +20,8 @@ namespace {
 
 const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
 const QColor kSendsTint = QColor::fromRgba(0xFFF8BA00);
-const QColor kBlue = QColor::fromRgba(0xFF49A0F8);
+// The tint of the output side's boxes (Out, Return).
+const QColor kOutputTint = QColor::fromRgba(0xFF49A0F8);
 
 QString sourceAddress(int send)
 {
@@ -114,10 +115,10 @@ SystemOverview::SystemOverview(QWidget* parent)
     m_sections[1] = new OverviewSectionBox(
         {.tint = kSendsTint, .labelPosition = Pos::bottom, .label = QStringLiteral("Sends"), .contentInset = u},
         m_diagram);
-    m_sections[2] = new OverviewSectionBox({.tint = kBlue, .labelPosition = Pos::top, .label = QStringLiteral("Out"),
+    m_sections[2] = new OverviewSectionBox({.tint = kOutputTint, .labelPosition = Pos::top, .label = QStringLiteral("Out"),
                                             .alignLabelRight = true, .hugRight = true},
                                            m_diagram);
-    m_sections[3] = new OverviewSectionBox({.tint = kBlue, .labelPosition = Pos::bottom,
+    m_sections[3] = new OverviewSectionBox({.tint = kOutputTint, .labelPosition = Pos::bottom,
                                             .label = QStringLiteral("Return"), .alignLabelRight = true,
                                             .hugRight = true},
                                            m_diagram);

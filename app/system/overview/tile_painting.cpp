@@ -20,7 +20,7 @@ QFont monoFont()
 
 QColor flashColor(qreal t)
 {
-    return lerpColor(QColor::fromRgba(kYellow), QColor::fromRgba(kGreen), std::clamp(t, 0.0, 1.0));
+    return lerpColor(QColor::fromRgba(kYellow), QColor::fromRgba(kSignalGood), std::clamp(t, 0.0, 1.0));
 }
 
 void paintHdmiGlyph(QPainter& p, const QRectF& box, const QColor& colour)
@@ -81,7 +81,7 @@ void paintDisconnected(QPainter& p, const QRectF& frame)
 {
     p.save();
     p.setFont(monoFont());
-    p.setPen(QColor::fromRgba(kRed));
+    p.setPen(QColor::fromRgba(kSignalBad));
     p.drawText(frame, Qt::AlignCenter, QStringLiteral("Disconnected"));
     p.restore();
 }

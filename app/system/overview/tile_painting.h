@@ -15,9 +15,11 @@ class LightingSettings;
 
 namespace tile {
 
-inline constexpr QRgb kGreen = 0xFF4CAF50;
+// A signal present and valid, and its values.
+inline constexpr QRgb kSignalGood = 0xFF4CAF50;
 inline constexpr QRgb kYellow = 0xFFFFEB3B;
-inline constexpr QRgb kRed = 0xFFF44336;
+// A signal missing or out of lock.
+inline constexpr QRgb kSignalBad = 0xFFF44336;
 inline constexpr QRgb kGlyphOff = 0xFF616161;
 inline constexpr QRgb kFrame = 0xFF262628;
 inline constexpr qreal kGlyphWidth = 25.67;

@@ -205,14 +205,14 @@ void VideoFormatTile::paintContent(QPainter& p, const QRectF& box, const QRectF&
     if (m_config.showHdmi) {
         const QRectF glyph(right - 4 - tile::kGlyphWidth, bottom - 4 - tile::kGlyphHeight, tile::kGlyphWidth,
                            tile::kGlyphHeight);
-        tile::paintHdmiGlyph(p, glyph, QColor::fromRgba(hdmiLit() ? tile::kGreen : tile::kGlyphOff));
+        tile::paintHdmiGlyph(p, glyph, QColor::fromRgba(hdmiLit() ? tile::kSignalGood : tile::kGlyphOff));
     }
     if (m_config.sourceValid) {
         QFont f(QStringLiteral("DINPro"));
         f.setPixelSize(11);
         f.setWeight(QFont::DemiBold);
         p.setFont(f);
-        p.setPen(QColor::fromRgba(m_sourceValid ? tile::kGreen : tile::kRed));
+        p.setPen(QColor::fromRgba(m_sourceValid ? tile::kSignalGood : tile::kSignalBad));
         const QFontMetricsF fm(f);
         const QString sync = QStringLiteral("SYNC");
         p.drawText(QPointF(right - 8 - fm.horizontalAdvance(sync), bottom - 4 - fm.descent()), sync);

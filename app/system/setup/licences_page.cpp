@@ -1,6 +1,7 @@
 #include "app/system/setup/licences_page.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_tokens.h"
 
 #include <QEvent>
@@ -28,7 +29,7 @@ static void initLicenceResource()
 namespace velto {
 namespace {
 
-const QColor kSurface(0x2C, 0x2C, 0x2E);
+const QColor kSurface(palette::kSurface);
 const QColor kTextArea(0x1F, 0x1F, 0x22);
 
 QString resourceText(const QString& name)

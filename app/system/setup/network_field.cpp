@@ -1,5 +1,7 @@
 #include "app/system/setup/network_field.h"
 
+#include "app/controls/common/palette.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -9,7 +11,7 @@
 namespace velto {
 namespace {
 
-constexpr QRgb kText = 0xFFF0F0F3;
+constexpr QRgb kText = palette::kFieldText;
 constexpr QRgb kDisabledText = 0xFF9A9AA1;
 constexpr QRgb kError = 0xFFE46F86;
 constexpr QRgb kLabel = 0xFFC8C8CE;
