@@ -12,7 +12,8 @@ export QT_QPA_PLATFORM=offscreen
 
 # Every suite with the sanitizers: faults such as a use after free show in
 # neither the release build nor the fuzzers. -O1 keeps the suites about as
-# fast as an optimised build; the first report ends the run.
+# fast as an optimised build (the suites' own files compile at -O0, see
+# tests/CMakeLists.txt); the first report ends the run.
 sanitize="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELTO_BUILD_BENCH=OFF -DVELTO_BUILD_GALLERY=OFF -DVELTO_SUITES=all \
