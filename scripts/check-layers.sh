@@ -32,6 +32,14 @@ if [ "$status" -ne 0 ]; then
   echo "Includes reach up a layer (see above)." >&2
 fi
 
+# Above the link, listeners are held by OscSubscription, which takes them
+# off the registry when it goes.
+if direct=$(grep -rnE '\b(un)?registerListener\(' app --include='*.h' --include='*.cpp' | grep -v '^app/link/'); then
+  echo "$direct"
+  echo "Only app/link calls registerListener/unregisterListener; use OscSubscription (see above)." >&2
+  status=1
+fi
+
 # Above the link, the widget binding and the link's request helpers are the
 # only ways out to the device.
 if direct=$(grep -rn 'sendOscMessage' app --include='*.h' --include='*.cpp' | grep -v '^app/link/'); then

@@ -90,27 +90,18 @@ GradeWheel::GradeWheel(QString base, double side, QWidget* parent)
     listen(QStringLiteral("lift"), &GradeWheel::onLift);
 }
 
-GradeWheel::~GradeWheel()
-{
-    auto& registry = OscRegistry::instance();
-    for (const Listening& l : m_listening)
-        registry.unregisterListener(l.address, l.listener);
-}
+GradeWheel::~GradeWheel() = default;
 
 void GradeWheel::listen(const QString& parameter, OscStatus (GradeWheel::*handler)(const OscArgs&))
 {
     const QString address = OscRegistry::normalize(addressOf(parameter));
     // Each row the log shows carries this wheel's verdict, as a bound
     // control's would; its own echoes are not news.
-    OscListener listener([this, address, handler](const OscArgs& args) {
+    m_listening.addRegistered(address, [this, address, handler](const OscArgs& args) {
         const OscStatus status = (this->*handler)(args);
         if (!OscRegistry::instance().isLogSuppressed(address))
             logOscMessageAfterFrame(address, args, {}, Direction::received, status);
     });
-    auto& registry = OscRegistry::instance();
-    registry.registerAddress(address);
-    registry.registerListener(address, listener);
-    m_listening.push_back({address, listener});
 }
 
 void GradeWheel::setSide(double side)

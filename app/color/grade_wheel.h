@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/link/osc_listener.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 
 #include <QString>
 #include <QWidget>
@@ -40,11 +40,6 @@ public:
     OscStatus onLift(const OscArgs& args);
 
 private:
-    struct Listening {
-        QString address;
-        OscListener listener;
-    };
-
     void listen(const QString& parameter, OscStatus (GradeWheel::*handler)(const OscArgs&));
     void sendWheel(QPointF position);
     void sendLift(double arcValue);
@@ -52,7 +47,7 @@ private:
     QString m_base;
     ColorWheelArc* m_arc;
     OscAddressMixin* m_sender;
-    std::vector<Listening> m_listening;
+    OscSubscriptions m_listening;
 };
 
 } // namespace velto

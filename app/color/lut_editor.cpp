@@ -78,9 +78,6 @@ LUTEditor::LUTEditor(LUTEditorConfig config, QWidget* parent)
 LUTEditor::~LUTEditor()
 {
     cancelLongPressTracking();
-    auto& registry = OscRegistry::instance();
-    for (const auto& [address, listener] : m_listeners)
-        registry.unregisterListener(address, listener);
 }
 
 void LUTEditor::setClock(std::shared_ptr<NetworkClock> clock)
@@ -150,10 +147,7 @@ bool LUTEditor::eventFilter(QObject* watched, QEvent* event)
 
 void LUTEditor::listen(const QString& address, OscListener listener)
 {
-    auto& registry = OscRegistry::instance();
-    registry.registerAddress(address);
-    registry.registerListener(address, listener);
-    m_listeners.append({OscRegistry::normalize(address), std::move(listener)});
+    m_listeners.addRegistered(OscRegistry::normalize(address), std::move(listener));
 }
 
 void LUTEditor::listenToGrade()
@@ -169,16 +163,8 @@ void LUTEditor::unlistenGrade()
 {
     if (!m_config.gradeBase)
         return;
-    auto& registry = OscRegistry::instance();
-    for (GradeParam param : kGradeParams) {
-        const QString address = OscRegistry::normalize(*m_config.gradeBase + QLatin1Char('/') + gradeKey(param));
-        for (qsizetype i = m_listeners.size() - 1; i >= 0; --i) {
-            if (m_listeners[i].first != address)
-                continue;
-            registry.unregisterListener(address, m_listeners[i].second);
-            m_listeners.removeAt(i);
-        }
-    }
+    for (GradeParam param : kGradeParams)
+        m_listeners.remove(*m_config.gradeBase + QLatin1Char('/') + gradeKey(param));
 }
 
 void LUTEditor::setGradeBase(std::optional<QString> gradeBase)

@@ -7,7 +7,7 @@
 #include "app/color/lut_grade.h"
 #include "app/color/lut_posterize.h"
 #include "app/color/posterize_region_dialog.h"
-#include "app/link/osc_listener.h"
+#include "app/link/osc_subscription.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -149,7 +149,8 @@ private:
     PosterizeButton* m_posterButton = nullptr;
     QPointer<PosterizeRegionDialog> m_dialog;
 
-    QList<std::pair<QString, OscListener>> m_listeners;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

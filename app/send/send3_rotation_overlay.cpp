@@ -121,25 +121,15 @@ Send3RotationOverlay::Send3RotationOverlay(QWidget* parent)
         if (const OscArgs* v = cached(addresses[k + 1]))
             m_connected[k] = interlock::asBool(*v);
     }
-    listen(addresses[0], [this](const OscArgs& args) { onRotation(args); });
-    listen(addresses[1], [this](const OscArgs& args) { onInput(args); });
+    m_listeners.add(addresses[0], [this](const OscArgs& args) { onRotation(args); });
+    m_listeners.add(addresses[1], [this](const OscArgs& args) { onInput(args); });
     for (int k = 1; k <= 4; ++k)
-        listen(addresses[k + 1], [this, k](const OscArgs& args) { onConnected(k, args); });
+        m_listeners.add(addresses[k + 1], [this, k](const OscArgs& args) { onConnected(k, args); });
     refresh();
     scheduleQuery();
 }
 
-Send3RotationOverlay::~Send3RotationOverlay()
-{
-    for (const auto& [address, listener] : m_listeners)
-        OscRegistry::instance().unregisterListener(address, listener);
-}
-
-void Send3RotationOverlay::listen(const QString& address, OscListener listener)
-{
-    OscRegistry::instance().registerListener(address, listener);
-    m_listeners.emplace_back(address, std::move(listener));
-}
+Send3RotationOverlay::~Send3RotationOverlay() = default;
 
 bool Send3RotationOverlay::inputConnected(int input) const
 {

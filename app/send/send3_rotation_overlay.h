@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/link/osc_listener.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 
 #include <QString>
 #include <QWidget>
@@ -54,7 +54,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void listen(const QString& address, OscListener listener);
     void onRotation(const OscArgs& args);
     void onInput(const OscArgs& args);
     void onConnected(int input, const OscArgs& args);
@@ -66,9 +65,10 @@ private:
     double m_rotation = 0;
     qint64 m_input = 0;
     std::map<int, bool> m_connected{{1, false}, {2, false}, {3, false}, {4, false}};
-    std::vector<std::pair<QString, OscListener>> m_listeners;
     bool m_queryScheduled = false;
     bool m_waitingForLink = false;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

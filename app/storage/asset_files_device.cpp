@@ -2,6 +2,7 @@
 
 #include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
+#include "app/link/osc_subscription.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
 #include "app/formats/flash_map.h"
@@ -63,23 +64,6 @@ private:
     QList<OscArgs> m_replies;
     std::chrono::microseconds m_last{0};
     bool m_done = false;
-};
-
-// Takes a listener off its address however the wait ends.
-class ListenerHold {
-public:
-    ListenerHold(QString address, OscListener listener) : m_address(std::move(address)), m_listener(std::move(listener))
-    {
-        OscRegistry::instance().registerAddress(m_address);
-        OscRegistry::instance().registerListener(m_address, m_listener);
-    }
-    ~ListenerHold() { OscRegistry::instance().unregisterListener(m_address, m_listener); }
-    ListenerHold(const ListenerHold&) = delete;
-    ListenerHold& operator=(const ListenerHold&) = delete;
-
-private:
-    QString m_address;
-    OscListener m_listener;
 };
 
 NorError wrongReply(const QString& address, const OscArgs& reply)
@@ -207,7 +191,9 @@ QCoro::Task<QList<OscArgs>> collectUsage(QPointer<Network> network)
     const std::shared_ptr<NetworkClock> clock = network ? network->clock() : systemNetworkClock();
     const auto collector = std::make_unique<UsageCollector>(clock);
     UsageCollector* target = collector.get();
-    const ListenerHold hold(kUsageAddress, OscListener([target](const OscArgs& args) { target->offer(args); }));
+    // Held until the wait ends, however it ends.
+    const OscSubscription hold =
+        OscSubscription::registering(kUsageAddress, OscListener([target](const OscArgs& args) { target->offer(args); }));
     collector->begin();
     if (network)
         (void)sendRequest(network.data(), kUsageAddress, {}, false);

@@ -9,26 +9,17 @@ namespace velto {
 
 FontCatalog::FontCatalog(QObject* parent) : QObject(parent) {}
 
-FontCatalog::~FontCatalog()
-{
-    if (m_wired) {
-        OscRegistry::instance().unregisterListener(kCountAddress, m_countListener);
-        OscRegistry::instance().unregisterListener(kInfoAddress, m_infoListener);
-    }
-}
+FontCatalog::~FontCatalog() = default;
 
 void FontCatalog::loadWith(Network* network)
 {
     m_network = network;
-    if (!m_wired) {
+    if (m_subscriptions.isEmpty()) {
         OscRegistry& registry = OscRegistry::instance();
         registry.registerAddress(kCountAddress);
         registry.registerAddress(kInfoAddress);
-        m_countListener = OscListener::bind(this, &FontCatalog::onCount);
-        m_infoListener = OscListener::bind(this, &FontCatalog::onInfo);
-        registry.registerListener(kCountAddress, m_countListener);
-        registry.registerListener(kInfoAddress, m_infoListener);
-        m_wired = true;
+        m_subscriptions.add(kCountAddress, OscListener::bind(this, &FontCatalog::onCount));
+        m_subscriptions.add(kInfoAddress, OscListener::bind(this, &FontCatalog::onInfo));
     }
     m_table.clear();
     m_lastAsk.reset();

@@ -8,7 +8,7 @@
 // the device claims, so a large count cannot flood the link.
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
-#include "app/link/osc_listener.h"
+#include "app/link/osc_subscription.h"
 #include "app/storage/font_table.h"
 
 #include <QList>
@@ -66,14 +66,13 @@ private:
     void askMore();
 
     FontTable m_table;
-    bool m_wired = false;
     std::optional<std::chrono::microseconds> m_lastAsk;
     QPointer<Network> m_network;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_poll;
     std::unique_ptr<NetworkTimer> m_pace;
-    OscListener m_countListener;
-    OscListener m_infoListener;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_subscriptions;
 };
 
 } // namespace velto

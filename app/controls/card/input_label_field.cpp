@@ -94,15 +94,11 @@ InputLabelField::InputLabelField(int input, QWidget* parent)
     const OscParam& param = registry.registerAddress(m_address);
     if (!param.value().isEmpty())
         applyIncoming(textOf(param.value().front()));
-    m_listener = OscListener::bind(this, &InputLabelField::onDeviceName);
-    registry.registerListener(m_address, m_listener);
+    m_subscription = OscSubscription(m_address, OscListener::bind(this, &InputLabelField::onDeviceName));
     m_binding = new OscAddressMixin(this, {}, OscBindingOptions::fixed(m_address, OscFlow::send));
 }
 
-InputLabelField::~InputLabelField()
-{
-    OscRegistry::instance().unregisterListener(m_address, m_listener);
-}
+InputLabelField::~InputLabelField() = default;
 
 void InputLabelField::onDeviceName(const OscArgs& args)
 {

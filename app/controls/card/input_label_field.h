@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/link/osc_listener.h"
+#include "app/link/osc_subscription.h"
 
 #include <QString>
 #include <QWidget>
@@ -62,8 +62,9 @@ private:
     QString m_label;
     QLineEdit* m_editor;
     bool m_editing = false;
-    OscListener m_listener;
     OscAddressMixin* m_binding = nullptr;
+    // Last, so that it goes before the members its listener uses.
+    OscSubscription m_subscription;
 };
 
 } // namespace velto

@@ -16,6 +16,12 @@ ColorFieldState::ColorFieldState(QWidget* context)
     // are never echoed: no control shows them and no file keeps them.
     , m_cells(new OscAddressMixin(context, {}, OscBindingOptions::fixed(kCellsAddress, OscFlow::send)))
     , m_switches(new OscAddressMixin(context, {}, OscBindingOptions::fixed(kFxAddress, OscFlow::send)))
+    // A device that comes (back) gets the field as it stands now, not what
+    // it may have kept from before.
+    , m_network(context, {.connected = [this] {
+                    if (m_model.wasEdited())
+                        m_model.setDirty(true);
+                }})
 {
 }
 
@@ -44,30 +50,9 @@ void ColorFieldState::bind()
         m_clock = systemNetworkClock();
     m_timer = m_clock->createTimer([this] { flush(); });
     m_timer->start(std::chrono::milliseconds(kFlushMs), true);
-    watchNetwork();
+    m_network.attach();
     // Bound before the canvas had its place, the link is found where it ends up.
-    connect(m_cells, &AncestryFollower::moved, this, &ColorFieldState::watchNetwork);
-}
-
-void ColorFieldState::watchNetwork()
-{
-    Network* network = SharedObjects::find<Network>(m_context);
-    if (network == m_network)
-        return;
-    if (m_network)
-        disconnect(m_network, nullptr, this, nullptr);
-    m_network = network;
-    if (!m_network)
-        return;
-    m_wasConnected = m_network->isConnected();
-    // A device that comes (back) gets the field as it stands now, not what
-    // it may have kept from before.
-    connect(m_network, &Network::changed, this, [this] {
-        const bool connected = m_network && m_network->isConnected();
-        if (connected && !m_wasConnected && m_model.wasEdited())
-            m_model.setDirty(true);
-        m_wasConnected = connected;
-    });
+    connect(m_cells, &AncestryFollower::moved, this, [this] { m_network.attach(); });
 }
 
 void ColorFieldState::start(QPointF position, QSizeF frame)

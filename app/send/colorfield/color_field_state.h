@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/link/connection_watch.h"
 #include "app/send/colorfield/color_field_model.h"
 #include "app/send/colorfield/shape_color_field.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -67,7 +67,6 @@ signals:
 
 private:
     bool sendCells();
-    void watchNetwork();
 
     QWidget* m_context;
     ColorFieldModel m_model;
@@ -75,8 +74,7 @@ private:
     OscAddressMixin* m_switches;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_timer;
-    QPointer<Network> m_network;
-    bool m_wasConnected = false;
+    ConnectionWatch m_network;
     bool m_bound = false;
     mutable ColorFieldPicture m_picture;
 };

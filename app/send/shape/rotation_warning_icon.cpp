@@ -60,24 +60,14 @@ RotationWarningIcon::RotationWarningIcon(QWidget* parent)
     for (int i = 1; i <= kInputs; ++i)
         registry.registerAddress(connectedAddress(i));
     seedFromRegistry();
-    listen(send3InputAddress(), OscListener([this](const OscArgs& args) { handleSend3Input(args); }));
+    m_listeners.add(send3InputAddress(), OscListener([this](const OscArgs& args) { handleSend3Input(args); }));
     for (int i = 1; i <= kInputs; ++i)
-        listen(connectedAddress(i), OscListener([this, i](const OscArgs& args) { handleInputConnected(i, args); }));
+        m_listeners.add(connectedAddress(i),
+                        OscListener([this, i](const OscArgs& args) { handleInputConnected(i, args); }));
     refresh();
 }
 
-RotationWarningIcon::~RotationWarningIcon()
-{
-    auto& registry = OscRegistry::instance();
-    for (auto it = m_listeners.cbegin(); it != m_listeners.cend(); ++it)
-        registry.unregisterListener(it.key(), it.value());
-}
-
-void RotationWarningIcon::listen(const QString& address, const OscListener& listener)
-{
-    m_listeners.insert(address, listener);
-    OscRegistry::instance().registerListener(address, listener);
-}
+RotationWarningIcon::~RotationWarningIcon() = default;
 
 void RotationWarningIcon::seedFromRegistry()
 {

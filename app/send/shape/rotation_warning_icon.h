@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/link/osc_listener.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 
 #include <QHash>
 #include <QMap>
@@ -49,7 +49,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void listen(const QString& address, const OscListener& listener);
     void seedFromRegistry();
     void handleSend3Input(const OscArgs& args);
     void handleInputConnected(int input, const OscArgs& args);
@@ -58,11 +57,12 @@ private:
 
     int m_send3Input = 0;
     QMap<int, bool> m_connected{{1, false}, {2, false}, {3, false}};
-    QHash<QString, OscListener> m_listeners;
     bool m_queried = false;
     QTimer* m_tooltipDelay;
     // Sends the queries; the icon listens through the registry itself.
     OscAddressMixin* m_query;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

@@ -128,9 +128,6 @@ void ShapeCanvasBinding::unbind()
         m_lutTimer->stop();
     m_lutTimer.reset();
     m_spriteAsks.stop();
-    auto& registry = OscRegistry::instance();
-    for (const auto& [address, listener] : std::as_const(m_listeners))
-        registry.unregisterListener(address, listener);
     m_listeners.clear();
     m_queryAddresses.clear();
     m_bound = false;
@@ -275,8 +272,7 @@ void ShapeCanvasBinding::requestLut()
 
 void ShapeCanvasBinding::addListener(const QString& address, const OscListener& listener)
 {
-    OscRegistry::instance().registerListener(address, listener);
-    m_listeners.append({OscRegistry::normalize(address), listener});
+    m_listeners.add(OscRegistry::normalize(address), listener);
 }
 
 void ShapeCanvasBinding::bindNumber(const QString& key, std::function<void(const OscArg&)> set)
@@ -408,7 +404,7 @@ void ShapeCanvasBinding::onPresetsReset()
 {
     const QString prefix = m_basePath + QStringLiteral("/shape");
     QStringList asked;
-    for (const auto& [address, listener] : m_listeners) {
+    for (const QString& address : m_listeners.addresses()) {
         if (address.startsWith(prefix) && !asked.contains(address)) {
             asked.append(address);
             query(address);

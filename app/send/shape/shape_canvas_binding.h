@@ -6,7 +6,7 @@
 // the text regions and sprites shown on its send, the resets, and the
 // occupancy it writes into the card's ShapeSelection. Listeners go straight
 // into the registry; everything goes out through one send-only binding.
-#include "app/link/osc_listener.h"
+#include "app/link/osc_subscription.h"
 #include "app/link/paced_asks.h"
 #include "app/send/shape/shape_canvas_state.h"
 
@@ -114,7 +114,7 @@ private:
     bool m_bound = false;
     bool m_hydrating = false;
     bool m_firstFrameDone = false;
-    QList<std::pair<QString, OscListener>> m_listeners;
+    OscSubscriptions m_listeners;
     QStringList m_queryAddresses;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_lutTimer;

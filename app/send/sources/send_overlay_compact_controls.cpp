@@ -123,12 +123,12 @@ SendOverlayCompactControls::SendOverlayCompactControls(int send, int layer, doub
 
     auto& model = m_model;
     auto listen = [this](Key key, auto handle) {
-        m_listeners.listen(addressOf(key), OscListener([this, handle](const OscArgs& args) {
-                               if (handle(args))
-                                   refresh();
-                           }));
+        m_listeners.addRegistered(addressOf(key), OscListener([this, handle](const OscArgs& args) {
+                                      if (handle(args))
+                                          refresh();
+                                  }));
     };
-    m_listeners.listen(addressOf(Key::enabled), OscListener([](const OscArgs&) {}));
+    m_listeners.addRegistered(addressOf(Key::enabled), OscListener([](const OscArgs&) {}));
     listen(Key::opaqueBlend, [&model](const OscArgs& a) { return model.receiveBlend(a); });
     listen(Key::alpha, [&model](const OscArgs& a) { return model.receiveAlpha(a); });
     listen(Key::yKey, [&model](const OscArgs& a) { return model.receiveYKey(a); });

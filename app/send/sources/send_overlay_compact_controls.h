@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/controls/common/palette.h"
+#include "app/link/osc_subscription.h"
 #include "app/send/sources/pip_mix_model.h"
-#include "app/send/sources/registry_listeners.h"
 
 #include <QWidget>
 
@@ -95,7 +95,7 @@ private:
     KeyReverseIcon* m_reverse;
     QHBoxLayout* m_row;
     QVBoxLayout* m_column;
-    RegistryListeners m_listeners;
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

@@ -90,20 +90,20 @@ InputTileBody::InputTileBody(int input, QWidget* parent)
             apply(next);
         });
     };
-    m_listeners.listen(base + QLatin1String("connected"),
-                       field([](InputFormat& f, const OscArgs& a) { f.connected = strictTrue(a); }));
-    m_listeners.listen(base + QLatin1String("resolution"),
-                       field([](InputFormat& f, const OscArgs& a) { f.resolution = textOf(a); }));
-    m_listeners.listen(base + QLatin1String("framerate"),
-                       field([](InputFormat& f, const OscArgs& a) { f.framerate = realOf(a); }));
-    m_listeners.listen(base + QLatin1String("bit_depth"),
-                       field([](InputFormat& f, const OscArgs& a) { f.bitDepth = intOf(a); }));
-    m_listeners.listen(base + QLatin1String("colorspace"),
-                       field([](InputFormat& f, const OscArgs& a) { f.colorspace = textOf(a); }));
-    m_listeners.listen(base + QLatin1String("chroma_subsampling"),
-                       field([](InputFormat& f, const OscArgs& a) { f.chromaSubsampling = textOf(a); }));
-    m_listeners.listen(base + QLatin1String("interlaced"),
-                       field([](InputFormat& f, const OscArgs& a) { f.interlaced = strictTrue(a); }));
+    m_listeners.addRegistered(base + QLatin1String("connected"),
+                              field([](InputFormat& f, const OscArgs& a) { f.connected = strictTrue(a); }));
+    m_listeners.addRegistered(base + QLatin1String("resolution"),
+                              field([](InputFormat& f, const OscArgs& a) { f.resolution = textOf(a); }));
+    m_listeners.addRegistered(base + QLatin1String("framerate"),
+                              field([](InputFormat& f, const OscArgs& a) { f.framerate = realOf(a); }));
+    m_listeners.addRegistered(base + QLatin1String("bit_depth"),
+                              field([](InputFormat& f, const OscArgs& a) { f.bitDepth = intOf(a); }));
+    m_listeners.addRegistered(base + QLatin1String("colorspace"),
+                              field([](InputFormat& f, const OscArgs& a) { f.colorspace = textOf(a); }));
+    m_listeners.addRegistered(base + QLatin1String("chroma_subsampling"),
+                              field([](InputFormat& f, const OscArgs& a) { f.chromaSubsampling = textOf(a); }));
+    m_listeners.addRegistered(base + QLatin1String("interlaced"),
+                              field([](InputFormat& f, const OscArgs& a) { f.interlaced = strictTrue(a); }));
     m_listeners.seed();
     m_lines->setLines(shownLines());
     m_name->setVisible(m_format.connected);
@@ -179,14 +179,14 @@ ReturnTileBody::ReturnTileBody(QWidget* parent)
             apply(next);
         });
     };
-    m_listeners.listen(QStringLiteral("/analog_format/resolution"),
-                       field([](ReturnFormat& f, const OscArgs& a) { f.resolution = textOf(a); }));
-    m_listeners.listen(QStringLiteral("/analog_format/framerate"),
-                       field([](ReturnFormat& f, const OscArgs& a) { f.framerate = realOf(a); }));
-    m_listeners.listen(QStringLiteral("/analog_format/colorspace"),
-                       field([](ReturnFormat& f, const OscArgs& a) { f.colorspace = textOf(a); }));
-    m_listeners.listen(QStringLiteral("/analog_format/interlaced"),
-                       field([](ReturnFormat& f, const OscArgs& a) { f.interlaced = looseTrue(a); }));
+    m_listeners.addRegistered(QStringLiteral("/analog_format/resolution"),
+                              field([](ReturnFormat& f, const OscArgs& a) { f.resolution = textOf(a); }));
+    m_listeners.addRegistered(QStringLiteral("/analog_format/framerate"),
+                              field([](ReturnFormat& f, const OscArgs& a) { f.framerate = realOf(a); }));
+    m_listeners.addRegistered(QStringLiteral("/analog_format/colorspace"),
+                              field([](ReturnFormat& f, const OscArgs& a) { f.colorspace = textOf(a); }));
+    m_listeners.addRegistered(QStringLiteral("/analog_format/interlaced"),
+                              field([](ReturnFormat& f, const OscArgs& a) { f.interlaced = looseTrue(a); }));
     m_listeners.seed();
     m_lines->setLines(shownLines());
 }

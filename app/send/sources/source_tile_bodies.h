@@ -3,7 +3,7 @@
 // The bodies of the source tiles: an input's name and live format, and the
 // return's analog format. Each follows its addresses through the registry
 // and removes its listeners when it goes.
-#include "app/send/sources/registry_listeners.h"
+#include "app/link/osc_subscription.h"
 #include "app/send/sources/source_format.h"
 
 #include <QString>
@@ -63,7 +63,7 @@ private:
     InputFormat m_format;
     InputLabelField* m_name;
     FormatLines* m_lines;
-    RegistryListeners m_listeners;
+    OscSubscriptions m_listeners;
 };
 
 // The return: the analog format, at a bit depth of 12 and 4:4:4.
@@ -85,7 +85,7 @@ private:
 
     ReturnFormat m_format;
     FormatLines* m_lines;
-    RegistryListeners m_listeners;
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

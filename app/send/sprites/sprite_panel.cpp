@@ -109,10 +109,6 @@ SpritePanel::SpritePanel(QWidget* parent)
     : QWidget(parent)
     , m_asks([this](int i) { sendPlain(kInfo, {i}); })
     , m_out(new OscAddressMixin(this, {}, OscBindingOptions::fixed(QStringLiteral("/assets/sprites"), OscFlow::send)))
-    , m_countListener([this](const OscArgs& a) { onCount(a); })
-    , m_infoListener([this](const OscArgs& a) { onInfo(a); })
-    , m_moveListener([this](const OscArgs& a) { onMoveEcho(a); })
-    , m_resetListener([this](const OscArgs& a) { onReset(a); })
 {
     const GridTokens tokens = GridProvider::of(this);
     const int u = int(tokens.u());
@@ -181,13 +177,6 @@ SpritePanel::~SpritePanel()
     m_retry.reset();
     if (m_selection)
         disconnect(m_selection, nullptr, this, nullptr);
-    if (!m_bound)
-        return;
-    auto& registry = OscRegistry::instance();
-    registry.unregisterListener(kCount, m_countListener);
-    registry.unregisterListener(kInfo, m_infoListener);
-    registry.unregisterListener(kMove, m_moveListener);
-    registry.unregisterListener(kReset, m_resetListener);
 }
 
 bool SpritePanel::event(QEvent* event)
@@ -209,10 +198,10 @@ void SpritePanel::bindOnce()
     auto& registry = OscRegistry::instance();
     for (const QString& a : {kCount, kInfo, kMove, kReset, kShow, kScale, kHide})
         registry.registerAddress(a);
-    registry.registerListener(kCount, m_countListener);
-    registry.registerListener(kInfo, m_infoListener);
-    registry.registerListener(kMove, m_moveListener);
-    registry.registerListener(kReset, m_resetListener);
+    m_listeners.add(kCount, [this](const OscArgs& a) { onCount(a); });
+    m_listeners.add(kInfo, [this](const OscArgs& a) { onInfo(a); });
+    m_listeners.add(kMove, [this](const OscArgs& a) { onMoveEcho(a); });
+    m_listeners.add(kReset, [this](const OscArgs& a) { onReset(a); });
 
     followSelection();
     connect(m_out, &AncestryFollower::moved, this, &SpritePanel::follow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/link/osc_listener.h"
+#include "app/link/osc_subscription.h"
 #include "app/link/paced_asks.h"
 #include "app/formats/osc_types.h"
 #include "app/formats/sprite_image.h"
@@ -153,10 +154,6 @@ private:
     bool m_loading = false;
 
     OscAddressMixin* m_out;
-    OscListener m_countListener;
-    OscListener m_infoListener;
-    OscListener m_moveListener;
-    OscListener m_resetListener;
 
     QList<RegionChip*> m_regionChips;
     QList<RegionChip*> m_scaleChips;
@@ -173,6 +170,8 @@ private:
     QPointer<PaletteEntryDialog> m_editor;
 
     friend struct SpritePanelPalette;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

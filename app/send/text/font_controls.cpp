@@ -64,14 +64,7 @@ FontControls::FontControls(QWidget* parent)
     QTimer::singleShot(0, this, &FontControls::bindOnce);
 }
 
-FontControls::~FontControls()
-{
-    if (m_base.isEmpty())
-        return;
-    auto& registry = OscRegistry::instance();
-    registry.unregisterListener(m_base + QStringLiteral("/font"), m_fontListener);
-    registry.unregisterListener(m_base + QStringLiteral("/size"), m_sizeListener);
-}
+FontControls::~FontControls() = default;
 
 bool FontControls::event(QEvent* event)
 {
@@ -101,16 +94,13 @@ bool FontControls::follow()
     auto& registry = OscRegistry::instance();
     const bool moved = m_out->oscAddress() != m_base;
     if (moved) {
-        if (!m_base.isEmpty()) {
-            registry.unregisterListener(m_base + QStringLiteral("/font"), m_fontListener);
-            registry.unregisterListener(m_base + QStringLiteral("/size"), m_sizeListener);
-        }
+        m_listeners.clear();
         m_base = m_out->oscAddress();
         if (!m_base.isEmpty()) {
             registry.registerAddress(m_base + QStringLiteral("/font"));
             registry.registerAddress(m_base + QStringLiteral("/size"));
-            registry.registerListener(m_base + QStringLiteral("/font"), m_fontListener);
-            registry.registerListener(m_base + QStringLiteral("/size"), m_sizeListener);
+            m_listeners.add(m_base + QStringLiteral("/font"), m_fontListener);
+            m_listeners.add(m_base + QStringLiteral("/size"), m_sizeListener);
         }
     }
     FontCatalog* catalog = SharedObjects::find<FontCatalog>(this);

@@ -2,6 +2,7 @@
 
 #include "app/link/osc_listener.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 
 #include <QList>
 #include <QPointer>
@@ -79,6 +80,8 @@ private:
     FontDropdown* m_variant = nullptr;
     FontDropdown* m_sizes = nullptr;
     SendIconButton* m_upload = nullptr;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 // Whole numbers from the device, as int; anything else is no value.

@@ -33,11 +33,7 @@ TextLayerDropdown::TextLayerDropdown(QWidget* parent)
     QTimer::singleShot(0, this, &TextLayerDropdown::bindOnce);
 }
 
-TextLayerDropdown::~TextLayerDropdown()
-{
-    if (!m_base.isEmpty())
-        OscRegistry::instance().unregisterListener(m_base + QLatin1Char('/') + kOsd, m_listener);
-}
+TextLayerDropdown::~TextLayerDropdown() = default;
 
 bool TextLayerDropdown::event(QEvent* event)
 {
@@ -60,15 +56,10 @@ void TextLayerDropdown::bindOnce()
 
 void TextLayerDropdown::follow()
 {
-    auto& registry = OscRegistry::instance();
-    if (!m_base.isEmpty())
-        registry.unregisterListener(m_base + QLatin1Char('/') + kOsd, m_listener);
+    m_subscription.reset();
     m_base = m_out->oscAddress();
-    if (!m_base.isEmpty()) {
-        const QString address = m_base + QLatin1Char('/') + kOsd;
-        registry.registerAddress(address);
-        registry.registerListener(address, m_listener);
-    }
+    if (!m_base.isEmpty())
+        m_subscription = OscSubscription::registering(m_base + QLatin1Char('/') + kOsd, m_listener);
     rebuild();
 }
 

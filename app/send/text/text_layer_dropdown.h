@@ -2,6 +2,7 @@
 
 #include "app/link/osc_listener.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 
 #include <QString>
 #include <QWidget>
@@ -48,6 +49,8 @@ private:
     OscListener m_listener;
     QHBoxLayout* m_row;
     FontDropdown* m_dropdown = nullptr;
+    // Last, so that it goes before the members its listener uses.
+    OscSubscription m_subscription;
 };
 
 } // namespace velto

@@ -165,19 +165,11 @@ AdcPanel::AdcPanel(QWidget* parent)
 {
 }
 
-AdcPanel::~AdcPanel()
-{
-    auto& registry = OscRegistry::instance();
-    for (const auto& [address, listener] : std::as_const(m_listeners))
-        registry.unregisterListener(address, listener);
-}
+AdcPanel::~AdcPanel() = default;
 
 void AdcPanel::listen(const QString& address, OscListener listener)
 {
-    auto& registry = OscRegistry::instance();
-    registry.registerAddress(address);
-    registry.registerListener(address, listener);
-    m_listeners.append({address, std::move(listener)});
+    m_listeners.addRegistered(address, std::move(listener));
 }
 
 void AdcPanel::send(const QString& address, const OscArgs& args)

@@ -5,8 +5,8 @@
 // knobs and checkboxes only to show values and hear the user.
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/text/text_style.h"
-#include "app/link/osc_listener.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 
 #include <QList>
 #include <QString>
@@ -129,9 +129,10 @@ private:
     void applyTokens();
 
     OscAddressMixin* m_sender;
-    QList<std::pair<QString, OscListener>> m_listeners;
     QList<OscRotaryKnob*> m_knobs;
     QList<OscCheckbox*> m_checkboxes;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

@@ -25,7 +25,14 @@ FirmwareUpdateSection::FirmwareUpdateSection(QWidget* parent)
     , m_upload(new FirmwareUpload(this))
     , m_view(new FirmwareUpdateView([this] { auto started = pickAndStart(); }))
     , m_card(new LabeledCard(kTitle, m_view, {.expand = true}))
-    , m_versionListener(OscListener::bind(this, &FirmwareUpdateSection::onFwVersion))
+    , m_network(this,
+                {.connected = [this] { onConnected(); },
+                 .changed = [this] { refreshButton(); },
+                 .attached =
+                     [this](Network* network) {
+                         m_upload->setNetwork(network);
+                         refreshButton();
+                     }})
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -38,21 +45,16 @@ FirmwareUpdateSection::FirmwareUpdateSection(QWidget* parent)
 
     auto& registry = OscRegistry::instance();
     const OscParam& version = registry.registerAddress(kVersionAddress);
-    registry.registerListener(kVersionAddress, m_versionListener);
+    m_versionSubscription = OscSubscription(kVersionAddress, OscListener::bind(this, &FirmwareUpdateSection::onFwVersion));
     if (!version.value().isEmpty())
         onFwVersion(OscArgs(version.value()));
 
     refreshButton();
     // By the next turn the card sits in its final place under the root.
-    QTimer::singleShot(0, this, &FirmwareUpdateSection::attachNetwork);
+    QTimer::singleShot(0, this, [this] { m_network.attach(); });
 }
 
-FirmwareUpdateSection::~FirmwareUpdateSection()
-{
-    OscRegistry::instance().unregisterListener(kVersionAddress, m_versionListener);
-    if (m_network)
-        QObject::disconnect(m_network, nullptr, this, nullptr);
-}
+FirmwareUpdateSection::~FirmwareUpdateSection() = default;
 
 Network* FirmwareUpdateSection::network() const
 {
@@ -68,34 +70,14 @@ QString FirmwareUpdateSection::fileNameOf(const QString& path)
 bool FirmwareUpdateSection::event(QEvent* event)
 {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
-        attachNetwork();
+        m_network.attach();
     return QWidget::event(event);
 }
 
-void FirmwareUpdateSection::attachNetwork()
+// A card that meets a link already up asks nothing until the next connection.
+void FirmwareUpdateSection::onConnected()
 {
-    Network* network = SharedObjects::find<Network>(this);
-    if (network == m_network)
-        return;
-    if (m_network)
-        QObject::disconnect(m_network, nullptr, this, nullptr);
-    m_network = network;
-    m_upload->setNetwork(network);
-    // A card that meets a link already up asks nothing until the next connection.
-    m_wasConnected = network && network->isConnected();
-    if (network)
-        connect(network, &Network::changed, this, &FirmwareUpdateSection::onNetworkChanged);
-    refreshButton();
-}
-
-void FirmwareUpdateSection::onNetworkChanged()
-{
-    const bool connected = m_network && m_network->isConnected();
-    if (connected && !m_wasConnected) {
-        (void)sendRequest(m_network, kVersionAddress, {}, false);
-    }
-    m_wasConnected = connected;
-    refreshButton();
+    (void)sendRequest(m_network, kVersionAddress, {}, false);
 }
 
 void FirmwareUpdateSection::onFwVersion(const OscArgs& args)

@@ -3,7 +3,8 @@
 // The Setup page's "Firmware Update" card: shows the firmware version the
 // device reports and uploads an image file chosen by the user, with its
 // progress, and a dialog at the end whichever way it ended.
-#include "app/link/osc_listener.h"
+#include "app/link/connection_watch.h"
+#include "app/link/osc_subscription.h"
 #include "app/system/firmware/firmware_upload.h"
 
 #include <QCoro/QCoroTask>
@@ -54,8 +55,7 @@ protected:
 private:
     static QCoro::Task<> runPickAndStart(QPointer<FirmwareUpdateSection> self);
     static QCoro::Task<> showError(QPointer<FirmwareUpdateSection> self, QString message);
-    void attachNetwork();
-    void onNetworkChanged();
+    void onConnected();
     void onFwVersion(const OscArgs& args);
     void setStage(FirmwareStage stage);
     void refreshButton();
@@ -66,10 +66,10 @@ private:
     FirmwareStage m_stage = FirmwareStage::idle;
     std::optional<QString> m_path;
     std::optional<QString> m_version;
-    QPointer<Network> m_network;
-    bool m_wasConnected = false;
+    ConnectionWatch m_network;
     bool m_busy = false;
-    OscListener m_versionListener;
+    // Last, so that it goes before the members its listener uses.
+    OscSubscription m_versionSubscription;
 };
 
 } // namespace velto

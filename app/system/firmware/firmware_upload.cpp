@@ -103,30 +103,18 @@ private:
 FirmwareUpload::FirmwareUpload(QObject* parent)
     : QObject(parent)
     , m_clock(systemNetworkClock())
-    , m_ackBeginListener(OscListener::bind(this, &FirmwareUpload::onAckBegin))
-    , m_ackChunkListener(OscListener::bind(this, &FirmwareUpload::onAckChunk))
-    , m_ackEndListener(OscListener::bind(this, &FirmwareUpload::onAckEnd))
-    , m_errorListener(OscListener::bind(this, &FirmwareUpload::onErrorMessage))
 {
     auto& registry = OscRegistry::instance();
     for (const QString& address : {kAckBegin, kAckChunk, kAckEnd, kStatus, kFirmwareError, kError})
         registry.registerAddress(address);
-    registry.registerListener(kAckBegin, m_ackBeginListener);
-    registry.registerListener(kAckChunk, m_ackChunkListener);
-    registry.registerListener(kAckEnd, m_ackEndListener);
-    registry.registerListener(kFirmwareError, m_errorListener);
-    registry.registerListener(kError, m_errorListener);
+    m_listeners.add(kAckBegin, OscListener::bind(this, &FirmwareUpload::onAckBegin));
+    m_listeners.add(kAckChunk, OscListener::bind(this, &FirmwareUpload::onAckChunk));
+    m_listeners.add(kAckEnd, OscListener::bind(this, &FirmwareUpload::onAckEnd));
+    m_listeners.add(kFirmwareError, OscListener::bind(this, &FirmwareUpload::onErrorMessage));
+    m_listeners.add(kError, OscListener::bind(this, &FirmwareUpload::onErrorMessage));
 }
 
-FirmwareUpload::~FirmwareUpload()
-{
-    auto& registry = OscRegistry::instance();
-    registry.unregisterListener(kAckBegin, m_ackBeginListener);
-    registry.unregisterListener(kAckChunk, m_ackChunkListener);
-    registry.unregisterListener(kAckEnd, m_ackEndListener);
-    registry.unregisterListener(kFirmwareError, m_errorListener);
-    registry.unregisterListener(kError, m_errorListener);
-}
+FirmwareUpload::~FirmwareUpload() = default;
 
 void FirmwareUpload::setNetwork(Network* network)
 {

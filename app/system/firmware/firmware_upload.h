@@ -6,8 +6,8 @@
 // success). No widgets: the Setup page's card drives it and shows what it
 // reports.
 #include "app/link/network_clock.h"
-#include "app/link/osc_listener.h"
 #include "app/formats/flash_map.h"
+#include "app/link/osc_subscription.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -131,10 +131,8 @@ private:
     Pending m_end;
     int m_currentChunk = -1;
 
-    OscListener m_ackBeginListener;
-    OscListener m_ackChunkListener;
-    OscListener m_ackEndListener;
-    OscListener m_errorListener;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

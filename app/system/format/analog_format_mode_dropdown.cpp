@@ -43,8 +43,8 @@ AnalogFormatModeDropdown::AnalogFormatModeDropdown(bool enabled, double width, d
     auto& registry = OscRegistry::instance();
     for (const QString& a : {kInterlaced, kComposite})
         registry.registerAddress(a);
-    registry.registerListener(kInterlaced, OscListener::bind(this, &AnalogFormatModeDropdown::onInterlaced));
-    registry.registerListener(kComposite, OscListener::bind(this, &AnalogFormatModeDropdown::onComposite));
+    m_listeners.add(kInterlaced, OscListener::bind(this, &AnalogFormatModeDropdown::onInterlaced));
+    m_listeners.add(kComposite, OscListener::bind(this, &AnalogFormatModeDropdown::onComposite));
     if (const OscParam* p = registry.allParams().find(kInterlaced))
         m_interlaced = analogFlagFrom(p->value()).value_or(m_interlaced);
     if (const OscParam* p = registry.allParams().find(kComposite))
@@ -52,12 +52,7 @@ AnalogFormatModeDropdown::AnalogFormatModeDropdown(bool enabled, double width, d
     apply();
 }
 
-AnalogFormatModeDropdown::~AnalogFormatModeDropdown()
-{
-    auto& registry = OscRegistry::instance();
-    registry.unregisterListener(kInterlaced, OscListener::bind(this, &AnalogFormatModeDropdown::onInterlaced));
-    registry.unregisterListener(kComposite, OscListener::bind(this, &AnalogFormatModeDropdown::onComposite));
-}
+AnalogFormatModeDropdown::~AnalogFormatModeDropdown() = default;
 
 AnalogFormatMode AnalogFormatModeDropdown::mode() const
 {

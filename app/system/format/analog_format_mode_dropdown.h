@@ -2,6 +2,7 @@
 
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 
 #include <optional>
 
@@ -57,6 +58,8 @@ private:
     double m_fontSize;
     NeumorphicDropdown<AnalogFormatMode>* m_inner;
     OscAddressMixin* m_binding;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

@@ -79,18 +79,13 @@ VideoFormatSelectionSection::VideoFormatSelectionSection(QWidget* parent)
     auto& registry = OscRegistry::instance();
     registry.registerAddress(kSyncMode);
     registry.registerAddress(kDacGenlock);
-    registry.registerListener(kSyncMode, OscListener::bind(this, &VideoFormatSelectionSection::onSyncModeChanged));
-    registry.registerListener(kDacGenlock,
-                              OscListener::bind(this, &VideoFormatSelectionSection::onDacGenlockChanged));
+    m_listeners.add(kSyncMode, OscListener::bind(this, &VideoFormatSelectionSection::onSyncModeChanged));
+    m_listeners.add(kDacGenlock, OscListener::bind(this, &VideoFormatSelectionSection::onDacGenlockChanged));
 }
 
 VideoFormatSelectionSection::~VideoFormatSelectionSection()
 {
     hideKappaReadout();
-    auto& registry = OscRegistry::instance();
-    registry.unregisterListener(kSyncMode, OscListener::bind(this, &VideoFormatSelectionSection::onSyncModeChanged));
-    registry.unregisterListener(kDacGenlock,
-                                OscListener::bind(this, &VideoFormatSelectionSection::onDacGenlockChanged));
 }
 
 bool VideoFormatSelectionSection::formatControlsEnabled() const

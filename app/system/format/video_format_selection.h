@@ -3,6 +3,7 @@
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/inputs/osc_dropdown.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 #include "app/system/format/analog_matrix_model.h"
 #include "app/system/format/kappa_readout.h"
 
@@ -82,6 +83,8 @@ private:
     AnalogFormatModeDropdown* m_scan = nullptr;
     OscDropdown<QString>* m_colorspace = nullptr;
     MatrixWheelGroup* m_wheels = nullptr;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

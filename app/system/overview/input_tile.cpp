@@ -29,20 +29,13 @@ InputTile::InputTile(int input, QWidget* parent)
     m_name->setVisible(false);
 }
 
-InputTile::~InputTile()
-{
-    auto& registry = OscRegistry::instance();
-    for (const auto& [address, listener] : m_listeners)
-        registry.unregisterListener(address, listener);
-}
+InputTile::~InputTile() = default;
 
 template <class T, class Parse>
 void InputTile::follow(const QString& key, T& shown, Parse parse)
 {
     const QString address = QStringLiteral("/input/%1/%2").arg(m_input).arg(key);
-    auto& registry = OscRegistry::instance();
-    registry.registerAddress(address);
-    OscListener listener([this, &shown, parse](const OscArgs& args) {
+    m_listeners.addRegistered(address, [this, &shown, parse](const OscArgs& args) {
         const T v = parse(args);
         if (v == shown)
             return;
@@ -50,8 +43,6 @@ void InputTile::follow(const QString& key, T& shown, Parse parse)
         placeChildren();
         layer()->update();
     });
-    registry.registerListener(address, listener);
-    m_listeners.emplace_back(address, std::move(listener));
 }
 
 QStringList InputTile::lines() const

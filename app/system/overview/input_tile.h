@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/link/osc_listener.h"
+#include "app/link/osc_subscription.h"
 #include "app/system/overview/status_tile.h"
 
 #include <vector>
@@ -47,7 +47,7 @@ private:
     QString m_chroma;
     bool m_interlaced = false;
     InputLabelField* m_name;
-    std::vector<std::pair<QString, OscListener>> m_listeners;
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

@@ -102,7 +102,6 @@ SystemOverview::SystemOverview(QWidget* parent)
     , m_area(nullptr)
     , m_diagram(nullptr)
     , m_clock(systemNetworkClock())
-    , m_sourceListener([this](const OscArgs&) { scheduleArrowUpdate(); })
 {
     setObjectName(QStringLiteral("SystemOverview"));
     m_area = new Area(this);
@@ -133,11 +132,8 @@ SystemOverview::SystemOverview(QWidget* parent)
     content()->layout()->addWidget(m_area);
 
     m_debounce = m_clock->createTimer([this] { scheduleArrowUpdate(); });
-    auto& registry = OscRegistry::instance();
-    for (int s = 1; s <= kSends; ++s) {
-        registry.registerAddress(sourceAddress(s));
-        registry.registerListener(sourceAddress(s), m_sourceListener);
-    }
+    for (int s = 1; s <= kSends; ++s)
+        m_sourceListeners.addRegistered(sourceAddress(s), [this](const OscArgs&) { scheduleArrowUpdate(); });
     scheduleArrowUpdate();
 }
 
@@ -146,9 +142,6 @@ SystemOverview::~SystemOverview()
     m_debounce.reset();
     if (m_window)
         m_window->removeEventFilter(this);
-    auto& registry = OscRegistry::instance();
-    for (int s = 1; s <= kSends; ++s)
-        registry.unregisterListener(sourceAddress(s), m_sourceListener);
 }
 
 void SystemOverview::setClock(std::shared_ptr<NetworkClock> clock)

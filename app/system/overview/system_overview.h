@@ -2,7 +2,7 @@
 
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/common/arrows_painter.h"
-#include "app/link/osc_listener.h"
+#include "app/link/osc_subscription.h"
 
 #include <QPointer>
 
@@ -99,7 +99,8 @@ private:
     QPointer<QWidget> m_window;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_debounce;
-    OscListener m_sourceListener;
+    // Last, so that they go before the members their listener uses.
+    OscSubscriptions m_sourceListeners;
 };
 
 } // namespace velto

@@ -77,18 +77,7 @@ VideoFormatTile::VideoFormatTile(VideoFormatTileConfig config, QWidget* parent)
     bindSourceValid();
 }
 
-VideoFormatTile::~VideoFormatTile()
-{
-    auto& registry = OscRegistry::instance();
-    for (const auto& [address, listener] : m_listeners)
-        registry.unregisterListener(address, listener);
-}
-
-void VideoFormatTile::listen(const QString& address, OscListener listener)
-{
-    OscRegistry::instance().registerListener(address, listener);
-    m_listeners.emplace_back(address, std::move(listener));
-}
+VideoFormatTile::~VideoFormatTile() = default;
 
 template <class T, class Parse>
 void VideoFormatTile::bindFormat(const std::optional<QString>& field, T& shown, Parse parse, Line line)
@@ -111,7 +100,7 @@ void VideoFormatTile::bindFormat(const std::optional<QString>& field, T& shown, 
             flash(line);
         }
     }
-    listen(*field, [this, &shown, parse, line](const OscArgs& args) {
+    m_listeners.add(*field, [this, &shown, parse, line](const OscArgs& args) {
         const T v = parse(args);
         if (v == shown)
             return;
@@ -133,7 +122,7 @@ void VideoFormatTile::bindLink(const std::optional<QString>& field, bool& shown,
     const OscArgs cached = OscRegistry::instance().registerAddress(*field).value();
     if (!cached.isEmpty())
         shown = tile::formatFlagOf(cached);
-    listen(*field, [this, &shown](const OscArgs& args) {
+    m_listeners.add(*field, [this, &shown](const OscArgs& args) {
         const bool v = tile::formatFlagOf(args);
         if (v == shown)
             return;
@@ -152,7 +141,7 @@ void VideoFormatTile::bindSourceValid()
         m_sourceValid = tile::formatFlagOf(cached);
         m_sourceValidKnown = true;
     }
-    listen(address, [this](const OscArgs& args) {
+    m_listeners.add(address, [this](const OscArgs& args) {
         if (args.isEmpty())
             return;
         const bool v = tile::formatFlagOf(args);

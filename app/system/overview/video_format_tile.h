@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/link/osc_listener.h"
+#include "app/link/osc_subscription.h"
 #include "app/system/overview/status_tile.h"
 
 #include <QVariantAnimation>
@@ -73,7 +73,6 @@ private:
     void bindFormat(const std::optional<QString>& field, T& shown, Parse parse, Line line);
     void bindLink(const std::optional<QString>& field, bool& shown, bool absent);
     void bindSourceValid();
-    void listen(const QString& address, OscListener listener);
     void flash(Line line);
 
     VideoFormatTileConfig m_config;
@@ -90,7 +89,7 @@ private:
 
     std::array<QVariantAnimation, 5> m_flashes;
     std::array<int, 5> m_flashCount{};
-    std::vector<std::pair<QString, OscListener>> m_listeners;
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

@@ -76,6 +76,7 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
     , m_area(new DiagnosticsArea)
     , m_view(new DiagnosticsTextView)
     , m_waiting(new QLabel(kWaiting))
+    , m_network(this, {.connected = [this] { onConnected(); }})
 {
     const qreal u = GridProvider::of(this, 1000).u();
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -122,14 +123,14 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
 
     auto& registry = OscRegistry::instance();
     registry.registerAddress(kAddress);
-    registry.registerListener(kAddress, OscListener::bind(this, &DeviceDiagnosticsSection::onShellInfo));
+    m_shellInfo = OscSubscription(kAddress, OscListener::bind(this, &DeviceDiagnosticsSection::onShellInfo));
     m_poll = m_clock->createTimer([this] { request(); });
     m_poll->start(std::chrono::milliseconds(kPollMs), true);
     m_showTimer->setSingleShot(true);
     connect(m_showTimer, &QTimer::timeout, this, &DeviceDiagnosticsSection::showCompleted);
     showText({});
     QTimer::singleShot(0, this, [this] {
-        attachNetwork();
+        m_network.attach();
         request();
     });
 }
@@ -137,10 +138,6 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
 DeviceDiagnosticsSection::~DeviceDiagnosticsSection()
 {
     m_poll.reset();
-    OscRegistry::instance().unregisterListener(kAddress,
-                                               OscListener::bind(this, &DeviceDiagnosticsSection::onShellInfo));
-    if (m_network)
-        QObject::disconnect(m_network, nullptr, this, nullptr);
 }
 
 void DeviceDiagnosticsSection::setClock(std::shared_ptr<NetworkClock> clock)
@@ -160,7 +157,7 @@ void DeviceDiagnosticsSection::setActive(bool active)
 
 void DeviceDiagnosticsSection::request()
 {
-    attachNetwork();
+    m_network.attach();
     if (!m_active || !m_network || !m_network->isConnected())
         return;
     (void)sendRequest(m_network, kAddress, {}, false);
@@ -236,7 +233,7 @@ bool DeviceDiagnosticsSection::event(QEvent* e)
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange || e->type() == GridProvider::changeEventType())
         followUnit(this, m_view, m_waiting, m_area);
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)
-        attachNetwork();
+        m_network.attach();
     return QWidget::event(e);
 }
 
@@ -256,28 +253,11 @@ void DeviceDiagnosticsSection::placeCopyButton()
     m_copy->raise();
 }
 
-void DeviceDiagnosticsSection::attachNetwork()
+void DeviceDiagnosticsSection::onConnected()
 {
-    Network* network = SharedObjects::find<Network>(this);
-    if (network == m_network)
-        return;
-    if (m_network)
-        QObject::disconnect(m_network, nullptr, this, nullptr);
-    m_network = network;
-    m_wasConnected = network && network->isConnected();
-    if (network)
-        connect(network, &Network::changed, this, &DeviceDiagnosticsSection::onNetworkChanged);
-}
-
-void DeviceDiagnosticsSection::onNetworkChanged()
-{
-    const bool connected = m_network && m_network->isConnected();
-    if (connected && !m_wasConnected) {
-        // A device that started again counts from 0.
-        m_chunks.reset();
-        request();
-    }
-    m_wasConnected = connected;
+    // A device that started again counts from 0.
+    m_chunks.reset();
+    request();
 }
 
 } // namespace velto

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/formats/osc_types.h"
+#include "app/link/connection_watch.h"
+#include "app/link/osc_subscription.h"
 #include "app/system/setup/diagnostics_text.h"
 
 #include <QElapsedTimer>
@@ -62,8 +64,7 @@ protected:
 private:
     void request();
     void onShellInfo(const OscArgs& args);
-    void attachNetwork();
-    void onNetworkChanged();
+    void onConnected();
     void scheduleShow();
     void showCompleted();
     void showText(diag::StyledText styled);
@@ -72,8 +73,6 @@ private:
     bool m_active;
     QString m_text;
     diag::ChunkAssembler m_chunks;
-    QPointer<Network> m_network;
-    bool m_wasConnected = false;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_poll;
     // The last batch that was complete and is not shown yet; its texts are
@@ -88,6 +87,9 @@ private:
     DiagnosticsTextView* m_view;
     QLabel* m_waiting;
     AppButton* m_copy;
+    ConnectionWatch m_network;
+    // Last, so that it goes before the members its listener uses.
+    OscSubscription m_shellInfo;
 };
 
 } // namespace velto

@@ -62,22 +62,17 @@ FrontPanelSection::FrontPanelSection(QWidget* parent) : QWidget(parent)
 
     auto& registry = OscRegistry::instance();
     const OscArgs cached = registry.registerAddress(kLocked).value();
-    registry.registerListener(kLocked, OscListener::bind(this, &FrontPanelSection::onLocked));
+    m_lockedSubscription = OscSubscription(kLocked, OscListener::bind(this, &FrontPanelSection::onLocked));
     if (!cached.isEmpty())
         onLocked(cached);
     refresh();
     QTimer::singleShot(0, this, [this] {
-        attachNetwork();
+        m_network.attach();
         query();
     });
 }
 
-FrontPanelSection::~FrontPanelSection()
-{
-    OscRegistry::instance().unregisterListener(kLocked, OscListener::bind(this, &FrontPanelSection::onLocked));
-    if (m_network)
-        QObject::disconnect(m_network, nullptr, this, nullptr);
-}
+FrontPanelSection::~FrontPanelSection() = default;
 
 void FrontPanelSection::setLock(bool value)
 {
@@ -113,7 +108,7 @@ void FrontPanelSection::refresh()
 
 void FrontPanelSection::query()
 {
-    attachNetwork();
+    m_network.attach();
     if (!m_network || !m_network->isConnected())
         return;
     (void)sendRequest(m_network, kBrightness, {}, false);
@@ -139,29 +134,8 @@ bool FrontPanelSection::event(QEvent* e)
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange || e->type() == GridProvider::changeEventType())
         followUnit();
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)
-        attachNetwork();
+        m_network.attach();
     return QWidget::event(e);
-}
-
-void FrontPanelSection::attachNetwork()
-{
-    Network* network = SharedObjects::find<Network>(this);
-    if (network == m_network)
-        return;
-    if (m_network)
-        QObject::disconnect(m_network, nullptr, this, nullptr);
-    m_network = network;
-    m_wasConnected = network && network->isConnected();
-    if (network)
-        connect(network, &Network::changed, this, &FrontPanelSection::onNetworkChanged);
-}
-
-void FrontPanelSection::onNetworkChanged()
-{
-    const bool connected = m_network && m_network->isConnected();
-    if (connected && !m_wasConnected)
-        query();
-    m_wasConnected = connected;
 }
 
 } // namespace velto

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/formats/osc_types.h"
+#include "app/link/connection_watch.h"
+#include "app/link/osc_subscription.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -42,14 +44,11 @@ protected:
 private:
     void onLocked(const OscArgs& args);
     void query();
-    void attachNetwork();
-    void onNetworkChanged();
     void refresh();
     void followUnit();
 
     bool m_locked = false;
-    QPointer<Network> m_network;
-    bool m_wasConnected = false;
+    ConnectionWatch m_network{this, {.connected = [this] { query(); }}};
     OscAddressMixin* m_binding;
     OscRotaryKnob* m_knob;
     AppButton* m_lock;
@@ -57,6 +56,8 @@ private:
     QLabel* m_label;
     QVBoxLayout* m_body;
     qreal m_unit = 0;
+    // Last, so that it goes before the members its listener uses.
+    OscSubscription m_lockedSubscription;
 };
 
 } // namespace velto

@@ -89,29 +89,14 @@ NetworkSetupSection::NetworkSetupSection(QWidget* parent)
         {kIp, &NetworkSetupSection::onIp},             {kNetmask, &NetworkSetupSection::onNetmask},
         {kRouter, &NetworkSetupSection::onRouter},
     };
-    auto& registry = OscRegistry::instance();
-    for (const auto& [address, method] : listeners) {
-        registry.registerAddress(address);
-        registry.registerListener(address, OscListener::bind(this, method));
-    }
+    for (const auto& [address, method] : listeners)
+        m_listeners.addRegistered(address, OscListener::bind(this, method));
     // What the device already said before this form existed.
-    for (const auto& [address, method] : listeners) {
-        const OscArgs value = registry.registerAddress(address).value();
-        if (!value.isEmpty())
-            (this->*method)(value);
-    }
+    m_listeners.seed();
     refresh();
 }
 
-NetworkSetupSection::~NetworkSetupSection()
-{
-    auto& registry = OscRegistry::instance();
-    registry.unregisterListener(kHostname, OscListener::bind(this, &NetworkSetupSection::onHostname));
-    registry.unregisterListener(kDhcp, OscListener::bind(this, &NetworkSetupSection::onDhcp));
-    registry.unregisterListener(kIp, OscListener::bind(this, &NetworkSetupSection::onIp));
-    registry.unregisterListener(kNetmask, OscListener::bind(this, &NetworkSetupSection::onNetmask));
-    registry.unregisterListener(kRouter, OscListener::bind(this, &NetworkSetupSection::onRouter));
-}
+NetworkSetupSection::~NetworkSetupSection() = default;
 
 void NetworkSetupSection::setDhcp(bool on)
 {

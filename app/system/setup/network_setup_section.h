@@ -2,6 +2,7 @@
 
 #include "app/controls/card/labeled_card.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 
 #include <array>
 
@@ -66,6 +67,8 @@ private:
     OscAddressMixin* m_binding = nullptr;
     bool m_dhcp = true;
     bool m_submitted = false;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

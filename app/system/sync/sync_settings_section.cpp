@@ -99,17 +99,12 @@ SyncSettingsSection::SyncSettingsSection(QWidget* parent)
     auto& registry = OscRegistry::instance();
     registry.registerAddress(kSyncMode);
     registry.registerAddress(kDacGenlock);
-    registry.registerListener(kSyncMode, OscListener::bind(this, &SyncSettingsSection::onSyncModeChanged));
-    registry.registerListener(kDacGenlock, OscListener::bind(this, &SyncSettingsSection::onDacGenlockChanged));
+    m_listeners.add(kSyncMode, OscListener::bind(this, &SyncSettingsSection::onSyncModeChanged));
+    m_listeners.add(kDacGenlock, OscListener::bind(this, &SyncSettingsSection::onDacGenlockChanged));
     refresh();
 }
 
-SyncSettingsSection::~SyncSettingsSection()
-{
-    auto& registry = OscRegistry::instance();
-    registry.unregisterListener(kSyncMode, OscListener::bind(this, &SyncSettingsSection::onSyncModeChanged));
-    registry.unregisterListener(kDacGenlock, OscListener::bind(this, &SyncSettingsSection::onDacGenlockChanged));
-}
+SyncSettingsSection::~SyncSettingsSection() = default;
 
 void SyncSettingsSection::selectSyncMode(const QString& mode)
 {

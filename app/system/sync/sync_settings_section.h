@@ -2,6 +2,7 @@
 
 #include "app/controls/card/labeled_card.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_subscription.h"
 
 namespace velto {
 
@@ -50,6 +51,8 @@ private:
     SyncTile* m_component;
     SyncTile* m_external;
     AppButton* m_genlock;
+    // Last, so that they go before the members their listeners use.
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto
