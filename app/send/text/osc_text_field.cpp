@@ -1,7 +1,6 @@
 #include "app/send/text/osc_text_field.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_widget_binding.h"
@@ -117,11 +116,7 @@ void OscTextField::onChanged()
     if (m_setting)
         return;
     m_lastEdit = m_clock->now();
-    try {
-        m_binding->sendOsc(OscArg(text()));
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_binding->sendOsc(OscArg(text()));
 }
 
 OscStatus OscTextField::onOscMessage(const OscArgs& args)
