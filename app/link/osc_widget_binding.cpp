@@ -200,7 +200,7 @@ void OscAddressMixin::noteUserChange()
     m_interacting = true;
     if (!m_quietTimer) {
         if (!m_clock)
-            m_clock = systemNetworkClock();
+            m_clock = SharedObjects::clockOf(m_owner);
         m_quietTimer = m_clock->createTimer([this] { m_interacting = false; });
     }
     // One quiet time from the latest change, not from the first of a burst.
@@ -216,7 +216,7 @@ bool OscAddressMixin::holdsOff(double value) const
 
 void OscAddressMixin::setClock(std::shared_ptr<NetworkClock> clock)
 {
-    m_clock = clock ? std::move(clock) : systemNetworkClock();
+    m_clock = clock ? std::move(clock) : SharedObjects::clockOf(m_owner);
     m_quietTimer.reset();
     // A quiet time that was running goes on, in full, on the new clock.
     if (m_interacting)

@@ -145,8 +145,8 @@ public:
     // Whether a device value, in the control's own units, is to be left
     // alone: the user is changing the control, or it is the echo.
     bool holdsOff(double value) const;
-    // The clock of the quiet time; null is the event loop's. Tests pass a
-    // fake one.
+    // The clock of the quiet time; null is the one its root shares. Tests
+    // pass a fake one.
     void setClock(std::shared_ptr<NetworkClock> clock);
 
     // Binds every binding under `root` (root's own included) not bound yet.

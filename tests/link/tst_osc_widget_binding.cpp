@@ -4,6 +4,7 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/link/shared_objects.h"
 #include "engine/error_guard.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
@@ -93,6 +94,7 @@ private slots:
     void bundleGoesOutAtOnceInOneDatagram();
     void bundleRefusedOrUnbuildableSendsNothing();
     void quietTimeRunsFromTheLatestChange();
+    void quietTimeRunsOnTheRootsClock();
     void echoFilter_data();
     void echoFilter();
 };
@@ -474,6 +476,21 @@ void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()
     clock->advance(20ms);
     QVERIFY(!p->binding->isInteracting());
     QVERIFY(!p->binding->holdsOff(0.9));
+}
+
+void OscWidgetBindingTest::quietTimeRunsOnTheRootsClock()
+{
+    QWidget root;
+    auto clock = std::make_shared<test::FakeClock>();
+    (new SharedObjects(&root))->provideClock(clock);
+    Probe* p = probeUnder(&root, {"send/1", "x"});
+    OscAddressMixin::bindTree(&root);
+
+    p->binding->noteUserChange();
+    clock->advance(49ms);
+    QVERIFY(p->binding->isInteracting());
+    clock->advance(1ms);
+    QVERIFY(!p->binding->isInteracting());
 }
 
 void OscWidgetBindingTest::echoFilter_data()

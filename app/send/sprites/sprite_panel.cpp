@@ -346,7 +346,7 @@ void SpritePanel::refresh()
 std::shared_ptr<NetworkClock> SpritePanel::clock()
 {
     Network* network = SharedObjects::find<Network>(this);
-    return network ? network->clock() : systemNetworkClock();
+    return network ? network->clock() : SharedObjects::clockOf(this);
 }
 
 void SpritePanel::startRetry()
