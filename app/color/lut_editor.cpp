@@ -9,6 +9,7 @@
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/link/shared_objects.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -320,7 +321,7 @@ void LUTEditor::startLongPressTracking(QPointF at)
     m_longPressFired = false;
     if (!m_longPressTimer) {
         if (!m_clock)
-            m_clock = systemNetworkClock();
+            m_clock = SharedObjects::clockOf(this);
         m_longPressTimer = m_clock->createTimer([this] { onLongPress(); });
     }
     m_longPressTimer->start(std::chrono::milliseconds(kLongPressMs), false);
@@ -398,7 +399,7 @@ void LUTEditor::pressChannel(LutChannel channel)
         m_lockFlash = true;
         if (!m_flashTimer) {
             if (!m_clock)
-                m_clock = systemNetworkClock();
+                m_clock = SharedObjects::clockOf(this);
             m_flashTimer = m_clock->createTimer([this] {
                 m_lockFlash = false;
                 refreshHeader();

@@ -16,6 +16,26 @@
 #include <cmath>
 
 namespace velto {
+namespace {
+
+OscSendResult refused()
+{
+    return {};
+}
+
+OscSendResult accepted(bool yes)
+{
+    return {yes ? OscSendOutcome::accepted : OscSendOutcome::refused, {}};
+}
+
+// The one line every control's failed send prints.
+OscSendResult failed(const QString& reason)
+{
+    debugPrint(QStringLiteral("OSC send failed: %1").arg(reason));
+    return {OscSendOutcome::failed, reason};
+}
+
+} // namespace
 
 OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, bool bindEnabled)
     : OscAddressMixin(owner, std::move(onOscMessage), OscBindingOptions{})
@@ -107,53 +127,59 @@ QString OscAddressMixin::targetFor(const QString& subAddress) const
     return m_address + QLatin1Char('/') + subAddress;
 }
 
-bool OscAddressMixin::sendOsc(const OscArg& value, const QString& subAddress, OscEcho echo)
+OscSendResult OscAddressMixin::sendOsc(const OscArg& value, const QString& subAddress, OscEcho echo)
 {
     return sendOsc(OscArgs{value}, subAddress, echo);
 }
 
-bool OscAddressMixin::sendOsc(const OscArgs& values, const QString& subAddress, OscEcho echo)
+OscSendResult OscAddressMixin::sendOsc(const OscArgs& values, const QString& subAddress, OscEcho echo)
 {
     if (m_options.flow == OscFlow::receive)
-        return false;
+        return refused();
     const QString target = targetFor(subAddress);
     if (target.isEmpty())
-        return false;
-    bool accepted = false;
-    if (Network* network = SharedObjects::find<Network>(m_owner))
-        accepted = network->sendOscMessage(target, values);
-    else
+        return refused();
+    bool taken = false;
+    if (Network* network = SharedObjects::find<Network>(m_owner)) {
+        try {
+            taken = network->sendOscMessage(target, values);
+        } catch (const OscSendError& e) {
+            // Nothing went out, so nothing is echoed.
+            return failed(QString::fromUtf8(e.what()));
+        }
+    } else {
         debugPrint(QStringLiteral("Not connected"));
+    }
     // The echo keeps every control on the address in step, device or not.
-    if (echo == OscEcho::always || (echo == OscEcho::whenAccepted && accepted))
+    if (echo == OscEcho::always || (echo == OscEcho::whenAccepted && taken))
         echoLocally(target, values);
-    return accepted;
+    return accepted(taken);
 }
 
-bool OscAddressMixin::sendOscBundle(const QList<BundleItem>& items)
+OscSendResult OscAddressMixin::sendOscBundle(const QList<BundleItem>& items)
 {
     if (m_options.flow == OscFlow::receive || items.isEmpty())
-        return false;
+        return refused();
     QList<OscMessage> messages;
     messages.reserve(items.size());
     for (const BundleItem& item : items) {
         const QString target = targetFor(item.subAddress);
         if (target.isEmpty())
-            return false;
+            return refused();
         OscResult<OscMessage> built = OscMessage::build(target, item.args);
         if (!built)
-            throw OscSendError(built.error().toStdString());
+            return failed(built.error());
         messages.append(built.value());
     }
     Network* network = SharedObjects::find<Network>(m_owner);
     if (!network) {
         debugPrint(QStringLiteral("Not connected"));
-        return false;
+        return refused();
     }
     // The link says "Not connected" itself when it refuses.
-    const bool accepted = network->isConnected();
+    const bool taken = network->isConnected();
     network->sendOscBundle(messages);
-    return accepted;
+    return accepted(taken);
 }
 
 void OscAddressMixin::echoLocally(const QString& target, const OscArgs& values)
@@ -174,7 +200,7 @@ void OscAddressMixin::noteUserChange()
     m_interacting = true;
     if (!m_quietTimer) {
         if (!m_clock)
-            m_clock = systemNetworkClock();
+            m_clock = SharedObjects::clockOf(m_owner);
         m_quietTimer = m_clock->createTimer([this] { m_interacting = false; });
     }
     // One quiet time from the latest change, not from the first of a burst.
@@ -190,7 +216,7 @@ bool OscAddressMixin::holdsOff(double value) const
 
 void OscAddressMixin::setClock(std::shared_ptr<NetworkClock> clock)
 {
-    m_clock = clock ? std::move(clock) : systemNetworkClock();
+    m_clock = clock ? std::move(clock) : SharedObjects::clockOf(m_owner);
     m_quietTimer.reset();
     // A quiet time that was running goes on, in full, on the new clock.
     if (m_interacting)

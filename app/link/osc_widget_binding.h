@@ -18,6 +18,26 @@ namespace velto {
 class NetworkClock;
 class NetworkTimer;
 
+// How one send through a binding ended.
+enum class OscSendOutcome {
+    accepted,  // the link took the message
+    refused,   // nothing went out: no link, not connected, or nowhere to send
+    failed,    // the message could not be built; the binding logged why
+};
+
+// A send's result. The binding logs a failed send itself, so a control
+// looks at this only when it acts on whether the link took the message;
+// its own callbacks run either way.
+struct OscSendResult {
+    OscSendOutcome outcome = OscSendOutcome::refused;
+    QString error;  // the codec's reason, for a failed send
+
+    bool accepted() const { return outcome == OscSendOutcome::accepted; }
+    bool failed() const { return outcome == OscSendOutcome::failed; }
+    // Reads as whether the link took the message, as callers always have.
+    operator bool() const { return accepted(); }
+};
+
 // Which way values go between a control and its address.
 enum class OscFlow {
     both,     // listens, shows the cached value and sends
@@ -94,22 +114,23 @@ public:
 
     // Sends to the own address, to `subAddress` when it begins with "/", or
     // to the own address + "/" + `subAddress`, then echoes locally as `echo`
-    // says. Gives whether the link took the message. A control that does not
-    // send, or is unbound and names no absolute address, sends and echoes
-    // nothing. A message that cannot be built throws OscSendError, before
-    // the echo; an error inside the echo goes to the top-level guard's line.
-    bool sendOsc(const OscArg& value, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
+    // says. A control that does not send, or is unbound and names no
+    // absolute address, sends and echoes nothing. A message that cannot be
+    // built fails before the echo, with "OSC send failed: <reason>" on the
+    // debug console; an error inside the echo goes to the top-level guard's
+    // line.
+    OscSendResult sendOsc(const OscArg& value, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
     // A list goes out as one message with those arguments.
-    bool sendOsc(const OscArgs& values, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
+    OscSendResult sendOsc(const OscArgs& values, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
     // Several messages at once, past the send queue, as bundles of at most
     // 1400 bytes. Each sub-address is resolved as sendOsc resolves it; none
-    // is echoed. Gives whether a connected link took them. A message that
-    // cannot be built throws OscSendError and nothing goes out.
+    // is echoed. Accepted when a connected link took them. When one message
+    // cannot be built, the send fails as sendOsc's does and nothing goes out.
     struct BundleItem {
         QString subAddress;
         OscArgs args;
     };
-    bool sendOscBundle(const QList<BundleItem>& items);
+    OscSendResult sendOscBundle(const QList<BundleItem>& items);
 
     // The quiet time and the echo filter of a control the user drags. Each
     // user change holds device values off for kQuietMs from that change;
@@ -124,8 +145,8 @@ public:
     // Whether a device value, in the control's own units, is to be left
     // alone: the user is changing the control, or it is the echo.
     bool holdsOff(double value) const;
-    // The clock of the quiet time; null is the event loop's. Tests pass a
-    // fake one.
+    // The clock of the quiet time; null is the one its root shares. Tests
+    // pass a fake one.
     void setClock(std::shared_ptr<NetworkClock> clock);
 
     // Binds every binding under `root` (root's own included) not bound yet.

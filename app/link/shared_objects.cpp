@@ -1,5 +1,7 @@
 #include "app/link/shared_objects.h"
 
+#include "app/link/network_clock.h"
+
 #include <utility>
 
 namespace velto {
@@ -39,6 +41,15 @@ SharedObjects* SharedObjects::of(const QWidget* w)
             return qobject_cast<SharedObjects*>(v.value<QObject*>());
     }
     return nullptr;
+}
+
+std::shared_ptr<NetworkClock> SharedObjects::clockOf(const QWidget* w)
+{
+    for (SharedObjects* set = of(w); set; set = set->outer()) {
+        if (set->m_clock)
+            return set->m_clock;
+    }
+    return systemNetworkClock();
 }
 
 SharedObjects* SharedObjects::outer() const

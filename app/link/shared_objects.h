@@ -6,9 +6,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <typeindex>
 
 namespace velto {
+
+class NetworkClock;
 
 // The shared objects of one interface root (the link, the lighting, later
 // the font catalogue and the shape selection), found by type from any
@@ -46,6 +49,12 @@ public:
         return m_objects.contains(std::type_index(typeid(T)));
     }
 
+    // The one clock the timers and quiet times below the root run on.
+    void provideClock(std::shared_ptr<NetworkClock> clock) { m_clock = std::move(clock); }
+    // The clock of the nearest set above or at `w` that has one; the event
+    // loop's when none has, so a widget not (yet) under a root still runs.
+    static std::shared_ptr<NetworkClock> clockOf(const QWidget* w);
+
     // The set of the nearest root above or at `w`, or null.
     static SharedObjects* of(const QWidget* w);
     // The set of the nearest root strictly above this set's root, or null.
@@ -73,6 +82,7 @@ private:
     QObject* object(std::type_index type);
 
     QHash<std::type_index, Entry> m_objects;
+    std::shared_ptr<NetworkClock> m_clock;
 };
 
 } // namespace velto

@@ -1,8 +1,6 @@
 #include "app/send/osc_switch.h"
 
 #include "app/controls/common/tap_area.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 
 namespace velto {
@@ -46,13 +44,9 @@ void OscSwitch::toggle()
     setOn(!m_on);
     if (m_binding->oscAddress().isEmpty())
         return;
-    try {
-        m_binding->sendOsc(OscArg(m_on ? 1 : 0));
-    } catch (const OscSendError& e) {
-        // An address that cannot go on the wire is the page's fault; the
-        // switch still shows the user's choice.
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    // An address that cannot go on the wire is the page's fault; the switch
+    // still shows the user's choice.
+    m_binding->sendOsc(OscArg(m_on ? 1 : 0));
 }
 
 } // namespace velto

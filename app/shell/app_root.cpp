@@ -3,6 +3,7 @@
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/link/discovery.h"
 #include "app/link/network.h"
+#include "app/link/network_clock.h"
 #include "app/link/shared_objects.h"
 #include "app/storage/font_catalog.h"
 
@@ -10,12 +11,13 @@
 
 namespace velto {
 
-AppRoot::AppRoot(Network* network, QWidget* parent)
+AppRoot::AppRoot(Network* network, QWidget* parent, std::shared_ptr<NetworkClock> clock)
     : QWidget(parent)
     , m_network(network)
     , m_discovery(new VeltoDiscovery(network, this))
     , m_shared(new SharedObjects(this))
 {
+    m_shared->provideClock(clock ? std::move(clock) : systemNetworkClock());
     m_shared->provide<Network>(network);
     m_shared->provide<VeltoDiscovery>(m_discovery);
     m_shared->provideLazily<LightingSettings>([this] { return new LightingSettings(this); });

@@ -3,20 +3,24 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace velto {
 
 class LightingSettings;
 class Network;
+class NetworkClock;
 class SharedObjects;
 class VeltoDiscovery;
 
 // The root of the interface: it holds the shared objects that every widget
 // below can look up through `SharedObjects`. The link is handed in and outlives the root; discovery
-// is made at once, the lighting at its first use.
+// is made at once, the lighting at its first use. The controls' timers run
+// on `clock`, the event loop's when none is given.
 class AppRoot : public QWidget {
     Q_OBJECT
 public:
-    explicit AppRoot(Network* network, QWidget* parent = nullptr);
+    explicit AppRoot(Network* network, QWidget* parent = nullptr, std::shared_ptr<NetworkClock> clock = {});
     ~AppRoot() override;
 
     Network* network() const { return m_network; }

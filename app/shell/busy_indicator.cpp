@@ -1,6 +1,7 @@
 #include "app/shell/busy_indicator.h"
 
 #include "app/link/network_clock.h"
+#include "app/link/shared_objects.h"
 
 #include <QPainter>
 
@@ -16,7 +17,7 @@ constexpr auto kBusyFrame = std::chrono::milliseconds(16);
 BusyIndicator::BusyIndicator(int size, QColor colour, QWidget* parent)
     : QWidget(parent)
     , m_colour(colour)
-    , m_ticker(systemNetworkClock()->createTimer([this] {
+    , m_ticker(SharedObjects::clockOf(parent)->createTimer([this] {
         m_phase = (m_phase + 1) % 90;
         update();
     }))

@@ -24,10 +24,12 @@ void appMain()
         seedAnalogFormatDefaults();
 
         // The link lives as long as the process; the root does not own it.
-        auto* network = new Network(qApp);
+        // One clock serves the link and every control below the root.
+        const std::shared_ptr<NetworkClock> clock = systemNetworkClock();
+        auto* network = new Network(NetworkServices{clock, {}, {}}, qApp);
         registerBundledFonts();
         applyAppTheme();
-        auto* root = new AppRoot(network);
+        auto* root = new AppRoot(network, nullptr, clock);
         root->setContent(new MyApp(root));
         exitAfterFirstFrameIfAsked(root);
         if (engine && engine->createView(QSize(1200, 800)))

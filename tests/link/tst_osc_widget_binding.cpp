@@ -4,6 +4,7 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/link/shared_objects.h"
 #include "engine/error_guard.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
@@ -89,10 +90,11 @@ private slots:
     void echoPolicyWhenRefused();
     void unboundRelativeSendGoesNowhere();
     void echoErrorGoesToTheGuard();
-    void buildFailureReachesTheCallerBeforeTheEcho();
+    void buildFailureIsLoggedAndNotEchoed();
     void bundleGoesOutAtOnceInOneDatagram();
     void bundleRefusedOrUnbuildableSendsNothing();
     void quietTimeRunsFromTheLatestChange();
+    void quietTimeRunsOnTheRootsClock();
     void echoFilter_data();
     void echoFilter();
 };
@@ -369,7 +371,7 @@ void OscWidgetBindingTest::echoErrorGoesToTheGuard()
     QCOMPARE(reported, QStringList{QStringLiteral("listener broke")});
 }
 
-void OscWidgetBindingTest::buildFailureReachesTheCallerBeforeTheEcho()
+void OscWidgetBindingTest::buildFailureIsLoggedAndNotEchoed()
 {
     sim::DeviceSim device;
     QVERIFY(device.start());
@@ -381,16 +383,14 @@ void OscWidgetBindingTest::buildFailureReachesTheCallerBeforeTheEcho()
     Probe* other = probeUnder(&root, {"send/1", "x"});
     OscAddressMixin::bindTree(&root);
 
-    // The codec's reason is what the caller gets.
-    bool thrown = false;
-    try {
-        p->binding->sendOsc(1, QStringLiteral("/send/1/x#"));
-    } catch (const OscSendError& e) {
-        thrown = true;
-        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Invalid address: /send/1/x#"));
-    }
-    QVERIFY(thrown);
+    // The codec's reason is what the caller gets, and the one line says it.
+    QTest::ignoreMessage(QtDebugMsg, "OSC send failed: Invalid address: /send/1/x#");
+    const OscSendResult result = p->binding->sendOsc(1, QStringLiteral("/send/1/x#"));
+    QCOMPARE(result.outcome, OscSendOutcome::failed);
+    QCOMPARE(result.error, QStringLiteral("Invalid address: /send/1/x#"));
+    QVERIFY(!result);
     QVERIFY(!OscRegistry::instance().allParams().contains("/send/1/x#"));
+    QVERIFY(other->seen.isEmpty());
 
     // A good message still goes out and is echoed.
     QVERIFY(p->binding->sendOsc(2));
@@ -448,14 +448,10 @@ void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
     QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
     QTRY_VERIFY(network.isConnected());
     device.clearReceived();
-    bool thrown = false;
-    try {
-        p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}, {QStringLiteral("/bad#"), {1}}});
-    } catch (const OscSendError& e) {
-        thrown = true;
-        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Invalid address: /bad#"));
-    }
-    QVERIFY(thrown);
+    QTest::ignoreMessage(QtDebugMsg, "OSC send failed: Invalid address: /bad#");
+    const OscSendResult result = p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}, {QStringLiteral("/bad#"), {1}}});
+    QCOMPARE(result.outcome, OscSendOutcome::failed);
+    QCOMPARE(result.error, QStringLiteral("Invalid address: /bad#"));
     Probe receiver(&root, OscBindingOptions::fixed(QStringLiteral("/r"), OscFlow::receive));
     QVERIFY(!receiver.binding->sendOscBundle({{{}, {1}}}));
     QTest::qWait(80);
@@ -480,6 +476,21 @@ void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()
     clock->advance(20ms);
     QVERIFY(!p->binding->isInteracting());
     QVERIFY(!p->binding->holdsOff(0.9));
+}
+
+void OscWidgetBindingTest::quietTimeRunsOnTheRootsClock()
+{
+    QWidget root;
+    auto clock = std::make_shared<test::FakeClock>();
+    (new SharedObjects(&root))->provideClock(clock);
+    Probe* p = probeUnder(&root, {"send/1", "x"});
+    OscAddressMixin::bindTree(&root);
+
+    p->binding->noteUserChange();
+    clock->advance(49ms);
+    QVERIFY(p->binding->isInteracting());
+    clock->advance(1ms);
+    QVERIFY(!p->binding->isInteracting());
 }
 
 void OscWidgetBindingTest::echoFilter_data()

@@ -1,8 +1,14 @@
+#include "app/link/network_clock.h"
 #include "app/link/shared_objects.h"
+#include "tests/support/fake_clock.h"
 
 #include <QTest>
 
+#include <memory>
+
 using velto::SharedObjects;
+using velto::systemNetworkClock;
+using velto::test::FakeClock;
 
 namespace {
 
@@ -19,6 +25,42 @@ class Other : public QObject {
 class SharedObjectsTest : public QObject {
     Q_OBJECT
 private slots:
+    // The clock comes from the nearest set that has one; with none above,
+    // the event loop's, so a widget not yet placed still has one.
+    void clockOfTheNearestSetThatHasOne_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("deep below the root: the root's") << "below root" << "root";
+        QTest::newRow("below an inner set without one: the root's") << "below inner" << "root";
+        QTest::newRow("below an inner set with one: the inner's") << "below timed inner" << "inner";
+        QTest::newRow("outside any root: the event loop's") << "loose" << "system";
+    }
+    void clockOfTheNearestSetThatHasOne()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, expected);
+        QWidget root;
+        const auto rootClock = std::make_shared<FakeClock>();
+        (new SharedObjects(&root))->provideClock(rootClock);
+        auto* inner = new QWidget(new QWidget(&root));
+        new SharedObjects(inner);
+        auto* timedInner = new QWidget(&root);
+        const auto innerClock = std::make_shared<FakeClock>();
+        (new SharedObjects(timedInner))->provideClock(innerClock);
+        QWidget loose;
+
+        QWidget* at = where == "below root" ? new QWidget(new QWidget(&root))
+                    : where == "below inner" ? new QWidget(inner)
+                    : where == "below timed inner" ? new QWidget(timedInner)
+                                                   : &loose;
+        const std::shared_ptr<velto::NetworkClock> clock = SharedObjects::clockOf(at);
+        const std::shared_ptr<velto::NetworkClock> wanted = expected == "root" ? rootClock
+                                                          : expected == "inner" ? innerClock
+                                                                                : systemNetworkClock();
+        QCOMPARE(clock, wanted);
+    }
+
     void foundFromDeepBelowTheRoot()
     {
         QWidget root;

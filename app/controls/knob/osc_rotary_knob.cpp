@@ -1,6 +1,5 @@
 #include "app/controls/knob/osc_rotary_knob.h"
 
-#include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 
@@ -152,13 +151,9 @@ void OscRotaryKnob::doSendOsc()
     // Without path segments the binding sends nothing; the knob then works
     // locally through onChanged.
     const OscArg arg = m_config.knob.integer ? OscArg(toInt32(v)) : OscArg(v);
-    try {
-        m_binding->sendOsc(arg);
-    } catch (const OscSendError& e) {
-        // An address that cannot go on the wire (a segment with "#", say)
-        // is the page's fault; the knob goes on working locally.
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    // An address that cannot go on the wire (a segment with "#", say) is
+    // the page's fault; the binding says so and the knob works on locally.
+    m_binding->sendOsc(arg);
 }
 
 OscStatus OscRotaryKnob::onOscMessage(const OscArgs& args)

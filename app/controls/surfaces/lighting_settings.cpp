@@ -62,7 +62,7 @@ QBrush SurfaceGradient::brushFor(const QRectF& box) const
 LightingSettings::LightingSettings(QObject* parent)
     : QObject(parent)
 {
-    setClock(systemNetworkClock());
+    setClock(SharedObjects::clockOf(qobject_cast<QWidget*>(parent)));
     if (parent && parent->isWidgetType())
         parent->installEventFilter(this);
     generateNoiseImage();

@@ -47,7 +47,7 @@ void ColorFieldState::bind()
     m_switches->bind();
     m_model.fillTables();
     if (!m_clock)
-        m_clock = systemNetworkClock();
+        m_clock = SharedObjects::clockOf(m_context);
     m_timer = m_clock->createTimer([this] { flush(); });
     m_timer->start(std::chrono::milliseconds(kFlushMs), true);
     m_network.attach();

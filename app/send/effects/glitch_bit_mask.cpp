@@ -3,8 +3,6 @@
 #include "app/controls/common/tap_area.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/send/effects/glitch_chip.h"
 
@@ -65,11 +63,7 @@ void GlitchBitMask::toggleBit(int bit)
     update();
     if (m_binding->oscAddress().isEmpty())
         return;
-    try {
-        m_binding->sendOsc(OscArg(m_mask));
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_binding->sendOsc(OscArg(m_mask));
 }
 
 QRectF GlitchBitMask::chipRect(int bit) const

@@ -3,8 +3,6 @@
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_row.h"
 #include "app/controls/surfaces/panel.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
@@ -285,11 +283,7 @@ void SendGlitch::reset()
         registry.dispatchLocal(address, OscArgs{value});
     };
     const auto send = [&](const QString& address, const OscArg& value, OscEcho echo) {
-        try {
-            m_binding->sendOsc(value, address, echo);
-        } catch (const OscSendError& e) {
-            debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-        }
+        m_binding->sendOsc(value, address, echo);
     };
     const auto sendRegister = [&](const char* key, const OscArg& value) {
         send(glitch + QLatin1String(key), value, OscEcho::always);

@@ -1,6 +1,5 @@
 #include "app/send/shape/rotation_warning_icon.h"
 
-#include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
@@ -166,13 +165,12 @@ void RotationWarningIcon::queryDevice()
     Network* network = SharedObjects::find<Network>(this);
     if (!network || !network->isConnected())
         return;
-    try {
-        m_query->sendOsc(OscArgs{}, {}, OscEcho::never);
-        for (int i = 1; i <= kInputs; ++i)
-            m_query->sendOsc(OscArgs{}, connectedAddress(i), OscEcho::never);
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    // One failed query stops the rest: they share its address.
+    if (m_query->sendOsc(OscArgs{}, {}, OscEcho::never).failed())
+        return;
+    for (int i = 1; i <= kInputs; ++i)
+        if (m_query->sendOsc(OscArgs{}, connectedAddress(i), OscEcho::never).failed())
+            return;
 }
 
 bool RotationWarningIcon::event(QEvent* event)

@@ -6,6 +6,7 @@
 #include "app/controls/text/optical_text.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_path_segment.h"
+#include "app/link/shared_objects.h"
 #include "app/send/shape/canvas_tool_chip.h"
 #include "app/send/colorfield/color_field_inspector.h"
 #include "app/send/colorfield/color_field_state.h"
@@ -102,7 +103,7 @@ private:
 } // namespace
 
 ShapeCanvas::ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent)
-    : QWidget(parent), m_clock(systemNetworkClock())
+    : QWidget(parent), m_clock(SharedObjects::clockOf(parent))
 {
     m_state.send = send;
     m_state.mode = mode;
@@ -190,7 +191,7 @@ void ShapeCanvas::setMode(ShapeCanvasMode mode)
 
 void ShapeCanvas::setClock(std::shared_ptr<NetworkClock> clock)
 {
-    m_clock = clock ? clock : systemNetworkClock();
+    m_clock = clock ? clock : SharedObjects::clockOf(this);
     m_binding->setClock(m_clock);
     if (m_field)
         m_field->setClock(m_clock);

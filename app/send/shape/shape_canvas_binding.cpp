@@ -203,7 +203,7 @@ void ShapeCanvasBinding::attach()
         bindReal(QStringLiteral("shape/warp/roam"), &ShapeCanvasState::roam, 0, 500);
         bindLut();
         if (!m_clock)
-            m_clock = systemNetworkClock();
+            m_clock = SharedObjects::clockOf(m_canvas);
         m_lutTimer = m_clock->createTimer([this] { pollTick(); });
         m_lutTimer->start(std::chrono::milliseconds(kLutPollMs), true);
     }
@@ -424,7 +424,7 @@ void ShapeCanvasBinding::onSpriteCount(const OscArgs& args)
     if (!n)
         return;
     // Each count asks again from the first; infos go out a few at a time.
-    m_spriteAsks.start(m_clock ? m_clock : systemNetworkClock(), *n, {});
+    m_spriteAsks.start(m_clock ? m_clock : SharedObjects::clockOf(m_canvas), *n, {});
 }
 
 void ShapeCanvasBinding::onSpriteInfo(const OscArgs& args)

@@ -4,8 +4,6 @@
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 
 #include <QBoxLayout>
@@ -197,11 +195,7 @@ void SendOverlayCompactControls::send(const QList<PipMixModel::Message>& message
     for (const auto& m : messages) {
         if (!alive)
             return;
-        try {
-            m_binding->sendOsc(m.value, addressOf(m.key));
-        } catch (const OscSendError& e) {
-            debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-        }
+        m_binding->sendOsc(m.value, addressOf(m.key));
     }
 }
 

@@ -1,8 +1,6 @@
 #include "app/send/sources/send_source_selector.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/send/sources/source_tile.h"
 #include "app/send/sources/source_tile_bodies.h"
@@ -61,11 +59,7 @@ void SourceSelectorInner::setSelected(int value)
 void SourceSelectorInner::select(int value)
 {
     setSelected(value);
-    try {
-        m_binding->sendOsc(OscArg(value));
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_binding->sendOsc(OscArg(value));
 }
 
 OscStatus SourceSelectorInner::onOscMessage(const OscArgs& args)

@@ -335,7 +335,7 @@ void SpritePanel::refresh()
 std::shared_ptr<NetworkClock> SpritePanel::clock()
 {
     Network* network = SharedObjects::find<Network>(this);
-    return network ? network->clock() : systemNetworkClock();
+    return network ? network->clock() : SharedObjects::clockOf(this);
 }
 
 void SpritePanel::startRetry()
@@ -498,21 +498,13 @@ void SpritePanel::onReset(const OscArgs&)
 
 void SpritePanel::sendEchoed(const QString& address, const OscArgs& args)
 {
-    try {
-        OscRegistry::instance().registerAddress(address);
-        m_out->sendOsc(args, address, OscEcho::always);
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    OscRegistry::instance().registerAddress(address);
+    m_out->sendOsc(args, address, OscEcho::always);
 }
 
 void SpritePanel::sendPlain(const QString& address, const OscArgs& args)
 {
-    try {
-        m_out->sendOsc(args, address, OscEcho::never);
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_out->sendOsc(args, address, OscEcho::never);
 }
 
 // Showing the state.

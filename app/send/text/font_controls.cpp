@@ -1,7 +1,6 @@
 #include "app/send/text/font_controls.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
@@ -135,12 +134,8 @@ void FontControls::onSize(const OscArgs& args)
 
 void FontControls::send(const QString& key, int value)
 {
-    try {
-        m_out->sendOsc(OscArg(value), key, OscEcho::never);
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
+    if (m_out->sendOsc(OscArg(value), key, OscEcho::never).failed())
         return;
-    }
     if (m_base.isEmpty())
         return;
     // As if the device had said it: the canvas draws the region from it.

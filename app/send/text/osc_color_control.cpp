@@ -1,8 +1,6 @@
 #include "app/send/text/osc_color_control.h"
 
 #include "app/color/oklch_color_picker.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 
 #include <QVBoxLayout>
@@ -66,11 +64,7 @@ void OscColorControl::onColorChanged(const QColor& colour)
 {
     m_color = QColor(colour.red(), colour.green(), colour.blue());
     update();
-    try {
-        m_binding->sendOsc(OscArgs{m_color.red(), m_color.green(), m_color.blue()});
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_binding->sendOsc(OscArgs{m_color.red(), m_color.green(), m_color.blue()});
 }
 
 OscStatus OscColorControl::onOscMessage(const OscArgs& args)

@@ -1,10 +1,10 @@
 #include "app/send/text/osc_text_field.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/link/shared_objects.h"
 
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -54,7 +54,7 @@ OscTextField::OscTextField(QString initialText, QString hintText, bool, QWidget*
     : QWidget(parent)
     , m_editor(new HintedEditor(this))
     , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
-    , m_clock(systemNetworkClock())
+    , m_clock(SharedObjects::clockOf(parent))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +79,7 @@ QString OscTextField::text() const
 
 void OscTextField::setClock(std::shared_ptr<NetworkClock> clock)
 {
-    m_clock = clock ? std::move(clock) : systemNetworkClock();
+    m_clock = clock ? std::move(clock) : SharedObjects::clockOf(this);
 }
 
 bool OscTextField::event(QEvent* event)
@@ -117,11 +117,7 @@ void OscTextField::onChanged()
     if (m_setting)
         return;
     m_lastEdit = m_clock->now();
-    try {
-        m_binding->sendOsc(OscArg(text()));
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_binding->sendOsc(OscArg(text()));
 }
 
 OscStatus OscTextField::onOscMessage(const OscArgs& args)

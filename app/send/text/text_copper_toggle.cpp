@@ -1,8 +1,6 @@
 #include "app/send/text/text_copper_toggle.h"
 
 #include "app/controls/common/tap_area.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_widget_binding.h"
 
 #include <QPainter>
@@ -60,11 +58,7 @@ void TextCopperToggle::toggle()
     m_on = !m_on;
     setToolTip(m_on ? QStringLiteral("Copper on") : QStringLiteral("Copper (rainbow text)"));
     update();
-    try {
-        m_binding->sendOsc(OscArg(m_on ? 1 : 0), QStringLiteral("copper"), OscEcho::never);
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_binding->sendOsc(OscArg(m_on ? 1 : 0), QStringLiteral("copper"), OscEcho::never);
 }
 
 void TextCopperToggle::paintEvent(QPaintEvent*)

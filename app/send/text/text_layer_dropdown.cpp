@@ -1,8 +1,6 @@
 #include "app/send/text/text_layer_dropdown.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/send/text/font_controls.h"
@@ -73,11 +71,7 @@ void TextLayerDropdown::onOsd(const OscArgs& args)
 
 void TextLayerDropdown::choose(int value)
 {
-    try {
-        m_out->sendOsc(OscArg(value), kOsd, OscEcho::never);
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_out->sendOsc(OscArg(value), kOsd, OscEcho::never);
     if (!m_base.isEmpty()) {
         const QString address = m_base + QLatin1Char('/') + kOsd;
         OscRegistry::instance().registerAddress(address);

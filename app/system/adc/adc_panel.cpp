@@ -3,8 +3,6 @@
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/panel.h"
-#include "app/link/debug_log.h"
-#include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 
@@ -174,11 +172,7 @@ void AdcPanel::listen(const QString& address, OscListener listener)
 
 void AdcPanel::send(const QString& address, const OscArgs& args)
 {
-    try {
-        m_sender->sendOsc(args, address, OscEcho::always);
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_sender->sendOsc(args, address, OscEcho::always);
 }
 
 OscRotaryKnob* AdcPanel::makeKnob(const KnobSpec& spec, std::function<void(double)> onChanged)

@@ -1,6 +1,7 @@
 #include "app/system/dac/hover_tip.h"
 
 #include "app/link/network_clock.h"
+#include "app/link/shared_objects.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -92,7 +93,7 @@ void HoverTip::arm()
 {
     if (!m_timer) {
         if (!m_clock)
-            m_clock = systemNetworkClock();
+            m_clock = SharedObjects::clockOf(m_control);
         m_timer = m_clock->createTimer([this] { show(); });
     }
     m_timer->start(std::chrono::milliseconds(kDelayMs), false);

@@ -6,6 +6,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
+#include "app/link/shared_objects.h"
 #include "app/formats/firmware_image.h"
 #include "app/storage/chosen_file.h"
 
@@ -102,7 +103,7 @@ private:
 
 FirmwareUpload::FirmwareUpload(QObject* parent)
     : QObject(parent)
-    , m_clock(systemNetworkClock())
+    , m_clock(SharedObjects::clockOf(qobject_cast<QWidget*>(parent)))
 {
     auto& registry = OscRegistry::instance();
     for (const QString& address : {kAckBegin, kAckChunk, kAckEnd, kStatus, kFirmwareError, kError})

@@ -68,7 +68,8 @@ public:
 
     void setNetwork(Network* network);
     Network* network() const;
-    // The acknowledgement waits run on this clock; the event loop's by default.
+    // The acknowledgement waits run on this clock; by default the one the
+    // parent's root shares.
     void setClock(std::shared_ptr<NetworkClock> clock) { m_clock = std::move(clock); }
 
     // What the device last asked for in a begin acknowledgement, else 1024.

@@ -6,6 +6,7 @@
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network_clock.h"
+#include "app/link/shared_objects.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -201,7 +202,7 @@ void Crossfader::showValue()
 void Crossfader::setClock(std::shared_ptr<NetworkClock> clock)
 {
     stopAuto();
-    m_clock = clock ? std::move(clock) : systemNetworkClock();
+    m_clock = clock ? std::move(clock) : SharedObjects::clockOf(this);
     m_ticker = m_clock->createTimer([this] { onTick(); });
 }
 

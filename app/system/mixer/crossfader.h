@@ -60,7 +60,7 @@ public:
 
     void startAuto(double target);
     void stopAuto();
-    // The frame clock; null is the event loop's. Tests pass a fake one.
+    // The frame clock; null is the one its root shares. Tests pass a fake one.
     void setClock(std::shared_ptr<NetworkClock> clock);
 
 protected:

@@ -3,6 +3,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_registry.h"
+#include "app/link/shared_objects.h"
 #include "app/system/overview/input_tile.h"
 #include "app/system/overview/overview_section_box.h"
 #include "app/system/overview/video_format_tile.h"
@@ -101,7 +102,7 @@ SystemOverview::SystemOverview(QWidget* parent)
     : LabeledCard(QStringLiteral("System Overview"), overviewHolder(), {}, parent)
     , m_area(nullptr)
     , m_diagram(nullptr)
-    , m_clock(systemNetworkClock())
+    , m_clock(SharedObjects::clockOf(parent))
 {
     setObjectName(QStringLiteral("SystemOverview"));
     m_area = new Area(this);
@@ -146,7 +147,7 @@ SystemOverview::~SystemOverview()
 
 void SystemOverview::setClock(std::shared_ptr<NetworkClock> clock)
 {
-    m_clock = clock ? std::move(clock) : systemNetworkClock();
+    m_clock = clock ? std::move(clock) : SharedObjects::clockOf(this);
     m_debounce = m_clock->createTimer([this] { scheduleArrowUpdate(); });
 }
 

@@ -71,7 +71,7 @@ public:
 DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
     : QWidget(parent)
     , m_active(active)
-    , m_clock(systemNetworkClock())
+    , m_clock(SharedObjects::clockOf(parent))
     , m_showTimer(new QTimer(this))
     , m_area(new DiagnosticsArea)
     , m_view(new DiagnosticsTextView)
@@ -142,7 +142,7 @@ DeviceDiagnosticsSection::~DeviceDiagnosticsSection()
 
 void DeviceDiagnosticsSection::setClock(std::shared_ptr<NetworkClock> clock)
 {
-    m_clock = clock ? std::move(clock) : systemNetworkClock();
+    m_clock = clock ? std::move(clock) : SharedObjects::clockOf(this);
     m_poll = m_clock->createTimer([this] { request(); });
     m_poll->start(std::chrono::milliseconds(kPollMs), true);
 }
