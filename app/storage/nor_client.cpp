@@ -16,7 +16,10 @@ QCoro::Task<OscArgs> exchange(DeviceRequests held, QString address, OscArgs args
                               std::optional<qint64> index = {})
 {
     const QString key = OscRegistry::normalize(address);
-    std::optional<OscArgs> reply = co_await held.ask({key, std::move(args), timeout, NorClient::kTries, index});
+    // Named, not a temporary in the co_await: g++ 12 destroys such a
+    // temporary twice.
+    DeviceAsk ask{key, std::move(args), timeout, NorClient::kTries, index};
+    std::optional<OscArgs> reply = co_await held.ask(std::move(ask));
     if (!reply)
         throw NorTimeout(QStringLiteral("no reply to ") + key);
     co_return std::move(*reply);
