@@ -47,4 +47,13 @@ if direct=$(grep -rn 'sendOscMessage' app --include='*.h' --include='*.cpp' | gr
   echo "Only app/link calls Network::sendOscMessage (see above)." >&2
   status=1
 fi
+# Above the link, a request goes through the device requests
+# (app/link/device_requests.h), which keep the queue turn and the reply
+# filters in one place.
+if direct=$(grep -rn 'sendRequest(' app --include='*.h' --include='*.cpp' | grep -v '^app/link/'); then
+  echo "$direct"
+  echo "Only app/link calls sendRequest; use DeviceRequests (see above)." >&2
+  status=1
+fi
+
 exit "$status"

@@ -4,8 +4,8 @@
 #include "app/controls/common/tap_area.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/dialogs/file_dialogs.h"
+#include "app/link/device_requests.h"
 #include "app/link/network.h"
-#include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
 #include "app/storage/nor_client.h"
@@ -284,7 +284,7 @@ void ColorLutActions::pollStatus()
 void ColorLutActions::clearLut()
 {
     Network* network = SharedObjects::find<Network>(this);
-    const bool sent = network && sendRequest(network, m_base + QStringLiteral("/lut3d/enable"), OscArgs{0}, false);
+    const bool sent = network && DeviceRequests(network).query(m_base + QStringLiteral("/lut3d/enable"), OscArgs{0});
     // The chip says what the device runs; a disable that never left changes nothing.
     if (!sent) {
         toast(QStringLiteral("clear failed: Not connected"), true);

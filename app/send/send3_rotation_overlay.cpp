@@ -1,8 +1,8 @@
 #include "app/send/send3_rotation_overlay.h"
 
+#include "app/link/device_requests.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
 
 #include <QPainter>
@@ -212,8 +212,9 @@ void Send3RotationOverlay::queryOnce()
 
 void Send3RotationOverlay::sendQueries(Network* network)
 {
+    const DeviceRequests requests(network);
     for (const QString& a : watchedAddresses())
-        (void)sendRequest(network, a, {}, false);
+        (void)requests.query(a);
 }
 
 void Send3RotationOverlay::paintEvent(QPaintEvent*)

@@ -1,10 +1,10 @@
 #include "app/storage/asset_files_device.h"
 
+#include "app/link/device_requests.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
 #include "app/link/osc_subscription.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_request.h"
 #include "app/formats/flash_map.h"
 #include "app/storage/font_store.h"
 #include "app/storage/nor_client.h"
@@ -117,7 +117,7 @@ public:
         const OscArgs request{place};
         try {
             OscArgs reply = co_await m_nor.call(m_address, request, NorClient::kReplyTimeout,
-                                                NorClient::answering(place));
+                                                place);
             m_missed = 0;
             co_return reply;
         } catch (const NorTimeout&) {
@@ -137,10 +137,9 @@ QCoro::Task<QList<AssetFile>> listFonts(NorClient nor)
 {
     QList<AssetFile> out;
     const OscArgs none;
-    const QString countAddress = QStringLiteral("/assets/fonts/count");
-    const OscArgs counted = co_await nor.call(countAddress, none);
-    const int count = countOf(countAddress, counted, kMaxListedFonts, QStringLiteral("fonts"));
-    PlaceReader reader(nor, kFontEntryAddress);
+    const OscArgs counted = co_await nor.call(fontAddresses::kCount, none);
+    const int count = countOf(fontAddresses::kCount, counted, kMaxListedFonts, QStringLiteral("fonts"));
+    PlaceReader reader(nor, fontAddresses::kEntry);
     for (int i = 0; i < count; ++i) {
         const std::optional<OscArgs> e = co_await reader.read(i);
         if (!e) {
@@ -149,10 +148,10 @@ QCoro::Task<QList<AssetFile>> listFonts(NorClient nor)
         }
         if (e->size() < 5)
             continue;
-        const QString family = textAt(kFontEntryAddress, *e, 1);
+        const QString family = textAt(fontAddresses::kEntry, *e, 1);
         if (family.isEmpty())
             continue;
-        out.append({AssetType::font, family, intAt(kFontEntryAddress, *e, 4), i, textAt(kFontEntryAddress, *e, 2)});
+        out.append({AssetType::font, family, intAt(fontAddresses::kEntry, *e, 4), i, textAt(fontAddresses::kEntry, *e, 2)});
     }
     co_return out;
 }
@@ -161,9 +160,9 @@ QCoro::Task<QList<AssetFile>> listPresets(NorClient nor)
 {
     QList<AssetFile> out;
     const OscArgs none;
-    const OscArgs counted = co_await nor.call(kPresetCountAddress, none);
-    const int count = countOf(kPresetCountAddress, counted, flash::kPresetSlots, QStringLiteral("presets"));
-    PlaceReader reader(nor, kPresetInfoAddress);
+    const OscArgs counted = co_await nor.call(presetAddresses::kCount, none);
+    const int count = countOf(presetAddresses::kCount, counted, flash::kPresetSlots, QStringLiteral("presets"));
+    PlaceReader reader(nor, presetAddresses::kInfo);
     for (int i = 0; i < count; ++i) {
         const std::optional<OscArgs> p = co_await reader.read(i);
         if (!p) {
@@ -172,13 +171,13 @@ QCoro::Task<QList<AssetFile>> listPresets(NorClient nor)
         }
         if (p->size() < 5)
             continue;
-        const qint64 slot = intAt(kPresetInfoAddress, *p, 1);
+        const qint64 slot = intAt(presetAddresses::kInfo, *p, 1);
         if (slot < 0)
             continue;
         if (slot >= flash::kPresetSlots)
-            throw wrongReply(kPresetInfoAddress, *p);
-        const QString scope = textAt(kPresetInfoAddress, *p, 3);
-        out.append({AssetType::preset, textAt(kPresetInfoAddress, *p, 2), intAt(kPresetInfoAddress, *p, 4), int(slot),
+            throw wrongReply(presetAddresses::kInfo, *p);
+        const QString scope = textAt(presetAddresses::kInfo, *p, 3);
+        out.append({AssetType::preset, textAt(presetAddresses::kInfo, *p, 2), intAt(presetAddresses::kInfo, *p, 4), int(slot),
                     scope == QLatin1String("/") ? QStringLiteral("full system") : scope});
     }
     co_return out;
@@ -196,7 +195,7 @@ QCoro::Task<QList<OscArgs>> collectUsage(QPointer<Network> network)
         OscSubscription::registering(kUsageAddress, OscListener([target](const OscArgs& args) { target->offer(args); }));
     collector->begin();
     if (network)
-        (void)sendRequest(network.data(), kUsageAddress, {}, false);
+        (void)DeviceRequests(network).query(kUsageAddress);
     if (!collector->isDone())
         co_await qCoro(target, &UsageCollector::finished);
     co_return collector->replies();
@@ -247,17 +246,17 @@ QCoro::Task<std::optional<AssetDownload>> fetchAssetBytes(QPointer<Network> netw
     }
     case AssetType::font: {
         const OscArgs request{file.index};
-        const OscArgs e = co_await nor.call(kFontEntryAddress, request, NorClient::kReplyTimeout,
-                                            NorClient::answering(file.index));
+        const OscArgs e = co_await nor.call(fontAddresses::kEntry, request, NorClient::kReplyTimeout,
+                                            file.index);
         if (e.size() < 5)
-            throw wrongReply(kFontEntryAddress, e);
+            throw wrongReply(fontAddresses::kEntry, e);
         // Another font at this place now: not the one the user asked for.
-        if (textAt(kFontEntryAddress, e, 1) != file.name || textAt(kFontEntryAddress, e, 2) != file.details)
+        if (textAt(fontAddresses::kEntry, e, 1) != file.name || textAt(fontAddresses::kEntry, e, 2) != file.details)
             co_return std::nullopt;
-        const qint64 offset = intAt(kFontEntryAddress, e, 3);
-        const qint64 length = intAt(kFontEntryAddress, e, 4);
+        const qint64 offset = intAt(fontAddresses::kEntry, e, 3);
+        const qint64 length = intAt(fontAddresses::kEntry, e, 4);
         if (offset < 0 || length < 0 || offset + length > flash::kFontStoreMaxSize)
-            throw wrongReply(kFontEntryAddress, e);
+            throw wrongReply(fontAddresses::kEntry, e);
         QByteArray bytes = co_await nor.read(quint32(offset), length);
         QString name = file.name + QLatin1Char('-') + file.details + QStringLiteral(".ttf");
         name.remove(QLatin1Char(' '));
@@ -337,7 +336,7 @@ QCoro::Task<std::optional<QString>> renameAsset(QPointer<Network> network, Asset
         if (newName == file.name)
             co_return QString();
         const OscArgs request{file.name, newName};
-        const OscArgs r = co_await nor.call(kPresetRenameAddress, request, kPresetEditTimeout);
+        const OscArgs r = co_await nor.call(presetAddresses::kRename, request, kPresetEditTimeout);
         if (r.size() >= 3 && !(r[2].isInt() && r[2].toInt() == 0))
             co_return QStringLiteral("rename failed (%1)").arg(r[2].toText());
         co_return std::nullopt;
@@ -351,7 +350,7 @@ QCoro::Task<std::optional<QString>> deleteAsset(QPointer<Network> network, Asset
     const NorClient nor(network);
     if (file.type == AssetType::preset) {
         const OscArgs request{file.name};
-        co_await nor.call(kPresetDeleteAddress, request, kPresetEditTimeout);
+        co_await nor.call(presetAddresses::kDelete, request, kPresetEditTimeout);
         co_return std::nullopt;
     }
     auto job = [file](NorClient& held) { return editFontStore(held, file, file.index, -1, QString(), QString()); };
@@ -362,10 +361,10 @@ QCoro::Task<std::optional<QString>> loadPreset(QPointer<Network> network, QStrin
 {
     const NorClient nor(network);
     const OscArgs request{name};
-    const OscArgs r = co_await nor.call(kPresetLoadAddress, request, kPresetLoadTimeout);
+    const OscArgs r = co_await nor.call(presetAddresses::kLoad, request, kPresetLoadTimeout);
     if (r.size() < 2)
         co_return std::nullopt;
-    const qint64 status = intAt(kPresetLoadAddress, r, 1);
+    const qint64 status = intAt(presetAddresses::kLoad, r, 1);
     if (status < 0)
         co_return QStringLiteral("load failed (%1)").arg(status);
     co_return QStringLiteral("loaded \"%1\" (%2 messages)").arg(name).arg(status);
@@ -375,10 +374,10 @@ QCoro::Task<std::optional<QString>> saveSystemPreset(QPointer<Network> network, 
 {
     const NorClient nor(network);
     const OscArgs request{QStringLiteral("/"), name};
-    const OscArgs r = co_await nor.call(kPresetSaveAddress, request, kPresetLoadTimeout);
+    const OscArgs r = co_await nor.call(presetAddresses::kSave, request, kPresetLoadTimeout);
     if (r.size() < 3)
         co_return std::nullopt;
-    const qint64 n = intAt(kPresetSaveAddress, r, 2);
+    const qint64 n = intAt(presetAddresses::kSave, r, 2);
     if (n < 0)
         co_return QStringLiteral("save failed (%1)").arg(n);
     co_return QStringLiteral("saved \"%1\" (%2 bytes)").arg(name).arg(n);

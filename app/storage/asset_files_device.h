@@ -4,6 +4,7 @@
 // listing of fonts, sprites and presets, and the device steps of each row
 // action. Failures arrive as NorFailure; every request waits for the one
 // before it.
+#include "app/link/device_addresses.h"
 #include "app/link/network.h"
 #include "app/formats/osc_types.h"
 #include "app/storage/asset_files.h"
@@ -20,13 +21,6 @@
 namespace velto {
 
 inline const QString kUsageAddress = QStringLiteral("/assets/usage");
-inline const QString kFontEntryAddress = QStringLiteral("/assets/fonts/entry");
-inline const QString kPresetCountAddress = QStringLiteral("/assets/presets/count");
-inline const QString kPresetInfoAddress = QStringLiteral("/assets/presets/info");
-inline const QString kPresetLoadAddress = QStringLiteral("/assets/presets/load");
-inline const QString kPresetSaveAddress = QStringLiteral("/assets/presets/save");
-inline const QString kPresetRenameAddress = QStringLiteral("/assets/presets/rename");
-inline const QString kPresetDeleteAddress = QStringLiteral("/assets/presets/delete");
 
 inline constexpr std::chrono::milliseconds kUsageQuiet{700};
 inline constexpr std::chrono::milliseconds kUsageCheck{100};

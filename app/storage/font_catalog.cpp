@@ -1,7 +1,7 @@
 #include "app/storage/font_catalog.h"
 
+#include "app/link/device_requests.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_request.h"
 
 #include <algorithm>
 
@@ -50,7 +50,7 @@ void FontCatalog::onTick()
 void FontCatalog::requestCount()
 {
     if (m_network && m_network->isConnected())
-        (void)sendRequest(m_network, kCountAddress, {}, false);
+        (void)DeviceRequests(m_network).query(kCountAddress);
 }
 
 void FontCatalog::onCount(const OscArgs& args)
@@ -77,7 +77,7 @@ void FontCatalog::askMore()
     if (!next)
         return;
     m_lastAsk = now;
-    (void)sendRequest(m_network, kInfoAddress, {*next}, false);
+    (void)DeviceRequests(m_network).query(kInfoAddress, {*next});
     if (m_table.inFlight() < kMaxInFlight)
         m_pace->start(kAskSpacing, false);
 }

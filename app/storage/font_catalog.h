@@ -6,6 +6,7 @@
 // reply at any time that changes the count drops every entry and asks again.
 // Infos are asked for a few at a time and spaced out, however many fonts
 // the device claims, so a large count cannot flood the link.
+#include "app/link/device_addresses.h"
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_subscription.h"
@@ -26,8 +27,8 @@ namespace velto {
 class FontCatalog : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kCountAddress = QStringLiteral("/assets/fonts/count");
-    static inline const QString kInfoAddress = QStringLiteral("/assets/fonts/info");
+    static inline const QString& kCountAddress = fontAddresses::kCount;
+    static inline const QString& kInfoAddress = fontAddresses::kInfo;
     static constexpr std::chrono::milliseconds kPollInterval{1500};
     static constexpr int kMaxFonts = FontTable::kMaxFonts;
     // Info requests waiting for their replies at one time, and the least

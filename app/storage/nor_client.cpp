@@ -2,7 +2,6 @@
 
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_request.h"
 #include "app/formats/crc32.h"
 #include "app/storage/nor_failure.h"
 
@@ -13,16 +12,17 @@
 namespace velto {
 namespace {
 
-QCoro::Task<OscArgs> exchange(QPointer<Network> network, QString address, OscArgs args,
-                              std::chrono::milliseconds timeout, OscReplyFilter fits = {})
+QCoro::Task<OscArgs> exchange(DeviceRequests held, QString address, OscArgs args, std::chrono::milliseconds timeout,
+                              std::optional<qint64> index = {})
 {
     const QString key = OscRegistry::normalize(address);
-    for (int attempt = 0; attempt < NorClient::kTries; ++attempt) {
-        const std::optional<OscArgs> reply = co_await requestReply(network, key, args, timeout, fits);
-        if (reply)
-            co_return *reply;
-    }
-    throw NorTimeout(QStringLiteral("no reply to ") + key);
+    // Named, not a temporary in the co_await: g++ 12 destroys such a
+    // temporary twice.
+    DeviceAsk ask{key, std::move(args), timeout, NorClient::kTries, index};
+    std::optional<OscArgs> reply = co_await held.ask(std::move(ask));
+    if (!reply)
+        throw NorTimeout(QStringLiteral("no reply to ") + key);
+    co_return std::move(*reply);
 }
 
 QString readFailure(quint32 address, const OscArgs& reply)
@@ -30,7 +30,7 @@ QString readFailure(quint32 address, const OscArgs& reply)
     return QStringLiteral("NOR read failed at %1: %2").arg(address).arg(NorClient::printed(reply));
 }
 
-QCoro::Task<QByteArray> readFlash(QPointer<Network> network, quint32 address, qint64 length)
+QCoro::Task<QByteArray> readFlash(DeviceRequests held, quint32 address, qint64 length)
 {
     QByteArray out;
     if (length <= 0)
@@ -43,8 +43,8 @@ QCoro::Task<QByteArray> readFlash(QPointer<Network> network, quint32 address, qi
         const OscArgs request{at, n};
         // A reply to an earlier, timed-out request may still arrive while
         // this one waits; taking it would put another chunk's bytes here.
-        const OscArgs reply = co_await exchange(network, NorClient::kReadAddress, request,
-                                                NorClient::kReplyTimeout, NorClient::answering(at));
+        const OscArgs reply = co_await exchange(held, NorClient::kReadAddress, request,
+                                                NorClient::kReplyTimeout, at);
         if (reply.size() < 3 || !reply[1].isInt() || reply[1].toInt() < 0 || !reply[2].isBlob())
             throw NorError(readFailure(at, reply));
         // Fewer bytes than asked would shift every later chunk; a short
@@ -66,31 +66,31 @@ bool isZero(const OscArg& arg)
     return (arg.isInt() && arg.toInt() == 0) || (arg.isReal() && arg.toReal() == 0.0);
 }
 
-QCoro::Task<> eraseFlash(QPointer<Network> network, quint32 address, qint64 length)
+QCoro::Task<> eraseFlash(DeviceRequests held, quint32 address, qint64 length)
 {
     const OscArgs eraseRequest{length, address};
-    const OscArgs erased = co_await exchange(network, NorClient::kEraseAddress, eraseRequest,
+    const OscArgs erased = co_await exchange(held, NorClient::kEraseAddress, eraseRequest,
                                              NorClient::kEraseTimeout);
     if (erased.isEmpty() || !erased[0].isInt() || erased[0].toInt() < length)
         throw NorError(QStringLiteral("erase failed: ") + NorClient::printed(erased));
 }
 
-QCoro::Task<> writeChunk(QPointer<Network> network, quint32 at, QByteArray chunk)
+QCoro::Task<> writeChunk(DeviceRequests held, quint32 at, QByteArray chunk)
 {
     const OscArgs request{at, signedCrc(crc32(chunk)), chunk};
-    const OscArgs reply = co_await exchange(network, NorClient::kWriteAddress, request, NorClient::kReplyTimeout,
-                                            NorClient::answering(at));
+    const OscArgs reply = co_await exchange(held, NorClient::kWriteAddress, request, NorClient::kReplyTimeout,
+                                            at);
     if (reply.size() < 2 || !isZero(reply[1]))
         throw NorError(QStringLiteral("write failed at %1: %2").arg(at).arg(NorClient::printed(reply)));
 }
 
 // Whether the flash from `address` holds `bytes`; a reply that says
 // anything else is a failed verify.
-QCoro::Task<> verifyFlash(QPointer<Network> network, quint32 address, QByteArray bytes)
+QCoro::Task<> verifyFlash(DeviceRequests held, quint32 address, QByteArray bytes)
 {
     const quint32 expected = crc32(bytes);
     const OscArgs verifyRequest{address, qint64(bytes.size())};
-    const OscArgs verified = co_await exchange(network, NorClient::kVerifyAddress, verifyRequest,
+    const OscArgs verified = co_await exchange(held, NorClient::kVerifyAddress, verifyRequest,
                                                NorClient::kVerifyTimeout);
     // The device may send the CRC as a negative int32; its low 32 bits count.
     const bool match = !verified.isEmpty() && verified[0].isInt() && quint32(verified[0].toInt()) == expected;
@@ -100,30 +100,30 @@ QCoro::Task<> verifyFlash(QPointer<Network> network, quint32 address, QByteArray
     }
 }
 
-QCoro::Task<> writeFlash(QPointer<Network> network, quint32 address, QByteArray bytes, NorClient::Progress onProgress)
+QCoro::Task<> writeFlash(DeviceRequests held, quint32 address, QByteArray bytes, NorClient::Progress onProgress)
 {
     const qint64 length = bytes.size();
-    co_await eraseFlash(network, address, length);
+    co_await eraseFlash(held, address, length);
     for (qint64 i = 0; i < length; i += NorClient::kChunkSize) {
         const qint64 n = std::min<qint64>(length - i, NorClient::kChunkSize);
         const QByteArray chunk = bytes.mid(i, n);
-        co_await writeChunk(network, address + quint32(i), chunk);
+        co_await writeChunk(held, address + quint32(i), chunk);
         if (onProgress)
             onProgress(double(i + n) / double(length));
     }
-    co_await verifyFlash(network, address, bytes);
+    co_await verifyFlash(held, address, bytes);
 }
 
-QCoro::Task<> writeListedFlash(QPointer<Network> network, quint32 address, QByteArray bytes,
+QCoro::Task<> writeListedFlash(DeviceRequests held, quint32 address, QByteArray bytes,
                                NorClient::Progress onProgress)
 {
     const qint64 length = bytes.size();
     const qint64 head = std::min<qint64>(length, NorClient::kChunkSize);
-    co_await eraseFlash(network, address, length);
+    co_await eraseFlash(held, address, length);
     for (qint64 i = head; i < length; i += NorClient::kChunkSize) {
         const qint64 n = std::min<qint64>(length - i, NorClient::kChunkSize);
         const QByteArray chunk = bytes.mid(i, n);
-        co_await writeChunk(network, address + quint32(i), chunk);
+        co_await writeChunk(held, address + quint32(i), chunk);
         if (onProgress)
             onProgress(double(i + n) / double(length));
     }
@@ -131,17 +131,17 @@ QCoro::Task<> writeListedFlash(QPointer<Network> network, quint32 address, QByte
     // body must be whole before it goes.
     if (length > head) {
         const QByteArray body = bytes.mid(head);
-        co_await verifyFlash(network, address + quint32(head), body);
+        co_await verifyFlash(held, address + quint32(head), body);
     }
     if (head > 0) {
         const QByteArray first = bytes.first(head);
-        co_await writeChunk(network, address, first);
+        co_await writeChunk(held, address, first);
         if (onProgress)
             onProgress(1.0);
     }
     std::exception_ptr failed;
     try {
-        co_await verifyFlash(network, address, bytes);
+        co_await verifyFlash(held, address, bytes);
     } catch (const NorFailure&) {
         failed = std::current_exception();
     }
@@ -153,7 +153,7 @@ QCoro::Task<> writeListedFlash(QPointer<Network> network, quint32 address, QByte
     const QByteArray zeros(int(std::min<qint64>(head, kUnlistBytes)), '\0');
     try {
         if (!zeros.isEmpty())
-            co_await writeChunk(network, address, zeros);
+            co_await writeChunk(held, address, zeros);
     } catch (const NorFailure&) {
     }
     std::rethrow_exception(failed);
@@ -166,36 +166,30 @@ QString NorClient::printed(const OscArgs& reply)
     return QLatin1Char('[') + oscArgsText(reply) + QLatin1Char(']');
 }
 
-OscReplyFilter NorClient::answering(qint64 at)
-{
-    return [at](const OscArgs& reply) { return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == at; };
-}
-
 QCoro::Task<OscArgs> NorClient::call(QString address, OscArgs args, std::chrono::milliseconds timeout,
-                                     OscReplyFilter fits) const
+                                     std::optional<qint64> index) const
 {
-    return exclusive([address = std::move(address), args = std::move(args), timeout,
-                      fits = std::move(fits)](NorClient& held) {
-        return exchange(held.m_network, address, args, timeout, fits);
+    return exclusive([address = std::move(address), args = std::move(args), timeout, index](NorClient& held) {
+        return exchange(held.m_requests, address, args, timeout, index);
     });
 }
 
 QCoro::Task<QByteArray> NorClient::read(quint32 address, qint64 length) const
 {
-    return exclusive([address, length](NorClient& held) { return readFlash(held.m_network, address, length); });
+    return exclusive([address, length](NorClient& held) { return readFlash(held.m_requests, address, length); });
 }
 
 QCoro::Task<> NorClient::writeBlob(quint32 address, QByteArray bytes, Progress onProgress) const
 {
     return exclusive([address, bytes = std::move(bytes), onProgress = std::move(onProgress)](NorClient& held) {
-        return writeFlash(held.m_network, address, bytes, onProgress);
+        return writeFlash(held.m_requests, address, bytes, onProgress);
     });
 }
 
 QCoro::Task<> NorClient::writeListed(quint32 address, QByteArray bytes, Progress onProgress) const
 {
     return exclusive([address, bytes = std::move(bytes), onProgress = std::move(onProgress)](NorClient& held) {
-        return writeListedFlash(held.m_network, address, bytes, onProgress);
+        return writeListedFlash(held.m_requests, address, bytes, onProgress);
     });
 }
 

@@ -6,14 +6,15 @@
 // NorTimeout or NorError (nor_failure.h); an error building a message
 // (OscSendError) passes through as it is.
 //
-// Every operation runs as one job on the process-wide RequestQueue, so two
-// flash operations never wait on the same address at once. An operation of
-// several steps (read a store, change it, write it back) runs its steps
-// through exclusive(), which holds the queue for all of them.
-#include "app/link/network.h"
-#include "app/link/osc_request.h"
+// Every operation runs as one exclusive job on the device requests
+// (device_requests.h), so two flash operations never wait on the same
+// address at once. An operation of several steps (read a store, change it,
+// write it back) runs its steps through exclusive(), which holds the queue
+// for all of them.
 #include "app/formats/osc_types.h"
-#include "app/link/request_queue.h"
+#include "app/link/device_addresses.h"
+#include "app/link/device_requests.h"
+#include "app/link/network.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace velto {
@@ -34,25 +36,23 @@ public:
     static constexpr std::chrono::milliseconds kEraseTimeout{10000};
     static constexpr std::chrono::milliseconds kVerifyTimeout{10000};
 
-    static inline const QString kReadAddress = QStringLiteral("/assets/fonts/nor/read");
-    static inline const QString kEraseAddress = QStringLiteral("/assets/fonts/nor/erase");
-    static inline const QString kWriteAddress = QStringLiteral("/assets/fonts/nor/write");
-    static inline const QString kVerifyAddress = QStringLiteral("/assets/fonts/nor/verify");
+    static inline const QString& kReadAddress = fontAddresses::kNorRead;
+    static inline const QString& kEraseAddress = fontAddresses::kNorErase;
+    static inline const QString& kWriteAddress = fontAddresses::kNorWrite;
+    static inline const QString& kVerifyAddress = fontAddresses::kNorVerify;
 
     using Progress = std::function<void(double)>;
 
     // Sends through `network`; with none, every request times out.
-    explicit NorClient(Network* network) : m_network(network) {}
+    explicit NorClient(Network* network) : m_requests(QPointer<Network>(network)) {}
 
     // Sends `args` on `address` at once and gives the first reply on that
-    // address that `fits` (any, without one). Up to three tries of
-    // `timeout` each, then NorTimeout "no reply to <address>".
+    // address; with `index`, only a reply whose first argument names it.
+    // Up to three tries of `timeout` each, then NorTimeout "no reply to
+    // <address>".
     [[nodiscard]] QCoro::Task<OscArgs> call(QString address, OscArgs args,
                                             std::chrono::milliseconds timeout = kReplyTimeout,
-                                            OscReplyFilter fits = {}) const;
-    // A filter for replies that name what they answer in their first
-    // argument: only the one for `at` fits.
-    static OscReplyFilter answering(qint64 at);
+                                            std::optional<qint64> index = {}) const;
     // `length` bytes of flash from `address`, in chunks of 896.
     [[nodiscard]] QCoro::Task<QByteArray> read(quint32 address, qint64 length) const;
     // Erases the blob's length at `address`, writes it chunk by chunk with
@@ -72,31 +72,24 @@ public:
     template <class Job>
     auto exclusive(Job job) const -> decltype(job(std::declval<NorClient&>()))
     {
-        return m_holdsTurn ? runHeld(*this, std::move(job)) : runQueued(m_network, std::move(job));
+        return m_requests.exclusive([job = std::move(job)](DeviceRequests& held) { return runAs(held, job); });
     }
 
     // The reply list as failures print it: "[a, b, [1, 2]]".
     static QString printed(const OscArgs& reply);
 
 private:
-    NorClient(QPointer<Network> network, bool holdsTurn) : m_network(std::move(network)), m_holdsTurn(holdsTurn) {}
+    explicit NorClient(DeviceRequests requests) : m_requests(std::move(requests)) {}
 
+    // The client lives in the job's frame for as long as the job runs.
     template <class Job>
-    static auto runHeld(NorClient client, Job job) -> decltype(job(std::declval<NorClient&>()))
+    static auto runAs(DeviceRequests held, Job job) -> decltype(job(std::declval<NorClient&>()))
     {
+        NorClient client(std::move(held));
         co_return co_await job(client);
     }
-    template <class Job>
-    static auto runQueued(QPointer<Network> network, Job job) -> decltype(job(std::declval<NorClient&>()))
-    {
-        RequestQueue::Turn turn(RequestQueue::instance());
-        co_await turn.wait();
-        NorClient held(std::move(network), true);
-        co_return co_await job(held);
-    }
 
-    QPointer<Network> m_network;
-    bool m_holdsTurn = false;
+    DeviceRequests m_requests;
 };
 
 } // namespace velto

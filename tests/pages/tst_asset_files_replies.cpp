@@ -84,10 +84,10 @@ void AssetFilesRepliesTest::rowsTakeOnlyTheirOwnReply_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("late");  // its first reply comes 3.5 s late
     QTest::addColumn<int>("lost");  // its first request is lost
-    QTest::newRow("font 1 late, font 2's request lost") << int(AssetType::font) << kFontEntryAddress << 1 << 2;
-    QTest::newRow("font 0 late, font 1's request lost") << int(AssetType::font) << kFontEntryAddress << 0 << 1;
-    QTest::newRow("preset 0 late, preset 1's request lost") << int(AssetType::preset) << kPresetInfoAddress << 0 << 1;
-    QTest::newRow("preset 1 late, preset 2's request lost") << int(AssetType::preset) << kPresetInfoAddress << 1 << 2;
+    QTest::newRow("font 1 late, font 2's request lost") << int(AssetType::font) << fontAddresses::kEntry << 1 << 2;
+    QTest::newRow("font 0 late, font 1's request lost") << int(AssetType::font) << fontAddresses::kEntry << 0 << 1;
+    QTest::newRow("preset 0 late, preset 1's request lost") << int(AssetType::preset) << presetAddresses::kInfo << 0 << 1;
+    QTest::newRow("preset 1 late, preset 2's request lost") << int(AssetType::preset) << presetAddresses::kInfo << 1 << 2;
 }
 
 void AssetFilesRepliesTest::rowsTakeOnlyTheirOwnReply()
@@ -136,8 +136,8 @@ void AssetFilesRepliesTest::placeThatNeverAnswersIsUnreadable_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("silent");
-    QTest::newRow("font 1 never answers") << int(AssetType::font) << kFontEntryAddress << 1;
-    QTest::newRow("preset 0 never answers") << int(AssetType::preset) << kPresetInfoAddress << 0;
+    QTest::newRow("font 1 never answers") << int(AssetType::font) << fontAddresses::kEntry << 1;
+    QTest::newRow("preset 0 never answers") << int(AssetType::preset) << presetAddresses::kInfo << 0;
 }
 
 void AssetFilesRepliesTest::placeThatNeverAnswersIsUnreadable()
@@ -184,15 +184,15 @@ void AssetFilesRepliesTest::countBeyondTheFlashIsRefused_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("placeAddress");
     QTest::addColumn<QString>("error");
-    QTest::newRow("a billion fonts") << QStringLiteral("/assets/fonts/count") << 1000000000 << kFontEntryAddress
+    QTest::newRow("a billion fonts") << QStringLiteral("/assets/fonts/count") << 1000000000 << fontAddresses::kEntry
                                      << "Exception: the device reports 1000000000 fonts; its flash holds at most 65535";
-    QTest::newRow("65536 fonts") << QStringLiteral("/assets/fonts/count") << 65536 << kFontEntryAddress
+    QTest::newRow("65536 fonts") << QStringLiteral("/assets/fonts/count") << 65536 << fontAddresses::kEntry
                                  << "Exception: the device reports 65536 fonts; its flash holds at most 65535";
-    QTest::newRow("-1 fonts") << QStringLiteral("/assets/fonts/count") << -1 << kFontEntryAddress
+    QTest::newRow("-1 fonts") << QStringLiteral("/assets/fonts/count") << -1 << fontAddresses::kEntry
                               << "Exception: the device reports -1 fonts; its flash holds at most 65535";
-    QTest::newRow("37 presets in 36 slots") << kPresetCountAddress << 37 << kPresetInfoAddress
+    QTest::newRow("37 presets in 36 slots") << presetAddresses::kCount << 37 << presetAddresses::kInfo
                                             << "Exception: the device reports 37 presets; its flash holds at most 36";
-    QTest::newRow("a billion presets") << kPresetCountAddress << 1000000000 << kPresetInfoAddress
+    QTest::newRow("a billion presets") << presetAddresses::kCount << 1000000000 << presetAddresses::kInfo
                                        << "Exception: the device reports 1000000000 presets; its flash holds at most 36";
 }
 

@@ -6,20 +6,14 @@
 
 #include "app/controls/card/labeled_card_dialogs.h"
 #include "app/controls/card/labeled_card_message_bar.h"
+#include "app/link/device_addresses.h"
+#include "app/link/device_requests.h"
 #include "app/link/network.h"
-#include "app/link/osc_request.h"
 #include "app/link/osc_widget_binding.h"
-#include "app/link/request_queue.h"
 #include "app/link/shared_objects.h"
 
 namespace velto {
 namespace {
-
-const QString kCount = QStringLiteral("/assets/presets/count");
-const QString kInfo = QStringLiteral("/assets/presets/info");
-const QString kSave = QStringLiteral("/assets/presets/save");
-const QString kLoad = QStringLiteral("/assets/presets/load");
-const QString kReset = QStringLiteral("/assets/presets/reset");
 
 // The device has this many preset slots; a larger count is not believed.
 constexpr qint64 kMaxListed = 36;
@@ -35,23 +29,13 @@ QPointer<Network> networkOf(const QWidget* card)
     return SharedObjects::find<Network>(card);
 }
 
-// Waits for the queue's turn, sends the request and gives its first reply
-// that `fits`, or nothing after the card's time-out.
+// One try, waiting the card's time-out; a reply must name `index` when one
+// is given.
 QCoro::Task<std::optional<OscArgs>> call(QPointer<Network> network, QString address, OscArgs args,
-                                         OscReplyFilter fits = {})
+                                         std::optional<qint64> index = {})
 {
     const std::chrono::milliseconds timeout = g_testTimeout.value_or(kCardTimeout);
-    return RequestQueue::instance().run([network = std::move(network), address = std::move(address),
-                                         args = std::move(args), timeout, fits = std::move(fits)] {
-        return requestReply(network, address, args, timeout, fits);
-    });
-}
-
-// An info reply names the place it describes first; a late one for the
-// place before must not stand for this one.
-OscReplyFilter answering(qint64 place)
-{
-    return [place](const OscArgs& reply) { return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == place; };
+    return DeviceRequests(std::move(network)).ask({std::move(address), std::move(args), timeout, 1, index});
 }
 
 OscArgs argsOf(const OscArg& a);
@@ -75,12 +59,14 @@ private:
 // closed meanwhile sends nothing.
 QCoro::Task<bool> queueReset(QPointer<LabeledCard> card, QString scope)
 {
-    return RequestQueue::instance().run([card = std::move(card), scope = std::move(scope)]() -> QCoro::Task<bool> {
+    const DeviceRequests requests(card ? networkOf(card) : nullptr);
+    return requests.exclusive([card = std::move(card), scope = std::move(scope)](DeviceRequests&) -> QCoro::Task<bool> {
         if (!card)
             co_return false;
         // A child of the card, so a listener that closes the card during
         // the echo takes the binding with it.
-        const TransientBinding binding(new OscAddressMixin(card, {}, OscBindingOptions::fixed(kReset, OscFlow::send)));
+        const TransientBinding binding(
+            new OscAddressMixin(card, {}, OscBindingOptions::fixed(presetAddresses::kReset, OscFlow::send)));
         co_return binding->sendOsc(argsOf(scope), {}, OscEcho::whenAccepted);
     });
 }
@@ -177,7 +163,7 @@ QCoro::Task<> LabeledCard::runSave(QPointer<LabeledCard> card)
     if (!card || !name || name->isEmpty())
         co_return;
 
-    const auto reply = co_await call(networkOf(card), kSave, argsOf(scope, *name));
+    const auto reply = co_await call(networkOf(card), presetAddresses::kSave, argsOf(scope, *name));
     if (!card)
         co_return;
     const qint64 code = codeAt(reply, 2);
@@ -192,7 +178,7 @@ QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
     const Busy busy(card);
     const QString scope = card->resolveSnapPath();
 
-    const auto countReply = co_await call(networkOf(card), kCount, OscArgs());
+    const auto countReply = co_await call(networkOf(card), presetAddresses::kCount, OscArgs());
     if (!card)
         co_return;
     // A failed count reply lists nothing; one the slots cannot hold would
@@ -206,7 +192,7 @@ QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
 
     QStringList names;
     for (qint64 i = 0; i < count; ++i) {
-        const auto info = co_await call(networkOf(card), kInfo, argsOf(i), answering(i));
+        const auto info = co_await call(networkOf(card), presetAddresses::kInfo, argsOf(i), i);
         if (!card)
             co_return;
         // A silent device would cost 30 s per slot; the first silence ends
@@ -227,7 +213,7 @@ QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
     if (!card || !name)
         co_return;
 
-    const auto reply = co_await call(networkOf(card), kLoad, argsOf(*name));
+    const auto reply = co_await call(networkOf(card), presetAddresses::kLoad, argsOf(*name));
     if (!card)
         co_return;
     const qint64 result = codeAt(reply, 1);

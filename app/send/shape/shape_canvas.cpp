@@ -4,6 +4,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/text/optical_text.h"
+#include "app/link/device_addresses.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/shared_objects.h"
@@ -497,7 +498,7 @@ void ShapeCanvas::spriteUpdate(QPointF p)
     box->x = at.x();
     box->y = at.y();
     rebuild();
-    m_binding->send3(QStringLiteral("/assets/sprites/move"), {m_binding->overlaySend(), *region,
+    m_binding->send3(spriteAddresses::kMove, {m_binding->overlaySend(), *region,
                                                               roundToInt32(at.x()).value_or(0),
                                                               roundToInt32(at.y()).value_or(0)});
 }

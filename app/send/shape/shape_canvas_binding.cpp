@@ -1,5 +1,6 @@
 #include "app/send/shape/shape_canvas_binding.h"
 
+#include "app/link/device_addresses.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
@@ -18,13 +19,13 @@
 namespace velto {
 namespace {
 
-const QString kSpritesShow = QStringLiteral("/assets/sprites/show");
-const QString kSpritesMove = QStringLiteral("/assets/sprites/move");
-const QString kSpritesHide = QStringLiteral("/assets/sprites/hide");
-const QString kSpritesInfo = QStringLiteral("/assets/sprites/info");
-const QString kSpritesCount = QStringLiteral("/assets/sprites/count");
-const QString kConfigReset = QStringLiteral("/config/reset");
-const QString kPresetsReset = QStringLiteral("/assets/presets/reset");
+const QString& kSpritesShow = spriteAddresses::kShow;
+const QString& kSpritesMove = spriteAddresses::kMove;
+const QString& kSpritesHide = spriteAddresses::kHide;
+const QString& kSpritesInfo = spriteAddresses::kInfo;
+const QString& kSpritesCount = spriteAddresses::kCount;
+const QString& kConfigReset = configAddresses::kReset;
+const QString& kPresetsReset = presetAddresses::kReset;
 
 constexpr double kMaxCrop = 0.95;
 // The text card's position knobs reach twice the raster each way; a text

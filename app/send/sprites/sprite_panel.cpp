@@ -10,6 +10,7 @@
 #include "app/controls/layout/grid_row.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/link/debug_log.h"
+#include "app/link/device_addresses.h"
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_path_segment.h"
@@ -38,13 +39,13 @@
 namespace velto {
 namespace {
 
-const QString kCount = QStringLiteral("/assets/sprites/count");
-const QString kInfo = QStringLiteral("/assets/sprites/info");
-const QString kShow = QStringLiteral("/assets/sprites/show");
-const QString kScale = QStringLiteral("/assets/sprites/scale");
-const QString kMove = QStringLiteral("/assets/sprites/move");
-const QString kHide = QStringLiteral("/assets/sprites/hide");
-const QString kReset = QStringLiteral("/config/reset");
+const QString& kCount = spriteAddresses::kCount;
+const QString& kInfo = spriteAddresses::kInfo;
+const QString& kShow = spriteAddresses::kShow;
+const QString& kScale = spriteAddresses::kScale;
+const QString& kMove = spriteAddresses::kMove;
+const QString& kHide = spriteAddresses::kHide;
+const QString& kReset = configAddresses::kReset;
 
 constexpr int kFirstSpriteRegion = 2;
 constexpr int kLastSpriteRegion = 4;
@@ -108,7 +109,7 @@ int sendOf(const QWidget* panel)
 SpritePanel::SpritePanel(QWidget* parent)
     : QWidget(parent)
     , m_asks([this](int i) { sendPlain(kInfo, {i}); })
-    , m_out(new OscAddressMixin(this, {}, OscBindingOptions::fixed(QStringLiteral("/assets/sprites"), OscFlow::send)))
+    , m_out(new OscAddressMixin(this, {}, OscBindingOptions::fixed(spriteAddresses::kBase, OscFlow::send)))
 {
     const GridTokens tokens = GridProvider::of(this);
     const int u = int(tokens.u());

@@ -4,6 +4,7 @@
 #include "app/send/sprites/sprite_panel.h"
 
 #include "app/controls/card/labeled_card_message_bar.h"
+#include "app/link/device_addresses.h"
 #include "app/link/network.h"
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
@@ -111,14 +112,14 @@ void SpritePanel::applySwatch(int entry, const QColor& colour, int alpha)
 void SpritePanel::pushPaletteLive()
 {
     if (m_palette && isLive())
-        sendPlain(QStringLiteral("/assets/sprites/palette"), {m_send, m_region, *m_palette});
+        sendPlain(spriteAddresses::kPalette, {m_send, m_region, *m_palette});
 }
 
 void SpritePanel::setCopper(int entry, bool on)
 {
     const std::optional<int> before = copper();
     SpriteMemory::instance().setCopper(regionKey(), on ? std::optional<int>(entry) : std::nullopt);
-    sendPlain(QStringLiteral("/assets/sprites/copper"), {m_send, m_region, entry, on ? 1 : 0});
+    sendPlain(spriteAddresses::kCopper, {m_send, m_region, entry, on ? 1 : 0});
     if (!on || (before && *before != entry))
         pushPaletteLive();
     rebuild();

@@ -2,9 +2,9 @@
 
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/dialogs/file_dialogs.h"
+#include "app/link/device_requests.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
 #include "app/formats/firmware_image.h"
 #include "app/system/firmware/firmware_message_dialog.h"
@@ -77,7 +77,7 @@ bool FirmwareUpdateSection::event(QEvent* event)
 // A card that meets a link already up asks nothing until the next connection.
 void FirmwareUpdateSection::onConnected()
 {
-    (void)sendRequest(m_network, kVersionAddress, {}, false);
+    (void)DeviceRequests(m_network).query(kVersionAddress);
 }
 
 void FirmwareUpdateSection::onFwVersion(const OscArgs& args)

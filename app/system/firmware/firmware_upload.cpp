@@ -3,9 +3,9 @@
 #include "app/link/request_queue.h"
 
 #include "app/link/debug_log.h"
+#include "app/link/device_requests.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
 #include "app/formats/firmware_image.h"
 #include "app/storage/chosen_file.h"
@@ -267,7 +267,7 @@ bool FirmwareUpload::send(const QString& address, const OscArgs& args)
 {
     try {
         // A refused send is not looked at: its wait simply runs out.
-        return sendRequest(m_network, address, args, true);
+        return DeviceRequests(m_network).sendNow(address, args);
     } catch (const OscSendError& e) {
         debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromStdString(e.what())));
         return false;

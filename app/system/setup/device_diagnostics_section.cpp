@@ -5,10 +5,10 @@
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/link/device_requests.h"
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_request.h"
 #include "app/link/shared_objects.h"
 #include "app/system/setup/diagnostics_text_view.h"
 #include "app/system/setup/setup_icons.h"
@@ -160,7 +160,7 @@ void DeviceDiagnosticsSection::request()
     m_network.attach();
     if (!m_active || !m_network || !m_network->isConnected())
         return;
-    (void)sendRequest(m_network, kAddress, {}, false);
+    (void)DeviceRequests(m_network).query(kAddress);
 }
 
 void DeviceDiagnosticsSection::onShellInfo(const OscArgs& args)

@@ -3,6 +3,8 @@
 // The body of the Setup page's "Configuration" card: save every known device
 // parameter to a configuration file, load one back into the application, and
 // restore the device to its defaults.
+#include "app/link/device_addresses.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -41,7 +43,7 @@ public:
     static std::optional<QString> fallbackSavePath();
 
     static inline const QString kSuggestedName = QStringLiteral("default.config");
-    static inline const QString kResetAddress = QStringLiteral("/config/reset");
+    static inline const QString& kResetAddress = configAddresses::kReset;
 
     QSize sizeHint() const override;
 

@@ -5,10 +5,10 @@
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/layout/card_body.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/link/device_requests.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_request.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/link/shared_objects.h"
 #include "app/system/setup/setup_icons.h"
@@ -111,8 +111,9 @@ void FrontPanelSection::query()
     m_network.attach();
     if (!m_network || !m_network->isConnected())
         return;
-    (void)sendRequest(m_network, kBrightness, {}, false);
-    (void)sendRequest(m_network, kLocked, {}, false);
+    const DeviceRequests requests(m_network);
+    (void)requests.query(kBrightness);
+    (void)requests.query(kLocked);
 }
 
 // The page's u can change after the card is made (a wider window, or the

@@ -1,0 +1,47 @@
+#include "app/link/device_requests.h"
+
+#include "app/link/osc_request.h"
+
+namespace velto {
+namespace {
+
+OscReplyFilter fitsOf(const std::optional<qint64>& index)
+{
+    if (!index)
+        return {};
+    return [at = *index](const OscArgs& reply) { return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == at; };
+}
+
+QCoro::Task<std::optional<OscArgs>> askHeld(QPointer<Network> network, DeviceAsk ask)
+{
+    const OscReplyFilter fits = fitsOf(ask.index);
+    for (int attempt = 0; attempt < ask.tries; ++attempt) {
+        std::optional<OscArgs> reply = co_await requestReply(network, ask.address, ask.args, ask.timeout, fits);
+        if (reply)
+            co_return reply;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<OscArgs>> DeviceRequests::ask(DeviceAsk ask) const
+{
+    // A held turn asks straight away, with no frame around it: the flash
+    // client asks thousands of times in a row.
+    if (m_holdsTurn)
+        return askHeld(m_network, std::move(ask));
+    return exclusive([ask = std::move(ask)](DeviceRequests& held) { return askHeld(held.m_network, ask); });
+}
+
+bool DeviceRequests::query(const QString& address, const OscArgs& args) const
+{
+    return sendRequest(m_network.data(), address, args, false);
+}
+
+bool DeviceRequests::sendNow(const QString& address, const OscArgs& args) const
+{
+    return sendRequest(m_network.data(), address, args, true);
+}
+
+} // namespace velto
