@@ -77,7 +77,7 @@ bool FirmwareUpdateSection::event(QEvent* event)
 // A card that meets a link already up asks nothing until the next connection.
 void FirmwareUpdateSection::onConnected()
 {
-    (void)DeviceRequests(m_network).query(kVersionAddress);
+    (void)DeviceRequests(m_network.get()).query(kVersionAddress);
 }
 
 void FirmwareUpdateSection::onFwVersion(const OscArgs& args)

@@ -160,7 +160,7 @@ void DeviceDiagnosticsSection::request()
     m_network.attach();
     if (!m_active || !m_network || !m_network->isConnected())
         return;
-    (void)DeviceRequests(m_network).query(kAddress);
+    (void)DeviceRequests(m_network.get()).query(kAddress);
 }
 
 void DeviceDiagnosticsSection::onShellInfo(const OscArgs& args)

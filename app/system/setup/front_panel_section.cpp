@@ -111,7 +111,7 @@ void FrontPanelSection::query()
     m_network.attach();
     if (!m_network || !m_network->isConnected())
         return;
-    const DeviceRequests requests(m_network);
+    const DeviceRequests requests(m_network.get());
     (void)requests.query(kBrightness);
     (void)requests.query(kLocked);
 }
