@@ -563,13 +563,15 @@ OscResult<OscMessageView> OscMessageView::parse(QByteArrayView bytes)
 
     for (qsizetype t = tagsStart; t < tagsEnd; ++t) {
         const uchar tag = data[t];
-        switch (tag) {
-        case 'i':
-        case 'f':
+        // Most arguments are numbers of four bytes: tested before the
+        // switch, they cost a compare instead of its table jump.
+        if (tag == 'f' || tag == 'i') {
             if (size - offset < 4)
                 return truncated(tag, 4);
             offset += 4;
-            break;
+            continue;
+        }
+        switch (tag) {
         case 'd':
             if (size - offset < 8)
                 return truncated(tag, 8);
