@@ -19,14 +19,6 @@
 namespace velto {
 namespace {
 
-const QString& kSpritesShow = spriteAddresses::kShow;
-const QString& kSpritesMove = spriteAddresses::kMove;
-const QString& kSpritesHide = spriteAddresses::kHide;
-const QString& kSpritesInfo = spriteAddresses::kInfo;
-const QString& kSpritesCount = spriteAddresses::kCount;
-const QString& kConfigReset = configAddresses::kReset;
-const QString& kPresetsReset = presetAddresses::kReset;
-
 constexpr double kMaxCrop = 0.95;
 // The text card's position knobs reach twice the raster each way; a text
 // taller than that shows nothing more on the frame.
@@ -114,7 +106,7 @@ ShapeCanvasBinding::ShapeCanvasBinding(QWidget* canvas, ShapeCanvasState& state,
                                     o.bindEnabled = false;
                                     return o;
                                 }())),
-      m_spriteAsks([this](int i) { query(kSpritesInfo, {i}); })
+      m_spriteAsks([this](int i) { query(spriteAddresses::kInfo, {i}); })
 {
 }
 
@@ -211,8 +203,8 @@ void ShapeCanvasBinding::attach()
     bindOverlays();
 
     auto& registry = OscRegistry::instance();
-    registry.registerAddress(kPresetsReset);
-    addListener(kPresetsReset, OscListener([this](const OscArgs&) { onPresetsReset(); }));
+    registry.registerAddress(presetAddresses::kReset);
+    addListener(presetAddresses::kReset, OscListener([this](const OscArgs&) { onPresetsReset(); }));
 }
 
 void ShapeCanvasBinding::send(const QString& key, const OscArgs& args)
@@ -386,19 +378,19 @@ void ShapeCanvasBinding::bindOverlays()
                 m_state.textSizes[i] = std::min(*v, kTextMaxSize);
         }, true);
     }
-    listen(kSpritesShow, [this](const OscArgs& a) { onSpriteShow(a); }, false);
-    listen(kSpritesMove, [this](const OscArgs& a) { onSpriteMove(a); }, false);
-    listen(kSpritesHide, [this](const OscArgs& a) { onSpriteHide(a); }, false);
-    listen(kSpritesInfo, [this](const OscArgs& a) { onSpriteInfo(a); }, false);
-    listen(kSpritesCount, [this](const OscArgs& a) { onSpriteCount(a); }, false);
-    listen(kConfigReset, [this](const OscArgs&) { m_state.spriteBoxes.clear(); }, false);
+    listen(spriteAddresses::kShow, [this](const OscArgs& a) { onSpriteShow(a); }, false);
+    listen(spriteAddresses::kMove, [this](const OscArgs& a) { onSpriteMove(a); }, false);
+    listen(spriteAddresses::kHide, [this](const OscArgs& a) { onSpriteHide(a); }, false);
+    listen(spriteAddresses::kInfo, [this](const OscArgs& a) { onSpriteInfo(a); }, false);
+    listen(spriteAddresses::kCount, [this](const OscArgs& a) { onSpriteCount(a); }, false);
+    listen(configAddresses::kReset, [this](const OscArgs&) { m_state.spriteBoxes.clear(); }, false);
 }
 
 void ShapeCanvasBinding::queryOverlays()
 {
     for (const QString& address : m_queryAddresses)
         query(address);
-    query(kSpritesCount);
+    query(spriteAddresses::kCount);
 }
 
 void ShapeCanvasBinding::onPresetsReset()

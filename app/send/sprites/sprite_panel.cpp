@@ -39,14 +39,6 @@
 namespace velto {
 namespace {
 
-const QString& kCount = spriteAddresses::kCount;
-const QString& kInfo = spriteAddresses::kInfo;
-const QString& kShow = spriteAddresses::kShow;
-const QString& kScale = spriteAddresses::kScale;
-const QString& kMove = spriteAddresses::kMove;
-const QString& kHide = spriteAddresses::kHide;
-const QString& kReset = configAddresses::kReset;
-
 constexpr int kFirstSpriteRegion = 2;
 constexpr int kLastSpriteRegion = 4;
 constexpr int kDropdownHeight = 40;
@@ -108,7 +100,7 @@ int sendOf(const QWidget* panel)
 
 SpritePanel::SpritePanel(QWidget* parent)
     : QWidget(parent)
-    , m_asks([this](int i) { sendPlain(kInfo, {i}); })
+    , m_asks([this](int i) { sendPlain(spriteAddresses::kInfo, {i}); })
     , m_out(new OscAddressMixin(this, {}, OscBindingOptions::fixed(spriteAddresses::kBase, OscFlow::send)))
 {
     const GridTokens tokens = GridProvider::of(this);
@@ -197,12 +189,14 @@ void SpritePanel::bindOnce()
     m_region = std::clamp(SpriteMemory::instance().region(m_send), kFirstSpriteRegion, kLastSpriteRegion);
 
     auto& registry = OscRegistry::instance();
-    for (const QString& a : {kCount, kInfo, kMove, kReset, kShow, kScale, kHide})
+    for (const QString& a : {spriteAddresses::kCount, spriteAddresses::kInfo, spriteAddresses::kMove,
+                             configAddresses::kReset, spriteAddresses::kShow, spriteAddresses::kScale,
+                             spriteAddresses::kHide})
         registry.registerAddress(a);
-    m_listeners.add(kCount, [this](const OscArgs& a) { onCount(a); });
-    m_listeners.add(kInfo, [this](const OscArgs& a) { onInfo(a); });
-    m_listeners.add(kMove, [this](const OscArgs& a) { onMoveEcho(a); });
-    m_listeners.add(kReset, [this](const OscArgs& a) { onReset(a); });
+    m_listeners.add(spriteAddresses::kCount, [this](const OscArgs& a) { onCount(a); });
+    m_listeners.add(spriteAddresses::kInfo, [this](const OscArgs& a) { onInfo(a); });
+    m_listeners.add(spriteAddresses::kMove, [this](const OscArgs& a) { onMoveEcho(a); });
+    m_listeners.add(configAddresses::kReset, [this](const OscArgs& a) { onReset(a); });
 
     followSelection();
     connect(m_out, &AncestryFollower::moved, this, &SpritePanel::follow);
@@ -328,7 +322,7 @@ void SpritePanel::refresh()
     m_countArrived = false;
     m_unreadable = false;
     m_asks.stop();
-    sendPlain(kCount, {});
+    sendPlain(spriteAddresses::kCount, {});
     startRetry();
     rebuild();
 }
@@ -365,7 +359,7 @@ void SpritePanel::onTick()
         return;
     }
     if (!m_countArrived)
-        sendPlain(kCount, {});
+        sendPlain(spriteAddresses::kCount, {});
     else if (m_received.size() < m_count)
         requestMissing();
     else
@@ -433,7 +427,7 @@ void SpritePanel::setX(int v)
     SpriteMemory::instance().setX(regionKey(), v);
     rebuild();
     if (isLive())
-        sendEchoed(kMove, {m_send, m_region, x(), y()});
+        sendEchoed(spriteAddresses::kMove, {m_send, m_region, x(), y()});
 }
 
 void SpritePanel::setY(int v)
@@ -441,7 +435,7 @@ void SpritePanel::setY(int v)
     SpriteMemory::instance().setY(regionKey(), v);
     rebuild();
     if (isLive())
-        sendEchoed(kMove, {m_send, m_region, x(), y()});
+        sendEchoed(spriteAddresses::kMove, {m_send, m_region, x(), y()});
 }
 
 void SpritePanel::setScale(int s)
@@ -449,7 +443,7 @@ void SpritePanel::setScale(int s)
     SpriteMemory::instance().setScale(regionKey(), s);
     rebuild();
     if (isLive())
-        sendEchoed(kScale, {m_send, m_region, s});
+        sendEchoed(spriteAddresses::kScale, {m_send, m_region, s});
 }
 
 void SpritePanel::toggleLive()
@@ -459,14 +453,14 @@ void SpritePanel::toggleLive()
     if (isLive())
         pushShow();
     else
-        sendEchoed(kHide, {m_send, m_region});
+        sendEchoed(spriteAddresses::kHide, {m_send, m_region});
 }
 
 void SpritePanel::pushShow()
 {
-    sendEchoed(kShow, {m_send, m_region, sprite(), x(), y()});
+    sendEchoed(spriteAddresses::kShow, {m_send, m_region, sprite(), x(), y()});
     if (scale() != 1)
-        sendEchoed(kScale, {m_send, m_region, scale()});
+        sendEchoed(spriteAddresses::kScale, {m_send, m_region, scale()});
 }
 
 void SpritePanel::upload()
