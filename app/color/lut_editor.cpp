@@ -1,10 +1,10 @@
 #include "app/color/lut_editor.h"
 
-#include "app/color/lut_editor_icons.h"
 #include "app/color/lut_painter.h"
 #include "app/color/lut_plot.h"
 #include "app/color/posterize_button.h"
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/icons.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_registry.h"
@@ -103,7 +103,7 @@ void LUTEditor::setUpHeader()
     auto* row = new QHBoxLayout;
     row->setContentsMargins(int(kMargin), int(kMargin), int(kMargin), 0);
     row->setSpacing(0);
-    m_reset = new AppButton({.onPressed = [this] { resetControlPoints(); }, .icon = lut_icons::refresh(), .compact = true}, this);
+    m_reset = new AppButton({.onPressed = [this] { resetControlPoints(); }, .icon = drawnIcon(Icon::curvesReset), .compact = true}, this);
     row->addWidget(m_reset);
     row->addStretch(1);
     m_lock = new AppButton({.onPressed = [this] { toggleLinked(); }, .compact = true}, this);
@@ -124,7 +124,7 @@ void LUTEditor::setUpHeader()
 void LUTEditor::refreshHeader()
 {
     const bool linked = m_curves.linked();
-    m_lock->setIcon(linked ? lut_icons::lockClosed() : lut_icons::lockOpen());
+    m_lock->setIcon(drawnIcon(linked ? Icon::curvesLinked : Icon::curvesUnlinked));
     m_lock->setSelected(linked);
     m_lock->setAccent(m_lockFlash ? std::optional<QColor>(kFlashAccent) : std::nullopt);
     for (LutChannel c : kLutChannels)

@@ -1,6 +1,6 @@
 #include "app/color/posterize_button.h"
 
-#include "app/color/lut_editor_icons.h"
+#include "app/controls/common/icons.h"
 #include "app/color/lut_posterize.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/common/tap_area.h"
@@ -63,7 +63,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        drawTinted(p, lut_icons::columns(), QRectF(8, (height() - 15) / 2.0, 15, 15), ink);
+        drawTinted(p, drawnIcon(Icon::columns), QRectF(8, (height() - 15) / 2.0, 15, 15), ink);
         p.setFont(labelFont());
         p.setPen(ink);
         p.drawText(QRectF(8 + 15 + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -142,7 +142,7 @@ void PresetDragButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    drawTinted(p, lut_icons::triangleUp(), QRectF(0, (height() - 18) / 2.0, 18, 18), m_color);
+    drawTinted(p, drawnIcon(Icon::triangleUp), QRectF(0, (height() - 18) / 2.0, 18, 18), m_color);
 }
 
 void PresetDragButton::mousePressEvent(QMouseEvent* event)

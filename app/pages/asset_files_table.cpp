@@ -1,10 +1,10 @@
 #include "app/pages/asset_files_table.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/icons.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_tokens.h"
-#include "app/pages/asset_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,17 +47,17 @@ public:
     }
 };
 
-AssetIcon typeIcon(AssetType t)
+Icon typeIcon(AssetType t)
 {
     switch (t) {
     case AssetType::font:
-        return AssetIcon::font;
+        return Icon::assetFont;
     case AssetType::sprite:
-        return AssetIcon::sprite;
+        return Icon::assetSprite;
     case AssetType::preset:
-        return AssetIcon::preset;
+        return Icon::assetPreset;
     }
-    return AssetIcon::font;
+    return Icon::assetFont;
 }
 
 } // namespace
@@ -129,7 +129,7 @@ void AssetFilesTable::rebuild(AssetColumn column, bool ascending)
         nameRow->setContentsMargins(0, 0, 0, 0);
         nameRow->setSpacing(int(0.5 * u));
         auto* icon = new QLabel;
-        icon->setPixmap(assetIcon(typeIcon(file.type)).pixmap(int(1.4 * u), int(1.4 * u)));
+        icon->setPixmap(drawnIcon(typeIcon(file.type)).pixmap(int(1.4 * u), int(1.4 * u)));
         nameRow->addWidget(icon);
         nameRow->addWidget(cellText(file.name, palette::kBrightText));
         nameRow->addStretch();
@@ -145,13 +145,13 @@ void AssetFilesTable::rebuild(AssetColumn column, bool ascending)
         buttonRow->setSpacing(int(0.4 * u));
         buttonRow->addStretch();
         QList<AppButton*> rowButtons(4, nullptr);
-        const auto add = [&](AssetAction action, AssetIcon glyph, const QString& tip, std::optional<QColor> accent) {
+        const auto add = [&](AssetAction action, Icon glyph, const QString& tip, std::optional<QColor> accent) {
             auto* b = new AppButton({.onPressed =
                                          [this, action, file] {
                                              if (onAction)
                                                  onAction(action, file);
                                          },
-                                     .icon = assetIcon(glyph),
+                                     .icon = drawnIcon(glyph),
                                      .accent = accent,
                                      .compact = true,
                                      .tooltip = tip});
@@ -165,10 +165,10 @@ void AssetFilesTable::rebuild(AssetColumn column, bool ascending)
             continue;
         }
         if (file.type == AssetType::preset)
-            add(AssetAction::load, AssetIcon::load, QStringLiteral("Load onto device"), std::nullopt);
-        add(AssetAction::rename, AssetIcon::rename, QStringLiteral("Rename"), std::nullopt);
-        add(AssetAction::download, AssetIcon::download, QStringLiteral("Download"), std::nullopt);
-        add(AssetAction::remove, AssetIcon::remove, QStringLiteral("Delete"), QColor::fromRgba(kDeleteAccent));
+            add(AssetAction::load, Icon::assetLoad, QStringLiteral("Load onto device"), std::nullopt);
+        add(AssetAction::rename, Icon::assetRename, QStringLiteral("Rename"), std::nullopt);
+        add(AssetAction::download, Icon::assetDownload, QStringLiteral("Download"), std::nullopt);
+        add(AssetAction::remove, Icon::assetRemove, QStringLiteral("Delete"), QColor::fromRgba(kDeleteAccent));
         m_grid->addWidget(buttons, r + 1, 4);
         m_buttons << rowButtons;
     }

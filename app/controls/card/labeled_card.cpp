@@ -3,7 +3,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/card/labeled_card_button.h"
 #include "app/controls/text/optical_text.h"
-#include "app/controls/layout/token_layout.h"
+#include "app/controls/layout/arranged_layout.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/top_level_guard.h"
 #include "app/controls/common/paint_helpers.h"
@@ -49,10 +49,10 @@ private:
 
 // The title line above the content. The title takes the free width of the
 // line; the preset buttons and the trailing element follow it at the right.
-class CardLayout : public TokenLayout {
+class CardLayout : public ArrangedLayout {
 public:
     CardLayout(QWidget* owner, QWidget* title, const QList<QWidget*>& actions, QWidget* content, bool expand)
-        : TokenLayout(owner)
+        : ArrangedLayout(owner)
         , m_expand(expand)
     {
         setContentsMargins(0, 0, 0, 0);
@@ -67,7 +67,7 @@ public:
 
     QLayoutItem* takeAt(int index) override
     {
-        QLayoutItem* item = TokenLayout::takeAt(index);
+        QLayoutItem* item = ArrangedLayout::takeAt(index);
         if (item == m_title)
             m_title = nullptr;
         if (item == m_content)
@@ -99,9 +99,7 @@ public:
         return std::clamp(available, 0, std::max(0, m_content->maximumSize().width()));
     }
 
-    // Lays out into `rect`, or only measures when `apply` is false; returns
-    // the height used.
-    int arrange(const QRect& rect, bool apply) const
+    int arrange(const QRect& rect, bool apply) const override
     {
         const GridTokens t = tokens();
         const qreal u = t.u();
@@ -133,15 +131,6 @@ public:
         }
         return y + h + pad;
     }
-
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
 
     QSize sizeHint() const override
     {

@@ -130,6 +130,21 @@ void tell(LabeledCard* card, const QString& message, AppAlertTone tone = AppAler
     showCardMessage(card, card->title() + QStringLiteral(": ") + message, tone);
 }
 
+// Sends a save or a load and says how it ended: the device answers with a
+// code at `codeIndex`, negative when it failed, and the failure says which.
+QCoro::Task<> callAndTell(QPointer<LabeledCard> card, QString address, OscArgs args, qsizetype codeIndex,
+                          QString (*failed)(qint64), QString done)
+{
+    const auto reply = co_await call(networkOf(card), address, std::move(args));
+    if (!card)
+        co_return;
+    const qint64 code = codeAt(reply, codeIndex);
+    if (code < 0)
+        tell(card, failed(code), AppAlertTone::error);
+    else
+        tell(card, done);
+}
+
 } // namespace
 
 // Keeps the card's buttons inactive while an action runs and says when it
@@ -163,14 +178,7 @@ QCoro::Task<> LabeledCard::runSave(QPointer<LabeledCard> card)
     if (!card || !name || name->isEmpty())
         co_return;
 
-    const auto reply = co_await call(networkOf(card), presetAddresses::kSave, argsOf(scope, *name));
-    if (!card)
-        co_return;
-    const qint64 code = codeAt(reply, 2);
-    if (code < 0)
-        tell(card, saveFailedText(code), AppAlertTone::error);
-    else
-        tell(card, savedText(*name));
+    co_await callAndTell(card, presetAddresses::kSave, argsOf(scope, *name), 2, saveFailedText, savedText(*name));
 }
 
 QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
@@ -213,14 +221,7 @@ QCoro::Task<> LabeledCard::runLoad(QPointer<LabeledCard> card)
     if (!card || !name)
         co_return;
 
-    const auto reply = co_await call(networkOf(card), presetAddresses::kLoad, argsOf(*name));
-    if (!card)
-        co_return;
-    const qint64 result = codeAt(reply, 1);
-    if (result < 0)
-        tell(card, loadFailedText(result), AppAlertTone::error);
-    else
-        tell(card, loadedText(*name));
+    co_await callAndTell(card, presetAddresses::kLoad, argsOf(*name), 1, loadFailedText, loadedText(*name));
 }
 
 QCoro::Task<> LabeledCard::runReset(QPointer<LabeledCard> card)

@@ -12,22 +12,23 @@
 namespace velto {
 namespace {
 
-TextStyle captionStyle()
+TextStyle dinStyle(qreal size, QRgb colour)
 {
     TextStyle s;
     s.family = QStringLiteral("DINPro");
-    s.size = 12;
-    s.color = QColor::fromRgba(OscValueLabel::kCaptionColor);
+    s.size = size;
+    s.color = QColor::fromRgba(colour);
     return s;
+}
+
+TextStyle captionStyle()
+{
+    return dinStyle(12, OscValueLabel::kCaptionColor);
 }
 
 TextStyle readoutStyle()
 {
-    TextStyle s;
-    s.family = QStringLiteral("DINPro");
-    s.size = 14;
-    s.color = QColor::fromRgba(OscValueLabel::kTextColor);
-    return s;
+    return dinStyle(14, OscValueLabel::kTextColor);
 }
 
 int wholeCeil(qreal v)

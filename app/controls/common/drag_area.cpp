@@ -3,6 +3,8 @@
 #include <QLineF>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace velto {
 namespace {
 
@@ -48,14 +50,20 @@ void DragGesture::move(const QPointF& local, const QPointF& window)
     call(m_callbacks.onDragUpdate, local, window);
 }
 
-void DragGesture::release(const QPointF& local, const QPointF& window)
+std::optional<bool> DragGesture::endPress()
 {
     if (!m_pressed)
-        return;
-    const bool dragging = m_dragging;
+        return std::nullopt;
     m_pressed = false;
-    m_dragging = false;
-    if (dragging)
+    return std::exchange(m_dragging, false);
+}
+
+void DragGesture::release(const QPointF& local, const QPointF& window)
+{
+    const std::optional<bool> dragged = endPress();
+    if (!dragged)
+        return;
+    if (*dragged)
         call(m_callbacks.onDragEnd);
     else
         call(m_callbacks.onTap, local, window);
@@ -63,12 +71,7 @@ void DragGesture::release(const QPointF& local, const QPointF& window)
 
 void DragGesture::cancel()
 {
-    if (!m_pressed)
-        return;
-    const bool dragging = m_dragging;
-    m_pressed = false;
-    m_dragging = false;
-    if (dragging)
+    if (endPress().value_or(false))
         call(m_callbacks.onDragEnd);
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace velto {
 
@@ -36,6 +37,9 @@ public:
     Callbacks& callbacks() { return m_callbacks; }
 
 private:
+    // Ends the press: whether it was a drag, or nothing when there was none.
+    std::optional<bool> endPress();
+
     Callbacks m_callbacks;
     QPointF m_pressLocal;
     QPointF m_pressWindow;

@@ -1,5 +1,7 @@
 #include "app/controls/common/icons.h"
 
+#include "app/controls/common/icon_glyphs.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,22 +11,38 @@
 #include <numbers>
 
 namespace velto {
-namespace {
 
-// A path from the first point through the others, closed when asked.
-QPainterPath pathThrough(std::initializer_list<QPointF> points, bool closed = false)
+void icon_glyphs::addRun(QPainterPath& path, std::initializer_list<QPointF> points, bool closed)
 {
-    QPainterPath path;
+    bool first = true;
     for (const QPointF& point : points) {
-        if (path.elementCount() == 0)
+        if (first)
             path.moveTo(point);
         else
             path.lineTo(point);
+        first = false;
     }
     if (closed)
         path.closeSubpath();
+}
+
+void icon_glyphs::useFinePen(QPainter& p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(1.8);
+    p.setPen(pen);
+}
+
+QPainterPath icon_glyphs::pathThrough(std::initializer_list<QPointF> points, bool closed)
+{
+    QPainterPath path;
+    addRun(path, points, closed);
     return path;
 }
+
+namespace {
+
+using icon_glyphs::pathThrough;
 
 // --- the rail's destinations: line art of width 1.8 ---------------------
 
@@ -47,6 +65,7 @@ void drawBracketArrow(QPainter& p, qreal back, qreal open, qreal from, qreal to)
 
 void drawRail(QPainter& p, Icon icon, const QColor& colour)
 {
+    icon_glyphs::useFinePen(p);
     switch (icon) {
     case Icon::chip: {
         p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
@@ -270,7 +289,9 @@ void drawCardButton(QPainter& p, Icon icon, const QColor& colour)
     }
 }
 
-// The configuration card's buttons take a QIcon and tint it themselves.
+// Buttons take a QIcon and tint it themselves. Drawn anew at every size
+// asked for (Qt asks for the device pixels), the same in every mode and
+// state: the tint is the button's.
 class DrawnIcon final : public QIconEngine {
 public:
     explicit DrawnIcon(Icon icon) : m_icon(icon) {}
@@ -300,6 +321,7 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour)
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
     p.scale(box.width() / 24.0, box.height() / 24.0);
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     switch (icon) {
     case Icon::chip:
@@ -309,7 +331,6 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour)
     case Icon::gear:
     case Icon::openFolder:
     case Icon::list:
-        p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         drawRail(p, icon, colour);
         break;
     case Icon::refresh:
@@ -321,24 +342,24 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour)
     case Icon::hub:
     case Icon::bolt:
     case Icon::window:
-        p.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         drawDiscovery(p, icon);
         break;
     case Icon::fileSave:
+        drawFileSave(p);
+        break;
     case Icon::fileOpen:
+        drawFileOpen(p);
+        break;
     case Icon::fileRestore:
-        p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        if (icon == Icon::fileSave)
-            drawFileSave(p);
-        else if (icon == Icon::fileOpen)
-            drawFileOpen(p);
-        else
-            drawFileRestore(p);
+        drawFileRestore(p);
         break;
     case Icon::presetSave:
     case Icon::presetHistory:
     case Icon::presetRestart:
         drawCardButton(p, icon, colour);
+        break;
+    default:
+        icon_glyphs::drawPageIcon(p, icon, colour);
         break;
     }
     p.restore();

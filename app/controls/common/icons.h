@@ -1,7 +1,8 @@
 #pragma once
 
-// The kit's one icon set: line icons drawn with the painter on a 24-unit
-// grid and scaled to their box, so that they take any size and colour.
+// The program's one icon set: line icons drawn with the painter on a
+// 24-unit grid and scaled to their box, so that they take any size, colour
+// and pixel density.
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
@@ -38,12 +39,36 @@ enum class Icon {
     presetSave,
     presetHistory,
     presetRestart,
+    // The Setup page's buttons: two overlapping sheets, a padlock.
+    copy,
+    lockClosed,
+    lockOpen,
+    // The Files page: the kinds of file, then the actions on a row.
+    assetFont,
+    assetSprite,
+    assetPreset,
+    assetLoad,
+    assetRename,
+    assetDownload,
+    assetRemove,
+    // The overlay controls.
+    uploadFile,
+    eye,
+    eyeOff,
+    gradient,
+    // The curves editor.
+    curvesReset,
+    curvesLinked,
+    curvesUnlinked,
+    columns,
+    triangleUp,
 };
 
 // Draws `icon` into `box` (a square) in `colour`.
 void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour);
 
-// The icon drawn in white, for buttons that tint their icon.
+// The icon drawn in white, for buttons that tint their icon. Every size,
+// pixel ratio, mode and state is drawn afresh from the same lines.
 [[nodiscard]] QIcon drawnIcon(Icon icon);
 
 // An icon as a fixed-size widget that lets the pointer through.

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 namespace velto {
 
 namespace {
@@ -18,14 +20,37 @@ namespace {
 FileDialogs* g_override = nullptr;
 
 // The dialogs are top-level: the runner keeps them until the wait is over.
-QFileDialog* makeDialog(const QString& title, const QStringList& filters)
+QFileDialog* makeDialog(const QString& title, const QStringList& filters, QFileDialog::AcceptMode accept,
+                        QFileDialog::FileMode files)
 {
     auto* dialog = new QFileDialog(nullptr, title);
     styleDialog(dialog);
     dialog->setWindowModality(Qt::ApplicationModal);
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
+    dialog->setAcceptMode(accept);
+    dialog->setFileMode(files);
     return dialog;
+}
+
+// Runs the dialog: the file picked, or nothing when it was cancelled or
+// went away.
+QCoro::Task<std::optional<QString>> pickedFile(QPointer<QFileDialog> dialog)
+{
+    const int code = co_await runDialog(dialog);
+    const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
+    if (code != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
+template <class Result>
+Result unsupported(const char* what)
+{
+    Result result;
+    result.outcome = DialogOutcome::unsupported;
+    result.error = QStringLiteral("No %1 dialog on this platform").arg(QLatin1String(what));
+    return result;
 }
 
 } // namespace
@@ -51,21 +76,16 @@ bool QtFileDialogs::dialogsAvailable()
 
 QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget*, OpenFileRequest request)
 {
+    if (!dialogsAvailable())
+        co_return unsupported<OpenFileResult>("open");
+    QFileDialog* dialog =
+        makeDialog(request.title, request.nameFilters, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     OpenFileResult result;
-    if (!dialogsAvailable()) {
-        result.outcome = DialogOutcome::unsupported;
-        result.error = QStringLiteral("No open dialog on this platform");
-        co_return result;
-    }
-    QPointer<QFileDialog> dialog = makeDialog(request.title, request.nameFilters);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    const int code = co_await runDialog(dialog);
-    const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
-    if (code != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+    const std::optional<QString> path = co_await pickedFile(dialog);
+    if (!path)
         co_return result;
     result.outcome = DialogOutcome::chosen;
-    result.path = files.first();
+    result.path = *path;
     if (request.readContents) {
         QFile file(result.path);
         if (!file.open(QIODevice::ReadOnly))
@@ -82,23 +102,16 @@ QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget*, OpenFileRequest re
 
 QCoro::Task<SaveFileResult> QtFileDialogs::saveFile(QWidget*, SaveFileRequest request)
 {
-    SaveFileResult result;
-    if (!dialogsAvailable()) {
-        result.outcome = DialogOutcome::unsupported;
-        result.error = QStringLiteral("No save dialog on this platform");
-        co_return result;
-    }
-    QPointer<QFileDialog> dialog = makeDialog(request.title, request.nameFilters);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!dialogsAvailable())
+        co_return unsupported<SaveFileResult>("save");
+    QFileDialog* dialog = makeDialog(request.title, request.nameFilters, QFileDialog::AcceptSave, QFileDialog::AnyFile);
     if (!request.suggestedName.isEmpty())
         dialog->selectFile(request.suggestedName);
-    const int code = co_await runDialog(dialog);
-    const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
-    if (code != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
-        co_return result;
-    result.outcome = DialogOutcome::chosen;
-    result.path = files.first();
+    SaveFileResult result;
+    if (const std::optional<QString> path = co_await pickedFile(dialog)) {
+        result.outcome = DialogOutcome::chosen;
+        result.path = *path;
+    }
     co_return result;
 }
 

@@ -1,6 +1,7 @@
 #include "app/controls/inputs/osc_checkbox.h"
 
 #include "app/controls/common/tap_area.h"
+#include "app/controls/inputs/user_choice.h"
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
@@ -179,12 +180,7 @@ void OscCheckbox::toggle()
         return;
     const bool v = !m_value;
     setShownValue(v);
-    if (!m_binding->oscAddress().isEmpty())
-        m_binding->sendOsc(OscArg(v));
-    // The owner may rebuild us from inside the callback; keep our own copy.
-    const auto onChanged = m_config.onChanged;
-    if (onChanged)
-        onChanged(v);
+    reportUserChoice(m_binding, m_config.onChanged, v);
 }
 
 void OscCheckbox::refreshShadows()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/inputs/neumorphic_dropdown.h"
+#include "app/controls/inputs/user_choice.h"
 #include "app/link/osc_path_segment.h"
 #include "app/formats/osc_types.h"
 #include "app/link/osc_widget_binding.h"
@@ -150,12 +151,7 @@ private:
     void userChose(const T& item)
     {
         select(item);
-        // Not bound yet (the binding runs on the next turn of the event loop).
-        if (!m_binding->oscAddress().isEmpty())
-            m_binding->sendOsc(OscArg(item));
-        const auto onChanged = m_config.onChanged;
-        if (onChanged)
-            onChanged(item);
+        reportUserChoice(m_binding, m_config.onChanged, item);
     }
 
     OscDropdownConfig<T> m_config;

@@ -1,6 +1,6 @@
 #include "app/controls/layout/card_column.h"
 
-#include "app/controls/layout/token_layout.h"
+#include "app/controls/layout/arranged_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 namespace velto {
 namespace {
 
-class CardColumnLayout : public TokenLayout {
+class CardColumnLayout : public ArrangedLayout {
 public:
-    using TokenLayout::TokenLayout;
+    using ArrangedLayout::ArrangedLayout;
 
     template <typename F>
     int walk(int width, F&& place) const
@@ -31,17 +31,7 @@ public:
         return y;
     }
 
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        walk(rect.width(), [&rect](QLayoutItem* item, const QRect& r) { place(item, r.translated(rect.topLeft())); });
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return walk(width, [](QLayoutItem*, const QRect&) {});
-    }
+    int arrange(const QRect& rect, bool apply) const override { return walk(rect.width(), placerAt(rect, apply)); }
 
     QSize sizeHint() const override
     {

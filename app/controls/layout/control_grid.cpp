@@ -1,6 +1,6 @@
 #include "app/controls/layout/control_grid.h"
 
-#include "app/controls/layout/token_layout.h"
+#include "app/controls/layout/arranged_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 namespace velto {
 namespace {
 
-class ControlGridLayout : public TokenLayout {
+class ControlGridLayout : public ArrangedLayout {
 public:
     ControlGridLayout(ControlGrid* grid)
-        : TokenLayout(grid)
+        : ArrangedLayout(grid)
         , m_grid(grid)
     {
         setContentsMargins(0, 0, 0, 0);
@@ -55,17 +55,7 @@ public:
         return y;
     }
 
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        walk(rect.width(), [&rect](QLayoutItem* item, const QRect& r) { place(item, r.translated(rect.topLeft())); });
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return walk(width, [](QLayoutItem*, const QRect&) {});
-    }
+    int arrange(const QRect& rect, bool apply) const override { return walk(rect.width(), placerAt(rect, apply)); }
 
     QSize sizeHint() const override
     {

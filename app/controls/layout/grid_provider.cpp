@@ -9,21 +9,6 @@
 namespace velto {
 namespace {
 
-void adopt(QWidget* self, QWidget*& slot, QWidget* child)
-{
-    if (slot == child)
-        return;
-    delete slot;
-    slot = child;
-    if (child) {
-        child->setParent(self);
-        child->setGeometry(self->rect());
-        if (self->isVisible())
-            child->show();
-    }
-    self->updateGeometry();
-}
-
 bool unitsDiffer(qreal a, qreal b)
 {
     return std::isnan(a) || std::isnan(b) || a != b;
@@ -32,21 +17,8 @@ bool unitsDiffer(qreal a, qreal b)
 } // namespace
 
 GridProvider::GridProvider(QWidget* parent)
-    : QWidget(parent)
+    : SingleChildHost(parent)
 {
-}
-
-bool GridProvider::event(QEvent* event)
-{
-    // The child's size hints changed; there is no layout to pass that on.
-    if (event->type() == QEvent::LayoutRequest)
-        updateGeometry();
-    return QWidget::event(event);
-}
-
-void GridProvider::setChild(QWidget* child)
-{
-    adopt(this, m_child, child);
 }
 
 void GridProvider::setTokens(const GridTokens& tokens)
@@ -70,8 +42,7 @@ void GridProvider::resizeEvent(QResizeEvent* event)
     // Tokens first, so the child's layout already sees the new unit.
     if (m_followsWidth)
         apply(GridTokens(event->size().width()));
-    if (m_child)
-        m_child->setGeometry(rect());
+    SingleChildHost::resizeEvent(event);
 }
 
 QEvent::Type GridProvider::changeEventType()
@@ -115,42 +86,10 @@ std::optional<GridTokens> GridProvider::maybeOf(const QWidget* w)
     return std::nullopt;
 }
 
-QSize GridProvider::sizeHint() const
-{
-    return m_child ? m_child->sizeHint() : QSize();
-}
-
-QSize GridProvider::minimumSizeHint() const
-{
-    return m_child ? m_child->minimumSizeHint() : QSize();
-}
-
-bool GridProvider::hasHeightForWidth() const
-{
-    return m_child && m_child->hasHeightForWidth();
-}
-
-int GridProvider::heightForWidth(int width) const
-{
-    return m_child ? m_child->heightForWidth(width) : -1;
-}
-
 GridGutterProvider::GridGutterProvider(qreal gutter, QWidget* parent)
-    : QWidget(parent)
+    : SingleChildHost(parent)
     , m_gutter(gutter)
 {
-}
-
-bool GridGutterProvider::event(QEvent* event)
-{
-    if (event->type() == QEvent::LayoutRequest)
-        updateGeometry();
-    return QWidget::event(event);
-}
-
-void GridGutterProvider::setChild(QWidget* child)
-{
-    adopt(this, m_child, child);
 }
 
 void GridGutterProvider::setGutter(qreal gutter)
@@ -168,32 +107,6 @@ std::optional<qreal> GridGutterProvider::maybeOf(const QWidget* w)
             return provider->gutter();
     }
     return std::nullopt;
-}
-
-void GridGutterProvider::resizeEvent(QResizeEvent*)
-{
-    if (m_child)
-        m_child->setGeometry(rect());
-}
-
-QSize GridGutterProvider::sizeHint() const
-{
-    return m_child ? m_child->sizeHint() : QSize();
-}
-
-QSize GridGutterProvider::minimumSizeHint() const
-{
-    return m_child ? m_child->minimumSizeHint() : QSize();
-}
-
-bool GridGutterProvider::hasHeightForWidth() const
-{
-    return m_child && m_child->hasHeightForWidth();
-}
-
-int GridGutterProvider::heightForWidth(int width) const
-{
-    return m_child ? m_child->heightForWidth(width) : -1;
 }
 
 } // namespace velto

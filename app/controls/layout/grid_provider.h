@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/layout/grid_tokens.h"
+#include "app/controls/layout/single_child_host.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -13,14 +14,10 @@ namespace velto {
 // follow the provider's own width (a page root); setTokens fixes them.
 // When u changes, every widget below is re-laid out and repainted and gets
 // an event of changeEventType(); a new width with the same u changes nothing.
-class GridProvider : public QWidget {
+class GridProvider : public SingleChildHost {
     Q_OBJECT
 public:
     explicit GridProvider(QWidget* parent = nullptr);
-
-    // The content, filling the provider.
-    void setChild(QWidget* child);
-    QWidget* child() const { return m_child; }
 
     GridTokens tokens() const { return m_tokens; }
     void setTokens(const GridTokens& tokens);
@@ -35,16 +32,10 @@ public:
     // Re-lays out, repaints and sends the change event to `root` and below.
     static void notifyDependants(QWidget* root);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-
 signals:
     void tokensChanged();
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -52,36 +43,22 @@ private:
 
     GridTokens m_tokens{1200};
     bool m_followsWidth = true;
-    QWidget* m_child = nullptr;
 };
 
 // Hands a gutter width down to the rows below it, for rows that have no
 // GridProvider above.
-class GridGutterProvider : public QWidget {
+class GridGutterProvider : public SingleChildHost {
     Q_OBJECT
 public:
     explicit GridGutterProvider(qreal gutter = 0, QWidget* parent = nullptr);
-
-    void setChild(QWidget* child);
-    QWidget* child() const { return m_child; }
 
     qreal gutter() const { return m_gutter; }
     void setGutter(qreal gutter);
 
     static std::optional<qreal> maybeOf(const QWidget* w);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-
-protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     qreal m_gutter;
-    QWidget* m_child = nullptr;
 };
 
 } // namespace velto

@@ -14,7 +14,7 @@ int UnitLength::at(const QWidget* context) const
 }
 
 FlowRowLayout::FlowRowLayout(QWidget* parent, UnitLength gap, UnitLength runGap, bool centred)
-    : TokenLayout(parent)
+    : ArrangedLayout(parent)
     , m_gap(gap)
     , m_runGap(runGap)
     , m_centred(centred)
@@ -60,15 +60,9 @@ int FlowRowLayout::walk(int width, F&& place) const
     return y > 0 ? y - rg : 0;
 }
 
-void FlowRowLayout::setGeometry(const QRect& rect)
+int FlowRowLayout::arrange(const QRect& rect, bool apply) const
 {
-    QLayout::setGeometry(rect);
-    walk(rect.width(), [&rect](QLayoutItem* item, const QRect& r) { place(item, r.translated(rect.topLeft())); });
-}
-
-int FlowRowLayout::heightForWidth(int width) const
-{
-    return walk(width, [](QLayoutItem*, const QRect&) {});
+    return walk(rect.width(), placerAt(rect, apply));
 }
 
 QSize FlowRowLayout::sizeHint() const
@@ -93,7 +87,7 @@ QSize FlowRowLayout::minimumSize() const
 }
 
 UnitColumnLayout::UnitColumnLayout(QWidget* parent, bool lastFills)
-    : TokenLayout(parent)
+    : ArrangedLayout(parent)
     , m_lastFills(lastFills)
 {
     setContentsMargins(0, 0, 0, 0);
@@ -113,27 +107,20 @@ int UnitColumnLayout::spaceAbove(int index) const
     return m_above[size_t(index)].at(parentWidget());
 }
 
-void UnitColumnLayout::setGeometry(const QRect& rect)
+int UnitColumnLayout::arrange(const QRect& rect, bool apply) const
 {
-    QLayout::setGeometry(rect);
-    int y = rect.top();
+    int y = 0;
     for (int i = 0; i < m_items.size(); ++i) {
         QLayoutItem* item = m_items[i];
         y += spaceAbove(i);
         int h = itemHeight(item, rect.width());
-        if (m_lastFills && i == m_items.size() - 1)
-            h = std::max(h, rect.bottom() + 1 - y);
-        place(item, QRect(rect.left(), y, rect.width(), h));
+        if (apply && m_lastFills && i == m_items.size() - 1)
+            h = std::max(h, rect.height() - y);
+        if (apply)
+            place(item, QRect(rect.left(), rect.top() + y, rect.width(), h));
         y += h;
     }
-}
-
-int UnitColumnLayout::heightForWidth(int width) const
-{
-    int h = 0;
-    for (int i = 0; i < m_items.size(); ++i)
-        h += spaceAbove(i) + itemHeight(m_items[i], width);
-    return h;
+    return y;
 }
 
 QSize UnitColumnLayout::sizeHint() const

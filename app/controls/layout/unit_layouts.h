@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/layout/token_layout.h"
+#include "app/controls/layout/arranged_layout.h"
 
 #include <vector>
 
@@ -19,15 +19,15 @@ struct UnitLength {
 
 // Items at their preferred size, filled left to right into runs that wrap,
 // aligned at their tops; the runs start at the left or are centred.
-class FlowRowLayout : public TokenLayout {
+class FlowRowLayout : public ArrangedLayout {
 public:
     FlowRowLayout(QWidget* parent, UnitLength gap, UnitLength runGap, bool centred);
 
-    void setGeometry(const QRect& rect) override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
+
+protected:
+    int arrange(const QRect& rect, bool apply) const override;
 
 private:
     template <typename F>
@@ -40,17 +40,17 @@ private:
 
 // Items one above the other, each stretched across the width, with the
 // given space above each; the last item may take the height left over.
-class UnitColumnLayout : public TokenLayout {
+class UnitColumnLayout : public ArrangedLayout {
 public:
     UnitColumnLayout(QWidget* parent, bool lastFills = false);
 
     // `above`: the space between this item and the one before.
     void addSpaced(QWidget* widget, UnitLength above);
-    void setGeometry(const QRect& rect) override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
+
+protected:
+    int arrange(const QRect& rect, bool apply) const override;
 
 private:
     int spaceAbove(int index) const;

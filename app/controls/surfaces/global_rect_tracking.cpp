@@ -2,6 +2,7 @@
 
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/link/network_clock.h"
+#include "app/link/shared_objects.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -21,7 +22,7 @@ GlobalRectResizeSignal* GlobalRectResizeSignal::instance()
 GlobalRectResizeSignal::GlobalRectResizeSignal(QObject* parent)
     : QObject(parent)
 {
-    setClock(systemNetworkClock());
+    setClock(SharedObjects::clockOf(nullptr));
 }
 
 GlobalRectResizeSignal::~GlobalRectResizeSignal() = default;
@@ -32,8 +33,12 @@ void GlobalRectResizeSignal::setClock(std::shared_ptr<NetworkClock> clock)
     m_timer = m_clock->createTimer([this] { emit settled(); });
 }
 
-void GlobalRectResizeSignal::handleMetricsChanged()
+void GlobalRectResizeSignal::handleMetricsChanged(const QWidget* root)
 {
+    if (root) {
+        if (auto clock = SharedObjects::clockOf(root); clock != m_clock)
+            setClock(std::move(clock));
+    }
     // Restarts a pending one.
     m_timer->start(std::chrono::milliseconds(LightingSettings::kResizeSettleMs), false);
 }

@@ -19,7 +19,9 @@ class GlobalRectResizeSignal : public QObject {
     Q_OBJECT
 public:
     static GlobalRectResizeSignal* instance();
-    void handleMetricsChanged();
+    // A change reported by `root` times its settling on the clock of that
+    // root's shared objects; without a root, on the clock it has.
+    void handleMetricsChanged(const QWidget* root = nullptr);
     // The clock of the settle timer; tests pass a fake one.
     void setClock(std::shared_ptr<NetworkClock> clock);
 

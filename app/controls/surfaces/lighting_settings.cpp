@@ -95,7 +95,7 @@ bool LightingSettings::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal)) {
         handleMetricsChanged();
-        GlobalRectResizeSignal::instance()->handleMetricsChanged();
+        GlobalRectResizeSignal::instance()->handleMetricsChanged(qobject_cast<const QWidget*>(watched));
     }
     return false;
 }

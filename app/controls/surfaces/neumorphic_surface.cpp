@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velto {
 namespace {
@@ -109,28 +110,24 @@ void NeumorphicSurface::setChild(QWidget* child)
 
 void NeumorphicSurface::setColor(const QColor& color)
 {
-    if (color == m_color)
+    if (std::exchange(m_color, color) == color)
         return;
-    m_color = color;
     refreshShadows();
     update();
 }
 
 void NeumorphicSurface::setRadius(qreal radius)
 {
-    if (radius == m_radius)
+    if (std::exchange(m_radius, radius) == radius)
         return;
-    m_radius = radius;
     refreshShadows();
     update();
 }
 
 void NeumorphicSurface::setDepth(qreal depth)
 {
-    if (depth == m_depth)
-        return;
-    m_depth = depth;
-    refreshShadows();
+    if (std::exchange(m_depth, depth) != depth)
+        refreshShadows();
 }
 
 void NeumorphicSurface::setInnerSpace(const QMarginsF& innerSpace)

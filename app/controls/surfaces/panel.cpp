@@ -2,7 +2,7 @@
 
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/text/optical_text.h"
-#include "app/controls/layout/token_layout.h"
+#include "app/controls/layout/arranged_layout.h"
 #include "app/controls/common/paint_helpers.h"
 
 #include <QFontMetricsF>
@@ -20,10 +20,10 @@ qreal lineHeight(const TextStyle& style)
 }
 
 // Title line, trailing element and child inside the panel's inner space.
-class PanelLayout : public TokenLayout {
+class PanelLayout : public ArrangedLayout {
 public:
     PanelLayout(QWidget* owner, const PanelOptions& options, QWidget* title, QWidget* child)
-        : TokenLayout(owner)
+        : ArrangedLayout(owner)
         , m_options(options)
     {
         setContentsMargins(0, 0, 0, 0);
@@ -47,7 +47,7 @@ public:
 
     QLayoutItem* takeAt(int index) override
     {
-        QLayoutItem* item = TokenLayout::takeAt(index);
+        QLayoutItem* item = ArrangedLayout::takeAt(index);
         for (QLayoutItem** slot : {&m_title, &m_trailing, &m_child}) {
             if (*slot == item)
                 *slot = nullptr;
@@ -72,9 +72,7 @@ public:
 
     int childHeight(int width) const { return m_child ? itemHeight(m_child, width) : 0; }
 
-    // Lays out into `rect`, or only measures when `apply` is false; returns
-    // the height used.
-    int arrange(const QRect& rect, bool apply) const
+    int arrange(const QRect& rect, bool apply) const override
     {
         const qreal u = tokens().u();
         const int left = px(u), right = px(0.5 * u);
@@ -103,15 +101,6 @@ public:
             place(m_child, QRect(rect.left() + left, top, childWidth, h));
         return top - rect.top() + h;
     }
-
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
 
     QSize sizeHint() const override
     {

@@ -102,7 +102,7 @@ void CapCenteredText::paintEvent(QPaintEvent*)
 
 // --- OpticalCenterText -------------------------------------------------------
 
-OpticalCenterText::OpticalCenterText(const QString& text, const TextStyle& style, QWidget* parent)
+OpticalText::OpticalText(const QString& text, const TextStyle& style, QWidget* parent)
     : QWidget(parent)
     , m_text(text)
     , m_style(style)
@@ -110,16 +110,18 @@ OpticalCenterText::OpticalCenterText(const QString& text, const TextStyle& style
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void OpticalCenterText::setText(const QString& text)
+void OpticalText::setText(const QString& text)
 {
     m_text = text;
+    textChanged();
     updateGeometry();
     update();
 }
 
-void OpticalCenterText::setStyle(const TextStyle& style)
+void OpticalText::setStyle(const TextStyle& style)
 {
     m_style = style;
+    textChanged();
     updateGeometry();
     update();
 }
@@ -237,30 +239,6 @@ void OpticalCenterText::paintEvent(QPaintEvent*)
 }
 
 // --- OpticalLeftText ---------------------------------------------------------
-
-OpticalLeftText::OpticalLeftText(const QString& text, const TextStyle& style, QWidget* parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_style(style)
-{
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void OpticalLeftText::setText(const QString& text)
-{
-    m_text = text;
-    m_sizeHint.reset();
-    updateGeometry();
-    update();
-}
-
-void OpticalLeftText::setStyle(const TextStyle& style)
-{
-    m_style = style;
-    m_sizeHint.reset();
-    updateGeometry();
-    update();
-}
 
 qreal OpticalLeftText::shift() const
 {

@@ -50,19 +50,35 @@ private:
     TextStyle m_style;
 };
 
-// Centred text at line height 1, moved right by half the letter spacing so
-// that the spacing after the last letter does not shift the optical centre.
-class OpticalCenterText : public QWidget {
+// The text and style of a block of text placed by its ink: as wide as its
+// parent lets it be, as high as its lines. A change lays it out again.
+class OpticalText : public QWidget {
     Q_OBJECT
 public:
-    explicit OpticalCenterText(const QString& text = {}, const TextStyle& style = {}, QWidget* parent = nullptr);
+    explicit OpticalText(const QString& text = {}, const TextStyle& style = {}, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     void setStyle(const TextStyle& style);
+    QString text() const { return m_text; }
+
+protected:
+    // Before the new layout, for what a subclass measured of the old text.
+    virtual void textChanged() {}
+
+    QString m_text;
+    TextStyle m_style;
+};
+
+// Centred text at line height 1, moved right by half the letter spacing so
+// that the spacing after the last letter does not shift the optical centre.
+class OpticalCenterText : public OpticalText {
+    Q_OBJECT
+public:
+    using OpticalText::OpticalText;
+
     void setMaxLines(std::optional<int> lines);
     void setElide(bool elide);       // an ellipsis where the text is cut
     void setSoftWrap(bool softWrap); // break lines at the width
-    QString text() const { return m_text; }
 
     // The lines as drawn in `width`, after wrapping, the line limit and the
     // ellipsis.
@@ -82,8 +98,6 @@ private:
     TextStyle drawingStyle() const;
     // While drawing, each cut is reported.
     QStringList lines(qreal width, bool drawing) const;
-    QString m_text;
-    TextStyle m_style;
     std::optional<int> m_maxLines;
     bool m_elide = false;
     bool m_softWrap = true;
@@ -91,14 +105,11 @@ private:
 
 // Text whose first glyph's ink, not its advance box, starts at the left
 // edge (see FontMetrics::leftBearing).
-class OpticalLeftText : public QWidget {
+class OpticalLeftText : public OpticalText {
     Q_OBJECT
 public:
-    explicit OpticalLeftText(const QString& text = {}, const TextStyle& style = {}, QWidget* parent = nullptr);
+    using OpticalText::OpticalText;
 
-    void setText(const QString& text);
-    void setStyle(const TextStyle& style);
-    QString text() const { return m_text; }
     // How far the text is drawn left of the widget's edge.
     qreal shift() const;
 
@@ -107,10 +118,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void textChanged() override { m_sizeHint.reset(); }
 
 private:
-    QString m_text;
-    TextStyle m_style;
     mutable std::optional<QSize> m_sizeHint;
 };
 

@@ -2,10 +2,10 @@
 
 #include "app/color/oklch_color_picker.h"
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/icons.h"
 #include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/layout/grid_provider.h"
-#include "app/send/send_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,7 +77,7 @@ PaletteEntryDialog::PaletteEntryDialog(int entry, QColor colour, int alpha, Hook
 
     AppButton::Options copper;
     copper.onPressed = [this] { pressCopper(); };
-    copper.icon = sendIcon(SendIcon::gradient);
+    copper.icon = drawnIcon(Icon::gradient);
     copper.accent = QColor::fromRgba(kCopperAccent);
     copper.label = QStringLiteral("Copper");
     m_copper = new AppButton(copper);

@@ -2,6 +2,7 @@
 #include "app/send/sprites/sprite_scale_row.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/icons.h"
 #include "app/controls/dialogs/app_alert.h"
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/controls/knob/rotary_knob.h"
@@ -19,7 +20,6 @@
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
 #include "app/send/region_chip.h"
-#include "app/send/send_icons.h"
 #include "app/send/shape/shape_selection.h"
 #include "app/send/sprites/sprite_memory.h"
 #include "app/send/sprites/sprite_palette.h"
@@ -140,14 +140,14 @@ SpritePanel::SpritePanel(QWidget* parent)
     spriteRow->addWidget(m_dropdown, 1);
     AppButton::Options upload;
     upload.onPressed = [this] { this->upload(); };
-    upload.icon = sendIcon(SendIcon::uploadFile);
+    upload.icon = drawnIcon(Icon::uploadFile);
     upload.tooltip = QStringLiteral("Upload sprite");
     m_upload = new AppButton(upload);
     spriteRow->addWidget(m_upload);
     AppButton::Options show;
     show.accent = QColor::fromRgba(kShowAccent);
     show.label = QStringLiteral("Show");
-    show.icon = sendIcon(SendIcon::eye);
+    show.icon = drawnIcon(Icon::eye);
     m_show = new AppButton(show);
     m_show->setFixedWidth(kShowWidth);
     spriteRow->addWidget(m_show);
@@ -580,7 +580,7 @@ void SpritePanel::rebuild()
 
     const bool live = isLive();
     m_show->setLabel(live ? QStringLiteral("Hide") : QStringLiteral("Show"));
-    m_show->setIcon(sendIcon(live ? SendIcon::eyeOff : SendIcon::eye));
+    m_show->setIcon(drawnIcon(live ? Icon::eyeOff : Icon::eye));
     m_show->setSelected(live);
     m_show->setOnPressed(any ? std::function<void()>([this] { toggleLive(); }) : std::function<void()>());
 

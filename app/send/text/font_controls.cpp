@@ -7,7 +7,7 @@
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
 #include "app/send/text/font_dropdown.h"
-#include "app/send/send_icons.h"
+#include "app/controls/common/icon_button.h"
 #include "app/storage/font_catalog.h"
 #include "app/storage/upload_flows.h"
 
@@ -225,11 +225,11 @@ void FontControls::rebuild()
     m_sizes = fontDropdown<int>(tokens, shownSize, sizes, sizeLabel, onSize, false);
 
     QPointer<FontControls> self(this);
-    m_upload = new SendIconButton(SendIcon::uploadFile, kUploadIconSize, QColor::fromRgba(kUploadGrey),
-                                  QStringLiteral("Upload font (.ttf)…"), [self] {
-                                      if (self)
-                                          spawn(uploadFontFlow(self));
-                                  });
+    m_upload = new IconButton(Icon::uploadFile, kUploadIconSize, QColor::fromRgba(kUploadGrey),
+                              QStringLiteral("Upload font (.ttf)…"), [self] {
+                                  if (self)
+                                      spawn(uploadFontFlow(self));
+                              });
 
     auto* names = new QWidget;
     auto* namesRow = new QHBoxLayout(names);

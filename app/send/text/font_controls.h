@@ -18,7 +18,7 @@ namespace velto {
 class FontCatalog;
 class FontDropdown;
 class OscAddressMixin;
-class SendIconButton;
+class IconButton;
 
 // The font row of a text region: family, variant and size from the
 // device's font catalogue, sent as int32 on the region's "font" and "size"
@@ -44,7 +44,7 @@ public:
     FontDropdown* familyDropdown() const { return m_family; }
     FontDropdown* variantDropdown() const { return m_variant; }
     FontDropdown* sizeDropdown() const { return m_sizes; }
-    SendIconButton* uploadButton() const { return m_upload; }
+    IconButton* uploadButton() const { return m_upload; }
     // The text shown in place of the row, or "".
     QString statusText() const;
 
@@ -79,7 +79,7 @@ private:
     FontDropdown* m_family = nullptr;
     FontDropdown* m_variant = nullptr;
     FontDropdown* m_sizes = nullptr;
-    SendIconButton* m_upload = nullptr;
+    IconButton* m_upload = nullptr;
     // Last, so that they go before the members their listeners use.
     OscSubscriptions m_listeners;
 };

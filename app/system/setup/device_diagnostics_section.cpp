@@ -2,6 +2,7 @@
 
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/icons.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
@@ -11,7 +12,6 @@
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
 #include "app/system/setup/diagnostics_text_view.h"
-#include "app/system/setup/setup_icons.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -110,7 +110,7 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
     m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     m_copy = new AppButton({.label = QStringLiteral("Copy"),
-                            .icon = setupIcon(SetupIcon::copy),
+                            .icon = drawnIcon(Icon::copy),
                             .compact = true,
                             .tooltip = QStringLiteral("Copy diagnostics to clipboard")},
                            m_area);

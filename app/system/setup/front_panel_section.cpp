@@ -2,6 +2,7 @@
 
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/icons.h"
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/layout/card_body.h"
 #include "app/controls/layout/grid_provider.h"
@@ -11,7 +12,6 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/link/shared_objects.h"
-#include "app/system/setup/setup_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,7 +103,7 @@ void FrontPanelSection::onLocked(const OscArgs& args)
 void FrontPanelSection::refresh()
 {
     m_lock->setSelected(m_locked);
-    m_lock->setIcon(setupIcon(m_locked ? SetupIcon::lockClosed : SetupIcon::lockOpen));
+    m_lock->setIcon(drawnIcon(m_locked ? Icon::lockClosed : Icon::lockOpen));
 }
 
 void FrontPanelSection::query()

@@ -2,6 +2,7 @@
 // for, leaves the painter as it found it, and looks the same as a QIcon.
 #include "app/controls/common/icons.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -39,7 +40,14 @@ private slots:
             {"bolt", Icon::bolt}, {"window", Icon::window}, {"file save", Icon::fileSave},
             {"file open", Icon::fileOpen}, {"file restore", Icon::fileRestore},
             {"preset save", Icon::presetSave}, {"preset history", Icon::presetHistory},
-            {"preset restart", Icon::presetRestart},
+            {"preset restart", Icon::presetRestart}, {"copy", Icon::copy}, {"lock closed", Icon::lockClosed},
+            {"lock open", Icon::lockOpen}, {"asset font", Icon::assetFont}, {"asset sprite", Icon::assetSprite},
+            {"asset preset", Icon::assetPreset}, {"asset load", Icon::assetLoad},
+            {"asset rename", Icon::assetRename}, {"asset download", Icon::assetDownload},
+            {"asset remove", Icon::assetRemove}, {"upload file", Icon::uploadFile}, {"eye", Icon::eye},
+            {"eye off", Icon::eyeOff}, {"gradient", Icon::gradient}, {"curves reset", Icon::curvesReset},
+            {"curves linked", Icon::curvesLinked}, {"curves unlinked", Icon::curvesUnlinked},
+            {"columns", Icon::columns}, {"triangle up", Icon::triangleUp},
         };
         for (const auto& [name, icon] : all)
             QTest::newRow(name) << icon;
@@ -98,6 +106,24 @@ private slots:
         const QImage drawn = drawnIcon(icon).pixmap(QSize(24, 24)).toImage().convertToFormat(
             QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(drawn, render(icon, QRectF(0, 0, 24, 24), Qt::white, QSize(24, 24)));
+    }
+
+    // On a dense screen the QIcon is drawn at the device pixels, not blown
+    // up from a smaller picture, and a disabled button's icon is the same
+    // drawing: the button tints it.
+    void asQIconOnDenseScreens_data() { everyIcon_data(); }
+    void asQIconOnDenseScreens()
+    {
+        QFETCH(Icon, icon);
+        const QPixmap dense = drawnIcon(icon).pixmap(QSize(18, 18), 2.0);
+        QCOMPARE(dense.size(), QSize(36, 36));
+        QCOMPARE(dense.devicePixelRatio(), 2.0);
+        QImage sharp = render(icon, QRectF(0, 0, 36, 36), Qt::white, QSize(36, 36));
+        QImage drawn = dense.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(1);
+        QCOMPARE(drawn, sharp);
+        const QPixmap disabled = drawnIcon(icon).pixmap(QSize(36, 36), QIcon::Disabled, QIcon::On);
+        QCOMPARE(disabled.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), sharp);
     }
 };
 

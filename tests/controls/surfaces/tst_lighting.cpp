@@ -53,6 +53,7 @@ private slots:
     void lookupUsesTheRootsInstance();
     void trackingMeasuresWindowRectangle();
     void trackingIgnoresHiddenAndDeletedWidgets();
+    void windowResizeSettlesOnTheRootsClock();
 };
 
 void TestLighting::lightDirection()
@@ -365,6 +366,40 @@ void TestLighting::trackingIgnoresHiddenAndDeletedWidgets()
     tracking->scheduleGlobalRectUpdate();
     delete surface;
     QCoreApplication::processEvents();
+}
+
+void TestLighting::windowResizeSettlesOnTheRootsClock()
+{
+    auto clock = std::make_shared<test::FakeClock>();
+    Network network;
+    AppRoot root(&network, nullptr, clock);
+    auto* content = new QWidget;
+    root.setContent(content);
+    auto* holder = new QWidget(content);
+    holder->setGeometry(30, 40, 300, 200);
+    auto* surface = new QWidget(holder);
+    surface->setGeometry(20, 10, 100, 50);
+    auto* tracking = new GlobalRectTracking(surface);
+    root.lighting(); // made at first use, as a surface makes it
+    root.resize(400, 300);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    clock->advance(1s);
+    QCoreApplication::processEvents();
+    QCOMPARE(tracking->globalRect().value_or(QRectF()), QRectF(50, 50, 100, 50));
+
+    // The resize moves an ancestor but not the surface itself: only the
+    // settling, on the root's clock, measures it again.
+    holder->move(0, 0);
+    root.resize(500, 300);
+    QCoreApplication::processEvents();
+    clock->advance(219ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(tracking->globalRect().value_or(QRectF()), QRectF(50, 50, 100, 50));
+    clock->advance(1ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(tracking->globalRect().value_or(QRectF()), QRectF(20, 10, 100, 50));
+    GlobalRectResizeSignal::instance()->setClock(systemNetworkClock());
 }
 
 QTEST_MAIN(TestLighting)

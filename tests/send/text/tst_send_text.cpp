@@ -9,7 +9,7 @@
 #include "app/send/text/osc_color_control.h"
 #include "app/send/text/osc_text_field.h"
 #include "app/send/region_chip.h"
-#include "app/send/send_icons.h"
+#include "app/controls/common/icon_button.h"
 #include "app/send/text/send_text.h"
 #include "app/send/shape/shape_selection.h"
 #include "app/send/text/text_copper_toggle.h"
