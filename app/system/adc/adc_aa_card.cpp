@@ -70,20 +70,14 @@ AdcAaCard::AdcAaCard(QWidget* parent)
                       });
     new AdcFitRow(this, {new AdcText(QStringLiteral("Enable"), AdcText::Style::label), m_box, m_knob}, {0.5, 1.5});
 
-    listen(kAaEnable, OscListener([this](const OscArgs& args) {
-        const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first());
-        if (!v)
-            return;
-        m_enabled = *v != 0;
+    listenWhole(kAaEnable, [this](int v) {
+        m_enabled = v != 0;
         showChecked(m_box, m_enabled);
-    }));
-    listen(kBandwidth, OscListener([this](const OscArgs& args) {
-        const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first());
-        if (!v)
-            return;
-        m_index = std::clamp(*v, 0, kLast);
+    });
+    listenWhole(kBandwidth, [this](int v) {
+        m_index = std::clamp(v, 0, kLast);
         m_knob->setValue(kCutoffsMHz[std::size_t(m_index)], false);
-    }));
+    });
 }
 
 } // namespace velto

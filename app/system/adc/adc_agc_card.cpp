@@ -51,14 +51,11 @@ AdcAgcCard::AdcAgcCard(QWidget* parent)
     new AdcFitRow(this, {agc, gains}, {1.5});
     refreshDimming();
 
-    listen(kAgcEnable, OscListener([this](const OscArgs& args) {
-        const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first());
-        if (!v)
-            return;
-        m_enabled = *v != 0;
+    listenWhole(kAgcEnable, [this](int v) {
+        m_enabled = v != 0;
         showChecked(m_box, m_enabled);
         refreshDimming();
-    }));
+    });
     listen(kGain, OscListener([this](const OscArgs& args) {
         if (args.size() < 3)
             return;

@@ -22,7 +22,7 @@ AdcOffsetCard::AdcOffsetCard(QWidget* parent)
                                .bipolar = true,
                                .shownAddress = kAddresses[i]},
                               [this, i](double v) { onKnobChanged(i, v); });
-        listen(kAddresses[i], OscListener([this, i](const OscArgs& args) { onDeviceValue(i, args); }));
+        listenWhole(kAddresses[i], [this, i](int v) { onDeviceValue(i, v); });
     }
     new AdcFitRow(this, {m_knobs[0], m_knobs[1]}, {1.5});
 }
@@ -33,12 +33,9 @@ void AdcOffsetCard::onKnobChanged(int index, double value)
     send(kAddresses[index], OscArgs{m_values[index]});
 }
 
-void AdcOffsetCard::onDeviceValue(int index, const OscArgs& args)
+void AdcOffsetCard::onDeviceValue(int index, int value)
 {
-    const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first());
-    if (!v)
-        return;
-    m_values[index] = std::clamp(*v, -kLimit, kLimit);
+    m_values[index] = std::clamp(value, -kLimit, kLimit);
     m_knobs[index]->setValue(m_values[index], false);
 }
 

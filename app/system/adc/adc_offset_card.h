@@ -20,7 +20,7 @@ public:
 
 private:
     void onKnobChanged(int index, double value);
-    void onDeviceValue(int index, const OscArgs& args);
+    void onDeviceValue(int index, int value);
 
     int m_values[2] = {0, 0};
     OscRotaryKnob* m_knobs[2] = {nullptr, nullptr};

@@ -3,6 +3,7 @@
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/panel.h"
+#include "app/formats/firmware_image.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 
@@ -11,34 +12,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace velto {
 namespace adc {
 
 std::optional<double> number(const OscArg& arg)
 {
-    if (arg.isInt()) {
-        const qint64 v = arg.toInt();
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            return std::nullopt;
-        return double(v);
-    }
-    if (!arg.isReal())
+    // A real keeps its fraction; it only has to have a whole-number reading.
+    if (!wholeNumber(arg))
         return std::nullopt;
-    const double v = arg.toReal();
-    if (!std::isfinite(v) || std::trunc(v) < std::numeric_limits<int>::min()
-        || std::trunc(v) > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return v;
+    return arg.isInt() ? double(arg.toInt()) : arg.toReal();
 }
 
 std::optional<int> truncated(const OscArg& arg)
 {
-    const std::optional<double> v = number(arg);
-    if (!v)
-        return std::nullopt;
-    return int(std::trunc(*v));
+    return wholeNumber(arg);
 }
 
 std::optional<QList<int>> truncatedList(const OscArgs& args, int count)
@@ -168,6 +156,14 @@ AdcPanel::~AdcPanel() = default;
 void AdcPanel::listen(const QString& address, OscListener listener)
 {
     m_listeners.addRegistered(address, std::move(listener));
+}
+
+void AdcPanel::listenWhole(const QString& address, std::function<void(int)> take)
+{
+    listen(address, OscListener([take = std::move(take)](const OscArgs& args) {
+        if (const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first()))
+            take(*v);
+    }));
 }
 
 void AdcPanel::send(const QString& address, const OscArgs& args)

@@ -96,6 +96,9 @@ public:
 protected:
     // Registers the address and listens there until the panel goes.
     void listen(const QString& address, OscListener listener);
+    // The same for a value that is the first argument, truncated; a message
+    // without a number there is ignored.
+    void listenWhole(const QString& address, std::function<void(int)> take);
     // Sends to the device (refused while not connected) and echoes locally,
     // which also reaches the panel's own listener.
     void send(const QString& address, const OscArgs& args);

@@ -36,20 +36,14 @@ AdcPhaseCard::AdcPhaseCard(QWidget* parent)
     stack->addWidget(new AdcText(QStringLiteral("DLL"), AdcText::Style::caption), 0, Qt::AlignHCenter);
     new AdcFitRow(this, {column, m_knob}, {1.0});
 
-    listen(kDll, OscListener([this](const OscArgs& args) {
-        const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first());
-        if (!v)
-            return;
-        m_dll = *v != 0;
+    listenWhole(kDll, [this](int v) {
+        m_dll = v != 0;
         showChecked(m_dllBox, m_dll);
-    }));
-    listen(kPhase, OscListener([this](const OscArgs& args) {
-        const std::optional<int> v = args.isEmpty() ? std::nullopt : adc::truncated(args.first());
-        if (!v)
-            return;
-        m_phase = std::clamp(*v, 0, kMaxPhase);
+    });
+    listenWhole(kPhase, [this](int v) {
+        m_phase = std::clamp(v, 0, kMaxPhase);
         m_knob->setValue(m_phase, false);
-    }));
+    });
 }
 
 } // namespace velto

@@ -1,5 +1,6 @@
 #include "app/system/firmware/firmware_update_view.h"
 
+#include "app/controls/text/monospace_font.h"
 #include "app/controls/common/app_button.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/system/firmware/firmware_progress_bar.h"
@@ -174,8 +175,7 @@ void FirmwareUpdateView::applyTokens()
     mono.weight = 700;
     mono.letterSpacing = 0.3;
     QFont monoFont = mono.font();
-    monoFont.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    monoFont.setStyleHint(QFont::Monospace);
+    setMonospaceFamily(monoFont);
     m_version->setLook(monoFont, QColor::fromRgba(kVersionColor));
 
     const TextStyle label = tokens.textLabel();

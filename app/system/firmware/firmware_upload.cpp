@@ -1,7 +1,5 @@
 #include "app/system/firmware/firmware_upload.h"
 
-#include "app/link/request_queue.h"
-
 #include "app/link/debug_log.h"
 #include "app/link/device_requests.h"
 #include "app/link/network.h"
@@ -77,6 +75,16 @@ FirmwareResult failed(QString message)
     return FirmwareResult{false, std::move(message)};
 }
 
+// A refused send is not looked at: its wait simply runs out.
+void sendStep(const DeviceRequests& held, const QString& address, const OscArgs& args)
+{
+    try {
+        (void)held.sendNow(address, args);
+    } catch (const OscSendError& e) {
+        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromStdString(e.what())));
+    }
+}
+
 // Clears the running flag however the job ends.
 class RunningMark {
 public:
@@ -148,14 +156,20 @@ QCoro::Task<FirmwareResult> FirmwareUpload::runJob(QPointer<FirmwareUpload> self
     if (self->m_running)
         co_return failed(QStringLiteral("A firmware upload is already running"));
     const RunningMark running(self, &self->m_running);
-    // The upload takes its turn in the one queue of the device's transfers,
-    // so no flash operation interleaves with it.
-    RequestQueue::Turn turn(RequestQueue::instance());
-    co_await turn.wait();
+    // The upload holds the device's one request turn throughout, so no flash
+    // operation interleaves with it.
+    const DeviceRequests requests(self->m_network);
+    auto job = [self, path = std::move(path)](DeviceRequests& held) { return uploadInTurn(self, held, path); };
+    co_return co_await requests.exclusive(std::move(job));
+}
+
+QCoro::Task<FirmwareResult> FirmwareUpload::uploadInTurn(QPointer<FirmwareUpload> self, DeviceRequests held,
+                                                         QString path)
+{
     if (!self)
         co_return failed(kCancelled);
     self->m_deviceError.reset();
-    FirmwareResult result = co_await upload(self, std::move(path));
+    FirmwareResult result = co_await upload(self, std::move(held), std::move(path));
     if (self) {
         self->m_hearsDeviceErrors = false;
         self->m_currentChunk = -1;
@@ -164,9 +178,9 @@ QCoro::Task<FirmwareResult> FirmwareUpload::runJob(QPointer<FirmwareUpload> self
     co_return result;
 }
 
-QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self, QString path)
+QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self, DeviceRequests held, QString path)
 {
-    const QPointer<Network> network = self->m_network;
+    const QPointer<Network> network = held.network();
     const std::shared_ptr<NetworkClock> clock = self->m_clock;
     if (!network || !network->isConnected())
         co_return failed(QStringLiteral("Not connected to device"));
@@ -206,7 +220,7 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
     };
 
     Pending begin = self->freshAck(&FirmwareUpload::m_begin);
-    self->send(kBegin, {total, digest});
+    sendStep(held, kBegin, {total, digest});
     co_await waitFor(begin, clock, kBeginTimeout);
     if (!self)
         co_return failed(kCancelled);
@@ -221,7 +235,7 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
         const quint32 crc = FirmwareImage::crc32(chunk);
         self->m_currentChunk = index;
         Pending ack = self->freshAck(&FirmwareUpload::m_chunk);
-        self->send(kChunk, {index, crc, chunk});
+        sendStep(held, kChunk, {index, crc, chunk});
         co_await waitFor(ack, clock, kChunkTimeout);
         if (!self)
             co_return failed(kCancelled);
@@ -233,7 +247,7 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
 
     self->setStage(FirmwareStage::finalizing);
     Pending endAck = self->freshAck(&FirmwareUpload::m_end);
-    self->send(kEnd, {});
+    sendStep(held, kEnd, {});
     co_await waitFor(endAck, clock, kEndTimeout);
     if (!self)
         co_return failed(kCancelled);
@@ -261,17 +275,6 @@ FirmwareUpload::Pending FirmwareUpload::freshAck(Pending FirmwareUpload::*slot)
 {
     this->*slot = std::make_shared<FirmwareAck>();
     return this->*slot;
-}
-
-bool FirmwareUpload::send(const QString& address, const OscArgs& args)
-{
-    try {
-        // A refused send is not looked at: its wait simply runs out.
-        return DeviceRequests(m_network).sendNow(address, args);
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromStdString(e.what())));
-        return false;
-    }
 }
 
 void FirmwareUpload::setStage(FirmwareStage stage)

@@ -5,6 +5,7 @@
 // and "/firmware/end", each acknowledged by the device with a status (0 is
 // success). No widgets: the Setup page's card drives it and shows what it
 // reports.
+#include "app/link/device_requests.h"
 #include "app/link/network_clock.h"
 #include "app/formats/flash_map.h"
 #include "app/link/osc_subscription.h"
@@ -102,11 +103,11 @@ private:
     using Pending = std::shared_ptr<FirmwareAck>;
 
     static QCoro::Task<FirmwareResult> runJob(QPointer<FirmwareUpload> self, QString path);
-    static QCoro::Task<FirmwareResult> upload(QPointer<FirmwareUpload> self, QString path);
+    static QCoro::Task<FirmwareResult> uploadInTurn(QPointer<FirmwareUpload> self, DeviceRequests held, QString path);
+    static QCoro::Task<FirmwareResult> upload(QPointer<FirmwareUpload> self, DeviceRequests held, QString path);
     static QCoro::Task<> waitFor(Pending ack, std::shared_ptr<NetworkClock> clock,
                                  std::chrono::milliseconds timeout);
     Pending freshAck(Pending FirmwareUpload::*slot);
-    bool send(const QString& address, const OscArgs& args);
     void setStage(FirmwareStage stage);
     void setProgress(qint64 sent, qint64 total);
 

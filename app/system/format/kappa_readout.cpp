@@ -1,5 +1,6 @@
 #include "app/system/format/kappa_readout.h"
 
+#include "app/controls/text/monospace_font.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/surfaces/shadow_renderer.h"
 
@@ -28,10 +29,7 @@ constexpr double kShadowRoom = 6;
 
 QFont readoutFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(11);
+    QFont font = monospaceFont(11);
     font.setBold(true);
     return font;
 }

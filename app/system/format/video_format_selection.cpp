@@ -74,13 +74,8 @@ VideoFormatSelectionSection::VideoFormatSelectionSection(QWidget* parent)
         ->setChild(new AnalogFormatBody(m_resolution, m_framerate, m_scan, m_colorspace, m_wheels));
     refreshWheels();
 
-    // The cached values are not read: the flags keep their start values
-    // until a message arrives.
-    auto& registry = OscRegistry::instance();
-    registry.registerAddress(kSyncMode);
-    registry.registerAddress(kDacGenlock);
-    m_listeners.add(kSyncMode, OscListener::bind(this, &VideoFormatSelectionSection::onSyncModeChanged));
-    m_listeners.add(kDacGenlock, OscListener::bind(this, &VideoFormatSelectionSection::onDacGenlockChanged));
+    // The flags keep their start values until a message arrives.
+    m_sync.follow(m_listeners, [this] { applyLook(); });
 }
 
 VideoFormatSelectionSection::~VideoFormatSelectionSection()
@@ -90,23 +85,7 @@ VideoFormatSelectionSection::~VideoFormatSelectionSection()
 
 bool VideoFormatSelectionSection::formatControlsEnabled() const
 {
-    return m_syncMode == QLatin1String("locked") || !m_dacGenlock;
-}
-
-void VideoFormatSelectionSection::onSyncModeChanged(const OscArgs& args)
-{
-    if (args.isEmpty() || !args.first().isString())
-        return;
-    m_syncMode = args.first().toString().toLower();
-    applyLook();
-}
-
-void VideoFormatSelectionSection::onDacGenlockChanged(const OscArgs& args)
-{
-    if (args.isEmpty() || !args.first().isBool())
-        return;
-    m_dacGenlock = args.first().toBool();
-    applyLook();
+    return m_sync.mode == ReturnSync::kLocked || !m_sync.genlock;
 }
 
 void VideoFormatSelectionSection::applyLook()

@@ -6,6 +6,7 @@
 #include "app/link/osc_subscription.h"
 #include "app/system/format/analog_matrix_model.h"
 #include "app/system/format/kappa_readout.h"
+#include "app/system/sync/return_sync.h"
 
 #include <QPointer>
 
@@ -31,15 +32,15 @@ class VideoFormatSelectionSection : public LabeledCard {
 public:
     inline static const QString kColorMatrix = QStringLiteral("/analog_format/color_matrix");
     inline static const QString kColorspace = QStringLiteral("/analog_format/colorspace");
-    inline static const QString kSyncMode = QStringLiteral("/sync_mode");
-    inline static const QString kDacGenlock = QStringLiteral("/dac_genlock");
+    inline static const QString& kSyncMode = ReturnSync::kSyncMode;
+    inline static const QString& kDacGenlock = ReturnSync::kDacGenlock;
 
     explicit VideoFormatSelectionSection(QWidget* parent = nullptr);
     ~VideoFormatSelectionSection() override;
 
     const AnalogMatrixModel& model() const { return m_model; }
-    const QString& syncMode() const { return m_syncMode; }
-    bool dacGenlock() const { return m_dacGenlock; }
+    const QString& syncMode() const { return m_sync.mode; }
+    bool dacGenlock() const { return m_sync.genlock; }
     bool formatControlsEnabled() const;
     int activeWheel() const { return m_activeWheel; }
     // The floating κ readout while a wheel is dragged, else null.
@@ -58,8 +59,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void onSyncModeChanged(const OscArgs& args);
-    void onDacGenlockChanged(const OscArgs& args);
     void wheelMoved(int k, QPointF position, double side, QPointF window);
     void arcMoved(int k, double value);
     void dragEnded();
@@ -71,8 +70,7 @@ private:
     void refreshWheels();
 
     AnalogMatrixModel m_model;
-    QString m_syncMode = QStringLiteral("locked");
-    bool m_dacGenlock = false;
+    ReturnSync m_sync;
     int m_activeWheel = -1;
     QPointF m_overlayAnchor;
     QPointer<KappaReadout> m_readout;

@@ -21,6 +21,14 @@ namespace {
 constexpr QRgb kButtonFill = 0xFF2A2A2C;
 constexpr QRgb kButtonOutline = 0xFF616161;
 
+// The side's letters and buttons: a token style at their own size, bold.
+QFont boldFont(TextStyle style, qreal size)
+{
+    style.size = size;
+    style.weight = 700;
+    return style.font();
+}
+
 // "A" or "B" above its AUTO button, in the side's accent.
 class SideLetter : public QWidget {
 public:
@@ -35,10 +43,7 @@ public:
     QFont font() const
     {
         const GridTokens tokens = GridProvider::of(this);
-        TextStyle style = tokens.textLabel();
-        style.size = 1.4 * tokens.u();
-        style.weight = 700;
-        return style.font();
+        return boldFont(tokens.textLabel(), 1.4 * tokens.u());
     }
     QSize sizeHint() const override
     {
@@ -73,10 +78,7 @@ public:
     QFont font() const
     {
         const GridTokens tokens = GridProvider::of(this);
-        TextStyle style = tokens.textCaption();
-        style.size = 0.9 * tokens.u();
-        style.weight = 700;
-        return style.font();
+        return boldFont(tokens.textCaption(), 0.9 * tokens.u());
     }
     QSize sizeHint() const override
     {

@@ -20,12 +20,12 @@ InputTile::InputTile(int input, QWidget* parent)
     : StatusTile(parent), m_input(input), m_name(new InputLabelField(input, this))
 {
     follow(QStringLiteral("connected"), m_connected, tile::inputFlagOf);
-    follow(QStringLiteral("resolution"), m_resolution, tile::textOf);
-    follow(QStringLiteral("framerate"), m_framerate, tile::realOf);
-    follow(QStringLiteral("bit_depth"), m_bitDepth, tile::integerOf);
-    follow(QStringLiteral("colorspace"), m_colorspace, tile::textOf);
-    follow(QStringLiteral("chroma_subsampling"), m_chroma, tile::textOf);
-    follow(QStringLiteral("interlaced"), m_interlaced, tile::inputFlagOf);
+    follow(QStringLiteral("resolution"), m_format.resolution, tile::textOf);
+    follow(QStringLiteral("framerate"), m_format.framerate, tile::realOf);
+    follow(QStringLiteral("bit_depth"), m_format.bitDepth, tile::integerOf);
+    follow(QStringLiteral("colorspace"), m_format.colorspace, tile::textOf);
+    follow(QStringLiteral("chroma_subsampling"), m_format.chroma, tile::textOf);
+    follow(QStringLiteral("interlaced"), m_format.interlaced, tile::inputFlagOf);
     m_name->setVisible(false);
 }
 
@@ -47,8 +47,8 @@ void InputTile::follow(const QString& key, T& shown, Parse parse)
 
 QStringList InputTile::lines() const
 {
-    return {m_resolution, QString::number(m_framerate, 'f', 2) + (m_interlaced ? u'i' : u'p'),
-            QString::number(m_bitDepth) + QStringLiteral(" bpp"), m_colorspace + u' ' + m_chroma};
+    return {m_format.resolution, QString::number(m_format.framerate, 'f', 2) + (m_format.interlaced ? u'i' : u'p'),
+            QString::number(m_format.bitDepth) + QStringLiteral(" bpp"), m_format.colorspace + u' ' + m_format.chroma};
 }
 
 void InputTile::placeChildren()
@@ -87,9 +87,9 @@ void InputTile::paintContent(QPainter& p, const QRectF& box, const QRectF& frame
             p.drawText(slot, Qt::AlignLeft | Qt::AlignVCenter, text[i]);
             continue;
         }
-        p.drawText(slot, Qt::AlignLeft | Qt::AlignVCenter, m_colorspace);
-        const qreal gap = QFontMetricsF(f).horizontalAdvance(m_colorspace) + 8;
-        p.drawText(slot.adjusted(gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_chroma);
+        p.drawText(slot, Qt::AlignLeft | Qt::AlignVCenter, m_format.colorspace);
+        const qreal gap = QFontMetricsF(f).horizontalAdvance(m_format.colorspace) + 8;
+        p.drawText(slot.adjusted(gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_format.chroma);
     }
 }
 

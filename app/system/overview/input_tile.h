@@ -2,6 +2,7 @@
 
 #include "app/link/osc_subscription.h"
 #include "app/system/overview/status_tile.h"
+#include "app/system/overview/tile_values.h"
 
 #include <vector>
 
@@ -21,10 +22,10 @@ public:
 
     int input() const { return m_input; }
     bool connected() const { return m_connected; }
-    const QString& resolution() const { return m_resolution; }
-    double framerate() const { return m_framerate; }
-    int bitDepth() const { return m_bitDepth; }
-    bool interlaced() const { return m_interlaced; }
+    const QString& resolution() const { return m_format.resolution; }
+    double framerate() const { return m_format.framerate; }
+    int bitDepth() const { return m_format.bitDepth; }
+    bool interlaced() const { return m_format.interlaced; }
     QStringList lines() const;
     InputLabelField* nameField() const { return m_name; }
     // How many listeners it holds in the registry.
@@ -40,12 +41,7 @@ private:
 
     int m_input;
     bool m_connected = false;
-    QString m_resolution;
-    double m_framerate = 0;
-    int m_bitDepth = 0;
-    QString m_colorspace;
-    QString m_chroma;
-    bool m_interlaced = false;
+    tile::FormatValues m_format;
     InputLabelField* m_name;
     OscSubscriptions m_listeners;
 };

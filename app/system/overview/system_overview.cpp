@@ -1,5 +1,6 @@
 #include "app/system/overview/system_overview.h"
 
+#include "app/controls/card/card_content_holder.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_registry.h"
@@ -27,15 +28,6 @@ const QColor kOutputTint = QColor::fromRgba(0xFF49A0F8);
 QString sourceAddress(int send)
 {
     return QStringLiteral("/send/%1/input").arg(send);
-}
-
-// The card's content, filled once the diagram exists.
-QWidget* overviewHolder()
-{
-    auto* w = new QWidget;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    return w;
 }
 
 QRect scaled(const QRectF& r, qreal s)
@@ -99,7 +91,7 @@ private:
 };
 
 SystemOverview::SystemOverview(QWidget* parent)
-    : LabeledCard(QStringLiteral("System Overview"), overviewHolder(), {}, parent)
+    : LabeledCard(QStringLiteral("System Overview"), cardContentHolder(), {}, parent)
     , m_area(nullptr)
     , m_diagram(nullptr)
     , m_clock(SharedObjects::clockOf(parent))

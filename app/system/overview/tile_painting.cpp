@@ -1,5 +1,6 @@
 #include "app/system/overview/tile_painting.h"
 
+#include "app/controls/text/monospace_font.h"
 #include "app/controls/surfaces/lighting_settings.h"
 
 #include <QFontMetricsF>
@@ -10,10 +11,7 @@ namespace velto::tile {
 
 QFont monoFont()
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(11);
+    QFont f = monospaceFont(11);
     f.setWeight(QFont::DemiBold);
     return f;
 }

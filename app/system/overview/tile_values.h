@@ -7,7 +7,20 @@
 // colour space.
 #include "app/formats/osc_types.h"
 
+#include <QString>
+
 namespace velto::tile {
+
+// A video format as a status tile shows it; each field keeps its neutral
+// value until its address reports one.
+struct FormatValues {
+    QString resolution;
+    double framerate = 0;
+    int bitDepth = 0;
+    QString colorspace;
+    QString chroma;
+    bool interlaced = false;
+};
 
 // A text argument as it is; "" for anything else.
 [[nodiscard]] QString textOf(const OscArgs& args);

@@ -67,13 +67,13 @@ VideoFormatTile::VideoFormatTile(VideoFormatTileConfig config, QWidget* parent)
     }
     bindLink(m_config.connected, m_connected, true);
     bindLink(m_config.hdmiConnected, m_hdmiConnected, false);
-    bindFormat(m_config.resolution, m_resolution, tile::textOf, Line::resolution);
-    bindFormat(m_config.framerate, m_framerate, tile::realOf, Line::framerate);
-    bindFormat(std::optional<QString>(m_config.bitDepth), m_bitDepth, tile::integerOf, Line::bitDepth);
-    bindFormat(m_config.colorspace, m_colorspace, tile::textOf, Line::colorspace);
-    bindFormat(m_config.chromaSubsampling, m_chroma, tile::textOf, Line::chroma);
+    bindFormat(m_config.resolution, m_format.resolution, tile::textOf, Line::resolution);
+    bindFormat(m_config.framerate, m_format.framerate, tile::realOf, Line::framerate);
+    bindFormat(std::optional<QString>(m_config.bitDepth), m_format.bitDepth, tile::integerOf, Line::bitDepth);
+    bindFormat(m_config.colorspace, m_format.colorspace, tile::textOf, Line::colorspace);
+    bindFormat(m_config.chromaSubsampling, m_format.chroma, tile::textOf, Line::chroma);
     // Scan shares the frame rate's line, so it restarts that line's flash.
-    bindFormat(m_config.interlaced, m_interlaced, tile::formatFlagOf, Line::framerate);
+    bindFormat(m_config.interlaced, m_format.interlaced, tile::formatFlagOf, Line::framerate);
     bindSourceValid();
 }
 
@@ -180,11 +180,11 @@ bool VideoFormatTile::hdmiLit() const
 
 QStringList VideoFormatTile::lines() const
 {
-    QString rate = QString::number(m_framerate, 'f', 2);
+    QString rate = QString::number(m_format.framerate, 'f', 2);
     if (m_config.interlaced)
-        rate += m_interlaced ? u'i' : u'p';
-    return {m_resolution, rate, QString::number(m_bitDepth) + QStringLiteral(" bit"),
-            m_colorspace + u' ' + m_chroma};
+        rate += m_format.interlaced ? u'i' : u'p';
+    return {m_format.resolution, rate, QString::number(m_format.bitDepth) + QStringLiteral(" bit"),
+            m_format.colorspace + u' ' + m_format.chroma};
 }
 
 void VideoFormatTile::paintContent(QPainter& p, const QRectF& box, const QRectF& frame)
@@ -227,9 +227,9 @@ void VideoFormatTile::paintContent(QPainter& p, const QRectF& box, const QRectF&
         }
         // Colour space and chroma flash apart, with a gap of 8 between them.
         p.setPen(tile::flashColor(flashValue(Line::colorspace)));
-        p.drawText(QPointF(x, y), m_colorspace);
+        p.drawText(QPointF(x, y), m_format.colorspace);
         p.setPen(tile::flashColor(flashValue(Line::chroma)));
-        p.drawText(QPointF(x + fm.horizontalAdvance(m_colorspace) + 8, y), m_chroma);
+        p.drawText(QPointF(x + fm.horizontalAdvance(m_format.colorspace) + 8, y), m_format.chroma);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/link/osc_subscription.h"
 #include "app/system/overview/status_tile.h"
+#include "app/system/overview/tile_values.h"
 
 #include <QVariantAnimation>
 
@@ -47,12 +48,12 @@ public:
     ~VideoFormatTile() override;
 
     const VideoFormatTileConfig& config() const { return m_config; }
-    const QString& resolution() const { return m_resolution; }
-    double framerate() const { return m_framerate; }
-    int bitDepth() const { return m_bitDepth; }
-    const QString& colorspace() const { return m_colorspace; }
-    const QString& chroma() const { return m_chroma; }
-    bool interlaced() const { return m_interlaced; }
+    const QString& resolution() const { return m_format.resolution; }
+    double framerate() const { return m_format.framerate; }
+    int bitDepth() const { return m_format.bitDepth; }
+    const QString& colorspace() const { return m_format.colorspace; }
+    const QString& chroma() const { return m_format.chroma; }
+    bool interlaced() const { return m_format.interlaced; }
     bool connected() const { return m_connected; }
     bool hdmiConnected() const { return m_hdmiConnected; }
     bool hdmiLit() const;
@@ -76,12 +77,7 @@ private:
     void flash(Line line);
 
     VideoFormatTileConfig m_config;
-    QString m_resolution;
-    double m_framerate = 0;
-    int m_bitDepth = 0;
-    QString m_colorspace;
-    QString m_chroma;
-    bool m_interlaced = false;
+    tile::FormatValues m_format;
     bool m_connected = true;
     bool m_hdmiConnected = false;
     bool m_sourceValid = false;

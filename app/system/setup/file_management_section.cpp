@@ -206,37 +206,38 @@ QCoro::Task<FileManagementSection::PathChoice> FileManagementSection::promptSave
     co_return PathChoice{std::nullopt, QStringLiteral("%1 already exists").arg(*fallback)};
 }
 
+QCoro::Task<std::optional<QString>> FileManagementSection::chooseSavePath()
+{
+    QPointer<FileManagementSection> self(this);
+    const PathChoice choice = co_await promptSavePath();
+    if (!self)
+        co_return std::nullopt;
+    if (!choice.error.isEmpty()) {
+        saveFailed(choice.error);
+        co_return std::nullopt;
+    }
+    co_return choice.path;
+}
+
 QCoro::Task<> FileManagementSection::save()
 {
     QPointer<FileManagementSection> self(this);
     QString path = m_rememberedPath;
     if (path.isEmpty() || isClearlyBadPath(path)) {
-        const PathChoice choice = co_await promptSavePath();
-        if (!self)
+        const std::optional<QString> chosen = co_await chooseSavePath();
+        if (!self || !chosen)
             co_return;
-        if (!choice.error.isEmpty()) {
-            saveFailed(choice.error);
-            co_return;
-        }
-        if (!choice.path)
-            co_return;
-        path = *choice.path;
+        path = *chosen;
     }
 
     ConfigFileResult result = OscRegistry::instance().saveToFile(path);
     if (!result.ok() && configurationEncodes()) {
         // The file system refused the path: let the user pick another one
         // rather than writing somewhere they did not choose.
-        const PathChoice choice = co_await promptSavePath();
-        if (!self)
+        const std::optional<QString> chosen = co_await chooseSavePath();
+        if (!self || !chosen)
             co_return;
-        if (!choice.error.isEmpty()) {
-            saveFailed(choice.error);
-            co_return;
-        }
-        if (!choice.path)
-            co_return;
-        path = *choice.path;
+        path = *chosen;
         result = OscRegistry::instance().saveToFile(path);
     }
     if (!result.ok()) {

@@ -53,6 +53,9 @@ protected:
 private:
     struct PathChoice;
     QCoro::Task<PathChoice> promptSavePath();
+    // The path chosen, or nothing when the user cancelled or the dialog
+    // failed (reported as a failed save).
+    QCoro::Task<std::optional<QString>> chooseSavePath();
     void saved(const QString& path);
     void saveFailed(const QString& error);
     void relayout();

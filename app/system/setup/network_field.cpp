@@ -1,5 +1,6 @@
 #include "app/system/setup/network_field.h"
 
+#include "app/controls/text/monospace_font.h"
 #include "app/controls/common/palette.h"
 
 #include <QLabel>
@@ -103,11 +104,7 @@ QString NetworkField::error() const
 
 void NetworkField::applyUnit(qreal u)
 {
-    QFont mono;
-    mono.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(int(std::clamp(1.15 * u, 13.0, 17.0)));
-    m_editor->setFont(mono);
+    m_editor->setFont(monospaceFont(int(std::clamp(1.15 * u, 13.0, 17.0))));
     QFont small(QStringLiteral("DINPro"));
     small.setPixelSize(12);
     m_label->setFont(small);

@@ -1,5 +1,6 @@
 #include "app/system/setup/network_setup_section.h"
 
+#include "app/controls/card/card_content_holder.h"
 #include "app/controls/common/app_button.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/inputs/osc_checkbox.h"
@@ -22,18 +23,10 @@ namespace {
 
 using Method = void (NetworkSetupSection::*)(const OscArgs&);
 
-QWidget* holder()
-{
-    auto* w = new QWidget;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    return w;
-}
-
 } // namespace
 
 NetworkSetupSection::NetworkSetupSection(QWidget* parent)
-    : LabeledCard(QStringLiteral("Network Setup"), holder(), {}, parent)
+    : LabeledCard(QStringLiteral("Network Setup"), cardContentHolder(), {}, parent)
 {
     setObjectName(QStringLiteral("NetworkSetupSection"));
     // Every address is absolute; the binding only carries the sends.

@@ -1,9 +1,9 @@
 #include "app/system/sync/sync_settings_section.h"
 
+#include "app/controls/card/card_content_holder.h"
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/card_body.h"
-#include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/system/sync/sync_tile.h"
 
@@ -60,19 +60,10 @@ private:
     AppButton* m_button;
 };
 
-// The card's content, filled once the tiles exist.
-QWidget* syncHolder()
-{
-    auto* w = new QWidget;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    return w;
-}
-
 } // namespace
 
 SyncSettingsSection::SyncSettingsSection(QWidget* parent)
-    : LabeledCard(QStringLiteral("Return Sync"), syncHolder(), {.expand = true}, parent)
+    : LabeledCard(QStringLiteral("Return Sync"), cardContentHolder(), {.expand = true}, parent)
 {
     setObjectName(QStringLiteral("SyncSettingsSection"));
     // Both addresses are absolute: the binding itself names none.
@@ -96,11 +87,7 @@ SyncSettingsSection::SyncSettingsSection(QWidget* parent)
 
     // The cached values are not read: the card keeps its start values until
     // the first message or echo.
-    auto& registry = OscRegistry::instance();
-    registry.registerAddress(kSyncMode);
-    registry.registerAddress(kDacGenlock);
-    m_listeners.add(kSyncMode, OscListener::bind(this, &SyncSettingsSection::onSyncModeChanged));
-    m_listeners.add(kDacGenlock, OscListener::bind(this, &SyncSettingsSection::onDacGenlockChanged));
+    m_sync.follow(m_listeners, [this] { refresh(); });
     refresh();
 }
 
@@ -108,7 +95,7 @@ SyncSettingsSection::~SyncSettingsSection() = default;
 
 void SyncSettingsSection::selectSyncMode(const QString& mode)
 {
-    m_syncMode = mode;
+    m_sync.mode = mode;
     refresh();
     m_binding->sendOsc(OscArg(mode), kSyncMode);
 }
@@ -117,33 +104,17 @@ void SyncSettingsSection::toggleGenlock()
 {
     if (!dacGenlockEnabled())
         return;
-    m_dacGenlock = !m_dacGenlock;
+    m_sync.genlock = !m_sync.genlock;
     refresh();
-    m_binding->sendOsc(OscArg(m_dacGenlock), kDacGenlock);
-}
-
-void SyncSettingsSection::onSyncModeChanged(const OscArgs& args)
-{
-    if (args.isEmpty() || !args.first().isString())
-        return;
-    m_syncMode = args.first().toString().toLower();
-    refresh();
-}
-
-void SyncSettingsSection::onDacGenlockChanged(const OscArgs& args)
-{
-    if (args.isEmpty() || !args.first().isBool())
-        return;
-    m_dacGenlock = args.first().toBool();
-    refresh();
+    m_binding->sendOsc(OscArg(m_sync.genlock), kDacGenlock);
 }
 
 void SyncSettingsSection::refresh()
 {
-    m_locked->setSelected(m_syncMode == kLocked);
-    m_component->setSelected(m_syncMode == kComponent);
-    m_external->setSelected(m_syncMode == kExternal);
-    m_genlock->setSelected(m_dacGenlock);
+    m_locked->setSelected(m_sync.mode == kLocked);
+    m_component->setSelected(m_sync.mode == kComponent);
+    m_external->setSelected(m_sync.mode == kExternal);
+    m_genlock->setSelected(m_sync.genlock);
     if (dacGenlockEnabled())
         m_genlock->setOnPressed([this] { toggleGenlock(); });
     else

@@ -3,6 +3,7 @@
 #include "app/controls/card/labeled_card.h"
 #include "app/formats/osc_types.h"
 #include "app/link/osc_subscription.h"
+#include "app/system/sync/return_sync.h"
 
 namespace velto {
 
@@ -18,18 +19,18 @@ class SyncTile;
 class SyncSettingsSection : public LabeledCard {
     Q_OBJECT
 public:
-    inline static const QString kSyncMode = QStringLiteral("/sync_mode");
-    inline static const QString kDacGenlock = QStringLiteral("/dac_genlock");
-    inline static const QString kLocked = QStringLiteral("locked");
+    inline static const QString& kSyncMode = ReturnSync::kSyncMode;
+    inline static const QString& kDacGenlock = ReturnSync::kDacGenlock;
+    inline static const QString& kLocked = ReturnSync::kLocked;
     inline static const QString kComponent = QStringLiteral("component");
     inline static const QString kExternal = QStringLiteral("external");
 
     explicit SyncSettingsSection(QWidget* parent = nullptr);
     ~SyncSettingsSection() override;
 
-    const QString& syncMode() const { return m_syncMode; }
-    bool dacGenlock() const { return m_dacGenlock; }
-    bool dacGenlockEnabled() const { return m_syncMode != kLocked; }
+    const QString& syncMode() const { return m_sync.mode; }
+    bool dacGenlock() const { return m_sync.genlock; }
+    bool dacGenlockEnabled() const { return m_sync.mode != kLocked; }
 
     SyncTile* lockedTile() const { return m_locked; }
     SyncTile* componentTile() const { return m_component; }
@@ -40,12 +41,9 @@ public:
     void toggleGenlock();
 
 private:
-    void onSyncModeChanged(const OscArgs& args);
-    void onDacGenlockChanged(const OscArgs& args);
     void refresh();
 
-    QString m_syncMode = kLocked;
-    bool m_dacGenlock = false;
+    ReturnSync m_sync;
     OscAddressMixin* m_binding;
     SyncTile* m_locked;
     SyncTile* m_component;
