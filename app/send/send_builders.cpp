@@ -7,7 +7,6 @@
 namespace velto {
 namespace {
 
-constexpr double kBuilderSnapShare = 0.015;
 constexpr double kDropdownFontSize = 13;
 
 } // namespace
@@ -53,10 +52,16 @@ KnobSlot* effectKnob(const QString& label, const QString& key, int min, int max,
     k.label = label;
     k.bipolar = options.bipolar;
     k.integer = true;
-    k.snapConfig = SnapConfig{{double(options.initial)}, (double(max) - double(min)) * kBuilderSnapShare,
+    k.snapConfig = SnapConfig{{double(options.initial)}, (double(max) - double(min)) * options.snapShare,
                               kSnapReleaseFactor, SnapBehavior::hard};
     config.sendOnChange = true;
     return new KnobSlot(key, std::move(config), options.sizeInUnits.value_or(KnobSlot::kDefaultUnits));
+}
+
+KnobSlot* effectKnob(const EffectKnobRow& row, std::optional<double> sizeInUnits)
+{
+    return effectKnob(QString::fromUtf8(row.label), QString::fromLatin1(row.key), row.min, row.max,
+                      {.bipolar = row.bipolar, .initial = row.initial, .sizeInUnits = sizeInUnits});
 }
 
 ControlGrid* effectGrid(const QList<QWidget*>& children, int cols)

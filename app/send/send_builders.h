@@ -48,17 +48,33 @@ private:
     double m_units;
 };
 
+// The share of a send knob's range within which it snaps to its initial value.
+inline constexpr double kEffectSnapShare = 0.015;
+
 struct EffectKnobOptions {
     bool bipolar = false;
     int initial = 0;  // also the default and the one snap point
     std::optional<double> sizeInUnits = std::nullopt;  // absent: 5.5u
+    double snapShare = kEffectSnapShare;
 };
 
 // A whole-number knob from `min` to `max` ("%d", int32 on the wire) that
 // sends on every change; a long press returns it to `initial`, and it snaps
-// to `initial` within 1.5 % of its range.
+// to `initial` within `snapShare` of its range.
 [[nodiscard]] KnobSlot* effectKnob(const QString& label, const QString& key, int min, int max,
                                    EffectKnobOptions options = {});
+
+// One knob of a panel's table of them.
+struct EffectKnobRow {
+    const char* label;  // UTF-8
+    const char* key;
+    int min;
+    int max;
+    int initial;
+    bool bipolar;
+};
+
+[[nodiscard]] KnobSlot* effectKnob(const EffectKnobRow& row, std::optional<double> sizeInUnits = std::nullopt);
 
 // The children in a grid `cols` columns wide.
 [[nodiscard]] ControlGrid* effectGrid(const QList<QWidget*>& children, int cols = 4);

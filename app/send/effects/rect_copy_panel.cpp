@@ -1,6 +1,6 @@
 #include "app/send/effects/rect_copy_panel.h"
 
-#include "app/controls/layout/token_layout.h"
+#include "app/controls/layout/walked_layout.h"
 #include "app/send/send_builders.h"
 
 #include <algorithm>
@@ -13,10 +13,10 @@ namespace {
 // Items at their preferred size (shrunk to the width when wider), filled
 // left to right into lines that wrap; each line centred, its items aligned
 // at their top.
-class CenteredFlowLayout : public TokenLayout {
+class CenteredFlowLayout : public WalkedLayout<CenteredFlowLayout> {
 public:
     explicit CenteredFlowLayout(QWidget* parent)
-        : TokenLayout(parent)
+        : WalkedLayout(parent)
     {
         setContentsMargins(0, 0, 0, 0);
     }
@@ -25,18 +25,6 @@ public:
     {
         const std::optional<GridTokens> tokens = GridProvider::maybeOf(parentWidget());
         return tokens ? int(std::lround(tokens->u())) : RectCopyPanel::kGapWithoutTokens;
-    }
-
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        walk(rect.width(), [&rect](QLayoutItem* item, const QRect& r) { place(item, r.translated(rect.topLeft())); });
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return walk(width, [](QLayoutItem*, const QRect&) {});
     }
 
     // Everything on one line.
@@ -54,7 +42,6 @@ public:
     }
     QSize minimumSize() const override { return {0, 0}; }
 
-private:
     template <typename F>
     int walk(int width, F&& place) const
     {
@@ -94,16 +81,7 @@ private:
     }
 };
 
-struct RectCopyKnob {
-    const char* label;
-    const char* key;
-    int min;
-    int max;
-    int initial;
-    bool bipolar;
-};
-
-constexpr RectCopyKnob kFirstKnobs[] = {
+constexpr EffectKnobRow kFirstKnobs[] = {
     {"From X", "glitch/gac/x", 0, 1912, 896, false},
     {"From Y", "glitch/gac/y", 0, 1072, 476, false},
     {"To X", "glitch/gac/dst_x", 0, 1912, 896, false},
@@ -113,16 +91,10 @@ constexpr RectCopyKnob kFirstKnobs[] = {
     {"Spacing", "glitch/gac/spacing", 0, 640, 0, false},
     {"Radial", "glitch/gac/morph", 0, 1000, 0, false},
 };
-constexpr RectCopyKnob kShearKnobs[] = {
+constexpr EffectKnobRow kShearKnobs[] = {
     {"Shear In", "glitch/gac/shear_src", -192, 192, 0, true},
     {"Shear Out", "glitch/gac/shear_dst", -192, 192, 0, true},
 };
-
-QWidget* knobOf(const RectCopyKnob& k)
-{
-    return effectKnob(QString::fromUtf8(k.label), QString::fromLatin1(k.key), k.min, k.max,
-                      {.bipolar = k.bipolar, .initial = k.initial});
-}
 
 } // namespace
 
@@ -131,11 +103,11 @@ RectCopyPanel::RectCopyPanel(QWidget* parent)
 {
     auto* flow = new CenteredFlowLayout(this);
     flow->addWidget(effectToggle(QStringLiteral("Enable"), QStringLiteral("glitch/gac/enable")));
-    for (const RectCopyKnob& k : kFirstKnobs)
-        flow->addWidget(knobOf(k));
+    for (const EffectKnobRow& k : kFirstKnobs)
+        flow->addWidget(effectKnob(k));
     flow->addWidget(effectToggle(QStringLiteral("Y Only"), QStringLiteral("glitch/gac/yonly")));
-    for (const RectCopyKnob& k : kShearKnobs)
-        flow->addWidget(knobOf(k));
+    for (const EffectKnobRow& k : kShearKnobs)
+        flow->addWidget(effectKnob(k));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
