@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace velto {
 
@@ -22,6 +23,15 @@ inline constexpr double kSnapReleaseFactor = 1.5;
 
 class ControlGrid;
 class EffectToggle;
+
+// What every knob of the send pages starts from: its range, its resting
+// value (also the one a long press returns to), its label and value format;
+// it sends on every change.
+[[nodiscard]] OscRotaryKnobConfig sendKnobConfig(const QString& label, double min, double max, double initial,
+                                                 const QString& format);
+// Snap points a knob holds until it turns kSnapReleaseFactor times
+// `threshold` past them.
+[[nodiscard]] SnapConfig sendKnobSnap(std::vector<double> points, double threshold);
 
 // A knob under the path segment of its key, sized in grid units: it follows
 // the nearest grid tokens (polish and every change of u), and takes

@@ -31,16 +31,8 @@ constexpr qreal kInsetDepth = 1.6;
 
 KnobSlot* textKnob(const QString& label, const QString& key, int min, int max, int initial, double units)
 {
-    OscRotaryKnobConfig config;
-    RotaryKnobConfig& k = config.knob;
-    k.min = min;
-    k.max = max;
-    k.value = initial;
-    k.defaultValue = initial;
-    k.format = QStringLiteral("%.0f");
-    k.label = label;
-    k.integer = true;
-    config.sendOnChange = true;
+    OscRotaryKnobConfig config = sendKnobConfig(label, min, max, initial, QStringLiteral("%.0f"));
+    config.knob.integer = true;
     return new KnobSlot(key, std::move(config), units);
 }
 
