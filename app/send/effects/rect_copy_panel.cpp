@@ -1,84 +1,24 @@
 #include "app/send/effects/rect_copy_panel.h"
 
-#include "app/controls/layout/walked_layout.h"
+#include "app/controls/layout/unit_layouts.h"
 #include "app/send/send_builders.h"
-
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace velto {
 namespace {
 
-// Items at their preferred size (shrunk to the width when wider), filled
-// left to right into lines that wrap; each line centred, its items aligned
-// at their top.
-class CenteredFlowLayout : public WalkedLayout<CenteredFlowLayout> {
+// The kit's centred flow of rows, whose minimum stays empty: squeezed below
+// its widest control, each control is shrunk to the width.
+class CenteredFlowLayout : public FlowRowLayout {
 public:
     explicit CenteredFlowLayout(QWidget* parent)
-        : WalkedLayout(parent)
+        : FlowRowLayout(parent, kGap, kGap, true)
     {
-        setContentsMargins(0, 0, 0, 0);
     }
 
-    int gap() const
-    {
-        const std::optional<GridTokens> tokens = GridProvider::maybeOf(parentWidget());
-        return tokens ? int(std::lround(tokens->u())) : RectCopyPanel::kGapWithoutTokens;
-    }
-
-    // Everything on one line.
-    QSize sizeHint() const override
-    {
-        int w = 0;
-        int h = 0;
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty())
-                continue;
-            w += (w > 0 ? gap() : 0) + item->sizeHint().width();
-            h = std::max(h, item->sizeHint().height());
-        }
-        return {w, h};
-    }
     QSize minimumSize() const override { return {0, 0}; }
 
-    template <typename F>
-    int walk(int width, F&& place) const
-    {
-        const int g = gap();
-        int y = 0;
-        std::vector<std::pair<QLayoutItem*, QSize>> line;
-        int lineWidth = 0;
-        auto flush = [&] {
-            if (line.empty())
-                return;
-            int x = (width - lineWidth) / 2;
-            int lineHeight = 0;
-            for (const auto& [item, size] : line) {
-                place(item, QRect(QPoint(x, y), size));
-                x += size.width() + g;
-                lineHeight = std::max(lineHeight, size.height());
-            }
-            y += lineHeight + g;
-            line.clear();
-            lineWidth = 0;
-        };
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty())
-                continue;
-            QSize s = item->sizeHint();
-            if (s.width() > width)
-                s.setWidth(std::max(0, width));
-            const int needed = line.empty() ? s.width() : lineWidth + g + s.width();
-            if (!line.empty() && needed > width)
-                flush();
-            lineWidth = line.empty() ? s.width() : lineWidth + g + s.width();
-            line.emplace_back(item, s);
-        }
-        flush();
-        // No gap below the last line.
-        return y > 0 ? y - g : 0;
-    }
+private:
+    static constexpr UnitLength kGap{1, RectCopyPanel::kGapWithoutTokens};
 };
 
 constexpr EffectKnobRow kFirstKnobs[] = {
