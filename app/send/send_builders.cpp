@@ -2,12 +2,12 @@
 
 #include "app/controls/layout/control_grid.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/controls/layout/token_events.h"
 #include "app/send/effect_toggle.h"
 
 namespace velto {
 namespace {
 
-constexpr double kBuilderSnapShare = 0.015;
 constexpr double kDropdownFontSize = 13;
 
 } // namespace
@@ -23,8 +23,7 @@ KnobSlot::KnobSlot(const QString& key, OscRotaryKnobConfig config, double sizeIn
 
 bool KnobSlot::event(QEvent* event)
 {
-    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange
-        || event->type() == GridProvider::changeEventType())
+    if (mayChangeTokens(event))
         followTokens();
     return OscPathSegment::event(event);
 }
@@ -41,22 +40,40 @@ void KnobSlot::followTokens()
     updateGeometry();
 }
 
-KnobSlot* effectKnob(const QString& label, const QString& key, int min, int max, EffectKnobOptions options)
+OscRotaryKnobConfig sendKnobConfig(const QString& label, double min, double max, double initial,
+                                   const QString& format)
 {
     OscRotaryKnobConfig config;
     RotaryKnobConfig& k = config.knob;
     k.min = min;
     k.max = max;
-    k.value = options.initial;
-    k.defaultValue = options.initial;
-    k.format = QStringLiteral("%d");
+    k.value = initial;
+    k.defaultValue = initial;
+    k.format = format;
     k.label = label;
+    config.sendOnChange = true;
+    return config;
+}
+
+SnapConfig sendKnobSnap(std::vector<double> points, double threshold)
+{
+    return SnapConfig{std::move(points), threshold, kSnapReleaseFactor, SnapBehavior::hard};
+}
+
+KnobSlot* effectKnob(const QString& label, const QString& key, int min, int max, EffectKnobOptions options)
+{
+    OscRotaryKnobConfig config = sendKnobConfig(label, min, max, options.initial, QStringLiteral("%d"));
+    RotaryKnobConfig& k = config.knob;
     k.bipolar = options.bipolar;
     k.integer = true;
-    k.snapConfig = SnapConfig{{double(options.initial)}, (double(max) - double(min)) * kBuilderSnapShare,
-                              kSnapReleaseFactor, SnapBehavior::hard};
-    config.sendOnChange = true;
+    k.snapConfig = sendKnobSnap({double(options.initial)}, (double(max) - double(min)) * options.snapShare);
     return new KnobSlot(key, std::move(config), options.sizeInUnits.value_or(KnobSlot::kDefaultUnits));
+}
+
+KnobSlot* effectKnob(const EffectKnobRow& row, std::optional<double> sizeInUnits)
+{
+    return effectKnob(QString::fromUtf8(row.label), QString::fromLatin1(row.key), row.min, row.max,
+                      {.bipolar = row.bipolar, .initial = row.initial, .sizeInUnits = sizeInUnits});
 }
 
 ControlGrid* effectGrid(const QList<QWidget*>& children, int cols)

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace velto {
 
@@ -22,6 +23,15 @@ inline constexpr double kSnapReleaseFactor = 1.5;
 
 class ControlGrid;
 class EffectToggle;
+
+// What every knob of the send pages starts from: its range, its resting
+// value (also the one a long press returns to), its label and value format;
+// it sends on every change.
+[[nodiscard]] OscRotaryKnobConfig sendKnobConfig(const QString& label, double min, double max, double initial,
+                                                 const QString& format);
+// Snap points a knob holds until it turns kSnapReleaseFactor times
+// `threshold` past them.
+[[nodiscard]] SnapConfig sendKnobSnap(std::vector<double> points, double threshold);
 
 // A knob under the path segment of its key, sized in grid units: it follows
 // the nearest grid tokens (polish and every change of u), and takes
@@ -48,17 +58,33 @@ private:
     double m_units;
 };
 
+// The share of a send knob's range within which it snaps to its initial value.
+inline constexpr double kEffectSnapShare = 0.015;
+
 struct EffectKnobOptions {
     bool bipolar = false;
     int initial = 0;  // also the default and the one snap point
     std::optional<double> sizeInUnits = std::nullopt;  // absent: 5.5u
+    double snapShare = kEffectSnapShare;
 };
 
 // A whole-number knob from `min` to `max` ("%d", int32 on the wire) that
 // sends on every change; a long press returns it to `initial`, and it snaps
-// to `initial` within 1.5 % of its range.
+// to `initial` within `snapShare` of its range.
 [[nodiscard]] KnobSlot* effectKnob(const QString& label, const QString& key, int min, int max,
                                    EffectKnobOptions options = {});
+
+// One knob of a panel's table of them.
+struct EffectKnobRow {
+    const char* label;  // UTF-8
+    const char* key;
+    int min;
+    int max;
+    int initial;
+    bool bipolar;
+};
+
+[[nodiscard]] KnobSlot* effectKnob(const EffectKnobRow& row, std::optional<double> sizeInUnits = std::nullopt);
 
 // The children in a grid `cols` columns wide.
 [[nodiscard]] ControlGrid* effectGrid(const QList<QWidget*>& children, int cols = 4);

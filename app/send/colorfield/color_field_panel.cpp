@@ -8,16 +8,7 @@
 namespace velto {
 namespace {
 
-struct FieldKnob {
-    const char* label;
-    const char* key;
-    int min;
-    int max;
-    int initial;
-    bool bipolar;
-};
-
-constexpr FieldKnob kKnobs[] = {
+constexpr EffectKnobRow kKnobs[] = {
     {"Amount", "color/field/amount", 0, 127, 127, false},
     {"Amp R", "color/field/amp_r", -1023, 1023, 0, true},
     {"Amp G", "color/field/amp_g", -1023, 1023, 0, true},
@@ -42,9 +33,8 @@ ColorFieldPanel::ColorFieldPanel(QWidget* parent)
                                {QStringLiteral("Flat"), QStringLiteral("Gradient"), QStringLiteral("Rings"),
                                 QStringLiteral("Plaid")},
                                110);
-    for (const FieldKnob& k : kKnobs)
-        controls << effectKnob(QString::fromLatin1(k.label), QString::fromLatin1(k.key), k.min, k.max,
-                               {.bipolar = k.bipolar, .initial = k.initial});
+    for (const EffectKnobRow& k : kKnobs)
+        controls << effectKnob(k);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(effectGrid(controls, 4));

@@ -1,6 +1,6 @@
 #include "app/send/effects/control_flow.h"
 
-#include "app/controls/layout/token_layout.h"
+#include "app/controls/layout/walked_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 namespace velto {
 namespace {
 
-class ControlFlowLayout : public TokenLayout {
+class ControlFlowLayout : public WalkedLayout<ControlFlowLayout> {
 public:
     explicit ControlFlowLayout(QWidget* owner)
-        : TokenLayout(owner)
+        : WalkedLayout(owner)
     {
         setContentsMargins(0, 0, 0, 0);
     }
@@ -67,18 +67,6 @@ public:
             first = last;
         }
         return y;
-    }
-
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        walk(rect.width(), [&rect](QLayoutItem* item, const QRect& r) { place(item, r.translated(rect.topLeft())); });
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return walk(width, [](QLayoutItem*, const QRect&) {});
     }
 
     // Preferred: everything on one line.

@@ -1,109 +1,27 @@
 #include "app/send/effects/rect_copy_panel.h"
 
-#include "app/controls/layout/token_layout.h"
+#include "app/controls/layout/unit_layouts.h"
 #include "app/send/send_builders.h"
-
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace velto {
 namespace {
 
-// Items at their preferred size (shrunk to the width when wider), filled
-// left to right into lines that wrap; each line centred, its items aligned
-// at their top.
-class CenteredFlowLayout : public TokenLayout {
+// The kit's centred flow of rows, whose minimum stays empty: squeezed below
+// its widest control, each control is shrunk to the width.
+class CenteredFlowLayout : public FlowRowLayout {
 public:
     explicit CenteredFlowLayout(QWidget* parent)
-        : TokenLayout(parent)
+        : FlowRowLayout(parent, kGap, kGap, true)
     {
-        setContentsMargins(0, 0, 0, 0);
     }
 
-    int gap() const
-    {
-        const std::optional<GridTokens> tokens = GridProvider::maybeOf(parentWidget());
-        return tokens ? int(std::lround(tokens->u())) : RectCopyPanel::kGapWithoutTokens;
-    }
-
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        walk(rect.width(), [&rect](QLayoutItem* item, const QRect& r) { place(item, r.translated(rect.topLeft())); });
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return walk(width, [](QLayoutItem*, const QRect&) {});
-    }
-
-    // Everything on one line.
-    QSize sizeHint() const override
-    {
-        int w = 0;
-        int h = 0;
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty())
-                continue;
-            w += (w > 0 ? gap() : 0) + item->sizeHint().width();
-            h = std::max(h, item->sizeHint().height());
-        }
-        return {w, h};
-    }
     QSize minimumSize() const override { return {0, 0}; }
 
 private:
-    template <typename F>
-    int walk(int width, F&& place) const
-    {
-        const int g = gap();
-        int y = 0;
-        std::vector<std::pair<QLayoutItem*, QSize>> line;
-        int lineWidth = 0;
-        auto flush = [&] {
-            if (line.empty())
-                return;
-            int x = (width - lineWidth) / 2;
-            int lineHeight = 0;
-            for (const auto& [item, size] : line) {
-                place(item, QRect(QPoint(x, y), size));
-                x += size.width() + g;
-                lineHeight = std::max(lineHeight, size.height());
-            }
-            y += lineHeight + g;
-            line.clear();
-            lineWidth = 0;
-        };
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty())
-                continue;
-            QSize s = item->sizeHint();
-            if (s.width() > width)
-                s.setWidth(std::max(0, width));
-            const int needed = line.empty() ? s.width() : lineWidth + g + s.width();
-            if (!line.empty() && needed > width)
-                flush();
-            lineWidth = line.empty() ? s.width() : lineWidth + g + s.width();
-            line.emplace_back(item, s);
-        }
-        flush();
-        // No gap below the last line.
-        return y > 0 ? y - g : 0;
-    }
+    static constexpr UnitLength kGap{1, RectCopyPanel::kGapWithoutTokens};
 };
 
-struct RectCopyKnob {
-    const char* label;
-    const char* key;
-    int min;
-    int max;
-    int initial;
-    bool bipolar;
-};
-
-constexpr RectCopyKnob kFirstKnobs[] = {
+constexpr EffectKnobRow kFirstKnobs[] = {
     {"From X", "glitch/gac/x", 0, 1912, 896, false},
     {"From Y", "glitch/gac/y", 0, 1072, 476, false},
     {"To X", "glitch/gac/dst_x", 0, 1912, 896, false},
@@ -113,16 +31,10 @@ constexpr RectCopyKnob kFirstKnobs[] = {
     {"Spacing", "glitch/gac/spacing", 0, 640, 0, false},
     {"Radial", "glitch/gac/morph", 0, 1000, 0, false},
 };
-constexpr RectCopyKnob kShearKnobs[] = {
+constexpr EffectKnobRow kShearKnobs[] = {
     {"Shear In", "glitch/gac/shear_src", -192, 192, 0, true},
     {"Shear Out", "glitch/gac/shear_dst", -192, 192, 0, true},
 };
-
-QWidget* knobOf(const RectCopyKnob& k)
-{
-    return effectKnob(QString::fromUtf8(k.label), QString::fromLatin1(k.key), k.min, k.max,
-                      {.bipolar = k.bipolar, .initial = k.initial});
-}
 
 } // namespace
 
@@ -131,11 +43,11 @@ RectCopyPanel::RectCopyPanel(QWidget* parent)
 {
     auto* flow = new CenteredFlowLayout(this);
     flow->addWidget(effectToggle(QStringLiteral("Enable"), QStringLiteral("glitch/gac/enable")));
-    for (const RectCopyKnob& k : kFirstKnobs)
-        flow->addWidget(knobOf(k));
+    for (const EffectKnobRow& k : kFirstKnobs)
+        flow->addWidget(effectKnob(k));
     flow->addWidget(effectToggle(QStringLiteral("Y Only"), QStringLiteral("glitch/gac/yonly")));
-    for (const RectCopyKnob& k : kShearKnobs)
-        flow->addWidget(knobOf(k));
+    for (const EffectKnobRow& k : kShearKnobs)
+        flow->addWidget(effectKnob(k));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 

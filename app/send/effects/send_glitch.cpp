@@ -28,20 +28,8 @@ struct KnobSpec {
 
 KnobSlot* knob(const QString& label, const QString& key, int min, int max, KnobSpec spec = {})
 {
-    OscRotaryKnobConfig config;
-    RotaryKnobConfig& k = config.knob;
-    k.min = min;
-    k.max = max;
-    k.value = spec.start;
-    k.defaultValue = spec.start;
-    k.format = QStringLiteral("%d");
-    k.label = label;
-    k.bipolar = spec.bipolar;
-    k.integer = true;
-    k.snapConfig = SnapConfig{{double(spec.start)}, (double(max) - double(min)) * kGlitchSnapShare, kSnapReleaseFactor,
-                              SnapBehavior::hard};
-    config.sendOnChange = true;
-    return new KnobSlot(key, std::move(config));
+    return effectKnob(label, key, min, max,
+                      {.bipolar = spec.bipolar, .initial = spec.start, .snapShare = kGlitchSnapShare});
 }
 
 KnobSlot* bipolar(const QString& label, const QString& key, int range)

@@ -16,17 +16,9 @@ constexpr int kColumns = 4;
 // A shape knob rests at its middle; the amounts have no snap point.
 KnobSlot* textureKnob(const QString& label, const QString& key, std::optional<double> snapPoint)
 {
-    OscRotaryKnobConfig config;
-    RotaryKnobConfig& k = config.knob;
-    k.min = 0;
-    k.max = 1;
-    k.value = 0;
-    k.defaultValue = 0.0;
-    k.format = QStringLiteral("%.2f");
-    k.label = label;
-    k.snapConfig = SnapConfig{snapPoint ? std::vector<double>{*snapPoint} : std::vector<double>{}, kSnapThreshold,
-                              kSnapReleaseFactor, SnapBehavior::hard};
-    config.sendOnChange = true;
+    OscRotaryKnobConfig config = sendKnobConfig(label, 0, 1, 0, QStringLiteral("%.2f"));
+    config.knob.snapConfig =
+        sendKnobSnap(snapPoint ? std::vector<double>{*snapPoint} : std::vector<double>{}, kSnapThreshold);
     return new KnobSlot(key, std::move(config));
 }
 

@@ -9,22 +9,12 @@ namespace {
 // The keystone and lens knobs are smaller, so four fit in two columns.
 constexpr double kSmallKnobUnits = 4;
 
-struct KnobRow {
-    const char* label;
-    const char* key;
-    int min;
-    int max;
-    int initial;
-    bool bipolar;
-};
-
-QWidget* gridOf(std::initializer_list<KnobRow> rows, int cols, std::optional<double> sizeInUnits,
+QWidget* gridOf(std::initializer_list<EffectKnobRow> rows, int cols, std::optional<double> sizeInUnits,
                 QList<QWidget*> leading = {})
 {
     QList<QWidget*> children = std::move(leading);
-    for (const KnobRow& r : rows)
-        children << effectKnob(QString::fromUtf8(r.label), QString::fromLatin1(r.key), r.min, r.max,
-                               {.bipolar = r.bipolar, .initial = r.initial, .sizeInUnits = sizeInUnits});
+    for (const EffectKnobRow& r : rows)
+        children << effectKnob(r, sizeInUnits);
     return effectGrid(children, cols);
 }
 

@@ -79,16 +79,9 @@ LinkableKnobPair::LinkableKnobPair(LinkableKnobPairConfig config, QWidget* paren
 
 KnobSlot* LinkableKnobPair::makeKnob(const QString& label, const QString& key, double initial)
 {
-    OscRotaryKnobConfig config;
-    RotaryKnobConfig& k = config.knob;
-    k.min = 0;
-    k.max = m_config.max;
-    k.value = initial;
-    k.defaultValue = initial;
-    k.format = QStringLiteral("%.") + QString::number(m_config.decimals) + QStringLiteral("f");
-    k.label = label;
-    k.snapConfig = SnapConfig{m_config.snapPoints, m_config.max * kSnapShareOfMax, kSnapReleaseFactor, SnapBehavior::hard};
-    config.sendOnChange = true;
+    OscRotaryKnobConfig config = sendKnobConfig(
+        label, 0, m_config.max, initial, QStringLiteral("%.") + QString::number(m_config.decimals) + QStringLiteral("f"));
+    config.knob.snapConfig = sendKnobSnap(m_config.snapPoints, m_config.max * kSnapShareOfMax);
     config.onChanged = [this, key](double v) { onKnobChanged(key, v); };
     auto* slot = new KnobSlot(key, std::move(config));
     slot->setParent(this);

@@ -5,6 +5,7 @@
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/control_grid.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/controls/layout/token_events.h"
 #include "app/controls/layout/grid_row.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_widget_binding.h"
@@ -137,8 +138,7 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange
-            || event->type() == GridProvider::changeEventType())
+        if (mayChangeTokens(event))
             applyTokens();
         return QWidget::event(event);
     }
@@ -171,16 +171,8 @@ void followWidth(QWidget* w)
 KnobSlot* realKnob(const QString& label, const QString& key, double max, double initial, const QString& format,
                    std::vector<double> snapPoints, double threshold)
 {
-    OscRotaryKnobConfig config;
-    RotaryKnobConfig& k = config.knob;
-    k.min = 0;
-    k.max = max;
-    k.value = initial;
-    k.defaultValue = initial;
-    k.format = format;
-    k.label = label;
-    k.snapConfig = SnapConfig{std::move(snapPoints), threshold, kSnapReleaseFactor, SnapBehavior::hard};
-    config.sendOnChange = true;
+    OscRotaryKnobConfig config = sendKnobConfig(label, 0, max, initial, format);
+    config.knob.snapConfig = sendKnobSnap(std::move(snapPoints), threshold);
     return new KnobSlot(key, std::move(config));
 }
 

@@ -220,6 +220,18 @@ void strokeRing(QPainter& p, QPointF c, double r, const QColor& colour, double w
     p.drawEllipse(c, r, r);
 }
 
+// A text or sprite region's box: a faint wash of its colour under its
+// outline, which thickens while the pointer is over it.
+void paintRegionBox(QPainter& p, const QRectF& rect, const QColor& c, bool hot, float washAlpha)
+{
+    QColor fill = c;
+    fill.setAlphaF(washAlpha);
+    p.fillRect(rect, fill);
+    p.setPen(pen(c, hot ? 2 : 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect);
+}
+
 } // namespace
 
 ShapePainter::ShapePainter(ShapeCanvasState& state, QString hover, SelectionView selection,
@@ -645,12 +657,7 @@ void ShapePainter::paintText(QPainter& p) const
         const QRectF rect = m_state.textRect(i);
         const bool hot = textHot(i);
         const QColor c = hot ? QColor(Qt::white) : QColor::fromRgba(kTextBox);
-        QColor fill = c;
-        fill.setAlphaF(0.1f);
-        p.fillRect(rect, fill);
-        p.setPen(pen(c, hot ? 2 : 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect);
+        paintRegionBox(p, rect, c, hot, 0.1f);
         const QString first = m_state.textStrings[i].section(QLatin1Char('\n'), 0, 0);
         paintBoxLabel(p, rect, QStringLiteral("T%1  %2").arg(i + 1).arg(first), c);
     }
@@ -662,12 +669,7 @@ void ShapePainter::paintSprites(QPainter& p) const
         const QRectF rect = m_state.spriteRect(box);
         const bool hot = spriteHot(region);
         const QColor c = hot ? QColor(Qt::white) : QColor::fromRgba(kSpriteBox);
-        QColor fill = c;
-        fill.setAlphaF(0.08f);
-        p.fillRect(rect, fill);
-        p.setPen(pen(c, hot ? 2 : 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect);
+        paintRegionBox(p, rect, c, hot, 0.08f);
         QColor diagonal = c;
         diagonal.setAlphaF(0.35f);
         p.setPen(pen(diagonal, 1));

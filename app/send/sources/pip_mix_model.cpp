@@ -176,20 +176,20 @@ bool PipMixModel::receiveAlpha(const OscArgs& args)
 
 bool PipMixModel::receiveYKey(const OscArgs& args)
 {
-    if (args.isEmpty())
-        return false;
-    const double v = std::clamp(parseOscDouble(args, m_lastYKey), 0.0, kMaxYKey);
-    m_lastYKey = v;
-    return changes(m_yKey, v);
+    return receiveKey(args, kMaxYKey, m_lastYKey, m_yKey);
 }
 
 bool PipMixModel::receiveCKey(const OscArgs& args)
 {
+    return receiveKey(args, kMaxCKey, m_lastCKey, m_cKey);
+}
+
+bool PipMixModel::receiveKey(const OscArgs& args, double max, double& lastHeard, double& shown)
+{
     if (args.isEmpty())
         return false;
-    const double v = std::clamp(parseOscDouble(args, m_lastCKey), 0.0, kMaxCKey);
-    m_lastCKey = v;
-    return changes(m_cKey, v);
+    lastHeard = std::clamp(parseOscDouble(args, lastHeard), 0.0, max);
+    return changes(shown, lastHeard);
 }
 
 } // namespace velto

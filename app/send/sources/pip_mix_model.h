@@ -71,6 +71,9 @@ public:
     bool receiveCKey(const OscArgs& args);
 
 private:
+    // A key heard: kept within 0 … max as the last value heard, and shown.
+    bool receiveKey(const OscArgs& args, double max, double& lastHeard, double& shown);
+
     double m_weight = 1.0;
     double m_sentWeight = 1.0;
     bool m_inGroup = false;

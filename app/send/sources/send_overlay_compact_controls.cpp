@@ -159,32 +159,31 @@ void SendOverlayCompactControls::setMix(double weight, bool inGroup)
     refresh();
 }
 
-void SendOverlayCompactControls::changeAlpha(double v)
+void SendOverlayCompactControls::sendAll(bool shownChanged)
 {
-    if (m_model.setAlpha(v))
+    if (shownChanged)
         refresh();
     send(m_model.allMessages());
+}
+
+void SendOverlayCompactControls::changeAlpha(double v)
+{
+    sendAll(m_model.setAlpha(v));
 }
 
 void SendOverlayCompactControls::changeYKey(double v)
 {
-    if (m_model.setYKey(v))
-        refresh();
-    send(m_model.allMessages());
+    sendAll(m_model.setYKey(v));
 }
 
 void SendOverlayCompactControls::changeCKey(double v)
 {
-    if (m_model.setCKey(v))
-        refresh();
-    send(m_model.allMessages());
+    sendAll(m_model.setCKey(v));
 }
 
 void SendOverlayCompactControls::changeKeyReverse(bool on)
 {
-    if (m_model.setKeyReverse(on))
-        refresh();
-    send(m_model.allMessages());
+    sendAll(m_model.setKeyReverse(on));
 }
 
 void SendOverlayCompactControls::send(const QList<PipMixModel::Message>& messages)

@@ -81,6 +81,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After one of the user's changes: shown again if it changed, then all
+    // five values sent.
+    void sendAll(bool shownChanged);
     void send(const QList<PipMixModel::Message>& messages);
     void refresh();
     void applyTokens();

@@ -21,7 +21,7 @@ SourceTile* makeTile(int value)
 } // namespace
 
 SourceSelectorInner::SourceSelectorInner(int send, Arrangement arrangement, QWidget* parent)
-    : QWidget(parent)
+    : SelfPlacingWidget(parent)
     , m_send(send)
     , m_arrangement(arrangement)
     , m_selected(send)
@@ -87,19 +87,7 @@ QSize SourceSelectorInner::minimumSizeHint() const
     return {80, 80};
 }
 
-bool SourceSelectorInner::event(QEvent* event)
-{
-    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
-        placeTiles();
-    return QWidget::event(event);
-}
-
-void SourceSelectorInner::resizeEvent(QResizeEvent*)
-{
-    placeTiles();
-}
-
-void SourceSelectorInner::placeTiles()
+void SourceSelectorInner::placeChildren()
 {
     const qreal u = GridProvider::of(this).u();
     if (m_arrangement == Arrangement::row) {
@@ -125,19 +113,24 @@ void SourceSelectorInner::placeTiles()
     }
 }
 
-SendSourceSelector::SendSourceSelector(int send, QWidget* parent)
-    : OscPathSegment(QStringLiteral("input"), nullptr, parent)
-    , m_inner(new SourceSelectorInner(send, SourceSelectorInner::Arrangement::row))
+SourceSelectorSegment::SourceSelectorSegment(const QString& key, int send,
+                                             SourceSelectorInner::Arrangement arrangement, QWidget* parent)
+    : OscPathSegment(key, nullptr, parent)
+    , m_inner(new SourceSelectorInner(send, arrangement))
 {
     setChild(m_inner);
+}
+
+SendSourceSelector::SendSourceSelector(int send, QWidget* parent)
+    : SourceSelectorSegment(QStringLiteral("input"), send, SourceSelectorInner::Arrangement::row, parent)
+{
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 SendSourceSelector2x2::SendSourceSelector2x2(int send, QWidget* parent)
-    : OscPathSegment(QStringLiteral("send/%1/input").arg(send), nullptr, parent)
-    , m_inner(new SourceSelectorInner(send, SourceSelectorInner::Arrangement::twoByTwo))
+    : SourceSelectorSegment(QStringLiteral("send/%1/input").arg(send), send,
+                            SourceSelectorInner::Arrangement::twoByTwo, parent)
 {
-    setChild(m_inner);
 }
 
 } // namespace velto

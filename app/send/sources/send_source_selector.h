@@ -4,6 +4,7 @@
 // by the device at "/send/<n>/input" as the int32 1 to 5.
 #include "app/link/osc_path_segment.h"
 #include "app/formats/osc_types.h"
+#include "app/send/sources/self_placing_widget.h"
 
 #include <QList>
 #include <QWidget>
@@ -17,7 +18,7 @@ class SourceTile;
 // sends it as int32 and echoes it to every other control on the address; a
 // whole number from the device or an echo moves the highlight (a value no
 // tile has highlights none), anything else is refused.
-class SourceSelectorInner : public QWidget {
+class SourceSelectorInner : public SelfPlacingWidget {
     Q_OBJECT
 public:
     enum class Arrangement {
@@ -45,12 +46,10 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void placeChildren() override;
 
 private:
     void setSelected(int value);
-    void placeTiles();
 
     int m_send;
     Arrangement m_arrangement;
@@ -59,28 +58,34 @@ private:
     OscAddressMixin* m_binding;
 };
 
-// The five tiles of a send page's "Input Source" card, below the segment
-// "input" of the page's path.
-class SendSourceSelector : public OscPathSegment {
+// A selector's tiles under the path segment they bind below.
+class SourceSelectorSegment : public OscPathSegment {
     Q_OBJECT
 public:
-    explicit SendSourceSelector(int send, QWidget* parent = nullptr);
     SourceSelectorInner* inner() const { return m_inner; }
+
+protected:
+    SourceSelectorSegment(const QString& key, int send, SourceSelectorInner::Arrangement arrangement,
+                          QWidget* parent);
 
 private:
     SourceSelectorInner* m_inner;
 };
 
+// The five tiles of a send page's "Input Source" card, below the segment
+// "input" of the page's path.
+class SendSourceSelector : public SourceSelectorSegment {
+    Q_OBJECT
+public:
+    explicit SendSourceSelector(int send, QWidget* parent = nullptr);
+};
+
 // The 2 × 2 block of the mixer's diagonal cells, below its own segment
 // "send/<n>/input"; input 4 cannot be chosen here.
-class SendSourceSelector2x2 : public OscPathSegment {
+class SendSourceSelector2x2 : public SourceSelectorSegment {
     Q_OBJECT
 public:
     explicit SendSourceSelector2x2(int send, QWidget* parent = nullptr);
-    SourceSelectorInner* inner() const { return m_inner; }
-
-private:
-    SourceSelectorInner* m_inner;
 };
 
 } // namespace velto

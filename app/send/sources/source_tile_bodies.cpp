@@ -75,7 +75,7 @@ void FormatLines::paintEvent(QPaintEvent*)
 }
 
 InputTileBody::InputTileBody(int input, QWidget* parent)
-    : QWidget(parent)
+    : SelfPlacingWidget(parent)
     , m_input(input)
     , m_name(new InputLabelField(input, this))
     , m_lines(new FormatLines(false, this))
@@ -146,18 +146,6 @@ void InputTileBody::placeChildren()
                          std::max(0, inner.height() - nameHeight));
 }
 
-bool InputTileBody::event(QEvent* event)
-{
-    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
-        placeChildren();
-    return QWidget::event(event);
-}
-
-void InputTileBody::resizeEvent(QResizeEvent*)
-{
-    placeChildren();
-}
-
 void InputTileBody::paintEvent(QPaintEvent*)
 {
     if (m_format.connected)
@@ -169,7 +157,7 @@ void InputTileBody::paintEvent(QPaintEvent*)
 }
 
 ReturnTileBody::ReturnTileBody(QWidget* parent)
-    : QWidget(parent)
+    : SelfPlacingWidget(parent)
     , m_lines(new FormatLines(true, this))
 {
     auto field = [this](auto setter) {
@@ -209,18 +197,6 @@ void ReturnTileBody::placeChildren()
 {
     const int pad = int(std::lround(bodyPadding(this)));
     m_lines->setGeometry(rect().adjusted(pad, pad, -pad, -pad));
-}
-
-bool ReturnTileBody::event(QEvent* event)
-{
-    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
-        placeChildren();
-    return QWidget::event(event);
-}
-
-void ReturnTileBody::resizeEvent(QResizeEvent*)
-{
-    placeChildren();
 }
 
 } // namespace velto

@@ -4,6 +4,7 @@
 // return's analog format. Each follows its addresses through the registry
 // and removes its listeners when it goes.
 #include "app/link/osc_subscription.h"
+#include "app/send/sources/self_placing_widget.h"
 #include "app/send/sources/source_format.h"
 
 #include <QString>
@@ -38,7 +39,7 @@ private:
 
 // Input i: its editable name and four format lines while connected, else
 // "Disconnected".
-class InputTileBody : public QWidget {
+class InputTileBody : public SelfPlacingWidget {
     Q_OBJECT
 public:
     explicit InputTileBody(int input, QWidget* parent = nullptr);
@@ -50,13 +51,11 @@ public:
     InputLabelField* nameField() const { return m_name; }
 
 protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void placeChildren() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void apply(const InputFormat& next);
-    void placeChildren();
     qreal padding() const;
 
     int m_input;
@@ -67,7 +66,7 @@ private:
 };
 
 // The return: the analog format, at a bit depth of 12 and 4:4:4.
-class ReturnTileBody : public QWidget {
+class ReturnTileBody : public SelfPlacingWidget {
     Q_OBJECT
 public:
     explicit ReturnTileBody(QWidget* parent = nullptr);
@@ -76,12 +75,10 @@ public:
     QStringList shownLines() const;
 
 protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void placeChildren() override;
 
 private:
     void apply(const ReturnFormat& next);
-    void placeChildren();
 
     ReturnFormat m_format;
     FormatLines* m_lines;

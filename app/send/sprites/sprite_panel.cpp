@@ -162,7 +162,7 @@ SpritePanel::SpritePanel(QWidget* parent)
 
     m_column = column;
 
-    QTimer::singleShot(0, this, &SpritePanel::bindOnce);
+    m_bindOnce.arm(this);
 }
 
 SpritePanel::~SpritePanel()
@@ -172,18 +172,8 @@ SpritePanel::~SpritePanel()
         disconnect(m_selection, nullptr, this, nullptr);
 }
 
-bool SpritePanel::event(QEvent* event)
+void SpritePanel::bind()
 {
-    if (event->type() == QEvent::Polish)
-        bindOnce();
-    return QWidget::event(event);
-}
-
-void SpritePanel::bindOnce()
-{
-    if (m_bound)
-        return;
-    m_bound = true;
     m_out->bind();
     m_send = sendOf(this);
     m_region = std::clamp(SpriteMemory::instance().region(m_send), kFirstSpriteRegion, kLastSpriteRegion);

@@ -5,6 +5,7 @@
 #include "app/link/paced_asks.h"
 #include "app/formats/osc_types.h"
 #include "app/formats/sprite_image.h"
+#include "app/send/bind_once.h"
 #include "app/send/sprites/sprite_palette.h"
 #include "app/send/sprites/palette_entry_dialog.h"
 
@@ -55,7 +56,7 @@ public:
     explicit SpritePanel(QWidget* parent = nullptr);
     ~SpritePanel() override;
 
-    void bindOnce();
+    void bindOnce() { m_bindOnce.run(); }
 
     int sendNumber() const { return m_send; }
     int region() const { return m_region; }
@@ -101,10 +102,8 @@ public:
     // or none when the store holds no palette for it.
     void paletteRead(int index, std::optional<QByteArray> result);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
+    void bind();
     // The send and the selection of where the panel now is.
     void follow();
     void followSelection();
@@ -144,7 +143,7 @@ private:
     std::unique_ptr<NetworkTimer> m_retry;
     PacedAsks m_asks;
     QPointer<ShapeSelection> m_selection;
-    bool m_bound = false;
+    BindOnce m_bindOnce{[this] { bind(); }};
 
     std::optional<QByteArray> m_palette;
     std::optional<int> m_paletteSprite;

@@ -13,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,25 +59,20 @@ FontControls::FontControls(QWidget* parent)
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
     // After the builder has put us in our place, like every binding.
-    QTimer::singleShot(0, this, &FontControls::bindOnce);
+    m_bindOnce.arm(this);
 }
 
 FontControls::~FontControls() = default;
 
 bool FontControls::event(QEvent* event)
 {
-    if (event->type() == QEvent::Polish)
-        bindOnce();
-    else if (event->type() == GridProvider::changeEventType() && m_bound)
+    if (event->type() == GridProvider::changeEventType() && m_bindOnce.hasRun())
         rebuild();
     return QWidget::event(event);
 }
 
-void FontControls::bindOnce()
+void FontControls::bind()
 {
-    if (m_bound)
-        return;
-    m_bound = true;
     m_out->bind();
     connect(m_out, &AncestryFollower::moved, this, [this] {
         if (follow())

@@ -3,6 +3,7 @@
 #include "app/link/osc_listener.h"
 #include "app/formats/osc_types.h"
 #include "app/link/osc_subscription.h"
+#include "app/send/bind_once.h"
 
 #include <QList>
 #include <QPointer>
@@ -35,7 +36,7 @@ public:
     ~FontControls() override;
 
     // Resolves the region's address, listens and starts the catalogue once.
-    void bindOnce();
+    void bindOnce() { m_bindOnce.run(); }
 
     const QString& baseAddress() const { return m_base; }
     int fontIndex() const { return m_font; }
@@ -55,6 +56,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void bind();
     // Listens below the binding's address and takes the root's catalogue,
     // again whenever the control has been moved; whether anything changed.
     bool follow();
@@ -69,7 +71,7 @@ private:
     QString m_base;
     int m_font = 0;
     int m_size = kDefaultSize;
-    bool m_bound = false;
+    BindOnce m_bindOnce{[this] { bind(); }};
     QPointer<FontCatalog> m_catalog;
     OscAddressMixin* m_out;
     OscListener m_fontListener;

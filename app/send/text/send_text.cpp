@@ -31,16 +31,8 @@ constexpr qreal kInsetDepth = 1.6;
 
 KnobSlot* textKnob(const QString& label, const QString& key, int min, int max, int initial, double units)
 {
-    OscRotaryKnobConfig config;
-    RotaryKnobConfig& k = config.knob;
-    k.min = min;
-    k.max = max;
-    k.value = initial;
-    k.defaultValue = initial;
-    k.format = QStringLiteral("%.0f");
-    k.label = label;
-    k.integer = true;
-    config.sendOnChange = true;
+    OscRotaryKnobConfig config = sendKnobConfig(label, min, max, initial, QStringLiteral("%.0f"));
+    config.knob.integer = true;
     return new KnobSlot(key, std::move(config), units);
 }
 
@@ -132,7 +124,7 @@ SendText::SendText(QWidget* parent)
     header->addStretch(1);
     buildRegion();
     refreshTabs();
-    QTimer::singleShot(0, this, &SendText::bindOnce);
+    m_bindOnce.arm(this);
 }
 
 SendText::~SendText()
@@ -146,18 +138,8 @@ RegionChip* SendText::tab(int r) const
     return r >= 1 && r <= kRegions ? m_tabs[r - 1] : nullptr;
 }
 
-bool SendText::event(QEvent* event)
+void SendText::bind()
 {
-    if (event->type() == QEvent::Polish)
-        bindOnce();
-    return QWidget::event(event);
-}
-
-void SendText::bindOnce()
-{
-    if (m_bound)
-        return;
-    m_bound = true;
     bindRegion();
     followSelection();
     // Bound before the page had its place, it takes the selection of the
@@ -238,7 +220,7 @@ void SendText::buildRegion()
     m_layerHost->layout()->addWidget(m_layerSlot);
     m_body = new OscPathSegment(segment, buildBody());
     static_cast<CardColumn*>(m_column)->addChild(m_body);
-    if (m_bound)
+    if (m_bindOnce.hasRun())
         bindRegion();
 }
 

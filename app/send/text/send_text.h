@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/send/bind_once.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -33,11 +35,8 @@ public:
 
     void selectRegion(int r);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    void bindOnce();
+    void bind();
     // Takes the selection of where the card now is; whether it changed to one.
     bool followSelection();
     void afterFirstFrame();
@@ -49,7 +48,7 @@ private:
     QWidget* buildBody();
 
     int m_region = 1;
-    bool m_bound = false;
+    BindOnce m_bindOnce{[this] { bind(); }};
     QPointer<ShapeSelection> m_selection;
     QWidget* m_column;
     QWidget* m_header;

@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -28,25 +27,20 @@ TextLayerDropdown::TextLayerDropdown(QWidget* parent)
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QTimer::singleShot(0, this, &TextLayerDropdown::bindOnce);
+    m_bindOnce.arm(this);
 }
 
 TextLayerDropdown::~TextLayerDropdown() = default;
 
 bool TextLayerDropdown::event(QEvent* event)
 {
-    if (event->type() == QEvent::Polish)
-        bindOnce();
-    else if (event->type() == GridProvider::changeEventType() && m_bound)
+    if (event->type() == GridProvider::changeEventType() && m_bindOnce.hasRun())
         rebuild();
     return QWidget::event(event);
 }
 
-void TextLayerDropdown::bindOnce()
+void TextLayerDropdown::bind()
 {
-    if (m_bound)
-        return;
-    m_bound = true;
     m_out->bind();
     connect(m_out, &OscAddressMixin::addressChanged, this, &TextLayerDropdown::follow);
     follow();

@@ -3,6 +3,7 @@
 #include "app/link/osc_listener.h"
 #include "app/formats/osc_types.h"
 #include "app/link/osc_subscription.h"
+#include "app/send/bind_once.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,7 +27,7 @@ public:
     explicit TextLayerDropdown(QWidget* parent = nullptr);
     ~TextLayerDropdown() override;
 
-    void bindOnce();
+    void bindOnce() { m_bindOnce.run(); }
 
     const QString& baseAddress() const { return m_base; }
     int layer() const { return m_layer; }
@@ -36,6 +37,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void bind();
     // Listens below the binding's address, again after a move.
     void follow();
     void onOsd(const OscArgs& args);
@@ -44,7 +46,7 @@ private:
 
     QString m_base;
     int m_layer = kAbove;
-    bool m_bound = false;
+    BindOnce m_bindOnce{[this] { bind(); }};
     OscAddressMixin* m_out;
     OscListener m_listener;
     QHBoxLayout* m_row;
