@@ -187,15 +187,16 @@ QCoro::Task<QList<AssetFile>> listPresets(NorClient nor)
 
 QCoro::Task<QList<OscArgs>> collectUsage(QPointer<Network> network)
 {
-    const std::shared_ptr<NetworkClock> clock = network ? network->clock() : systemNetworkClock();
-    const auto collector = std::make_unique<UsageCollector>(clock);
+    // Without a link nothing is asked, so nothing can come back.
+    if (!network)
+        co_return {};
+    const auto collector = std::make_unique<UsageCollector>(network->clock());
     UsageCollector* target = collector.get();
     // Held until the wait ends, however it ends.
     const OscSubscription hold =
         OscSubscription::registering(kUsageAddress, OscListener([target](const OscArgs& args) { target->offer(args); }));
     collector->begin();
-    if (network)
-        (void)DeviceRequests(network).query(kUsageAddress);
+    (void)DeviceRequests(network).query(kUsageAddress);
     if (!collector->isDone())
         co_await qCoro(target, &UsageCollector::finished);
     co_return collector->replies();

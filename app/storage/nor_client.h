@@ -43,7 +43,7 @@ public:
 
     using Progress = std::function<void(double)>;
 
-    // Sends through `network`; with none, every request times out.
+    // Sends through `network`; with none, every request fails at once.
     explicit NorClient(Network* network) : m_requests(QPointer<Network>(network)) {}
 
     // Sends `args` on `address` at once and gives the first reply on that
