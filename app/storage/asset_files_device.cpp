@@ -425,7 +425,7 @@ QCoro::Task<> writeSlotHeld(NorClient nor, int slot, QByteArray image)
     std::exception_ptr failed;
     try {
         const OscArgs erase{qint64(size), qint64(address)};
-        co_await nor.call(NorClient::kEraseAddress, erase);
+        co_await nor.call(fontAddresses::kNorErase, erase);
         // The magic last: a failure on the way leaves the slot empty rather
         // than listing a preset whose bytes are not all there.
         co_await nor.writeListed(address, image);
