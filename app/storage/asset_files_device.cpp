@@ -8,6 +8,7 @@
 #include "app/formats/flash_map.h"
 #include "app/storage/font_store.h"
 #include "app/storage/nor_client.h"
+#include "app/storage/failure_note.h"
 #include "app/storage/nor_failure.h"
 #include "app/storage/sprite_store.h"
 
@@ -445,24 +446,20 @@ QCoro::Task<QString> slotAfterFailure(NorClient nor, int slot)
     co_return QStringLiteral("; the device did not say what slot %1 now holds").arg(slot);
 }
 
+QCoro::Task<> eraseAndWriteSlot(NorClient nor, int slot, QByteArray image)
+{
+    const quint32 address = flash::presetSlotAddress(slot);
+    const OscArgs erase{qint64(flash::presetSlotSize(slot)), qint64(address)};
+    co_await nor.call(fontAddresses::kNorErase, erase);
+    // The magic last: a failure on the way leaves the slot empty rather than
+    // listing a preset whose bytes are not all there.
+    co_await nor.writeListed(address, image);
+}
+
 QCoro::Task<> writeSlotHeld(NorClient nor, int slot, QByteArray image)
 {
-    const quint32 size = flash::presetSlotSize(slot);
-    const quint32 address = flash::presetSlotAddress(slot);
-    std::exception_ptr failed;
-    try {
-        const OscArgs erase{qint64(size), qint64(address)};
-        co_await nor.call(fontAddresses::kNorErase, erase);
-        // The magic last: a failure on the way leaves the slot empty rather
-        // than listing a preset whose bytes are not all there.
-        co_await nor.writeListed(address, image);
-    } catch (const NorFailure&) {
-        failed = std::current_exception();
-    }
-    if (!failed)
-        co_return;
-    const QString note = co_await slotAfterFailure(nor, slot);
-    rethrowWithNote(failed, note);
+    return stepsWithFailureNote(eraseAndWriteSlot(nor, slot, std::move(image)),
+                                [nor, slot] { return slotAfterFailure(nor, slot); });
 }
 
 } // namespace
