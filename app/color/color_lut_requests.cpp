@@ -3,6 +3,7 @@
 #include "app/formats/cube_lut.h"
 #include "app/formats/lut3d_blob.h"
 #include "app/formats/flash_map.h"
+#include "app/link/device_addresses.h"
 #include "app/storage/nor_failure.h"
 
 #include <QFileInfo>
@@ -26,7 +27,7 @@ QString under(const QString& base, const QString& key)
 QCoro::Task<> uploadSteps(NorClient nor, QString base, QByteArray blob)
 {
     const OscArgs erase{qint64(lut::kLut3dBlobSize), qint64(flash::kLut3dAddress)};
-    co_await nor.call(NorClient::kEraseAddress, erase, kLut3dTimeout);
+    co_await nor.call(fontAddresses::kNorErase, erase, kLut3dTimeout);
     co_await nor.writeBlob(flash::kLut3dAddress, blob);
     const OscArgs none;
     co_await nor.call(under(base, QStringLiteral("lut3d/apply")), none, kLut3dTimeout);

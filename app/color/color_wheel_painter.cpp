@@ -1,5 +1,7 @@
 #include "app/color/color_wheel_painter.h"
 
+#include "app/color/disk_raster.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -103,46 +105,15 @@ ColorWheelImageCache& ColorWheelImageCache::instance()
     return cache;
 }
 
-const QImage& ColorWheelImageCache::image(int side, double z)
-{
-    if (m_image.isNull() || m_side != side || !(std::fabs(m_z - z) < 0.01)) {
-        m_image = generate(side, z);
-        m_side = side;
-        m_z = z;
-    }
-    return m_image;
-}
-
-void ColorWheelImageCache::clear()
-{
-    m_image = QImage();
-    m_side = 0;
-    m_z = 0;
-}
-
 QImage ColorWheelImageCache::generate(int side, double z)
 {
     if (side < 2 || side > kMaxImageSide)
         return {};
-    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    const double half = side / 2.0;
-    const double radius = half - 0.5;
-    for (int i = 0; i < side; ++i) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(i));
-        const double ey = i - half + 0.5;
-        for (int j = 0; j < side; ++j) {
-            const double ex = j - half + 0.5;
-            const double d = std::sqrt(ex * ex + ey * ey);
-            if (d > radius + 1)
-                continue;
-            const Rgb rgb = wheelCoordsToRgb(ex / radius * 2, -ey / radius * 2, z);
-            // A one-pixel soft rim.
-            const int alpha = int(std::lround(std::clamp(radius + 1 - d, 0.0, 1.0) * 255));
-            line[j] = qPremultiply(qRgba(channel8(rgb[0]), channel8(rgb[1]), channel8(rgb[2]), alpha));
-        }
-    }
-    return img;
+    const double radius = side / 2.0 - 0.5;
+    return rasterDisk(side, radius, [radius, z](double dx, double dy, double) {
+        const Rgb rgb = wheelCoordsToRgb(dx / radius * 2, -dy / radius * 2, z);
+        return std::array<int, 3>{channel8(rgb[0]), channel8(rgb[1]), channel8(rgb[2])};
+    });
 }
 
 ColorWheelPainter::ColorWheelPainter(const Rgb& selectedRgb, const Rgb& columnA, const Rgb& columnB,

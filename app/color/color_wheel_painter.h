@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/color/color_wheel_coords.h"
+#include "app/color/wheel_image_entry.h"
 
 #include <QImage>
 #include <QSizeF>
@@ -30,19 +31,14 @@ private:
 
 // The one wheel image that every wheel painter shares. A new side, or a z
 // 0.01 or more away, replaces it.
-class ColorWheelImageCache {
+class ColorWheelImageCache : public WheelImageEntry {
 public:
     static ColorWheelImageCache& instance();
 
-    const QImage& image(int side, double z);
-    // Forget the image; for tests and benchmarks that need a cold cache.
-    void clear();
     [[nodiscard]] static QImage generate(int side, double z);
 
 private:
-    QImage m_image;
-    int m_side = 0;
-    double m_z = 0;
+    ColorWheelImageCache() : WheelImageEntry(&generate) {}
 };
 
 // Draws the opponent-colour plane at height z for a colour matrix of which

@@ -2,13 +2,12 @@
 
 #include "app/color/color_wheel_arc.h"
 #include "app/color/oklch_wheel_image.h"
-#include "app/color/wheel_arc_painting.h"
+#include "app/color/oklch_wheel_painter.h"
 #include "app/link/debug_log.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,26 +30,6 @@ std::optional<double> finiteNumber(const OscArgs& args)
     return v;
 }
 
-ColorWheelArcPainter gradeWheelPainter(double wheelX, double wheelY, double lift)
-{
-    return [=](QPainter& p, const QSizeF& area) {
-        const double outer = area.width() / 2;
-        const QPointF centre(area.width() / 2, area.height() / 2);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintArcSlot(p, centre, outer, outer - 4.5, outer - 9);
-        paintBipolarArc(p, centre, outer - 4.5, outer, (1 + lift) / 2);
-        const double r = outer - ColorWheelArcState::kWheelInset;
-        if (!(r > 0))
-            return;
-        // Lowered shadows show a dark wheel, lifted ones a light one.
-        const QImage& image = OklchWheelImageCache::gradeWheel().image(int(std::lround(2 * r)), 0.5 + 0.4 * lift);
-        if (!image.isNull())
-            paintWheelImage(p, centre, image, r);
-        paintWheelIndicator(p, centre, QPointF(wheelX, wheelY), r);
-        paintCrosshair(p, centre, r);
-    };
-}
-
 } // namespace
 
 GradeWheel::GradeWheel(QString base, double side, QWidget* parent)
@@ -66,7 +45,10 @@ GradeWheel::GradeWheel(QString base, double side, QWidget* parent)
     c.initialWheelY = 0;
     c.initialArcValue = 0.5;
     c.painterBuilder = [](const ColorWheelArcPaintValues& v) {
-        return gradeWheelPainter(v.wheelX, v.wheelY, liftOf(v.arcValue));
+        // Lowered shadows show a dark wheel, lifted ones a light one.
+        const double lift = liftOf(v.arcValue);
+        return oklchWheelPainter(OklchWheelImageCache::gradeWheel(), 0.5 + 0.4 * lift, WheelArcKind::bipolar,
+                                 (1 + lift) / 2, QPointF(v.wheelX, v.wheelY));
     };
     m_arc = new ColorWheelArc(std::move(c), this);
     auto* layout = new QVBoxLayout(this);

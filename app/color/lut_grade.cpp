@@ -41,25 +41,28 @@ GradeHandle GradeLevels::nearest(const GradeLevels& g, double x, double width)
 
 QList<std::pair<GradeParam, double>> GradeLevels::drag(GradeHandle handle, double x)
 {
-    switch (handle) {
-    case GradeHandle::shadowCenter:
-        shadowLevel = std::clamp(x, 0.0, std::max(0.0, midLevel - kGap));
-        shadowBlend = std::clamp(shadowBlend, 0.0, 1.0);
-        return {{GradeParam::shadowLevel, shadowLevel}, {GradeParam::shadowBlend, shadowBlend}};
-    case GradeHandle::shadowBlendLeft:
-    case GradeHandle::shadowBlendRight:
-        shadowBlend = std::clamp(std::abs(x - shadowLevel), 0.0, 1.0);
-        return {{GradeParam::shadowBlend, shadowBlend}};
-    case GradeHandle::midCenter:
-        midLevel = std::clamp(x, std::min(1.0, shadowLevel + kGap), 1.0);
-        midBlend = std::clamp(midBlend, 0.0, 1.0);
-        return {{GradeParam::midLevel, midLevel}, {GradeParam::midBlend, midBlend}};
-    case GradeHandle::midBlendLeft:
-    case GradeHandle::midBlendRight:
-        midBlend = std::clamp(std::abs(x - midLevel), 0.0, 1.0);
-        return {{GradeParam::midBlend, midBlend}};
+    // One zone's centre and blend, the centre held between `low` and `high`.
+    struct Zone {
+        double& level;
+        double& blend;
+        GradeParam levelParam;
+        GradeParam blendParam;
+        double low;
+        double high;
+    };
+    const bool shadow = handle == GradeHandle::shadowCenter || handle == GradeHandle::shadowBlendLeft
+                        || handle == GradeHandle::shadowBlendRight;
+    const Zone z = shadow ? Zone{shadowLevel, shadowBlend, GradeParam::shadowLevel, GradeParam::shadowBlend, 0.0,
+                                 std::max(0.0, midLevel - kGap)}
+                          : Zone{midLevel, midBlend, GradeParam::midLevel, GradeParam::midBlend,
+                                 std::min(1.0, shadowLevel + kGap), 1.0};
+    if (handle == GradeHandle::shadowCenter || handle == GradeHandle::midCenter) {
+        z.level = std::clamp(x, z.low, z.high);
+        z.blend = std::clamp(z.blend, 0.0, 1.0);
+        return {{z.levelParam, z.level}, {z.blendParam, z.blend}};
     }
-    return {};
+    z.blend = std::clamp(std::abs(x - z.level), 0.0, 1.0);
+    return {{z.blendParam, z.blend}};
 }
 
 void GradeLevels::receive(GradeParam param, double v)

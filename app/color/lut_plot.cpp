@@ -19,10 +19,15 @@ bool LutPlot::event(QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     // Qt delivers a second press in quick succession as the double-click.
-    case QEvent::MouseButtonDblClick: {
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton)
-            pointerDown(kMousePointer, e->position());
+        if (e->button() == Qt::LeftButton) {
+            if (e->type() == QEvent::MouseButtonRelease)
+                pointerUp(kMousePointer, e->position());
+            else
+                pointerDown(kMousePointer, e->position());
+        }
         e->accept();
         return true;
     }
@@ -30,13 +35,6 @@ bool LutPlot::event(QEvent* event)
         pointerMove(kMousePointer, static_cast<QMouseEvent*>(event)->position());
         event->accept();
         return true;
-    case QEvent::MouseButtonRelease: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton)
-            pointerUp(kMousePointer, e->position());
-        e->accept();
-        return true;
-    }
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd: {

@@ -4,9 +4,8 @@
 #include "app/color/color_wheel_coords.h"
 #include "app/color/oklch.h"
 #include "app/color/oklch_wheel_image.h"
-#include "app/color/wheel_arc_painting.h"
+#include "app/color/oklch_wheel_painter.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,25 +17,6 @@ namespace {
 
 constexpr double kRadToDeg = 180 / std::numbers::pi;
 
-ColorWheelArcPainter oklchWheelPainter(double lightness, double wheelX, double wheelY)
-{
-    return [=](QPainter& p, const QSizeF& area) {
-        const double outer = area.width() / 2;
-        const QPointF centre(area.width() / 2, area.height() / 2);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintArcSlot(p, centre, outer, outer - 4.5, outer - 9);
-        paintUnipolarArc(p, centre, outer - 4.5, outer, lightness);
-        const double r = outer - ColorWheelArcState::kWheelInset;
-        if (!(r > 0))
-            return;
-        const QImage& image = OklchWheelImageCache::picker().image(int(std::lround(2 * r)), lightness);
-        if (!image.isNull())
-            paintWheelImage(p, centre, image, r);
-        paintWheelIndicator(p, centre, QPointF(wheelX, wheelY), r);
-        paintCrosshair(p, centre, r);
-    };
-}
-
 ColorWheelArcConfig arcConfig(const OklchColorPickerConfig& config)
 {
     const OklchWheelPosition at = OklchColorPicker::colorToWheelPos(config.color);
@@ -46,7 +26,8 @@ ColorWheelArcConfig arcConfig(const OklchColorPickerConfig& config)
     c.initialWheelY = at.y;
     c.initialArcValue = at.arcValue;
     c.painterBuilder = [](const ColorWheelArcPaintValues& v) {
-        return oklchWheelPainter(v.arcValue, v.wheelX, v.wheelY);
+        return oklchWheelPainter(OklchWheelImageCache::picker(), v.arcValue, WheelArcKind::unipolar, v.arcValue,
+                                 QPointF(v.wheelX, v.wheelY));
     };
     return c;
 }

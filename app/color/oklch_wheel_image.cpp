@@ -1,5 +1,6 @@
 #include "app/color/oklch_wheel_image.h"
 
+#include "app/color/disk_raster.h"
 #include "app/color/oklch.h"
 
 #include <algorithm>
@@ -51,53 +52,23 @@ OklchWheelImageCache& OklchWheelImageCache::gradeWheel()
     return cache;
 }
 
-const QImage& OklchWheelImageCache::image(int side, double lightness)
-{
-    if (m_image.isNull() || m_side != side || !(std::fabs(m_lightness - lightness) < 0.01)) {
-        m_image = generate(side, lightness);
-        m_side = side;
-        m_lightness = lightness;
-    }
-    return m_image;
-}
-
-void OklchWheelImageCache::clear()
-{
-    m_image = QImage();
-    m_side = 0;
-    m_lightness = 0;
-}
-
 QImage OklchWheelImageCache::generate(int side, double lightness)
 {
     if (side < kMinSide || side > kMaxSide)
         return {};
-    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    const double half = side / 2.0;
     // One pixel inside the opponent wheel's radius, so the rim ring that is
     // pushed just past the gamut edge stays thin.
-    const double e = half - 1;
+    const double e = side / 2.0 - 1;
     static const SrgbEncoder encode;
-    for (int i = 0; i < side; ++i) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(i));
-        const double dy = i - half + 0.5;
-        for (int j = 0; j < side; ++j) {
-            const double dx = j - half + 0.5;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d > e + 1)
-                continue;
-            // The hue's direction straight from the offset: screen y grows
-            // downwards, so hue runs counter-clockwise on screen.
-            const double cosH = d > 0 ? dx / d : 1.0;
-            const double sinH = d > 0 ? -dy / d : 0.0;
-            const double chroma = d / e * maxChromaAlong(lightness, cosH, sinH);
-            const LinearRgb rgb = oklabToLinearRgb(lightness, chroma * cosH, chroma * sinH);
-            const int alpha = int(std::lround(std::clamp(e + 1 - d, 0.0, 1.0) * 255));
-            line[j] = qPremultiply(qRgba(encode(rgb[0]), encode(rgb[1]), encode(rgb[2]), alpha));
-        }
-    }
-    return img;
+    return rasterDisk(side, e, [e, lightness](double dx, double dy, double d) {
+        // The hue's direction straight from the offset: screen y grows
+        // downwards, so hue runs counter-clockwise on screen.
+        const double cosH = d > 0 ? dx / d : 1.0;
+        const double sinH = d > 0 ? -dy / d : 0.0;
+        const double chroma = d / e * maxChromaAlong(lightness, cosH, sinH);
+        const LinearRgb rgb = oklabToLinearRgb(lightness, chroma * cosH, chroma * sinH);
+        return std::array<int, 3>{encode(rgb[0]), encode(rgb[1]), encode(rgb[2])};
+    });
 }
 
 } // namespace velto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/color/wheel_image_entry.h"
+
 #include <QImage>
 
 namespace velto {
@@ -9,25 +11,17 @@ namespace velto {
 // of the largest in-gamut chroma there, so the rim is the most saturated
 // colour available. One image entry per user (the picker, the grade
 // wheels); a new side, or a lightness 0.01 or more away, replaces it.
-class OklchWheelImageCache {
+class OklchWheelImageCache : public WheelImageEntry {
 public:
     static OklchWheelImageCache& picker();
     static OklchWheelImageCache& gradeWheel();
-
-    const QImage& image(int side, double lightness);
-    // Forget the image; for tests and benchmarks that need a cold cache.
-    void clear();
 
     // A side x side image, transparent outside the disk, with a one-pixel
     // soft rim. Sides below 4 or past 8192 give a null image.
     [[nodiscard]] static QImage generate(int side, double lightness);
 
 private:
-    OklchWheelImageCache() = default;
-
-    QImage m_image;
-    int m_side = 0;
-    double m_lightness = 0;
+    OklchWheelImageCache() : WheelImageEntry(&generate) {}
 };
 
 } // namespace velto

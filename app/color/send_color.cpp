@@ -40,8 +40,23 @@ const std::array<GlobalKnob, 4>& globalKnobs()
     return knobs;
 }
 
+// Places its children itself, again whenever it is resized or one of them
+// asks for a new layout.
+class SelfArranging : public QWidget {
+protected:
+    virtual void arrange() = 0;
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            arrange();
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+};
+
 // The knobs side by side, each centred in an equal share of the width.
-class KnobRow : public QWidget {
+class KnobRow : public SelfArranging {
 public:
     explicit KnobRow(const std::array<QWidget*, 4>& cells) : m_cells(cells)
     {
@@ -61,17 +76,8 @@ public:
         return {w, h};
     }
 
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::LayoutRequest)
-            arrange();
-        return QWidget::event(e);
-    }
-    void resizeEvent(QResizeEvent*) override { arrange(); }
-
 private:
-    void arrange()
+    void arrange() override
     {
         const double cell = width() / 4.0;
         for (size_t i = 0; i < m_cells.size(); ++i) {
@@ -85,7 +91,7 @@ private:
 };
 
 // The "Global" panel at the top and the grade wheels in the rest, 1.5u below it.
-class LeftColumn : public QWidget {
+class LeftColumn : public SelfArranging {
 public:
     explicit LeftColumn(Panel* global) : m_global(global) { global->setParent(this); }
 
@@ -99,17 +105,8 @@ public:
         arrange();
     }
 
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::LayoutRequest)
-            arrange();
-        return QWidget::event(e);
-    }
-    void resizeEvent(QResizeEvent*) override { arrange(); }
-
 private:
-    void arrange()
+    void arrange() override
     {
         const int w = width();
         const int panel = std::min(height(), m_global->heightForWidth(w));

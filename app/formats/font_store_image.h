@@ -9,6 +9,8 @@
 //   6  count n (u16)                             32 data offset (u32)
 //   8  reserved, kept                            36 data length (u32)
 //  12  total length (u32)
+#include "app/formats/store_result.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -38,24 +40,9 @@ enum class FontStoreError {
     tooManyFonts,      // the count would not fit its 16 bits
 };
 
-// A store, or why there is none. Check ok() before value().
+// A store, or why there is none.
 template <class T>
-class [[nodiscard]] FontStoreResult {
-public:
-    FontStoreResult(T value) : m_value(std::move(value)) {}
-    FontStoreResult(FontStoreError reason, QString message) : m_reason(reason), m_message(std::move(message)) {}
-
-    bool ok() const { return m_value.has_value(); }
-    const T& value() const { return *m_value; }
-    T takeValue() { return std::move(*m_value); }
-    FontStoreError reason() const { return m_reason; }
-    const QString& error() const { return m_message; }
-
-private:
-    std::optional<T> m_value;
-    FontStoreError m_reason = FontStoreError::badHeader;
-    QString m_message;
-};
+using FontStoreResult = StoreResult<T, FontStoreError>;
 
 // The total length the header promises, when the first 16 bytes are a
 // store's header: "VETF", version byte 1, a total from 16 to 0x400000.

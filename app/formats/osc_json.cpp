@@ -155,43 +155,58 @@ private:
         }
     }
 
+    // Takes `c` if it is next.
+    bool take(char c)
+    {
+        if (m_pos < m_size && m_data[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+
+    // The items of an object or array after its opening bracket, each read
+    // by `item`, separated by commas, up to `close`.
+    template <class Item>
+    bool parseItems(char close, const QString& expected, Item item)
+    {
+        ++m_pos;  // the opening bracket
+        skipSpace();
+        if (take(close))
+            return true;
+        for (;;) {
+            skipSpace();
+            if (!item())
+                return false;
+            skipSpace();
+            if (take(','))
+                continue;
+            if (take(close))
+                return true;
+            return error(expected);
+        }
+    }
+
     bool parseObject(OscJsonValue* out, int depth)
     {
         if (depth > m_maxDepth)
             return error(QStringLiteral("nested too deeply"));
         *out = OscJsonValue::makeObject();
-        ++m_pos;  // '{'
-        skipSpace();
-        if (m_pos < m_size && m_data[m_pos] == '}') {
-            ++m_pos;
-            return true;
-        }
-        for (;;) {
-            skipSpace();
+        return parseItems('}', QStringLiteral("expected ',' or '}'"), [&] {
             if (m_pos >= m_size || m_data[m_pos] != '"')
                 return error(QStringLiteral("expected a key"));
             OscJsonMember member;
             if (!parseString(&member.key))
                 return false;
             skipSpace();
-            if (m_pos >= m_size || m_data[m_pos] != ':')
+            if (!take(':'))
                 return error(QStringLiteral("expected ':'"));
-            ++m_pos;
             skipSpace();
             if (!parseValue(&member.value, depth))
                 return false;
             out->object().push_back(std::move(member));
-            skipSpace();
-            if (m_pos < m_size && m_data[m_pos] == ',') {
-                ++m_pos;
-                continue;
-            }
-            if (m_pos < m_size && m_data[m_pos] == '}') {
-                ++m_pos;
-                return true;
-            }
-            return error(QStringLiteral("expected ',' or '}'"));
-        }
+            return true;
+        });
     }
 
     bool parseArray(OscJsonValue* out, int depth)
@@ -199,29 +214,13 @@ private:
         if (depth > m_maxDepth)
             return error(QStringLiteral("nested too deeply"));
         *out = OscJsonValue::makeArray();
-        ++m_pos;  // '['
-        skipSpace();
-        if (m_pos < m_size && m_data[m_pos] == ']') {
-            ++m_pos;
-            return true;
-        }
-        for (;;) {
-            skipSpace();
+        return parseItems(']', QStringLiteral("expected ',' or ']'"), [&] {
             OscJsonValue element;
             if (!parseValue(&element, depth))
                 return false;
             out->array().push_back(std::move(element));
-            skipSpace();
-            if (m_pos < m_size && m_data[m_pos] == ',') {
-                ++m_pos;
-                continue;
-            }
-            if (m_pos < m_size && m_data[m_pos] == ']') {
-                ++m_pos;
-                return true;
-            }
-            return error(QStringLiteral("expected ',' or ']'"));
-        }
+            return true;
+        });
     }
 
     static int hexDigit(char c)

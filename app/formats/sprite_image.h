@@ -13,6 +13,7 @@
 // The entries follow the header; the pixels of all sprites follow the
 // entries back to back, in entry order.
 #include "app/formats/flash_map.h"
+#include "app/formats/store_result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -84,22 +85,8 @@ enum class SpriteBlobError {
     storeFull,      // the store would reach into the preset slots
 };
 
-// A built store, or why there is none. Check ok() before value().
-class [[nodiscard]] SpriteBlobResult {
-public:
-    SpriteBlobResult(QByteArray blob) : m_blob(std::move(blob)) {}
-    SpriteBlobResult(SpriteBlobError reason, QString message) : m_reason(reason), m_message(std::move(message)) {}
-
-    bool ok() const { return m_blob.has_value(); }
-    const QByteArray& value() const { return *m_blob; }
-    SpriteBlobError reason() const { return m_reason; }
-    const QString& error() const { return m_message; }
-
-private:
-    std::optional<QByteArray> m_blob;
-    SpriteBlobError m_reason = SpriteBlobError::shortPalette;
-    QString m_message;
-};
+// A built store, or why there is none.
+using SpriteBlobResult = StoreResult<QByteArray, SpriteBlobError>;
 
 // The whole store for `sprites`, pixel addresses laid out from the end of
 // the directory without gaps.

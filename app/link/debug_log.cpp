@@ -18,7 +18,7 @@ struct RepeatWindow {
 };
 
 struct RepeatLimiter {
-    std::shared_ptr<NetworkClock> clock = systemNetworkClock();
+    std::shared_ptr<NetworkClock> clock;  // set by the shell or a test; see runningClock
     // One entry per kind; the kinds are a handful of fixed names.
     std::map<QString, RepeatWindow> windows;
 };
@@ -29,6 +29,15 @@ RepeatLimiter& limiter()
 {
     static auto* instance = new RepeatLimiter;
     return *instance;
+}
+
+// A line can come before anyone has set a clock (a test of the link
+// alone), so the event loop's stands in until then.
+NetworkClock& runningClock(RepeatLimiter& l)
+{
+    if (!l.clock)
+        l.clock = systemNetworkClock();
+    return *l.clock;
 }
 
 void closeWindow(RepeatWindow& w, const QString& kind)
@@ -56,7 +65,8 @@ void debugPrintRepeated(QStringView kind, const QString& line)
 {
     RepeatLimiter& l = limiter();
     const QString key = kind.toString();
-    const auto now = l.clock->now();
+    NetworkClock& clock = runningClock(l);
+    const auto now = clock.now();
     RepeatWindow& w = l.windows[key];
     if (w.open && now - w.start >= kRepeatWindow)
         closeWindow(w, key);
@@ -71,7 +81,7 @@ void debugPrintRepeated(QStringView kind, const QString& line)
     }
     ++w.counted;
     if (!w.close) {
-        w.close = l.clock->createTimer([key] {
+        w.close = clock.createTimer([key] {
             auto it = limiter().windows.find(key);
             if (it != limiter().windows.end())
                 closeWindow(it->second, key);
@@ -84,14 +94,14 @@ void debugPrintRepeated(QStringView kind, const QString& line)
 void setDebugLogClock(std::shared_ptr<NetworkClock> clock)
 {
     resetDebugLogForTesting();
-    limiter().clock = clock ? std::move(clock) : systemNetworkClock();
+    limiter().clock = std::move(clock);
 }
 
 void resetDebugLogForTesting()
 {
     RepeatLimiter& l = limiter();
     l.windows.clear();
-    l.clock = systemNetworkClock();
+    l.clock.reset();
 }
 
 } // namespace velto

@@ -23,7 +23,8 @@ void debugPrintRepeated(QStringView kind, const QString& line);
 inline constexpr int kRepeatBurst = 20;
 inline constexpr std::chrono::seconds kRepeatWindow{10};
 
-// The clock the windows run on; the system's until a test sets another.
+// The clock the windows run on: the shell's or a test's; the event loop's
+// until one is set.
 void setDebugLogClock(std::shared_ptr<NetworkClock> clock);
 // Forgets every window and count, and goes back to the system's clock.
 void resetDebugLogForTesting();

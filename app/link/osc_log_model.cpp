@@ -3,6 +3,19 @@
 #include <algorithm>
 
 namespace velto {
+namespace {
+
+// Whether the mask changed.
+bool setBit(unsigned& mask, unsigned bit, bool on)
+{
+    const unsigned next = on ? (mask | bit) : (mask & ~bit);
+    if (next == mask)
+        return false;
+    mask = next;
+    return true;
+}
+
+} // namespace
 
 void OscLogModel::append(OscLogEntry entry)
 {
@@ -66,20 +79,14 @@ void OscLogModel::rebuildRuns()
 
 void OscLogModel::setStatusShown(OscStatus status, bool shown)
 {
-    const unsigned mask = shown ? (m_statusMask | bit(status)) : (m_statusMask & ~bit(status));
-    if (mask == m_statusMask)
-        return;
-    m_statusMask = mask;
-    rebuildRuns();
+    if (setBit(m_statusMask, bit(status), shown))
+        rebuildRuns();
 }
 
 void OscLogModel::setDirectionShown(Direction direction, bool shown)
 {
-    const unsigned mask = shown ? (m_directionMask | bit(direction)) : (m_directionMask & ~bit(direction));
-    if (mask == m_directionMask)
-        return;
-    m_directionMask = mask;
-    rebuildRuns();
+    if (setBit(m_directionMask, bit(direction), shown))
+        rebuildRuns();
 }
 
 const OscLogEntry& OscLogModel::runEntry(int runIndex, int position) const

@@ -92,7 +92,12 @@ QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QStr
 {
     const QString key = OscRegistry::normalize(address);
     OscRegistry::instance().registerAddress(key);
-    const std::shared_ptr<NetworkClock> clock = network ? network->clock() : systemNetworkClock();
+    // Without a link there is nothing to wait for.
+    if (!network) {
+        (void)sendRequest(network, key, args, true);
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<NetworkClock> clock = network->clock();
 
     // Declared first, so it goes last: the listener and the timer that
     // reach it are gone by then.

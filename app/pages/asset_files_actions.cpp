@@ -13,7 +13,6 @@
 #include "app/storage/upload_checks.h"
 #include "app/storage/upload_flows.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -77,13 +76,7 @@ QCoro::Task<> AssetFilesPage::uploadPreset()
     const ChosenFileRead file = co_await readChosenFile(chosen.path, flash::kLargePresetSize);
     if (!self)
         co_return;
-    std::optional<QString> refusal;
-    if (file.status == ChosenFileRead::Status::tooLarge)
-        refusal = presetSizeRefusal(file.size);
-    else if (!file.ok())
-        refusal = QStringLiteral("cannot read %1: %2").arg(QFileInfo(chosen.path).fileName(), file.error);
-    else
-        refusal = presetUploadRefusal(file.bytes);
+    const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, presetSizeRefusal, presetUploadRefusal);
     if (refusal) {
         toast(*refusal);
         co_return;

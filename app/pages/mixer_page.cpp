@@ -1,15 +1,11 @@
 #include "app/pages/mixer_page.h"
 
 #include "app/controls/card/labeled_card.h"
-#include "app/controls/common/palette.h"
 #include "app/controls/layout/card_column.h"
-#include "app/pages/page_scroll.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
 #include "app/send/sources/send_source_selector.h"
 #include "app/system/mixer/mixer_matrix.h"
 
-#include <QPainter>
-#include <QScrollArea>
 
 #include <cmath>
 
@@ -36,22 +32,12 @@ MixerMatrix::Parts sendParts()
 } // namespace
 
 MixerPage::MixerPage(QWidget* parent)
-    : GridProvider(parent)
-    , m_scroll(new QScrollArea)
+    : ScrolledPage(parent)
     , m_matrix(new MixerMatrix(sendParts()))
     , m_card(new LabeledCard(QStringLiteral("Mixer"), m_matrix))
 {
     setObjectName(QStringLiteral("MixerPage"));
-    setChild(m_scroll);
-    fillPageScroll(m_scroll, new CardColumn({m_card}), QStringLiteral("mixerPageContent"));
-    // The cells were made before this provider was above them.
-    notifyDependants(m_scroll);
-}
-
-void MixerPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(palette::kSurface));
+    setContent(new CardColumn({m_card}), QStringLiteral("mixerPageContent"));
 }
 
 } // namespace velto

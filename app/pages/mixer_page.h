@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/controls/layout/grid_provider.h"
-
-class QScrollArea;
+#include "app/pages/scrolled_page.h"
 
 namespace velto {
 
@@ -14,20 +12,15 @@ class MixerMatrix;
 // others hold the picture-in-picture controls of a layer over the send,
 // which reach the device whenever a cell's weight or group changes. The
 // grid unit follows the page's width; the page scrolls vertically.
-class MixerPage : public GridProvider {
+class MixerPage : public ScrolledPage {
     Q_OBJECT
 public:
     explicit MixerPage(QWidget* parent = nullptr);
 
     MixerMatrix* matrix() const { return m_matrix; }
     LabeledCard* card() const { return m_card; }
-    QScrollArea* scrollArea() const { return m_scroll; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QScrollArea* m_scroll;
     MixerMatrix* m_matrix;
     LabeledCard* m_card;
 };

@@ -1,5 +1,7 @@
 #include "app/pages/osc_log_glyphs.h"
 
+#include "app/controls/text/mono_font.h"
+
 #include <QFontInfo>
 #include <QHash>
 #include <QPainterPath>
@@ -94,10 +96,7 @@ namespace osc_log_style {
 
 QFont logFont(bool bold)
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(11);
+    QFont f = monoFont(11);
     f.setBold(bold);
     return f;
 }

@@ -2,17 +2,15 @@
 
 #include "app/color/send_color.h"
 #include "app/controls/card/labeled_card.h"
-#include "app/controls/common/palette.h"
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_row.h"
-#include "app/pages/page_scroll.h"
+#include "app/pages/scrolled_page.h"
 #include "app/send/effects/send_texture.h"
 #include "app/send/shape/shape_card.h"
 #include "app/system/adc/adc_adjustments_card.h"
 #include "app/system/format/return_output_format_card.h"
 
-#include <QPainter>
 #include <QScrollArea>
 
 #include <cmath>
@@ -23,21 +21,11 @@ namespace {
 // The output's Shape card is send 2's: no rotation, warp or colour field.
 constexpr int kShapeSend = 2;
 
-// The grid tokens of the page's own width, on the theme's surface.
-class ReturnPageBody : public GridProvider {
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(palette::kSurface));
-    }
-};
-
 } // namespace
 
 ReturnPage::ReturnPage(QWidget* parent)
     : OscPathSegment(QStringLiteral("output"), nullptr, parent)
-    , m_scroll(new QScrollArea)
+    , m_body(new ScrolledPage)
     , m_shape(new Shape(kShapeSend))
     , m_color(new SendColor(true, QStringLiteral("/output/color/grade")))
     , m_texture(new SendTexture)
@@ -52,14 +40,15 @@ ReturnPage::ReturnPage(QWidget* parent)
         new LabeledCard(QStringLiteral("Texture"), m_texture),
         lastRow,
     });
-    auto* body = new ReturnPageBody;
-    body->setChild(m_scroll);
-    setChild(body);
-    // Showing the content polishes it, and controls bind then: it goes in
-    // once this page stands above the scroll area.
-    fillPageScroll(m_scroll, column, QStringLiteral("returnPageContent"));
-    // The cards were made before they had the page's tokens above them.
-    GridProvider::notifyDependants(m_scroll);
+    setChild(m_body);
+    // Controls bind when the content is polished: it goes in once this
+    // page's segment stands above the body.
+    m_body->setContent(column, QStringLiteral("returnPageContent"));
+}
+
+QScrollArea* ReturnPage::scrollArea() const
+{
+    return m_body->scrollArea();
 }
 
 } // namespace velto

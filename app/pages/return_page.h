@@ -7,6 +7,7 @@ class QScrollArea;
 namespace velto {
 
 class AdcAdjustmentsCard;
+class ScrolledPage;
 class ReturnOutputFormatCard;
 class SendColor;
 class SendTexture;
@@ -22,7 +23,7 @@ class ReturnPage : public OscPathSegment {
 public:
     explicit ReturnPage(QWidget* parent = nullptr);
 
-    QScrollArea* scrollArea() const { return m_scroll; }
+    QScrollArea* scrollArea() const;
     Shape* shape() const { return m_shape; }
     SendColor* color() const { return m_color; }
     SendTexture* texture() const { return m_texture; }
@@ -30,7 +31,7 @@ public:
     AdcAdjustmentsCard* adcAdjustments() const { return m_adc; }
 
 private:
-    QScrollArea* m_scroll;
+    ScrolledPage* m_body;
     Shape* m_shape;
     SendColor* m_color;
     SendTexture* m_texture;

@@ -3,12 +3,10 @@
 #include "app/color/color_lut_actions.h"
 #include "app/color/send_color.h"
 #include "app/controls/card/labeled_card.h"
-#include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_row.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/pages/page_scroll.h"
 #include "app/send/effects/rect_copy_panel.h"
 #include "app/send/send3_rotation_overlay.h"
 #include "app/send/effects/send_glitch.h"
@@ -19,9 +17,7 @@
 #include "app/system/dac/dac_parameters.h"
 
 #include <QFrame>
-#include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -48,9 +44,8 @@ QWidget* columnOf(std::initializer_list<std::pair<QWidget*, UnitLength>> items)
 } // namespace
 
 SendPage::SendPage(int sendNumber, QWidget* parent)
-    : GridProvider(parent)
+    : ScrolledPage(parent)
     , m_sendNumber(sendNumber)
-    , m_scroll(new QScrollArea)
 {
     setObjectName(QStringLiteral("SendPage%1").arg(sendNumber));
     registerLegacyAddresses();
@@ -82,17 +77,13 @@ SendPage::SendPage(int sendNumber, QWidget* parent)
     // height of its size hint instead of the height it needs at its width.
     m_dacSegment = new OscPathSegment(QStringLiteral("dac/%1").arg(sendNumber), columnOf({{fullRow(m_dacCard), {}}}));
 
-    // The scroll area shows (and so polishes) its content at once: the
-    // content goes in once the area is in its place under the page.
-    setChild(m_scroll);
-    fillPageScroll(m_scroll, columnOf({{m_content, {}}, {m_dacSegment, kCardGap}}), QStringLiteral("sendPageContent"));
+    setContent(columnOf({{m_content, {}}, {m_dacSegment, kCardGap}}), QStringLiteral("sendPageContent"));
 
     if (sendNumber == 3) {
         // Outside the scrolling area, so it stays over the visible page.
         m_overlay = new Send3RotationOverlay(this);
         m_overlay->raise();
     }
-    notifyDependants(m_scroll);
 }
 
 QWidget* SendPage::buildShapeBody()
@@ -127,15 +118,9 @@ void SendPage::registerLegacyAddresses()
         registry.registerAddress(QStringLiteral("/send/1/rotation"));
 }
 
-void SendPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(palette::kSurface));
-}
-
 void SendPage::resizeEvent(QResizeEvent* event)
 {
-    GridProvider::resizeEvent(event);
+    ScrolledPage::resizeEvent(event);
     if (m_overlay)
         m_overlay->setGeometry(rect());
 }

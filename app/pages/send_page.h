@@ -1,10 +1,8 @@
 #pragma once
 
-#include "app/controls/layout/grid_provider.h"
+#include "app/pages/scrolled_page.h"
 
 #include <functional>
-
-class QScrollArea;
 
 namespace velto {
 
@@ -24,7 +22,7 @@ class Shape;
 // "send/<n>", the DAC card below "dac/<n>". The grid unit follows the
 // page's width. On send 3 a layer over the page shuts it while send 1 is
 // rotated.
-class SendPage : public GridProvider {
+class SendPage : public ScrolledPage {
     Q_OBJECT
 public:
     explicit SendPage(int sendNumber, QWidget* parent = nullptr);
@@ -33,7 +31,6 @@ public:
     // Controls placed here bind under "/send/<n>/".
     OscPathSegment* content() const { return m_content; }
     OscPathSegment* dacSegment() const { return m_dacSegment; }
-    QScrollArea* scrollArea() const { return m_scroll; }
 
     LabeledCard* inputSourceCard() const { return m_inputCard; }
     LabeledCard* shapeCard() const { return m_shapeCard; }
@@ -56,7 +53,6 @@ public:
     void setGlitchReset(std::function<void()> reset) { m_glitchReset = std::move(reset); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -65,7 +61,6 @@ private:
     void registerLegacyAddresses();
 
     int m_sendNumber;
-    QScrollArea* m_scroll;
     OscPathSegment* m_content = nullptr;
     OscPathSegment* m_dacSegment = nullptr;
     LabeledCard* m_inputCard = nullptr;

@@ -1,24 +1,18 @@
 #include "app/pages/system_page.h"
 
-#include "app/controls/common/palette.h"
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_row.h"
-#include "app/pages/page_scroll.h"
 #include "app/system/sync/sync_settings_section.h"
 #include "app/system/overview/system_overview.h"
 #include "app/system/format/video_format_selection.h"
 
 #include <QFrame>
-#include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace velto {
 namespace {
-
-const QColor kSurface = QColor::fromRgba(palette::kSurface);
 
 // An empty place for a card another part of the page supplies.
 QFrame* slotFrame(const QString& name)
@@ -37,8 +31,7 @@ QFrame* slotFrame(const QString& name)
 } // namespace
 
 SystemPage::SystemPage(QWidget* parent)
-    : GridProvider(parent)
-    , m_scroll(new QScrollArea)
+    : ScrolledPage(parent)
     , m_overviewSlot(slotFrame(QStringLiteral("systemOverviewSlot")))
     , m_syncSlot(slotFrame(QStringLiteral("syncSettingsSlot")))
     , m_videoFormat(new VideoFormatSelectionSection)
@@ -50,17 +43,7 @@ SystemPage::SystemPage(QWidget* parent)
     m_lowerRow = new GridRow({{m_videoFormat, 7}, {m_syncSlot, 5}}, true);
     auto* column = new CardColumn({overviewRow, m_lowerRow});
 
-    setChild(m_scroll);
-    fillPageScroll(m_scroll, column, QStringLiteral("systemPageContent"));
-    // The cards were made before they had this provider above them: let
-    // everything measure itself again against the page's tokens.
-    notifyDependants(m_scroll);
-}
-
-void SystemPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), kSurface);
+    setContent(column, QStringLiteral("systemPageContent"));
 }
 
 } // namespace velto

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/controls/layout/grid_provider.h"
+#include "app/pages/scrolled_page.h"
 
 class QFrame;
-class QScrollArea;
 
 namespace velto {
 
@@ -13,12 +12,11 @@ class VideoFormatSelectionSection;
 // the analog format card beside the sync card, 7 : 5, both as tall as the
 // taller. The grid unit follows the page's width; the page scrolls
 // vertically only.
-class SystemPage : public GridProvider {
+class SystemPage : public ScrolledPage {
     Q_OBJECT
 public:
     explicit SystemPage(QWidget* parent = nullptr);
 
-    QScrollArea* scrollArea() const { return m_scroll; }
     // Where the signal-flow overview goes.
     QFrame* overviewSlot() const { return m_overviewSlot; }
     // Where the sync card goes, the right cell of the lower row.
@@ -26,11 +24,7 @@ public:
     VideoFormatSelectionSection* videoFormat() const { return m_videoFormat; }
     QWidget* lowerRow() const { return m_lowerRow; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    QScrollArea* m_scroll;
     QFrame* m_overviewSlot;
     QFrame* m_syncSlot;
     VideoFormatSelectionSection* m_videoFormat;

@@ -46,6 +46,17 @@ QLabel* text(const QString& t, qreal size, const QColor& colour, int weight = 40
     return l;
 }
 
+// A tap on `owner` runs `action` under the guard. The action runs from a
+// copy: it may take the overlay, and this tap with it, away.
+TapArea* guardedTap(QWidget* owner, std::function<void()> action)
+{
+    return new TapArea(owner, [action = std::move(action)] {
+        const auto run = action;
+        if (run)
+            engine::guarded(run);
+    });
+}
+
 // Wrapped text of a known width: nested layouts under-guess the height of
 // wrapped labels, so each one is told its width and takes the height that
 // width needs.
@@ -76,12 +87,7 @@ public:
         , m_icon(icon)
         , m_label(label)
         , m_colour(colour)
-        , m_action(std::move(action))
-        , m_tap(new TapArea(this, [this] {
-            const auto run = m_action;
-            if (run)
-                engine::guarded(run);
-        }))
+        , m_tap(guardedTap(this, std::move(action)))
     {
         setCursor(Qt::PointingHandCursor);
         setFont(textFont(14, 500));
@@ -124,7 +130,6 @@ private:
     std::optional<Icon> m_icon;
     QString m_label;
     QColor m_colour;
-    std::function<void()> m_action;
     TapArea* m_tap;
     bool m_hovered = false;
 };
@@ -193,17 +198,25 @@ QWidget* titleRow(const QString& title)
     return row;
 }
 
+// The guide's small heading: a dimmed icon and the bold title beside it.
+QWidget* heading(Icon icon, const QString& title, qreal size)
+{
+    auto* head = new QWidget;
+    auto* h = new QHBoxLayout(head);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    h->addWidget(new IconWidget(icon, white(85), 18));
+    h->addWidget(text(title, size, white(100), 700));
+    h->addStretch();
+    return head;
+}
+
 // One found device: a pressable row.
 class DeviceRow : public QWidget {
 public:
     DeviceRow(const NetworkAddress& device, std::function<void()> action)
         : m_text(device.toString())
-        , m_action(std::move(action))
-        , m_tap(new TapArea(this, [this] {
-            const auto run = m_action;
-            if (run)
-                engine::guarded(run);
-        }))
+        , m_tap(guardedTap(this, std::move(action)))
     {
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(48);
@@ -237,7 +250,6 @@ protected:
 
 private:
     QString m_text;
-    std::function<void()> m_action;
     TapArea* m_tap;
     bool m_hovered = false;
 };
@@ -319,14 +331,7 @@ QWidget* OnboardingGuide::step(int number, Icon icon, const QString& title, cons
     auto* c = new QVBoxLayout(column);
     c->setContentsMargins(0, 4, 0, 0);
     c->setSpacing(4);
-    auto* head = new QWidget;
-    auto* h = new QHBoxLayout(head);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    h->addWidget(new IconWidget(icon, white(85), 18));
-    h->addWidget(text(title, 15, white(100), 700));
-    h->addStretch();
-    c->addWidget(head);
+    c->addWidget(heading(icon, title, 15));
     c->addWidget(paragraph(body, 13, white(60), kStepText));
     l->addWidget(column, 1);
     return row;
@@ -349,14 +354,7 @@ QWidget* OnboardingGuide::directBox()
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(16, 14, 16, 14);
     l->setSpacing(6);
-    auto* head = new QWidget;
-    auto* h = new QHBoxLayout(head);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    h->addWidget(new IconWidget(Icon::window, white(85), 18));
-    h->addWidget(text(QStringLiteral("Windows — Internet Connection Sharing"), 14, white(100), 700));
-    h->addStretch();
-    l->addWidget(head);
+    l->addWidget(heading(Icon::window, QStringLiteral("Windows — Internet Connection Sharing"), 14));
     l->addWidget(paragraph(QStringLiteral("No router? Open Network Connections (run “ncpa.cpl”). Right-click your internet adapter "
                                           "(e.g. Wi-Fi) → Properties → Sharing, enable “Allow other network users to connect…”, "
                                           "and choose the Ethernet adapter the VELTO is on."),

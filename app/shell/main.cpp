@@ -4,6 +4,7 @@
 #include "app/shell/app_root.h"
 #include "app/shell/first_frame_exit.h"
 #include "app/shell/my_app.h"
+#include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/top_level_guard.h"
 #include "app/system/format/video_format_selection.h"
@@ -24,9 +25,11 @@ void appMain()
         seedAnalogFormatDefaults();
 
         // The link lives as long as the process; the root does not own it.
-        // One clock serves the link and every control below the root.
+        // One clock serves the link, the console and every control below
+        // the root.
         const std::shared_ptr<NetworkClock> clock = systemNetworkClock();
         auto* network = new Network(NetworkServices{clock, {}, {}}, qApp);
+        setDebugLogClock(clock);
         registerBundledFonts();
         applyAppTheme();
         auto* root = new AppRoot(network, nullptr, clock);

@@ -121,17 +121,19 @@ RailDestination::RailDestination(int index, QWidget* parent)
 
 void RailDestination::setSelected(bool selected)
 {
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
-    update();
+    setLook(m_selected, selected);
 }
 
 void RailDestination::setExtended(bool extended)
 {
-    if (m_extended == extended)
+    setLook(m_extended, extended);
+}
+
+void RailDestination::setLook(bool& flag, bool on)
+{
+    if (flag == on)
         return;
-    m_extended = extended;
+    flag = on;
     update();
 }
 

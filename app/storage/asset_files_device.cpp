@@ -8,6 +8,7 @@
 #include "app/formats/flash_map.h"
 #include "app/storage/font_store.h"
 #include "app/storage/nor_client.h"
+#include "app/storage/failure_note.h"
 #include "app/storage/nor_failure.h"
 #include "app/storage/sprite_store.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace velto {
@@ -133,69 +135,110 @@ private:
     int m_missed = 0;
 };
 
-QCoro::Task<QList<AssetFile>> listFonts(NorClient nor)
+// What the device lists of one kind: a count, and a description per place.
+struct PlaceListing {
+    AssetType type;
+    QString countAddress;
+    int most;  // a larger count is not believed
+    QString what;
+    QString entryAddress;
+    // The row of a description of five or more arguments; nothing for a
+    // place that holds nothing.
+    std::function<std::optional<AssetFile>(const OscArgs& reply, int place)> describe;
+};
+
+QCoro::Task<QList<AssetFile>> listPlaces(NorClient nor, PlaceListing listing)
 {
     QList<AssetFile> out;
     const OscArgs none;
-    const OscArgs counted = co_await nor.call(fontAddresses::kCount, none);
-    const int count = countOf(fontAddresses::kCount, counted, kMaxListedFonts, QStringLiteral("fonts"));
-    PlaceReader reader(nor, fontAddresses::kEntry);
+    const OscArgs counted = co_await nor.call(listing.countAddress, none);
+    const int count = countOf(listing.countAddress, counted, listing.most, listing.what);
+    PlaceReader reader(nor, listing.entryAddress);
     for (int i = 0; i < count; ++i) {
         const std::optional<OscArgs> e = co_await reader.read(i);
         if (!e) {
-            out.append(unreadableAsset(AssetType::font, i));
+            out.append(unreadableAsset(listing.type, i));
             continue;
         }
         if (e->size() < 5)
             continue;
-        const QString family = textAt(fontAddresses::kEntry, *e, 1);
-        if (family.isEmpty())
-            continue;
-        out.append({AssetType::font, family, intAt(fontAddresses::kEntry, *e, 4), i, textAt(fontAddresses::kEntry, *e, 2)});
+        if (std::optional<AssetFile> row = listing.describe(*e, i))
+            out.append(std::move(*row));
     }
     co_return out;
 }
 
+std::optional<AssetFile> describeFont(const OscArgs& e, int place)
+{
+    const QString& at = fontAddresses::kEntry;
+    const QString family = textAt(at, e, 1);
+    if (family.isEmpty())
+        return std::nullopt;
+    return AssetFile{AssetType::font, family, intAt(at, e, 4), place, textAt(at, e, 2)};
+}
+
+std::optional<AssetFile> describePreset(const OscArgs& p, int)
+{
+    const QString& at = presetAddresses::kInfo;
+    const qint64 slot = intAt(at, p, 1);
+    if (slot < 0)
+        return std::nullopt;
+    if (slot >= flash::kPresetSlots)
+        throw wrongReply(at, p);
+    const QString scope = textAt(at, p, 3);
+    return AssetFile{AssetType::preset, textAt(at, p, 2), intAt(at, p, 4), int(slot),
+                     scope == QLatin1String("/") ? QStringLiteral("full system") : scope};
+}
+
+QCoro::Task<QList<AssetFile>> listFonts(NorClient nor)
+{
+    return listPlaces(std::move(nor), {AssetType::font, fontAddresses::kCount, kMaxListedFonts, QStringLiteral("fonts"),
+                                       fontAddresses::kEntry, describeFont});
+}
+
 QCoro::Task<QList<AssetFile>> listPresets(NorClient nor)
 {
-    QList<AssetFile> out;
-    const OscArgs none;
-    const OscArgs counted = co_await nor.call(presetAddresses::kCount, none);
-    const int count = countOf(presetAddresses::kCount, counted, flash::kPresetSlots, QStringLiteral("presets"));
-    PlaceReader reader(nor, presetAddresses::kInfo);
-    for (int i = 0; i < count; ++i) {
-        const std::optional<OscArgs> p = co_await reader.read(i);
-        if (!p) {
-            out.append(unreadableAsset(AssetType::preset, i));
-            continue;
-        }
-        if (p->size() < 5)
-            continue;
-        const qint64 slot = intAt(presetAddresses::kInfo, *p, 1);
-        if (slot < 0)
-            continue;
-        if (slot >= flash::kPresetSlots)
-            throw wrongReply(presetAddresses::kInfo, *p);
-        const QString scope = textAt(presetAddresses::kInfo, *p, 3);
-        out.append({AssetType::preset, textAt(presetAddresses::kInfo, *p, 2), intAt(presetAddresses::kInfo, *p, 4), int(slot),
-                    scope == QLatin1String("/") ? QStringLiteral("full system") : scope});
-    }
-    co_return out;
+    return listPlaces(std::move(nor), {AssetType::preset, presetAddresses::kCount, flash::kPresetSlots,
+                                       QStringLiteral("presets"), presetAddresses::kInfo, describePreset});
+}
+
+// A preset load or save: the device answers with a count at `countAt`,
+// negative when it failed.
+struct PresetStep {
+    QString address;
+    int countAt;
+    const char* verb;
+    const char* done;
+    const char* unit;
+};
+
+QCoro::Task<std::optional<QString>> askPreset(QPointer<Network> network, PresetStep step, OscArgs request, QString name)
+{
+    const NorClient nor(network);
+    const OscArgs r = co_await nor.call(step.address, request, kPresetLoadTimeout);
+    if (r.size() <= step.countAt)
+        co_return std::nullopt;
+    const qint64 n = intAt(step.address, r, step.countAt);
+    if (n < 0)
+        co_return QStringLiteral("%1 failed (%2)").arg(QLatin1String(step.verb)).arg(n);
+    co_return QStringLiteral("%1 \"%2\" (%3 %4)")
+        .arg(QLatin1String(step.done), name, QString::number(n), QLatin1String(step.unit));
 }
 
 } // namespace
 
 QCoro::Task<QList<OscArgs>> collectUsage(QPointer<Network> network)
 {
-    const std::shared_ptr<NetworkClock> clock = network ? network->clock() : systemNetworkClock();
-    const auto collector = std::make_unique<UsageCollector>(clock);
+    // Without a link nothing is asked, so nothing can come back.
+    if (!network)
+        co_return {};
+    const auto collector = std::make_unique<UsageCollector>(network->clock());
     UsageCollector* target = collector.get();
     // Held until the wait ends, however it ends.
     const OscSubscription hold =
         OscSubscription::registering(kUsageAddress, OscListener([target](const OscArgs& args) { target->offer(args); }));
     collector->begin();
-    if (network)
-        (void)DeviceRequests(network).query(kUsageAddress);
+    (void)DeviceRequests(network).query(kUsageAddress);
     if (!collector->isDone())
         co_await qCoro(target, &UsageCollector::finished);
     co_return collector->replies();
@@ -359,28 +402,14 @@ QCoro::Task<std::optional<QString>> deleteAsset(QPointer<Network> network, Asset
 
 QCoro::Task<std::optional<QString>> loadPreset(QPointer<Network> network, QString name)
 {
-    const NorClient nor(network);
     const OscArgs request{name};
-    const OscArgs r = co_await nor.call(presetAddresses::kLoad, request, kPresetLoadTimeout);
-    if (r.size() < 2)
-        co_return std::nullopt;
-    const qint64 status = intAt(presetAddresses::kLoad, r, 1);
-    if (status < 0)
-        co_return QStringLiteral("load failed (%1)").arg(status);
-    co_return QStringLiteral("loaded \"%1\" (%2 messages)").arg(name).arg(status);
+    return askPreset(std::move(network), {presetAddresses::kLoad, 1, "load", "loaded", "messages"}, request, name);
 }
 
 QCoro::Task<std::optional<QString>> saveSystemPreset(QPointer<Network> network, QString name)
 {
-    const NorClient nor(network);
     const OscArgs request{QStringLiteral("/"), name};
-    const OscArgs r = co_await nor.call(presetAddresses::kSave, request, kPresetLoadTimeout);
-    if (r.size() < 3)
-        co_return std::nullopt;
-    const qint64 n = intAt(presetAddresses::kSave, r, 2);
-    if (n < 0)
-        co_return QStringLiteral("save failed (%1)").arg(n);
-    co_return QStringLiteral("saved \"%1\" (%2 bytes)").arg(name).arg(n);
+    return askPreset(std::move(network), {presetAddresses::kSave, 2, "save", "saved", "bytes"}, request, name);
 }
 
 QCoro::Task<std::optional<int>> choosePresetSlot(QPointer<Network> network, QByteArray image)
@@ -417,24 +446,20 @@ QCoro::Task<QString> slotAfterFailure(NorClient nor, int slot)
     co_return QStringLiteral("; the device did not say what slot %1 now holds").arg(slot);
 }
 
+QCoro::Task<> eraseAndWriteSlot(NorClient nor, int slot, QByteArray image)
+{
+    const quint32 address = flash::presetSlotAddress(slot);
+    const OscArgs erase{qint64(flash::presetSlotSize(slot)), qint64(address)};
+    co_await nor.call(fontAddresses::kNorErase, erase);
+    // The magic last: a failure on the way leaves the slot empty rather than
+    // listing a preset whose bytes are not all there.
+    co_await nor.writeListed(address, image);
+}
+
 QCoro::Task<> writeSlotHeld(NorClient nor, int slot, QByteArray image)
 {
-    const quint32 size = flash::presetSlotSize(slot);
-    const quint32 address = flash::presetSlotAddress(slot);
-    std::exception_ptr failed;
-    try {
-        const OscArgs erase{qint64(size), qint64(address)};
-        co_await nor.call(NorClient::kEraseAddress, erase);
-        // The magic last: a failure on the way leaves the slot empty rather
-        // than listing a preset whose bytes are not all there.
-        co_await nor.writeListed(address, image);
-    } catch (const NorFailure&) {
-        failed = std::current_exception();
-    }
-    if (!failed)
-        co_return;
-    const QString note = co_await slotAfterFailure(nor, slot);
-    rethrowWithNote(failed, note);
+    return stepsWithFailureNote(eraseAndWriteSlot(nor, slot, std::move(image)),
+                                [nor, slot] { return slotAfterFailure(nor, slot); });
 }
 
 } // namespace

@@ -30,7 +30,8 @@ inline constexpr std::chrono::milliseconds kPresetEditTimeout{20000};
 // holds a 40-byte directory entry for each. A larger count is not believed.
 inline constexpr int kMaxListedFonts = 0xFFFF;
 
-// Asks "/assets/usage" and gathers every reply until 700 ms pass without one.
+// Asks "/assets/usage" and gathers every reply until 700 ms pass without one;
+// without a link, nothing at once.
 [[nodiscard]] QCoro::Task<QList<OscArgs>> collectUsage(QPointer<Network> network);
 
 struct AssetListing {

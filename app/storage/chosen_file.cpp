@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,6 +80,16 @@ QString byteCountText(qint64 bytes)
         .arg(bytes)
         .arg(double(bytes) / double(unit), 0, 'f', 1)
         .arg(QLatin1String(name));
+}
+
+std::optional<QString> chosenFileRefusal(const ChosenFileRead& file, const QString& path, SizeRefusal tooLarge,
+                                         ContentRefusal content)
+{
+    if (file.status == ChosenFileRead::Status::tooLarge)
+        return tooLarge(file.size);
+    if (!file.ok())
+        return QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), file.error);
+    return content(file.bytes);
 }
 
 } // namespace velto

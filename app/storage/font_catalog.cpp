@@ -16,10 +16,10 @@ void FontCatalog::loadWith(Network* network)
     m_network = network;
     if (m_subscriptions.isEmpty()) {
         OscRegistry& registry = OscRegistry::instance();
-        registry.registerAddress(kCountAddress);
-        registry.registerAddress(kInfoAddress);
-        m_subscriptions.add(kCountAddress, OscListener::bind(this, &FontCatalog::onCount));
-        m_subscriptions.add(kInfoAddress, OscListener::bind(this, &FontCatalog::onInfo));
+        registry.registerAddress(fontAddresses::kCount);
+        registry.registerAddress(fontAddresses::kInfo);
+        m_subscriptions.add(fontAddresses::kCount, OscListener::bind(this, &FontCatalog::onCount));
+        m_subscriptions.add(fontAddresses::kInfo, OscListener::bind(this, &FontCatalog::onInfo));
     }
     m_table.clear();
     m_lastAsk.reset();
@@ -50,7 +50,7 @@ void FontCatalog::onTick()
 void FontCatalog::requestCount()
 {
     if (m_network && m_network->isConnected())
-        (void)DeviceRequests(m_network).query(kCountAddress);
+        (void)DeviceRequests(m_network).query(fontAddresses::kCount);
 }
 
 void FontCatalog::onCount(const OscArgs& args)
@@ -77,7 +77,7 @@ void FontCatalog::askMore()
     if (!next)
         return;
     m_lastAsk = now;
-    (void)DeviceRequests(m_network).query(kInfoAddress, {*next});
+    (void)DeviceRequests(m_network).query(fontAddresses::kInfo, {*next});
     if (m_table.inFlight() < kMaxInFlight)
         m_pace->start(kAskSpacing, false);
 }

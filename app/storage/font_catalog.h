@@ -27,8 +27,6 @@ namespace velto {
 class FontCatalog : public QObject {
     Q_OBJECT
 public:
-    static inline const QString& kCountAddress = fontAddresses::kCount;
-    static inline const QString& kInfoAddress = fontAddresses::kInfo;
     static constexpr std::chrono::milliseconds kPollInterval{1500};
     static constexpr int kMaxFonts = FontTable::kMaxFonts;
     // Info requests waiting for their replies at one time, and the least

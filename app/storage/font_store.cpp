@@ -1,6 +1,7 @@
 #include "app/storage/font_store.h"
 
 #include "app/formats/flash_map.h"
+#include "app/storage/failure_note.h"
 #include "app/storage/nor_failure.h"
 
 #include <exception>
@@ -74,16 +75,8 @@ QCoro::Task<QString> settleAfterFailure(NorClient nor, QByteArray written, QByte
 
 QCoro::Task<> pushWith(NorClient nor, QByteArray blob, NorClient::Progress onProgress, QByteArray previous)
 {
-    std::exception_ptr failed;
-    try {
-        co_await nor.writeListed(flash::kFontStoreAddress, blob, std::move(onProgress));
-    } catch (const NorFailure&) {
-        failed = std::current_exception();
-    }
-    if (!failed)
-        co_return;
-    const QString note = co_await settleAfterFailure(nor, blob, previous);
-    rethrowWithNote(failed, note);
+    return stepsWithFailureNote(nor.writeListed(flash::kFontStoreAddress, blob, std::move(onProgress)),
+                                [nor, blob, previous] { return settleAfterFailure(nor, blob, previous); });
 }
 
 } // namespace

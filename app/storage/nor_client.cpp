@@ -43,7 +43,7 @@ QCoro::Task<QByteArray> readFlash(DeviceRequests held, quint32 address, qint64 l
         const OscArgs request{at, n};
         // A reply to an earlier, timed-out request may still arrive while
         // this one waits; taking it would put another chunk's bytes here.
-        const OscArgs reply = co_await exchange(held, NorClient::kReadAddress, request,
+        const OscArgs reply = co_await exchange(held, fontAddresses::kNorRead, request,
                                                 NorClient::kReplyTimeout, at);
         if (reply.size() < 3 || !reply[1].isInt() || reply[1].toInt() < 0 || !reply[2].isBlob())
             throw NorError(readFailure(at, reply));
@@ -69,7 +69,7 @@ bool isZero(const OscArg& arg)
 QCoro::Task<> eraseFlash(DeviceRequests held, quint32 address, qint64 length)
 {
     const OscArgs eraseRequest{length, address};
-    const OscArgs erased = co_await exchange(held, NorClient::kEraseAddress, eraseRequest,
+    const OscArgs erased = co_await exchange(held, fontAddresses::kNorErase, eraseRequest,
                                              NorClient::kEraseTimeout);
     if (erased.isEmpty() || !erased[0].isInt() || erased[0].toInt() < length)
         throw NorError(QStringLiteral("erase failed: ") + NorClient::printed(erased));
@@ -78,7 +78,7 @@ QCoro::Task<> eraseFlash(DeviceRequests held, quint32 address, qint64 length)
 QCoro::Task<> writeChunk(DeviceRequests held, quint32 at, QByteArray chunk)
 {
     const OscArgs request{at, signedCrc(crc32(chunk)), chunk};
-    const OscArgs reply = co_await exchange(held, NorClient::kWriteAddress, request, NorClient::kReplyTimeout,
+    const OscArgs reply = co_await exchange(held, fontAddresses::kNorWrite, request, NorClient::kReplyTimeout,
                                             at);
     if (reply.size() < 2 || !isZero(reply[1]))
         throw NorError(QStringLiteral("write failed at %1: %2").arg(at).arg(NorClient::printed(reply)));
@@ -90,7 +90,7 @@ QCoro::Task<> verifyFlash(DeviceRequests held, quint32 address, QByteArray bytes
 {
     const quint32 expected = crc32(bytes);
     const OscArgs verifyRequest{address, qint64(bytes.size())};
-    const OscArgs verified = co_await exchange(held, NorClient::kVerifyAddress, verifyRequest,
+    const OscArgs verified = co_await exchange(held, fontAddresses::kNorVerify, verifyRequest,
                                                NorClient::kVerifyTimeout);
     // The device may send the CRC as a negative int32; its low 32 bits count.
     const bool match = !verified.isEmpty() && verified[0].isInt() && quint32(verified[0].toInt()) == expected;

@@ -36,14 +36,9 @@ public:
     static constexpr std::chrono::milliseconds kEraseTimeout{10000};
     static constexpr std::chrono::milliseconds kVerifyTimeout{10000};
 
-    static inline const QString& kReadAddress = fontAddresses::kNorRead;
-    static inline const QString& kEraseAddress = fontAddresses::kNorErase;
-    static inline const QString& kWriteAddress = fontAddresses::kNorWrite;
-    static inline const QString& kVerifyAddress = fontAddresses::kNorVerify;
-
     using Progress = std::function<void(double)>;
 
-    // Sends through `network`; with none, every request times out.
+    // Sends through `network`; with none, every request fails at once.
     explicit NorClient(Network* network) : m_requests(QPointer<Network>(network)) {}
 
     // Sends `args` on `address` at once and gives the first reply on that

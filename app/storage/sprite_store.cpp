@@ -1,5 +1,6 @@
 #include "app/storage/sprite_store.h"
 
+#include "app/storage/failure_note.h"
 #include "app/storage/nor_failure.h"
 
 #include <QMap>
@@ -96,18 +97,10 @@ QCoro::Task<QString> heldAfterFailure(NorClient nor)
 
 QCoro::Task<> pushHeld(NorClient nor, QByteArray blob, NorClient::Progress onProgress)
 {
-    std::exception_ptr failed;
-    try {
-        // The header last: a failure on the way leaves no sprite listed
-        // whose pixels are not all there.
-        co_await nor.writeListed(flash::kSpriteStoreAddress, blob, std::move(onProgress));
-    } catch (const NorFailure&) {
-        failed = std::current_exception();
-    }
-    if (!failed)
-        co_return;
-    const QString note = co_await heldAfterFailure(nor);
-    rethrowWithNote(failed, note);
+    // The header last: a failure on the way leaves no sprite listed whose
+    // pixels are not all there.
+    return stepsWithFailureNote(nor.writeListed(flash::kSpriteStoreAddress, blob, std::move(onProgress)),
+                                [nor] { return heldAfterFailure(nor); });
 }
 
 QCoro::Task<> pushWith(NorClient nor, QList<SpriteAsset> sprites, NorClient::Progress onProgress)

@@ -153,13 +153,7 @@ QCoro::Task<> uploadFontFlow(QWidget* context)
     const ChosenFileRead file = co_await readChosenFile(chosen.path, kMaxFontBytes);
     if (!owner)
         co_return;
-    std::optional<QString> refusal;
-    if (file.status == ChosenFileRead::Status::tooLarge)
-        refusal = fontSizeRefusal(file.size);
-    else if (!file.ok())
-        refusal = QStringLiteral("cannot read %1: %2").arg(QFileInfo(chosen.path).fileName(), file.error);
-    else
-        refusal = fontUploadRefusal(file.bytes);
+    const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, fontSizeRefusal, fontUploadRefusal);
     if (refusal) {
         showFlowMessage(owner, QStringLiteral("Font upload: ") + *refusal, FlowTone::failed, kFontRefusalMs);
         co_return;

@@ -6,6 +6,7 @@
 #include "app/link/osc_listener.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/flash_link.h"
+#include "tests/support/log_capture.h"
 
 #include <QTest>
 
@@ -15,6 +16,7 @@ using namespace std::chrono_literals;
 using namespace velto;
 using velto::sim::DeviceSim;
 using velto::sim::SimMessage;
+using velto::test::ConsoleCapture;
 using velto::test::FlashLink;
 
 namespace {
@@ -57,6 +59,8 @@ private slots:
     void askTakesItsReply();
     void twoAsksOnOneAddressTakeTurns();
     void queryAnswerReachesListeners();
+    void askWithoutLinkEndsAtOnce_data();
+    void askWithoutLinkEndsAtOnce();
 };
 
 void DeviceRequestsTest::askTakesItsReply_data()
@@ -168,6 +172,31 @@ void DeviceRequestsTest::queryAnswerReachesListeners()
     QCOMPARE(*heard, QList<int>{5});
     QCOMPARE(link.sim.receivedOn(kAddress).size(), 1);
     OscRegistry::instance().unregisterListener(kAddress, listener);
+}
+
+void DeviceRequestsTest::askWithoutLinkEndsAtOnce_data()
+{
+    QTest::addColumn<int>("tries");
+    QTest::newRow("one try") << 1;
+    QTest::newRow("three tries") << 3;
+}
+
+// With the link gone nothing can answer and there is no link's clock to
+// wait on: each try says so and the ask gives nothing straight away.
+void DeviceRequestsTest::askWithoutLinkEndsAtOnce()
+{
+    QFETCH(int, tries);
+    FlashLink link;
+    QPointer<Network> gone;
+    const ConsoleCapture console;
+    auto out = link.start(DeviceRequests(gone).ask({kAddress, {7}, kTimeout, tries, {}}));
+    link.pump();
+
+    QVERIFY(out->done);
+    QVERIFY(out->succeeded());
+    QVERIFY(!out->value->has_value());
+    QCOMPARE(console.count(QStringLiteral("Not connected")), tries);
+    QCOMPARE(FlashLink::listenersOn(kAddress), 0);
 }
 
 QTEST_GUILESS_MAIN(DeviceRequestsTest)

@@ -178,7 +178,7 @@ void AssetFilesActionsTest::uploadPreset()
     QCOMPARE(f.dialogs.openRequests.value(0).title, QStringLiteral("Upload preset (.vpre)"));
     QCOMPARE(f.toast(), toast);
     if (slot < 0) {
-        QVERIFY(f.link.sim.receivedOn(NorClient::kWriteAddress).isEmpty());
+        QVERIFY(f.link.sim.receivedOn(fontAddresses::kNorWrite).isEmpty());
         return;
     }
     QCOMPARE(asked, QStringLiteral("Upload preset \"%1\"?").arg(presetImageName(image)));

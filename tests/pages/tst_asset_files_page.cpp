@@ -23,6 +23,7 @@ private slots:
     void formatSize();
     void collectWaitsForQuiet_data();
     void collectWaitsForQuiet();
+    void collectWithoutLinkEndsAtOnce();
     void usageBar_data();
     void usageBar();
     void sortOrder_data();
@@ -94,6 +95,19 @@ void AssetFilesPageTest::collectWaitsForQuiet()
     QVERIFY(outcome->succeeded());
     QCOMPARE(endedAt, qint64(endsAtMs));
     QCOMPARE(outcome->value->size(), repliesAtMs.size());
+    QCOMPARE(FlashLink::listenersOn(kUsageAddress), 0);
+}
+
+// With the link gone nothing was asked, so there is no quiet to wait for.
+void AssetFilesPageTest::collectWithoutLinkEndsAtOnce()
+{
+    PageFixture f;
+    QVERIFY(f.start());
+    auto outcome = f.link.start(collectUsage(QPointer<Network>()));
+    f.link.pump();
+    QVERIFY(outcome->succeeded());
+    QVERIFY(outcome->value->isEmpty());
+    QVERIFY(f.link.sim.receivedOn(kUsageAddress).isEmpty());
     QCOMPARE(FlashLink::listenersOn(kUsageAddress), 0);
 }
 

@@ -330,8 +330,8 @@ void RefusedFilesTest::refusedWithAMessage()
     QCOMPARE(shell.dialogs.openRequests.size(), 1);
 
     // Nothing went to the device's flash or firmware, and nothing changed there.
-    QVERIFY(shell.link.sim.receivedOn(NorClient::kEraseAddress).isEmpty());
-    QVERIFY(shell.link.sim.receivedOn(NorClient::kWriteAddress).isEmpty());
+    QVERIFY(shell.link.sim.receivedOn(fontAddresses::kNorErase).isEmpty());
+    QVERIFY(shell.link.sim.receivedOn(fontAddresses::kNorWrite).isEmpty());
     QVERIFY(shell.link.sim.receivedOn(FirmwareUpload::kBegin).isEmpty());
     QVERIFY(shell.link.sim.receivedOn(FirmwareUpload::kChunk).isEmpty());
     QVERIFY(shell.link.flash->bytes(0, 0x1000000) == flashBefore);

@@ -1,6 +1,7 @@
 // The font catalogue against the simulator's "/assets/fonts/count" and
 // "/assets/fonts/info": partial and changed counts, the info text and the
 // replies it ignores, and the 1500 ms count poll on the fake clock.
+#include "app/link/device_addresses.h"
 #include "app/link/osc_registry.h"
 #include "app/storage/font_catalog.h"
 #include "tests/support/flash_link.h"
@@ -14,9 +15,6 @@ using namespace std::chrono_literals;
 using velto::test::FlashLink;
 
 namespace {
-
-const QString kCount = FontCatalog::kCountAddress;
-const QString kInfo = FontCatalog::kInfoAddress;
 
 QString info(const QString& family, const QString& variant, const QString& sizes)
 {
@@ -34,7 +32,7 @@ QList<int> indicesOf(const QList<FontEntry>& entries)
 QList<int> infoRequests(const sim::DeviceSim& sim)
 {
     QList<int> out;
-    for (const sim::SimMessage& m : sim.receivedOn(kInfo))
+    for (const sim::SimMessage& m : sim.receivedOn(fontAddresses::kInfo))
         out << m.args.value(0).toInt();
     return out;
 }
@@ -121,7 +119,7 @@ void FontCatalogTest::partialCounts()
     QSignalSpy changed(&f.catalog, &FontCatalog::changed);
 
     f.catalog.loadWith(&f.link.network);
-    QVERIFY(f.link.waitForRequests(kCount, 1));
+    QVERIFY(f.link.waitForRequests(fontAddresses::kCount, 1));
     QVERIFY(f.waitFor([&] { return changed.size() >= qMax(1, int(present.size())); }));
     f.settle();
     QCOMPARE(indicesOf(f.catalog.entries()), present);
@@ -152,7 +150,7 @@ void FontCatalogTest::changedCountDropsEntries()
     f.fonts->setFonts({info("A", "Regular", "16"), info("C", "Light", "12"), info("B", "Bold", "24")});
     f.fonts->setSilentIndex(2, true);
     f.link.sim.clearReceived();
-    f.link.sim.push(kCount, {3});
+    f.link.sim.push(fontAddresses::kCount, {3});
     QVERIFY(f.waitFor([&] { return infoRequests(f.link.sim).size() == 3; }));
     QVERIFY(f.waitFor([&] { return f.catalog.entries().size() == 2; }));
     f.settle();
@@ -163,7 +161,7 @@ void FontCatalogTest::changedCountDropsEntries()
 
     // The same count again keeps what arrived and asks for the rest.
     f.link.sim.clearReceived();
-    f.link.sim.push(kCount, {3});
+    f.link.sim.push(fontAddresses::kCount, {3});
     QVERIFY(f.waitFor([&] { return !infoRequests(f.link.sim).isEmpty(); }));
     f.settle();
     QCOMPARE(infoRequests(f.link.sim), QList<int>{2});
@@ -214,9 +212,9 @@ void FontCatalogTest::infoText()
     QVERIFY(f.waitFor([&] { return infoRequests(f.link.sim).size() == 2; }));
     QSignalSpy changed(&f.catalog, &FontCatalog::changed);
 
-    f.link.sim.push(kInfo, reply);
+    f.link.sim.push(fontAddresses::kInfo, reply);
     // A marker after it: once the marker is in, the reply was handled.
-    f.link.sim.push(kInfo, {0, info("Marker", "M", "1")});
+    f.link.sim.push(fontAddresses::kInfo, {0, info("Marker", "M", "1")});
     QVERIFY(f.waitFor([&] { return f.catalog.entryByIndex(0).has_value(); }));
     QCOMPARE(changed.size(), taken ? 2 : 1);
     const auto got = f.catalog.entryByIndex(1);
@@ -250,26 +248,26 @@ void FontCatalogTest::pollsUntilLoaded()
     QVERIFY(f.start({info("A", "Regular", "16")}));
     f.fonts->setCountSilent(true);
     f.catalog.loadWith(&f.link.network);
-    QVERIFY(f.link.waitForRequests(kCount, 1));
+    QVERIFY(f.link.waitForRequests(fontAddresses::kCount, 1));
 
     // One count request per 1500 ms while nothing answers.
     f.link.advance(1250ms);
     QTest::qWait(50);  // nothing more in flight
-    QCOMPARE(f.link.sim.receivedOn(kCount).size(), 1);
+    QCOMPARE(f.link.sim.receivedOn(fontAddresses::kCount).size(), 1);
     f.link.advance(250ms);
-    QVERIFY(f.link.waitForRequests(kCount, 2));
+    QVERIFY(f.link.waitForRequests(fontAddresses::kCount, 2));
     f.link.advance(3000ms);
-    QVERIFY(f.link.waitForRequests(kCount, 4));
+    QVERIFY(f.link.waitForRequests(fontAddresses::kCount, 4));
     QVERIFY(!f.catalog.isLoaded());
 
     // Once the device answers and the list is complete, the poll stops.
     f.fonts->setCountSilent(false);
     f.link.advance(1500ms);
     QVERIFY(f.waitFor([&] { return f.catalog.isLoaded(); }));
-    const auto asked = f.link.sim.receivedOn(kCount).size();
+    const auto asked = f.link.sim.receivedOn(fontAddresses::kCount).size();
     f.link.advance(6000ms);
     QTest::qWait(50);  // nothing more in flight
-    QCOMPARE(f.link.sim.receivedOn(kCount).size(), asked);
+    QCOMPARE(f.link.sim.receivedOn(fontAddresses::kCount).size(), asked);
 }
 
 void FontCatalogTest::secondLoadRestartsOnePoll()
@@ -282,16 +280,16 @@ void FontCatalogTest::secondLoadRestartsOnePoll()
     const int timersBefore = f.link.clock->activeTimers();
     f.catalog.loadWith(&f.link.network);
     QCOMPARE(f.link.clock->activeTimers(), timersBefore);
-    QVERIFY(f.link.waitForRequests(kCount, 2));
+    QVERIFY(f.link.waitForRequests(fontAddresses::kCount, 2));
 
     // The restarted timer is due 1500 ms after the second load, not after the first.
     f.link.advance(1250ms);
     QTest::qWait(50);  // nothing more in flight
-    QCOMPARE(f.link.sim.receivedOn(kCount).size(), 2);
+    QCOMPARE(f.link.sim.receivedOn(fontAddresses::kCount).size(), 2);
     f.link.advance(250ms);
-    QVERIFY(f.link.waitForRequests(kCount, 3));
+    QVERIFY(f.link.waitForRequests(fontAddresses::kCount, 3));
     QTest::qWait(50);  // nothing more in flight
-    QCOMPARE(f.link.sim.receivedOn(kCount).size(), 3);
+    QCOMPARE(f.link.sim.receivedOn(fontAddresses::kCount).size(), 3);
 }
 
 void FontCatalogTest::countBeyondTheStoreIsUnreadable_data()
@@ -355,7 +353,7 @@ void FontCatalogTest::infoRequestsStayBounded()
     }
     f.settle();
 
-    const int polls = int(f.link.sim.receivedOn(kCount).size());
+    const int polls = int(f.link.sim.receivedOn(fontAddresses::kCount).size());
     const int asked = f.fonts->infoRequests();
     QVERIFY(polls >= 4);
     QVERIFY(asked > 0);

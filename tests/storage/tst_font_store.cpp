@@ -279,10 +279,10 @@ void FontStoreTest::fetchRefuses()
     QVERIFY(fetched->succeeded());
     QVERIFY(!fetched->value->has_value());
     // The header is read first, and nothing more when it is refused.
-    const auto requests = link.sim.receivedOn(NorClient::kReadAddress);
+    const auto requests = link.sim.receivedOn(fontAddresses::kNorRead);
     QCOMPARE(requests.first().args, (QVariantList{0, 16}));
     QCOMPARE(int(requests.size()), reads);
-    QVERIFY(link.sim.receivedOn(NorClient::kEraseAddress).isEmpty());
+    QVERIFY(link.sim.receivedOn(fontAddresses::kNorErase).isEmpty());
 }
 
 void FontStoreTest::roundTripThroughFlash()
@@ -301,7 +301,7 @@ void FontStoreTest::roundTripThroughFlash()
     QVERIFY(link.finish(pushed));
     QVERIFY2(pushed->succeeded(), qPrintable(pushed->failure));
     QCOMPARE(steps.last(), 1.0);
-    QCOMPARE(link.sim.receivedOn(NorClient::kEraseAddress).first().args, (QVariantList{grown.size(), 0}));
+    QCOMPARE(link.sim.receivedOn(fontAddresses::kNorErase).first().args, (QVariantList{grown.size(), 0}));
 
     auto second = link.start(store.fetchBlob());
     QVERIFY(link.finish(second));

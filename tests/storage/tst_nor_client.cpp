@@ -136,8 +136,8 @@ QCoro::Task<QStringList> askInTurn(NorClient nor, QString address, int count)
 
 int flashListeners()
 {
-    return FlashLink::listenersOn(NorClient::kReadAddress) + FlashLink::listenersOn(NorClient::kEraseAddress)
-        + FlashLink::listenersOn(NorClient::kWriteAddress) + FlashLink::listenersOn(NorClient::kVerifyAddress);
+    return FlashLink::listenersOn(fontAddresses::kNorRead) + FlashLink::listenersOn(fontAddresses::kNorErase)
+        + FlashLink::listenersOn(fontAddresses::kNorWrite) + FlashLink::listenersOn(fontAddresses::kNorVerify);
 }
 
 } // namespace
@@ -208,7 +208,7 @@ void NorClientTest::crcGoesOutSigned()
     auto done = link.start(link.nor().writeBlob(0x1000, QByteArray("123456789")));
     QVERIFY(link.finish(done));
     QVERIFY(done->succeeded());
-    const auto writes = link.sim.receivedOn(NorClient::kWriteAddress);
+    const auto writes = link.sim.receivedOn(fontAddresses::kNorWrite);
     QCOMPARE(writes.size(), 1);
     QCOMPARE(writes[0].typeTags, QStringLiteral("iib"));
     QCOMPARE(writes[0].args[1].toInt(), -873187034);
@@ -239,8 +239,8 @@ void NorClientTest::readChunks()
     QVERIFY(link.finish(read));
     QVERIFY(read->succeeded());
     QCOMPARE(*read->value, data);
-    QCOMPARE(requestsOn(link.sim, NorClient::kReadAddress), requests);
-    for (const SimMessage& m : link.sim.receivedOn(NorClient::kReadAddress))
+    QCOMPARE(requestsOn(link.sim, fontAddresses::kNorRead), requests);
+    for (const SimMessage& m : link.sim.receivedOn(fontAddresses::kNorRead))
         QCOMPARE(m.typeTags, QStringLiteral("ii"));
     QCOMPARE(flashListeners(), 0);
 }
@@ -273,12 +273,12 @@ void NorClientTest::writeChunks()
     auto done = link.start(link.nor().writeBlob(8192, data));
     QVERIFY(link.finish(done));
     QVERIFY2(done->succeeded(), qPrintable(done->failure));
-    QCOMPARE(requestsOn(link.sim, NorClient::kEraseAddress), QStringList{erase});
+    QCOMPARE(requestsOn(link.sim, fontAddresses::kNorErase), QStringList{erase});
     QStringList chunks;
-    for (const SimMessage& m : link.sim.receivedOn(NorClient::kWriteAddress))
+    for (const SimMessage& m : link.sim.receivedOn(fontAddresses::kNorWrite))
         chunks << QStringLiteral("%1,%2").arg(m.args[0].toInt()).arg(m.args[2].toByteArray().size());
     QCOMPARE(chunks, writes);
-    QCOMPARE(requestsOn(link.sim, NorClient::kVerifyAddress), QStringList{verify});
+    QCOMPARE(requestsOn(link.sim, fontAddresses::kNorVerify), QStringList{verify});
     QCOMPARE(link.flash->bytes(8192, length), data);
     QCOMPARE(flashListeners(), 0);
 }
@@ -306,10 +306,10 @@ void NorClientTest::timesOutAfterThreeTries_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("silent");
     QTest::addColumn<int>("totalMs");
-    QTest::newRow("read: 3 x 3 s") << "read" << NorClient::kReadAddress << 9000;
-    QTest::newRow("erase: 3 x 10 s") << "write" << NorClient::kEraseAddress << 30000;
-    QTest::newRow("write chunk: 3 x 3 s") << "write" << NorClient::kWriteAddress << 9000;
-    QTest::newRow("verify: 3 x 10 s") << "write" << NorClient::kVerifyAddress << 30000;
+    QTest::newRow("read: 3 x 3 s") << "read" << fontAddresses::kNorRead << 9000;
+    QTest::newRow("erase: 3 x 10 s") << "write" << fontAddresses::kNorErase << 30000;
+    QTest::newRow("write chunk: 3 x 3 s") << "write" << fontAddresses::kNorWrite << 9000;
+    QTest::newRow("verify: 3 x 10 s") << "write" << fontAddresses::kNorVerify << 30000;
     QTest::newRow("query: 3 x 3 s") << "call" << QStringLiteral("/assets/fonts/count") << 9000;
 }
 
@@ -357,31 +357,31 @@ void NorClientTest::lostChunkAfterSlowRepliesWaitsItsFullTime()
     link.sim.setDelayMs(1000);
     const QByteArray data = randomBytes(3 * NorClient::kChunkSize, 9);
     int requests = 0;
-    link.sim.addHandler(NorClient::kReadAddress, [&requests, data](DeviceSim& s, const SimMessage& m) {
-        if (m.address != NorClient::kReadAddress)
+    link.sim.addHandler(fontAddresses::kNorRead, [&requests, data](DeviceSim& s, const SimMessage& m) {
+        if (m.address != fontAddresses::kNorRead)
             return false;
         if (++requests == 3)
             return true;  // the third chunk's first try is lost
         const int at = m.args.value(0).toInt();
         const int n = m.args.value(1).toInt();
-        s.reply(m, NorClient::kReadAddress, {at, n, data.mid(at, n)});
+        s.reply(m, fontAddresses::kNorRead, {at, n, data.mid(at, n)});
         return true;
     });
 
     const auto outcome = link.start(link.nor().read(0, data.size()));
-    QVERIFY(link.waitForRequests(NorClient::kReadAddress, 1));
+    QVERIFY(link.waitForRequests(fontAddresses::kNorRead, 1));
     link.advance(1000ms);
-    QVERIFY(link.waitForRequests(NorClient::kReadAddress, 2));
+    QVERIFY(link.waitForRequests(fontAddresses::kNorRead, 2));
     link.advance(1000ms);
-    QVERIFY(link.waitForRequests(NorClient::kReadAddress, 3));
+    QVERIFY(link.waitForRequests(fontAddresses::kNorRead, 3));
     const auto lost = link.clock->now();
 
     link.advance(2750ms);
-    QCOMPARE(link.sim.receivedOn(NorClient::kReadAddress).size(), 3);
+    QCOMPARE(link.sim.receivedOn(fontAddresses::kNorRead).size(), 3);
     link.advance(250ms);
-    QVERIFY(link.waitForRequests(NorClient::kReadAddress, 4));
+    QVERIFY(link.waitForRequests(fontAddresses::kNorRead, 4));
     QCOMPARE(link.msSince(lost), qint64(3000));
-    QCOMPARE(requestsOn(link.sim, NorClient::kReadAddress).mid(2),
+    QCOMPARE(requestsOn(link.sim, fontAddresses::kNorRead).mid(2),
              (QStringList{QStringLiteral("1792,896"), QStringLiteral("1792,896")}));
 
     QVERIFY(link.finish(outcome));
@@ -403,7 +403,7 @@ void NorClientTest::lateReplyIsNotTakenForTheNextChunk()
     FlashLink link;
     QVERIFY(link.connect());
     const QByteArray data = randomBytes(2000, 5);
-    const QString address = writing ? NorClient::kWriteAddress : NorClient::kReadAddress;
+    const QString address = writing ? fontAddresses::kNorWrite : fontAddresses::kNorRead;
     const QString verb = writing ? QStringLiteral("write") : QStringLiteral("read");
     if (!writing)
         link.flash->setBytes(0x10000, data);
@@ -462,7 +462,7 @@ void NorClientTest::readReplies()
     QFETCH(int, taken);
     FlashLink link;
     QVERIFY(link.connect());
-    answerWith(link.sim, NorClient::kReadAddress, reply);
+    answerWith(link.sim, fontAddresses::kNorRead, reply);
 
     auto read = link.start(link.nor().read(0, 896));
     QVERIFY(link.finish(read));
@@ -473,7 +473,7 @@ void NorClientTest::readReplies()
         QVERIFY2(read->failure.startsWith(failure), qPrintable(read->failure));
         QVERIFY(!read->timedOut);
     }
-    QCOMPARE(link.sim.receivedOn(NorClient::kReadAddress).size(), 1);
+    QCOMPARE(link.sim.receivedOn(fontAddresses::kNorRead).size(), 1);
     QCOMPARE(flashListeners(), 0);
 }
 
@@ -486,7 +486,7 @@ void NorClientTest::shortReadNeverClosesTheGap()
     QVERIFY(link.finish(read));
     QVERIFY(read->failure.startsWith(QStringLiteral("Exception: NOR read failed at 16384: [16384, 100, [")));
     // No request for the next chunk.
-    QCOMPARE(requestsOn(link.sim, NorClient::kReadAddress), QStringList{"16384,896"});
+    QCOMPARE(requestsOn(link.sim, fontAddresses::kNorRead), QStringList{"16384,896"});
 }
 
 void NorClientTest::eraseReplies_data()
@@ -507,14 +507,14 @@ void NorClientTest::eraseReplies()
     QFETCH(QString, failure);
     FlashLink link;
     QVERIFY(link.connect());
-    answerWith(link.sim, NorClient::kEraseAddress, reply);
+    answerWith(link.sim, fontAddresses::kNorErase, reply);
 
     auto done = link.start(link.nor().writeBlob(0x5000, QByteArray(100, 'e')));
     QVERIFY(link.finish(done));
     QCOMPARE(done->failure, failure);
     QCOMPARE(done->succeeded(), failure.isEmpty());
     // A refused erase writes nothing.
-    QCOMPARE(link.sim.receivedOn(NorClient::kWriteAddress).isEmpty(), !failure.isEmpty());
+    QCOMPARE(link.sim.receivedOn(fontAddresses::kNorWrite).isEmpty(), !failure.isEmpty());
     QCOMPARE(flashListeners(), 0);
 }
 
@@ -536,14 +536,14 @@ void NorClientTest::writeReplies()
     QFETCH(QString, failure);
     FlashLink link;
     QVERIFY(link.connect());
-    answerWith(link.sim, NorClient::kWriteAddress, reply);
+    answerWith(link.sim, fontAddresses::kNorWrite, reply);
     // What the overridden write does not store, the verify must not miss.
     const QByteArray data(100, '\xff');
 
     auto done = link.start(link.nor().writeBlob(8192, data));
     QVERIFY(link.finish(done));
     QCOMPARE(done->failure, failure);
-    QCOMPARE(link.sim.receivedOn(NorClient::kVerifyAddress).isEmpty(), !failure.isEmpty());
+    QCOMPARE(link.sim.receivedOn(fontAddresses::kNorVerify).isEmpty(), !failure.isEmpty());
     QCOMPARE(flashListeners(), 0);
 }
 
@@ -563,7 +563,7 @@ void NorClientTest::verifyReplies()
     QFETCH(QString, failure);
     FlashLink link;
     QVERIFY(link.connect());
-    answerWith(link.sim, NorClient::kVerifyAddress, reply);
+    answerWith(link.sim, fontAddresses::kNorVerify, reply);
 
     auto done = link.start(link.nor().writeBlob(0x6000, QByteArray("123456789")));
     QVERIFY(link.finish(done));
@@ -657,7 +657,7 @@ void NorClientTest::failedOperationDoesNotBlockTheNext()
 {
     FlashLink link;
     QVERIFY(link.connect());
-    answerWith(link.sim, NorClient::kEraseAddress, {99});
+    answerWith(link.sim, fontAddresses::kNorErase, {99});
     auto written = link.start(link.nor().writeBlob(0x40000, QByteArray(100, 'w')));
     auto read = link.start(link.nor().read(0, 16));
     QVERIFY(link.finish(read));

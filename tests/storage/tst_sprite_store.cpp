@@ -198,7 +198,7 @@ void SpriteStoreTest::entryRefused()
     auto save = link.start(store.savePalette(0, QByteArray(64, '\x05')));
     QVERIFY(link.finish(save));
     QCOMPARE(save->succeeded(), accepted);
-    QCOMPARE(link.sim.receivedOn(NorClient::kEraseAddress).isEmpty(), !accepted);
+    QCOMPARE(link.sim.receivedOn(fontAddresses::kNorErase).isEmpty(), !accepted);
 }
 
 void SpriteStoreTest::fetchPaletteReadsHeaderAndOneEntry()
@@ -212,7 +212,7 @@ void SpriteStoreTest::fetchPaletteReadsHeaderAndOneEntry()
         auto out = link.start(store.fetchPalette(index));
         QVERIFY(link.finish(out));
         QVERIFY(out->succeeded());
-        const auto reads = link.sim.receivedOn(NorClient::kReadAddress);
+        const auto reads = link.sim.receivedOn(fontAddresses::kNorRead);
         if (index == 1) {
             QCOMPARE(**out->value, QByteArray(64, '\x11'));
             QCOMPARE(reads.size(), 2);
@@ -268,7 +268,7 @@ void SpriteStoreTest::convertPushFetchRoundTrip()
     const bool allDone = link.drive([&] { return a->done && b->done && c->done; }, std::chrono::seconds(20));
     QVERIFY(allDone);
     QVERIFY(a->succeeded() && b->succeeded() && c->succeeded());
-    QCOMPARE(link.sim.receivedOn(NorClient::kEraseAddress).size(), 2);
+    QCOMPARE(link.sim.receivedOn(fontAddresses::kNorErase).size(), 2);
     QCOMPARE(sprites->stored()[1].palette, QByteArray(64, '\x02'));
     QCOMPARE(sprites->stored()[0].palette, QByteArray(64, '\x03'));
     QCOMPARE(sprites->stored()[1].pixels, converted->pixels);

@@ -161,7 +161,7 @@ struct FlowFixture {
     }
 
     FlowMessageBar* bar() const { return FlowMessageBar::current(&const_cast<QWidget&>(window)); }
-    int writes() const { return int(link.sim.receivedOn(NorClient::kWriteAddress).size()); }
+    int writes() const { return int(link.sim.receivedOn(fontAddresses::kNorWrite).size()); }
 };
 
 // The font store's first entry and its data, read straight from the image.
@@ -414,7 +414,7 @@ void UploadFlowsTest::fontUpload()
     }
     if (!uploaded) {
         QCOMPARE(f.writes(), 0);
-        QVERIFY(f.link.sim.receivedOn(FontCatalog::kCountAddress).isEmpty());
+        QVERIFY(f.link.sim.receivedOn(fontAddresses::kCount).isEmpty());
         return;
     }
     QCOMPARE(f.maxProgress, 1.0);
@@ -424,7 +424,7 @@ void UploadFlowsTest::fontUpload()
     QCOMPARE(stored.variant, field16(storedVariant));
     QCOMPARE(stored.data, bytes);
     // The catalogue reloads after the upload.
-    QVERIFY(f.driveUntil([&] { return !f.link.sim.receivedOn(FontCatalog::kCountAddress).isEmpty(); }));
+    QVERIFY(f.driveUntil([&] { return !f.link.sim.receivedOn(fontAddresses::kCount).isEmpty(); }));
 }
 
 void UploadFlowsTest::fontUploadFailures_data()
@@ -467,7 +467,7 @@ void UploadFlowsTest::fontUploadFailures()
     QVERIFY2(f.bar()->text().startsWith(barStart), qPrintable(f.bar()->text()));
     QCOMPARE(f.bar()->tone(), FlowTone::failed);
     // The catalogue reloads whatever the outcome.
-    QVERIFY(f.driveUntil([&] { return !f.link.sim.receivedOn(FontCatalog::kCountAddress).isEmpty(); }));
+    QVERIFY(f.driveUntil([&] { return !f.link.sim.receivedOn(fontAddresses::kCount).isEmpty(); }));
 }
 
 void UploadFlowsTest::spriteUpload_data()

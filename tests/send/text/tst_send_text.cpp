@@ -451,13 +451,13 @@ void TestSendText::loadedCatalogueIsNotAskedAgain()
     QVERIFY(device.connect());
     SendText* first = device.card();
     QTRY_VERIFY(device.catalog()->isLoaded());
-    const auto asked = device.sentOn(FontCatalog::kCountAddress).size();
+    const auto asked = device.sentOn(fontAddresses::kCount).size();
     QVERIFY(asked >= 1);
     delete first;
     SendText* second = device.card();
     QVERIFY(only<FontControls>(second)->sizeDropdown());
     QTest::qWait(100);
-    QCOMPARE(device.sentOn(FontCatalog::kCountAddress).size(), asked);
+    QCOMPARE(device.sentOn(fontAddresses::kCount).size(), asked);
 }
 
 void TestSendText::layerValues_data()

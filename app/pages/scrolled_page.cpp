@@ -1,9 +1,10 @@
-#include "app/pages/page_scroll.h"
+#include "app/pages/scrolled_page.h"
 
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/token_layout.h"
 
 #include <QFrame>
+#include <QPainter>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -41,21 +42,35 @@ public:
 
 } // namespace
 
-void fillPageScroll(QScrollArea* scroll, QWidget* inner, const QString& contentName)
+ScrolledPage::ScrolledPage(QWidget* parent)
+    : GridProvider(parent)
+    , m_scroll(new QScrollArea)
+{
+    setChild(m_scroll);
+}
+
+void ScrolledPage::setContent(QWidget* inner, const QString& contentName)
 {
     auto* content = new QWidget;
     content->setObjectName(contentName);
     new PagePaddingLayout(content);
     content->layout()->addWidget(inner);
 
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    QPalette colours = scroll->palette();
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    QPalette colours = m_scroll->palette();
     colours.setColor(QPalette::Window, QColor::fromRgba(palette::kSurface));
     colours.setColor(QPalette::Base, QColor::fromRgba(palette::kSurface));
-    scroll->setPalette(colours);
-    scroll->setWidget(content);
+    m_scroll->setPalette(colours);
+    m_scroll->setWidget(content);
+    notifyDependants(m_scroll);
+}
+
+void ScrolledPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(palette::kSurface));
 }
 
 } // namespace velto
