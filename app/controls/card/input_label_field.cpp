@@ -1,5 +1,6 @@
 #include "app/controls/card/input_label_field.h"
 
+#include "app/controls/text/mono_font.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/controls/text/text_elision.h"
@@ -16,11 +17,7 @@ namespace {
 
 QFont nameFont()
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(11);
-    return f;
+    return monoFont(11);
 }
 
 // The first element of a value as text; null is the empty text.

@@ -1,5 +1,6 @@
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 
+#include "app/controls/text/mono_font.h"
 #include "app/controls/knob/knob_drag_bar.h"
 #include "app/controls/knob/knob_face.h"
 #include "app/controls/knob/knob_value_editor.h"
@@ -42,10 +43,7 @@ QColor addressColour()
 
 QFont addressFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(11);
+    QFont font = monoFont(11);
     font.setWeight(QFont::Normal);
     return font;
 }

@@ -1,6 +1,7 @@
 #include "app/controls/knob/knob_value_text.h"
 #include "app/controls/common/palette.h"
 
+#include "app/controls/text/mono_font.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRectF>
@@ -33,10 +34,7 @@ ValueTextParts splitValueText(const QString& text)
 
 QFont knobValueFont(double pixelSize)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(qMax(1, int(pixelSize + 0.5)));
+    QFont font = monoFont(qMax(1, int(pixelSize + 0.5)));
     font.setWeight(QFont::Normal);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.0);
     return font;

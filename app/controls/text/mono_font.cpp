@@ -4,13 +4,18 @@
 
 namespace velto {
 
+void setMonospaceFamily(QFont& font)
+{
+    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+}
+
 QFont monoFont(int pixelSize)
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(pixelSize);
-    return f;
+    QFont font;
+    setMonospaceFamily(font);
+    font.setPixelSize(pixelSize);
+    return font;
 }
 
 } // namespace velto

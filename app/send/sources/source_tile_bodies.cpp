@@ -1,5 +1,6 @@
 #include "app/send/sources/source_tile_bodies.h"
 
+#include "app/controls/text/mono_font.h"
 #include "app/controls/card/input_label_field.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_registry.h"
@@ -17,10 +18,7 @@ using namespace source_format;
 
 QFont tileMonoFont(bool semiBold)
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(int(FormatLines::kFontSize));
+    QFont f = monoFont(int(FormatLines::kFontSize));
     if (semiBold)
         f.setWeight(QFont::DemiBold);
     return f;

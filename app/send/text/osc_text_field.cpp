@@ -1,5 +1,6 @@
 #include "app/send/text/osc_text_field.h"
 
+#include "app/controls/text/mono_font.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
@@ -16,11 +17,7 @@ namespace {
 
 QFont fieldMonoFont(qreal size)
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(std::max(1, int(size)));
-    return f;
+    return monoFont(std::max(1, int(size)));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "app/system/firmware/firmware_update_view.h"
 
-#include "app/controls/text/monospace_font.h"
+#include "app/controls/text/mono_font.h"
 #include "app/controls/common/app_button.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/system/firmware/firmware_progress_bar.h"
@@ -174,9 +174,9 @@ void FirmwareUpdateView::applyTokens()
     mono.size = std::clamp<qreal>(1.15 * tokens.u(), 13, 17);
     mono.weight = 700;
     mono.letterSpacing = 0.3;
-    QFont monoFont = mono.font();
-    setMonospaceFamily(monoFont);
-    m_version->setLook(monoFont, QColor::fromRgba(kVersionColor));
+    QFont versionFont = mono.font();
+    setMonospaceFamily(versionFont);
+    m_version->setLook(versionFont, QColor::fromRgba(kVersionColor));
 
     const TextStyle label = tokens.textLabel();
     QFont italic = label.font();

@@ -1,6 +1,6 @@
 #include "app/system/format/analog_matrix_wheels.h"
 
-#include "app/controls/text/monospace_font.h"
+#include "app/controls/text/mono_font.h"
 #include "app/color/color_wheel_arc_state.h"
 #include "app/color/color_wheel_painter.h"
 #include "app/color/wheel_arc_painting.h"
@@ -35,7 +35,7 @@ QFont nameFont(double u)
 
 QFont entryFont(double u)
 {
-    return monospaceFont(std::max(1, int(std::lround(0.9 * u))));
+    return monoFont(std::max(1, int(std::lround(0.9 * u))));
 }
 
 QColor columnColour(const Rgb& c)

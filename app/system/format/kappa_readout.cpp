@@ -1,6 +1,6 @@
 #include "app/system/format/kappa_readout.h"
 
-#include "app/controls/text/monospace_font.h"
+#include "app/controls/text/mono_font.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/surfaces/shadow_renderer.h"
 
@@ -29,7 +29,7 @@ constexpr double kShadowRoom = 6;
 
 QFont readoutFont()
 {
-    QFont font = monospaceFont(11);
+    QFont font = monoFont(11);
     font.setBold(true);
     return font;
 }

@@ -1,6 +1,6 @@
 #include "app/system/overview/tile_painting.h"
 
-#include "app/controls/text/monospace_font.h"
+#include "app/controls/text/mono_font.h"
 #include "app/controls/surfaces/lighting_settings.h"
 
 #include <QFontMetricsF>
@@ -11,7 +11,7 @@ namespace velto::tile {
 
 QFont monoFont()
 {
-    QFont f = monospaceFont(11);
+    QFont f = velto::monoFont(11);
     f.setWeight(QFont::DemiBold);
     return f;
 }

@@ -1,6 +1,6 @@
 #include "app/system/setup/device_diagnostics_section.h"
 
-#include "app/controls/text/monospace_font.h"
+#include "app/controls/text/mono_font.h"
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/icons.h"
@@ -33,7 +33,7 @@ namespace {
 
 QFont baseFont(qreal u)
 {
-    return monospaceFont(int(std::clamp(0.92 * u, 11.0, 14.0)));
+    return monoFont(int(std::clamp(0.92 * u, 11.0, 14.0)));
 }
 
 // The page's u can change after the card is made (a wider window, or the

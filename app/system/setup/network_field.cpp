@@ -1,6 +1,6 @@
 #include "app/system/setup/network_field.h"
 
-#include "app/controls/text/monospace_font.h"
+#include "app/controls/text/mono_font.h"
 #include "app/controls/common/palette.h"
 
 #include <QLabel>
@@ -104,7 +104,7 @@ QString NetworkField::error() const
 
 void NetworkField::applyUnit(qreal u)
 {
-    m_editor->setFont(monospaceFont(int(std::clamp(1.15 * u, 13.0, 17.0))));
+    m_editor->setFont(monoFont(int(std::clamp(1.15 * u, 13.0, 17.0))));
     QFont small(QStringLiteral("DINPro"));
     small.setPixelSize(12);
     m_label->setFont(small);
