@@ -1,6 +1,6 @@
 #include "app/send/effects/control_flow.h"
 
-#include "app/controls/layout/walked_layout.h"
+#include "app/controls/layout/arranged_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 namespace velto {
 namespace {
 
-class ControlFlowLayout : public WalkedLayout<ControlFlowLayout> {
+class ControlFlowLayout : public ArrangedLayout {
 public:
     explicit ControlFlowLayout(QWidget* owner)
-        : WalkedLayout(owner)
+        : ArrangedLayout(owner)
     {
         setContentsMargins(0, 0, 0, 0);
     }
@@ -82,6 +82,9 @@ public:
     }
 
     QSize minimumSize() const override { return {0, 0}; }
+
+protected:
+    int arrange(const QRect& rect, bool apply) const override { return walk(rect.width(), placerAt(rect, apply)); }
 };
 
 } // namespace
