@@ -1,5 +1,6 @@
 #include "app/color/color_lut_actions.h"
 
+#include "app/controls/common/icons.h"
 #include "app/color/color_lut_requests.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSaveFile>
 
 #include <exception>
@@ -22,47 +22,6 @@
 
 namespace velto {
 namespace {
-
-enum class ActionIcon { share, download, grain };
-
-// Drawn on a 24-unit square scaled into `box`.
-void paintActionIcon(QPainter& p, ActionIcon icon, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    switch (icon) {
-    case ActionIcon::share:
-        p.drawLine(QPointF(8.6, 10.7), QPointF(15.4, 6.8));
-        p.drawLine(QPointF(8.6, 13.3), QPointF(15.4, 17.2));
-        p.setBrush(colour);
-        p.drawEllipse(QPointF(18, 5.5), 2.6, 2.6);
-        p.drawEllipse(QPointF(6, 12), 2.6, 2.6);
-        p.drawEllipse(QPointF(18, 18.5), 2.6, 2.6);
-        break;
-    case ActionIcon::download: {
-        p.drawLine(QPointF(12, 3.5), QPointF(12, 15));
-        QPainterPath head;
-        head.moveTo(7, 10);
-        head.lineTo(12, 15);
-        head.lineTo(17, 10);
-        p.drawPath(head);
-        p.drawLine(QPointF(5, 20), QPointF(19, 20));
-        break;
-    }
-    case ActionIcon::grain:
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        for (const QPointF& c : {QPointF(6, 18), QPointF(10, 14), QPointF(14, 18), QPointF(6, 10), QPointF(10, 6),
-                                 QPointF(14, 10), QPointF(18, 6), QPointF(18, 14)})
-            p.drawEllipse(c, 2, 2);
-        break;
-    }
-    p.restore();
-}
 
 // A flat tap target: the widget runs `onTap` when a press is released on it.
 class Tappable : public QWidget {
@@ -93,7 +52,7 @@ private:
 // A compact icon button: the 15 px icon centred in a small square.
 class IconAction final : public Tappable {
 public:
-    IconAction(ActionIcon icon, const QString& tip, std::function<void()> onTap, QWidget* parent)
+    IconAction(Icon icon, const QString& tip, std::function<void()> onTap, QWidget* parent)
         : Tappable(std::move(onTap), parent)
         , m_icon(icon)
     {
@@ -107,11 +66,11 @@ protected:
         QPainter p(this);
         paintHover(p, QRectF(rect()).adjusted(2, 2, -2, -2), height() / 2.0 - 2);
         const double s = ColorLutActions::kIconSize;
-        paintActionIcon(p, m_icon, QRectF((width() - s) / 2, (height() - s) / 2, s, s), ColorLutActions::kIconColor);
+        paintIcon(p, m_icon, QRectF((width() - s) / 2, (height() - s) / 2, s, s), ColorLutActions::kIconColor);
     }
 
 private:
-    ActionIcon m_icon;
+    Icon m_icon;
 };
 
 // The active imported LUT: a grain icon and its name, 4 px in on either side.
@@ -149,7 +108,7 @@ protected:
         QPainter p(this);
         paintHover(p, QRectF(rect()).adjusted(0, 4, 0, -4), 6);
         const double s = ColorLutActions::kIconSize;
-        paintActionIcon(p, ActionIcon::grain, QRectF(kInset, (height() - s) / 2, s, s), ColorLutActions::kChipColor);
+        paintIcon(p, Icon::grain, QRectF(kInset, (height() - s) / 2, s, s), ColorLutActions::kChipColor);
         p.setPen(ColorLutActions::kChipColor);
         const QRectF text(kInset + s + kGap, 0, width() - kInset - s - kGap, height());
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_name);
@@ -215,11 +174,11 @@ ColorLutActions::ColorLutActions(int sendNumber, QWidget* parent)
     m_chip = new LutChip([this] { clearLut(); }, this);
     m_chip->hide();
     row->addWidget(m_chip);
-    m_export = new IconAction(ActionIcon::share, QStringLiteral("Export color page as .cube"),
+    m_export = new IconAction(Icon::lutExport, QStringLiteral("Export color page as .cube"),
         [this] { exportPage(); }, this);
     row->addWidget(m_export);
     if (m_send == 1) {
-        m_import = new IconAction(ActionIcon::download, QStringLiteral("Import .cube 3D LUT"),
+        m_import = new IconAction(Icon::lutImport, QStringLiteral("Import .cube 3D LUT"),
             [this] { importCube(); }, this);
         row->addWidget(m_import);
     }

@@ -62,6 +62,11 @@ enum class Icon {
     curvesUnlinked,
     columns,
     triangleUp,
+    // The colour card's LUT actions: export (three linked dots), import (an
+    // arrow down to a line) and the posterize chip's grain.
+    lutExport,
+    lutImport,
+    grain,
 };
 
 // Draws `icon` into `box` (a square) in `colour`.

@@ -128,6 +128,29 @@ void drawPageIcon(QPainter& p, Icon icon, const QColor& colour)
         p.setBrush(colour);
         p.drawPath(pathThrough({{7, 15}, {12, 9}, {17, 15}}, true));
         break;
+    case Icon::lutExport:
+        p.drawLine(QPointF(8.6, 10.7), QPointF(15.4, 6.8));
+        p.drawLine(QPointF(8.6, 13.3), QPointF(15.4, 17.2));
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(18, 5.5), 2.6, 2.6);
+        p.drawEllipse(QPointF(6, 12), 2.6, 2.6);
+        p.drawEllipse(QPointF(18, 18.5), 2.6, 2.6);
+        break;
+    case Icon::lutImport: { // one path, so that the shaft and the head blend once
+        QPainterPath path;
+        addRun(path, {{12, 3.5}, {12, 15}});
+        addRun(path, {{7, 10}, {12, 15}, {17, 10}});
+        addRun(path, {{5, 20}, {19, 20}});
+        p.drawPath(path);
+        break;
+    }
+    case Icon::grain:
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (const QPointF& c : {QPointF(6, 18), QPointF(10, 14), QPointF(14, 18), QPointF(6, 10), QPointF(10, 6),
+                                 QPointF(14, 10), QPointF(18, 6), QPointF(18, 14)})
+            p.drawEllipse(c, 2, 2);
+        break;
     default: // the Files page's
         useFinePen(p);
         p.drawPath(assetPath(icon));

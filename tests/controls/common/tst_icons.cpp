@@ -47,7 +47,8 @@ private slots:
             {"asset remove", Icon::assetRemove}, {"upload file", Icon::uploadFile}, {"eye", Icon::eye},
             {"eye off", Icon::eyeOff}, {"gradient", Icon::gradient}, {"curves reset", Icon::curvesReset},
             {"curves linked", Icon::curvesLinked}, {"curves unlinked", Icon::curvesUnlinked},
-            {"columns", Icon::columns}, {"triangle up", Icon::triangleUp},
+            {"columns", Icon::columns}, {"triangle up", Icon::triangleUp}, {"lut export", Icon::lutExport},
+            {"lut import", Icon::lutImport}, {"grain", Icon::grain},
         };
         for (const auto& [name, icon] : all)
             QTest::newRow(name) << icon;
