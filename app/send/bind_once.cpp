@@ -13,6 +13,7 @@ BindOnce::BindOnce(std::function<void()> bind)
 
 void BindOnce::arm(QWidget* widget)
 {
+    m_watched = widget;
     widget->installEventFilter(this);
     QTimer::singleShot(0, this, &BindOnce::run);
 }
@@ -22,6 +23,8 @@ void BindOnce::run()
     if (m_ran)
         return;
     m_ran = true;
+    if (m_watched)
+        m_watched->removeEventFilter(this);
     m_bind();
 }
 

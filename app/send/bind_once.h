@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
 
 namespace velto {
 
@@ -26,6 +26,8 @@ protected:
 
 private:
     std::function<void()> m_bind;
+    // Watched until the binding runs, and no longer.
+    QPointer<QWidget> m_watched;
     bool m_ran = false;
 };
 
