@@ -23,16 +23,25 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_SUITES=shipped > /dev/null
 
 logs=$(mktemp -d)
+# Each phase reports its wall and CPU time (its own and its children's).
+phase() {
+  local name=$1 status=0
+  shift
+  local TIMEFORMAT="-- $name: %0R s wall, %0U s user, %0S s system"
+  time "$@" || status=$?
+  echo "-- $name: ended ${SECONDS} s into the test command" >&2
+  return "$status"
+}
 # Nothing started here outlives the command, whichever way it ends.
 trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$logs"' EXIT
 
 # The release tree builds at the lowest priority from the start: it takes
 # what the sanitizer build leaves idle (its serial steps and links), and the
 # machine once that build is done.
-nice -n 19 cmake --build build > "$logs/release" 2>&1 &
+phase "release tree" nice -n 19 cmake --build build > "$logs/release" 2>&1 &
 release=$!
 # The sanitizer tree comes first, as its suites are the longest phase.
-cmake --build build-asan
+phase "sanitizer tree" cmake --build build-asan
 
 # Leaks are checked too. Allocation stacks are recorded the fast way (frame
 # pointers), which is several times quicker for suites that allocate much;
@@ -49,15 +58,15 @@ sanitized_suites() {
     return 1
   fi
 }
-sanitized_suites > "$logs/suites" 2>&1 &
+phase "suites under the sanitizers" sanitized_suites > "$logs/suites" 2>&1 &
 suites=$!
 
 # Beside the suites (much of their time is spent waiting on sockets and
 # timers): the fuzzers, half a minute each and all side by side, then
 # Windows under Wine.
 fuzz_and_windows() {
-  FUZZ_SECONDS=${FUZZ_SECONDS:-30} nice -n 10 bash scripts/fuzz.sh
-  bash scripts/test-windows.sh
+  FUZZ_SECONDS=${FUZZ_SECONDS:-30} phase "fuzzers" nice -n 10 bash scripts/fuzz.sh
+  phase "Windows under Wine" bash scripts/test-windows.sh
 }
 fuzz_and_windows > "$logs/other" 2>&1 &
 other=$!
@@ -67,7 +76,7 @@ wait "$release" || status=1
 echo "== release tree"
 cat "$logs/release"
 if [ "$status" -eq 0 ]; then
-  ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+  phase "shipped suites" ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
 fi
 wait "$other" || status=1
 echo "== fuzzers, Windows"
@@ -76,4 +85,4 @@ wait "$suites" || status=1
 echo "== suites under the sanitizers"
 cat "$logs/suites"
 [ "$status" -eq 0 ] || exit 1
-bash scripts/avahi-test.sh build-asan
+phase "DNS-SD" bash scripts/avahi-test.sh build-asan

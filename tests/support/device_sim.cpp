@@ -263,6 +263,9 @@ void DeviceSim::onReadyRead()
         emit datagramReceived(data);
         m_peer = d.senderAddress();
         m_peerPort = quint16(d.senderPort());
+        // Every message of a datagram arrived at once, however long the
+        // handling of the ones before it takes.
+        const qint64 arrivedMs = m_clock.elapsed();
         QList<SimMessage> messages;
         if (!decodeWithLiblo(data, &messages)) {
             if (m_verbose)
@@ -272,7 +275,7 @@ void DeviceSim::onReadyRead()
         for (auto& m : messages) {
             m.from = d.senderAddress();
             m.fromPort = quint16(d.senderPort());
-            m.atMs = m_clock.elapsed();
+            m.atMs = arrivedMs;
             if (m_recording)
                 m_received << m;
             if (m_verbose)

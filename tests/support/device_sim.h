@@ -33,7 +33,7 @@ struct SimMessage {
     bool inBundle = false;
     QHostAddress from;
     quint16 fromPort = 0;
-    qint64 atMs = 0;        // since the simulator started
+    qint64 atMs = 0;        // its datagram's arrival, since the simulator started
 };
 
 // OSC message bytes from liblo. QVariant types map to tags: int 'i',
