@@ -1,5 +1,6 @@
 #include "app/send/sources/send_overlay_compact_controls.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/knob/rotary_knob.h"
@@ -47,10 +48,7 @@ KeyReverseIcon::KeyReverseIcon(QWidget* parent)
 
 void KeyReverseIcon::setOn(bool on)
 {
-    if (on == m_on)
-        return;
-    m_on = on;
-    update();
+    repaintOnChange(this, m_on, on);
 }
 
 void KeyReverseIcon::setGlyphSize(int size)

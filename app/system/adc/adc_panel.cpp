@@ -1,5 +1,6 @@
 #include "app/system/adc/adc_panel.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/panel.h"
@@ -63,10 +64,7 @@ AdcText::AdcText(QString text, Style style, QWidget* parent)
 
 void AdcText::setGrey(bool grey)
 {
-    if (grey == m_grey)
-        return;
-    m_grey = grey;
-    update();
+    repaintOnChange(this, m_grey, grey);
 }
 
 TextStyle AdcText::textStyle() const

@@ -2,6 +2,7 @@
 
 #include "app/color/color_wheel_painter.h"
 #include "app/color/wheel_arc_painting.h"
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_widget_binding.h"
@@ -74,10 +75,7 @@ CscWheelCanvas::CscWheelCanvas(int index, QWidget* parent)
 
 void CscWheelCanvas::setMix(const Rgb& mix)
 {
-    if (mix == m_mix)
-        return;
-    m_mix = mix;
-    update();
+    repaintOnChange(this, m_mix, mix);
 }
 
 QPointF CscWheelCanvas::toPicture(QPointF local) const
