@@ -110,7 +110,7 @@ QString CscWheels::coefficientName(int wheel, int channel)
 }
 
 CscWheels::CscWheels(const std::array<QWidget*, kWheels>& columns, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_mixes{Rgb{1, 0, 0}, Rgb{0, 1, 0}, Rgb{0, 0, 1}}
     , m_columns(columns)
 {
@@ -235,21 +235,7 @@ QSize CscWheels::minimumSizeHint() const
     return {int(kMinSide) * kWheels, heightForWidth(int(kMinSide) * kWheels)};
 }
 
-bool CscWheels::event(QEvent* event)
-{
-    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        relayout();
-    }
-    return QWidget::event(event);
-}
-
-void CscWheels::resizeEvent(QResizeEvent*)
-{
-    relayout();
-}
-
-void CscWheels::relayout()
+void CscWheels::place()
 {
     const double side = canvasSideFor(width());
     std::array<int, kWheels> widths{};
