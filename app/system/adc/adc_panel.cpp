@@ -227,13 +227,8 @@ bool AdcPanel::event(QEvent* event)
 void AdcPanel::applyTokens()
 {
     const qreal u = GridProvider::of(this).u();
-    for (OscRotaryKnob* knob : std::as_const(m_knobs)) {
-        if (knob->config().knob.diameter == adc::kKnobUnits * u)
-            continue;
-        OscRotaryKnobConfig config = knob->config();
-        config.knob.diameter = adc::kKnobUnits * u;
-        knob->setConfig(std::move(config));
-    }
+    for (OscRotaryKnob* knob : std::as_const(m_knobs))
+        knob->setDiameter(adc::kKnobUnits * u);
     for (OscCheckbox* box : std::as_const(m_checkboxes)) {
         OscCheckboxConfig config = box->config();
         if (config.size == adc::kKnobUnits * adc::kCheckboxShare * u)

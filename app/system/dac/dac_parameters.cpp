@@ -382,13 +382,8 @@ bool DacKnob::eventFilter(QObject* watched, QEvent* event)
 
 void DacKnob::followTokens()
 {
-    const double side = sideFor(this);
-    if (m_knob->config().knob.diameter == side)
-        return;
-    OscRotaryKnobConfig config = m_knob->config();
-    config.knob.diameter = side;
-    m_knob->setConfig(std::move(config));
-    updateGeometry();
+    if (m_knob->setDiameter(sideFor(this)))
+        updateGeometry();
 }
 
 LineTypeExpander::LineTypeExpander(std::function<QWidget*()> buildTable, QWidget* parent)
