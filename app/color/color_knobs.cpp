@@ -25,11 +25,8 @@ OscRotaryKnob* makeColorKnob(const ColorKnobSpec& spec, double diameter, QWidget
 
 void setColorKnobDiameter(OscRotaryKnob* knob, double diameter)
 {
-    if (!knob || !std::isfinite(diameter) || diameter < 0 || knob->config().knob.diameter == diameter)
-        return;
-    OscRotaryKnobConfig c = knob->config();
-    c.knob.diameter = diameter;
-    knob->setConfig(std::move(c));
+    if (knob && std::isfinite(diameter) && diameter >= 0)
+        knob->setDiameter(diameter);
 }
 
 } // namespace velto

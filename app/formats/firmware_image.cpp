@@ -1,5 +1,7 @@
 #include "app/formats/firmware_image.h"
 
+#include "app/formats/whole_int32.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -53,13 +55,7 @@ std::optional<qint32> wholeNumber(const OscArg& arg)
     }
     if (!arg.isReal())
         return std::nullopt;
-    const double v = arg.toReal();
-    if (!std::isfinite(v))
-        return std::nullopt;
-    const double whole = std::trunc(v);
-    if (whole < double(std::numeric_limits<qint32>::min()) || whole > double(std::numeric_limits<qint32>::max()))
-        return std::nullopt;
-    return qint32(whole);
+    return wholeInt32(std::trunc(arg.toReal()));
 }
 
 } // namespace velto

@@ -1,5 +1,6 @@
 #include "app/send/osc_switch.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/link/osc_widget_binding.h"
 
@@ -33,10 +34,7 @@ OscStatus OscSwitch::onOscMessage(const OscArgs& args)
 
 void OscSwitch::setOn(bool on)
 {
-    if (on == m_on)
-        return;
-    m_on = on;
-    update();
+    repaintOnChange(this, m_on, on);
 }
 
 void OscSwitch::toggle()

@@ -1,5 +1,6 @@
 #include "app/send/region_chip.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 
@@ -43,10 +44,7 @@ qreal RegionChip::opacity() const
 
 void RegionChip::setSelected(bool selected)
 {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    update();
+    repaintOnChange(this, m_selected, selected);
 }
 
 void RegionChip::setBlocked(bool blocked, const QString& tooltip)

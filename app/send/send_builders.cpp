@@ -32,12 +32,8 @@ void KnobSlot::followTokens()
 {
     const std::optional<GridTokens> tokens = GridProvider::maybeOf(this);
     const double diameter = tokens ? m_units * tokens->u() : kWithoutTokens;
-    if (m_knob->config().knob.diameter == diameter)
-        return;
-    OscRotaryKnobConfig config = m_knob->config();
-    config.knob.diameter = diameter;
-    m_knob->setConfig(std::move(config));
-    updateGeometry();
+    if (m_knob->setDiameter(diameter))
+        updateGeometry();
 }
 
 OscRotaryKnobConfig sendKnobConfig(const QString& label, double min, double max, double initial,

@@ -1,6 +1,7 @@
 #include "app/shell/connection_field.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/rounded_box.h"
 #include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/text/text_style.h"
@@ -311,14 +312,7 @@ void NetworkConnectionSection::paintEvent(QPaintEvent*)
     QPainterPath outline;
     const qreal r = 6;
     outline.moveTo(gapEnd, box.top());
-    outline.lineTo(box.right() - r, box.top());
-    outline.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
-    outline.lineTo(box.right(), box.bottom() - r);
-    outline.arcTo(QRectF(box.right() - 2 * r, box.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
-    outline.lineTo(box.left() + r, box.bottom());
-    outline.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
-    outline.lineTo(box.left(), box.top() + r);
-    outline.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
+    traceRoundedBox(outline, box, r, r, r, r);
     outline.lineTo(gapStart, box.top());
     p.setPen(QPen(border, focused ? 1.6 : 1.0));
     p.drawPath(outline);

@@ -1,5 +1,6 @@
 #include "app/shell/nav_rail.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/shell/page_destinations.h"
@@ -121,20 +122,12 @@ RailDestination::RailDestination(int index, QWidget* parent)
 
 void RailDestination::setSelected(bool selected)
 {
-    setLook(m_selected, selected);
+    repaintOnChange(this, m_selected, selected);
 }
 
 void RailDestination::setExtended(bool extended)
 {
-    setLook(m_extended, extended);
-}
-
-void RailDestination::setLook(bool& flag, bool on)
-{
-    if (flag == on)
-        return;
-    flag = on;
-    update();
+    repaintOnChange(this, m_extended, extended);
 }
 
 void RailDestination::paintEvent(QPaintEvent*)

@@ -52,9 +52,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // Repaints only when the flag changes.
-    void setLook(bool& flag, bool on);
-
     int m_index;
     bool m_selected = false;
     bool m_extended = false;

@@ -1,5 +1,6 @@
 #include "app/controls/inputs/neumorphic_menu.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
@@ -103,13 +104,7 @@ protected:
     }
 
 private:
-    void setHovered(bool on)
-    {
-        if (on == m_hovered)
-            return;
-        m_hovered = on;
-        update();
-    }
+    void setHovered(bool on) { repaintOnChange(this, m_hovered, on); }
 
     MenuItem m_item;
     TextStyle m_style;

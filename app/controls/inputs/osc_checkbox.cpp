@@ -1,5 +1,6 @@
 #include "app/controls/inputs/osc_checkbox.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/inputs/user_choice.h"
 #include "app/controls/surfaces/lighting_link.h"
@@ -168,10 +169,7 @@ OscStatus OscCheckbox::onOscMessage(const OscArgs& args)
 
 void OscCheckbox::setShownValue(bool value)
 {
-    if (value == m_value)
-        return;
-    m_value = value;
-    update();
+    repaintOnChange(this, m_value, value);
 }
 
 void OscCheckbox::toggle()

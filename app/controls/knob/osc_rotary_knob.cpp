@@ -100,6 +100,16 @@ void OscRotaryKnob::setConfig(OscRotaryKnobConfig config)
         showValue(quantize(value()));
 }
 
+bool OscRotaryKnob::setDiameter(double diameter)
+{
+    if (m_config.knob.diameter == diameter)
+        return false;
+    OscRotaryKnobConfig config = m_config;
+    config.knob.diameter = diameter;
+    setConfig(std::move(config));
+    return true;
+}
+
 void OscRotaryKnob::refreshShownAddress()
 {
     const RotaryKnobConfig inner = innerConfig();

@@ -47,6 +47,9 @@ public:
     // value field is not read again.
     void setConfig(OscRotaryKnobConfig config);
     const OscRotaryKnobConfig& config() const { return m_config; }
+    // A rebuild at another size as u changes; false, and nothing rebuilt,
+    // when the knob has that diameter already.
+    bool setDiameter(double diameter);
 
     // The page's way to move the knob: quantised like a user change, and
     // nothing happens when that is within 1e-4 of the shown value.

@@ -1,5 +1,6 @@
 #include "app/send/effects/glitch_bit_mask.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_provider.h"
@@ -47,11 +48,7 @@ OscStatus GlitchBitMask::onOscMessage(const OscArgs& args)
 {
     if (args.isEmpty() || !args.first().isInt())
         return OscStatus::error;
-    const int mask = int(args.first().toInt() & 7);
-    if (mask != m_mask) {
-        m_mask = mask;
-        update();
-    }
+    repaintOnChange(this, m_mask, int(args.first().toInt() & 7));
     return OscStatus::ok;
 }
 

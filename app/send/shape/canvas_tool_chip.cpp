@@ -1,5 +1,6 @@
 #include "app/send/shape/canvas_tool_chip.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_provider.h"
@@ -69,10 +70,7 @@ CanvasToolChip::CanvasToolChip(Glyph glyph, QString label, QWidget* parent)
 
 void CanvasToolChip::setSelected(bool selected)
 {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    update();
+    repaintOnChange(this, m_selected, selected);
 }
 
 void CanvasToolChip::setTrailing(const QString& number, bool dropDown)

@@ -66,7 +66,7 @@ private:
 } // namespace
 
 LinkableKnobPair::LinkableKnobPair(LinkableKnobPairConfig config, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_config(std::move(config))
     , m_linked(m_config.linkable)
 {
@@ -137,20 +137,6 @@ QSize LinkableKnobPair::sizeHint() const
 QSize LinkableKnobPair::minimumSizeHint() const
 {
     return {0, sizeHint().height()};
-}
-
-bool LinkableKnobPair::event(QEvent* event)
-{
-    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        place();
-    }
-    return QWidget::event(event);
-}
-
-void LinkableKnobPair::resizeEvent(QResizeEvent*)
-{
-    place();
 }
 
 void LinkableKnobPair::place()

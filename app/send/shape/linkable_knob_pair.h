@@ -1,3 +1,4 @@
+#include "app/controls/layout/placing_widget.h"
 #pragma once
 
 #include <QString>
@@ -28,7 +29,7 @@ struct LinkableKnobPairConfig {
 // sending real values. Between them, when linkable, a chain toggle: while
 // linked, moving one knob moves the other to the same value and sends it;
 // linking copies the knob moved last onto the other.
-class LinkableKnobPair : public QWidget {
+class LinkableKnobPair : public PlacingWidget {
     Q_OBJECT
 public:
     explicit LinkableKnobPair(LinkableKnobPairConfig config, QWidget* parent = nullptr);
@@ -48,13 +49,11 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     KnobSlot* makeKnob(const QString& label, const QString& key, double initial);
     void onKnobChanged(const QString& key, double value);
-    void place();
     double gap() const;
 
     LinkableKnobPairConfig m_config;

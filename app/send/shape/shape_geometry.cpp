@@ -1,8 +1,9 @@
 #include "app/send/shape/shape_geometry.h"
 
+#include "app/formats/whole_int32.h"
+
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace velto {
@@ -154,12 +155,7 @@ QPointF invMap(QPointF p, const ShapeGeo& geo)
 
 std::optional<qint32> roundToInt32(double value)
 {
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double r = std::round(value);
-    if (r < double(std::numeric_limits<qint32>::min()) || r > double(std::numeric_limits<qint32>::max()))
-        return std::nullopt;
-    return qint32(r);
+    return wholeInt32(std::round(value));
 }
 
 DragStep applyDrag(const QString& handle, QPointF p, QSizeF frame, const DragAnchor& anchor, DragTarget t)

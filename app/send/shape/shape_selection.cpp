@@ -16,6 +16,22 @@ void ShapeSelection::select(ShapeSel sel, int index)
     emit changed();
 }
 
+std::optional<int> ShapeSelection::regionToFollow(ShapeSel sel, int region) const
+{
+    if (m_sel == sel && m_index != region)
+        return m_index;
+    return std::nullopt;
+}
+
+std::optional<int> ShapeSelection::claim(ShapeSel sel, int region)
+{
+    if (m_sel != sel) {
+        select(sel, region);
+        return std::nullopt;
+    }
+    return regionToFollow(sel, region);
+}
+
 bool ShapeSelection::setTextOccupied(int region, bool occupied)
 {
     return setFlag(m_textOccupied, region, occupied);

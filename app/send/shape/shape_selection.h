@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <array>
+#include <optional>
 
 namespace velto {
 
@@ -28,6 +29,14 @@ public:
 
     // Notifies once when either value differs from the current one.
     void select(ShapeSel sel, int index);
+
+    // For a panel of `sel` that shows `region`: the region to show instead,
+    // when `sel` is selected at another one.
+    std::optional<int> regionToFollow(ShapeSel sel, int region) const;
+    // The panel's claim once it is shown: with another kind selected, `sel`
+    // at `region` becomes the selection and there is nothing to follow;
+    // else as regionToFollow.
+    std::optional<int> claim(ShapeSel sel, int region);
 
     // The canvas's writes, one region at a time: each flag that changes
     // notifies once. A region outside 1 to 4 changes nothing and gives false.

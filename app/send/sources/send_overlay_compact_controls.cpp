@@ -1,7 +1,9 @@
 #include "app/send/sources/send_overlay_compact_controls.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/inputs/neumorphic_slider.h"
+#include "app/controls/inputs/release_watch.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_widget_binding.h"
@@ -47,10 +49,7 @@ KeyReverseIcon::KeyReverseIcon(QWidget* parent)
 
 void KeyReverseIcon::setOn(bool on)
 {
-    if (on == m_on)
-        return;
-    m_on = on;
-    update();
+    repaintOnChange(this, m_on, on);
 }
 
 void KeyReverseIcon::setGlyphSize(int size)
@@ -117,7 +116,7 @@ SendOverlayCompactControls::SendOverlayCompactControls(int send, int layer, doub
     connect(m_reverse, &KeyReverseIcon::tapped, this, [this] { changeKeyReverse(!m_model.keyReverse()); });
     // The slider keeps the user's position while pressed; once released it
     // shows the alpha in force again (the weight, inside a group).
-    m_slider->installEventFilter(this);
+    new ReleaseWatch(m_slider, [this] { refresh(); });
 
     auto& model = m_model;
     auto listen = [this](Key key, auto handle) {
@@ -248,16 +247,6 @@ bool SendOverlayCompactControls::event(QEvent* event)
     if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
         applyTokens();
     return QWidget::event(event);
-}
-
-bool SendOverlayCompactControls::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_slider &&
-        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::TouchEnd ||
-         event->type() == QEvent::TouchCancel)) {
-        QMetaObject::invokeMethod(this, &SendOverlayCompactControls::refresh, Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace velto

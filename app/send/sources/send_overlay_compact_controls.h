@@ -78,7 +78,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // After one of the user's changes: shown again if it changed, then all

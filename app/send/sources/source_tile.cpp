@@ -1,5 +1,6 @@
 #include "app/send/sources/source_tile.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/surfaces/lighting_settings.h"
@@ -82,10 +83,7 @@ SourceTile::SourceTile(int value, QString title, QWidget* body, QWidget* parent)
 
 void SourceTile::setSelected(bool selected)
 {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    update();
+    repaintOnChange(this, m_selected, selected);
 }
 
 void SourceTile::resizeEvent(QResizeEvent*)

@@ -222,16 +222,15 @@ void SpritePanel::afterFirstFrame()
 {
     if (!m_selection)
         return;
-    if (m_selection->sel() != ShapeSel::sprite)
-        m_selection->select(ShapeSel::sprite, m_region);
-    else if (m_selection->index() != m_region)
-        takeRegion(m_selection->index());
+    if (const std::optional<int> r = m_selection->claim(ShapeSel::sprite, m_region))
+        takeRegion(*r);
 }
 
 void SpritePanel::onSel()
 {
-    if (m_selection && m_selection->sel() == ShapeSel::sprite && m_selection->index() != m_region)
-        takeRegion(m_selection->index());
+    const std::optional<int> r = m_selection ? m_selection->regionToFollow(ShapeSel::sprite, m_region) : std::nullopt;
+    if (r)
+        takeRegion(*r);
     else
         rebuild();
 }

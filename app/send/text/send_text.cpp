@@ -170,17 +170,17 @@ void SendText::afterFirstFrame()
 {
     if (!m_selection)
         return;
-    if (m_selection->sel() != ShapeSel::text)
-        m_selection->select(ShapeSel::text, m_region);
-    else if (m_selection->index() != m_region)
-        setRegion(m_selection->index());
+    if (const std::optional<int> r = m_selection->claim(ShapeSel::text, m_region))
+        setRegion(*r);
 }
 
 void SendText::onSel()
 {
     refreshTabs();
-    if (m_selection && m_selection->sel() == ShapeSel::text && m_selection->index() != m_region)
-        setRegion(m_selection->index());
+    if (!m_selection)
+        return;
+    if (const std::optional<int> r = m_selection->regionToFollow(ShapeSel::text, m_region))
+        setRegion(*r);
 }
 
 void SendText::selectRegion(int r)

@@ -1,5 +1,6 @@
 #include "app/system/adc/adc_panel.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/panel.h"
@@ -63,10 +64,7 @@ AdcText::AdcText(QString text, Style style, QWidget* parent)
 
 void AdcText::setGrey(bool grey)
 {
-    if (grey == m_grey)
-        return;
-    m_grey = grey;
-    update();
+    repaintOnChange(this, m_grey, grey);
 }
 
 TextStyle AdcText::textStyle() const
@@ -229,13 +227,8 @@ bool AdcPanel::event(QEvent* event)
 void AdcPanel::applyTokens()
 {
     const qreal u = GridProvider::of(this).u();
-    for (OscRotaryKnob* knob : std::as_const(m_knobs)) {
-        if (knob->config().knob.diameter == adc::kKnobUnits * u)
-            continue;
-        OscRotaryKnobConfig config = knob->config();
-        config.knob.diameter = adc::kKnobUnits * u;
-        knob->setConfig(std::move(config));
-    }
+    for (OscRotaryKnob* knob : std::as_const(m_knobs))
+        knob->setDiameter(adc::kKnobUnits * u);
     for (OscCheckbox* box : std::as_const(m_checkboxes)) {
         OscCheckboxConfig config = box->config();
         if (config.size == adc::kKnobUnits * adc::kCheckboxShare * u)

@@ -2,6 +2,7 @@
 
 #include "app/color/color_wheel_painter.h"
 #include "app/color/wheel_arc_painting.h"
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_widget_binding.h"
@@ -74,10 +75,7 @@ CscWheelCanvas::CscWheelCanvas(int index, QWidget* parent)
 
 void CscWheelCanvas::setMix(const Rgb& mix)
 {
-    if (mix == m_mix)
-        return;
-    m_mix = mix;
-    update();
+    repaintOnChange(this, m_mix, mix);
 }
 
 QPointF CscWheelCanvas::toPicture(QPointF local) const
@@ -112,7 +110,7 @@ QString CscWheels::coefficientName(int wheel, int channel)
 }
 
 CscWheels::CscWheels(const std::array<QWidget*, kWheels>& columns, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_mixes{Rgb{1, 0, 0}, Rgb{0, 1, 0}, Rgb{0, 0, 1}}
     , m_columns(columns)
 {
@@ -237,21 +235,7 @@ QSize CscWheels::minimumSizeHint() const
     return {int(kMinSide) * kWheels, heightForWidth(int(kMinSide) * kWheels)};
 }
 
-bool CscWheels::event(QEvent* event)
-{
-    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        relayout();
-    }
-    return QWidget::event(event);
-}
-
-void CscWheels::resizeEvent(QResizeEvent*)
-{
-    relayout();
-}
-
-void CscWheels::relayout()
+void CscWheels::place()
 {
     const double side = canvasSideFor(width());
     std::array<int, kWheels> widths{};

@@ -2,6 +2,7 @@
 
 #include "app/color/color_wheel_coords.h"
 #include "app/controls/common/drag_area.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/formats/osc_types.h"
 
 #include <QString>
@@ -43,7 +44,7 @@ private:
 // nine coefficients are "<path>/csc/<i>2<j>", one float32 each; a change of
 // one wheel sends its three in order, and device values on any of them are
 // followed. Under each wheel stands the widget given for it.
-class CscWheels : public QWidget {
+class CscWheels : public PlacingWidget {
     Q_OBJECT
 public:
     enum class DragMode { disk = 1, arc = 2 };
@@ -73,9 +74,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     OscStatus onCoefficient(int wheel, int channel, const OscArgs& args);
@@ -83,7 +83,6 @@ private:
     double canvasSideFor(int width) const;
     int columnWidth(int i, double side) const;
     int labelHeight() const;
-    void relayout();
 
     std::array<Rgb, kWheels> m_mixes;
     std::array<CscWheelCanvas*, kWheels> m_canvases{};

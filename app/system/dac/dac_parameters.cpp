@@ -6,6 +6,7 @@
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_row.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/system/dac/csc_wheels.h"
 #include "app/controls/layout/unit_layouts.h"
@@ -164,7 +165,7 @@ private:
 };
 
 // The breakpoint table: two fixed columns in thin grey rules.
-class LineTypeTable : public QWidget {
+class LineTypeTable : public PlacingWidget {
 public:
     static constexpr int kFirstColumn = 110;
     static constexpr int kSecondColumn = 220;
@@ -205,13 +206,13 @@ public:
     QSize sizeHint() const override { return {kFirstColumn + kSecondColumn + 3, 1 + 16 * (rowHeight() + 1)}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
+    void place() override
     {
         const int h = rowHeight();
         for (size_t i = 0; i < m_rows.size(); ++i) {
             const int top = 1 + int(i) * (h + 1);
-            place(m_rows[i].first, QRect(1, top, kFirstColumn, h));
-            place(m_rows[i].second, QRect(2 + kFirstColumn, top, kSecondColumn, h));
+            placeInCell(m_rows[i].first, QRect(1, top, kFirstColumn, h));
+            placeInCell(m_rows[i].second, QRect(2 + kFirstColumn, top, kSecondColumn, h));
         }
     }
     void paintEvent(QPaintEvent*) override
@@ -226,14 +227,6 @@ protected:
             p.fillRect(QRect(2 + kFirstColumn, top, kSecondColumn, h), QColor(0x2C, 0x2C, 0x2E));
         }
     }
-    bool event(QEvent* e) override
-    {
-        if (e->type() == GridProvider::changeEventType() || e->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            resizeEvent(nullptr);
-        }
-        return QWidget::event(e);
-    }
 
 private:
     int rowHeight() const
@@ -244,7 +237,7 @@ private:
         return h + 2 * kPad;
     }
     // The cell's control, padded by 4 px and left-aligned.
-    static void place(QWidget* w, const QRect& cell)
+    static void placeInCell(QWidget* w, const QRect& cell)
     {
         const QRect inner = cell.adjusted(kPad, kPad, -kPad, -kPad);
         const QSize s = w->sizeHint();
@@ -389,13 +382,8 @@ bool DacKnob::eventFilter(QObject* watched, QEvent* event)
 
 void DacKnob::followTokens()
 {
-    const double side = sideFor(this);
-    if (m_knob->config().knob.diameter == side)
-        return;
-    OscRotaryKnobConfig config = m_knob->config();
-    config.knob.diameter = side;
-    m_knob->setConfig(std::move(config));
-    updateGeometry();
+    if (m_knob->setDiameter(sideFor(this)))
+        updateGeometry();
 }
 
 LineTypeExpander::LineTypeExpander(std::function<QWidget*()> buildTable, QWidget* parent)

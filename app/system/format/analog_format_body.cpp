@@ -1,5 +1,6 @@
 #include "app/system/format/analog_format_body.h"
 
+#include "app/controls/common/rounded_box.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/system/format/analog_matrix_wheels.h"
 
@@ -11,27 +12,6 @@
 
 namespace velto {
 namespace {
-
-// A rectangle with its own radius at each corner (0 leaves it square).
-QPainterPath roundedBox(const QRectF& r, double tl, double tr, double br, double bl)
-{
-    QPainterPath p;
-    p.moveTo(r.left() + tl, r.top());
-    p.lineTo(r.right() - tr, r.top());
-    if (tr > 0)
-        p.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
-    p.lineTo(r.right(), r.bottom() - br);
-    if (br > 0)
-        p.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
-    p.lineTo(r.left() + bl, r.bottom());
-    if (bl > 0)
-        p.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
-    p.lineTo(r.left(), r.top() + tl);
-    if (tl > 0)
-        p.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
-    p.closeSubpath();
-    return p;
-}
 
 QRect snapped(const QRectF& r)
 {

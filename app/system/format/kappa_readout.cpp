@@ -1,5 +1,6 @@
 #include "app/system/format/kappa_readout.h"
 
+#include "app/controls/common/rounded_box.h"
 #include "app/controls/text/mono_font.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/surfaces/shadow_renderer.h"
@@ -32,23 +33,6 @@ QFont readoutFont()
     QFont font = monoFont(11);
     font.setBold(true);
     return font;
-}
-
-QPainterPath pillPath(const QRectF& r)
-{
-    const double l = kLeftRadius, rr = kRightRadius;
-    QPainterPath p;
-    p.moveTo(r.left() + l, r.top());
-    p.lineTo(r.right() - rr, r.top());
-    p.arcTo(QRectF(r.right() - 2 * rr, r.top(), 2 * rr, 2 * rr), 90, -90);
-    p.lineTo(r.right(), r.bottom() - rr);
-    p.arcTo(QRectF(r.right() - 2 * rr, r.bottom() - 2 * rr, 2 * rr, 2 * rr), 0, -90);
-    p.lineTo(r.left() + l, r.bottom());
-    p.arcTo(QRectF(r.left(), r.bottom() - 2 * l, 2 * l, 2 * l), 270, -90);
-    p.lineTo(r.left(), r.top() + l);
-    p.arcTo(QRectF(r.left(), r.top(), 2 * l, 2 * l), 180, -90);
-    p.closeSubpath();
-    return p;
 }
 
 // One notch's outline from its left foot over the apex to its right foot.
@@ -217,7 +201,7 @@ void KappaReadout::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = pillRect().translated(-QPointF(pos()));
-    const QPainterPath shape = pillPath(pill);
+    const QPainterPath shape = roundedBox(pill, kLeftRadius, kRightRadius, kRightRadius, kLeftRadius);
     ShadowRenderer::drawBlurredPath(p, shape.translated(0, 1), QPen(Qt::NoPen), QColor(0, 0, 0, 77), 2);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(kPill));

@@ -1,5 +1,6 @@
 #include "app/system/mixer/ab_toggle.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/system/mixer/side_colours.h"
 
 #include "app/controls/common/tap_area.h"
@@ -61,10 +62,7 @@ ABToggle::~ABToggle()
 
 void ABToggle::setGroup(ABGroup group)
 {
-    if (group == m_group)
-        return;
-    m_group = group;
-    update();
+    repaintOnChange(this, m_group, group);
 }
 
 void ABToggle::setFlash(FlashCounter* flash)

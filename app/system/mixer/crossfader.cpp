@@ -4,6 +4,7 @@
 
 #include "app/controls/common/tap_area.h"
 #include "app/controls/inputs/neumorphic_slider.h"
+#include "app/controls/inputs/release_watch.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network_clock.h"
 #include "app/link/shared_objects.h"
@@ -176,7 +177,9 @@ Crossfader::Crossfader(Config config, QWidget* parent)
     s.divisions = 10;
     s.onChanged = [this](double v) { onSliderChanged(v); };
     m_slider->setConfig(s);
-    m_slider->installEventFilter(this);
+    // Once released, the thumb shows the crossfade in force, which a
+    // refused move never changed.
+    new ReleaseWatch(m_slider, [this] { showValue(); });
     setClock(nullptr);
     applyTokens();
 }
@@ -264,18 +267,6 @@ bool Crossfader::event(QEvent* event)
     if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
         applyTokens();
     return QWidget::event(event);
-}
-
-bool Crossfader::eventFilter(QObject* watched, QEvent* event)
-{
-    // Once released, the thumb shows the crossfade in force, which a
-    // refused move never changed.
-    if (watched == m_slider &&
-        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::TouchEnd ||
-         event->type() == QEvent::TouchCancel)) {
-        QMetaObject::invokeMethod(this, &Crossfader::showValue, Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace velto

@@ -1,6 +1,7 @@
 #include "app/system/mixer/mixer_matrix.h"
 
 #include "app/controls/layout/grid_provider.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/system/mixer/ab_toggle.h"
 #include "app/system/mixer/crossfader.h"
@@ -47,7 +48,7 @@ protected:
 
 // Four cells of equal width u/2 apart, all as tall as the tallest, then the
 // crossfader u below, centred at 75 % of the width.
-class RowContent : public QWidget {
+class RowContent : public PlacingWidget {
 public:
     RowContent(const std::array<MixerCell*, MixerModel::kLayers>& cells, Crossfader* fader)
         : m_cells(cells)
@@ -76,7 +77,7 @@ public:
     QSize sizeHint() const override { return {600, heightForWidth(600)}; }
     QSize minimumSizeHint() const override { return {200, heightForWidth(200)}; }
 
-    void place()
+    void place() override
     {
         const qreal u = unit();
         const qreal gap = 0.5 * u;
@@ -90,16 +91,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            place();
-        }
-        return QWidget::event(event);
-    }
-    void resizeEvent(QResizeEvent*) override { place(); }
-
 private:
     std::array<MixerCell*, MixerModel::kLayers> m_cells;
     Crossfader* m_fader;

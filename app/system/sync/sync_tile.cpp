@@ -1,5 +1,6 @@
 #include "app/system/sync/sync_tile.h"
 
+#include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
@@ -31,10 +32,7 @@ SyncTile::SyncTile(Options options, QWidget* parent)
 
 void SyncTile::setSelected(bool selected)
 {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    update();
+    repaintOnChange(this, m_selected, selected);
 }
 
 void SyncTile::refreshShadows()

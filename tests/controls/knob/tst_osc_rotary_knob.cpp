@@ -118,6 +118,8 @@ private slots:
     void integerModeFormats_data();
     void integerModeFormats();
     void newRangeRequantises();
+    void newDiameter_data();
+    void newDiameter();
     void withoutSegmentsNothingIsSent();
     void disconnectedStillEchoes();
 };
@@ -448,6 +450,32 @@ void TestOscRotaryKnob::newRangeRequantises()
     knob.setConfig(config);
     QCOMPARE(knob.value(), 0.5);
     QCOMPARE(knob.knob()->value(), 0.5);
+}
+
+void TestOscRotaryKnob::newDiameter_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("next");
+    QTest::newRow("the same") << 60.0 << 60.0;
+    QTest::newRow("larger") << 60.0 << 72.5;
+    QTest::newRow("smaller") << 60.0 << 30.0;
+    QTest::newRow("to nothing") << 60.0 << 0.0;
+}
+
+void TestOscRotaryKnob::newDiameter()
+{
+    QFETCH(double, start);
+    QFETCH(double, next);
+    OscRotaryKnobConfig config = range(0, 1, 0.8);
+    config.knob.diameter = start;
+    OscRotaryKnob knob(config);
+    const QSize before = knob.knob()->sizeHint();
+    QCOMPARE(knob.setDiameter(next), next != start);
+    QCOMPARE(knob.config().knob.diameter, next);
+    QCOMPARE(knob.knob()->config().diameter, next);
+    QCOMPARE(knob.knob()->sizeHint() == before, next == start);
+    // The value is the knob's own, not the config's.
+    QCOMPARE(knob.value(), 0.8);
 }
 
 void TestOscRotaryKnob::withoutSegmentsNothingIsSent()

@@ -18,6 +18,7 @@ using Step = std::pair<ShapeSel, int>;
 } // namespace
 
 Q_DECLARE_METATYPE(ShapeSel)
+Q_DECLARE_METATYPE(std::optional<int>)
 
 class TestShapeSelection : public QObject {
     Q_OBJECT
@@ -25,6 +26,8 @@ private slots:
     void freshSelection();
     void select_data();
     void select();
+    void panelClaims_data();
+    void panelClaims();
     void occupancy_data();
     void occupancy();
     void foundFromBelowTheCard();
@@ -72,6 +75,47 @@ void TestShapeSelection::select()
     QCOMPARE(changed.size(), notifications);
     QCOMPARE(s.sel(), sel);
     QCOMPARE(s.index(), index);
+}
+
+void TestShapeSelection::panelClaims_data()
+{
+    // The selection starts at `start`; a panel of kind `panel` shows
+    // `region`.
+    QTest::addColumn<Step>("start");
+    QTest::addColumn<Step>("panel");
+    QTest::addColumn<std::optional<int>>("follow");
+    QTest::addColumn<std::optional<int>>("claimed");
+    QTest::addColumn<Step>("after");
+
+    QTest::newRow("nothing selected: the panel's region becomes it")
+        << Step{ShapeSel::none, 1} << Step{ShapeSel::text, 2} << std::optional<int>() << std::optional<int>()
+        << Step{ShapeSel::text, 2};
+    QTest::newRow("the other kind: taken over at the panel's region")
+        << Step{ShapeSel::sprite, 4} << Step{ShapeSel::text, 2} << std::optional<int>() << std::optional<int>()
+        << Step{ShapeSel::text, 2};
+    QTest::newRow("its kind elsewhere: the panel follows")
+        << Step{ShapeSel::sprite, 4} << Step{ShapeSel::sprite, 1} << std::optional<int>(4) << std::optional<int>(4)
+        << Step{ShapeSel::sprite, 4};
+    QTest::newRow("its kind at its region: nothing to do")
+        << Step{ShapeSel::text, 3} << Step{ShapeSel::text, 3} << std::optional<int>() << std::optional<int>()
+        << Step{ShapeSel::text, 3};
+}
+
+void TestShapeSelection::panelClaims()
+{
+    QFETCH(Step, start);
+    QFETCH(Step, panel);
+    QFETCH(std::optional<int>, follow);
+    QFETCH(std::optional<int>, claimed);
+    QFETCH(Step, after);
+    ShapeSelection s;
+    s.select(start.first, start.second);
+    QSignalSpy spy(&s, &ShapeSelection::changed);
+    QCOMPARE(s.regionToFollow(panel.first, panel.second), follow);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(s.claim(panel.first, panel.second), claimed);
+    QCOMPARE(Step(s.sel(), s.index()), after);
+    QCOMPARE(spy.count(), after == start ? 0 : 1);
 }
 
 void TestShapeSelection::occupancy_data()

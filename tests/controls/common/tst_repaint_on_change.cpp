@@ -1,0 +1,63 @@
+// The kit's repaint-on-change setter: a new value is taken and painted, the
+// value the widget already holds costs no paint.
+#include "app/controls/common/repaint_on_change.h"
+
+#include <QtTest>
+
+using namespace velto;
+
+namespace {
+
+class Counting : public QWidget {
+public:
+    int value = 0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+} // namespace
+
+class TestRepaintOnChange : public QObject {
+    Q_OBJECT
+private slots:
+    void setter_data();
+    void setter();
+};
+
+void TestRepaintOnChange::setter_data()
+{
+    // Each value is set in turn on a widget that starts at 0; every step is
+    // given its paints before the next.
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<int>("paints");
+    QTest::newRow("the value held") << QList<int>{0} << 0;
+    QTest::newRow("a new value") << QList<int>{3} << 1;
+    QTest::newRow("a new value, then again") << QList<int>{3, 3} << 1;
+    QTest::newRow("there and back") << QList<int>{3, 0} << 2;
+    QTest::newRow("there, again and on") << QList<int>{3, 3, -1} << 2;
+}
+
+void TestRepaintOnChange::setter()
+{
+    QFETCH(QList<int>, values);
+    QFETCH(int, paints);
+    Counting w;
+    w.resize(40, 20);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.paints > 0);
+    QTest::qWait(20);
+    w.paints = 0;
+
+    for (int v : values) {
+        repaintOnChange(&w, w.value, v);
+        QCOMPARE(w.value, v);
+        QTest::qWait(20);
+    }
+    QCOMPARE(w.paints, paints);
+}
+
+QTEST_MAIN(TestRepaintOnChange)
+#include "tst_repaint_on_change.moc"
