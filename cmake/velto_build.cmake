@@ -27,9 +27,10 @@ if(VELTO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   endif()
 endif()
 
-# The file in which automoc gathers a target's moc output is empty for most
-# targets (the suites include their own .moc); the precompiled header would
-# cost it more than all its code.
+# The file in which automoc gathers a target's moc output is empty for the
+# suites (they include their own .moc) and the tools; the precompiled header
+# would cost it more than all its code. A layer's holds the moc output of all
+# its headers, and takes the header.
 function(velto_skip_moc_pch target)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
@@ -62,8 +63,9 @@ endfunction()
 # A few files to a compiler run (VELTO_UNITY): each file alone spends most of
 # its time on the same headers and the same inline code. A name of file scope
 # is therefore unique within the target.
+set(VELTO_UNITY_BATCH_SIZE 8 CACHE STRING "Files compiled together in one compiler run")
 function(velto_compile_together target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VELTO_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VELTO_UNITY} UNITY_BUILD_BATCH_SIZE ${VELTO_UNITY_BATCH_SIZE})
   velto_unity_warnings(${target})
 endfunction()
 

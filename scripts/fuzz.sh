@@ -4,6 +4,8 @@
 # link the formats layer alone, so the tree compiles little else. Exits
 # non-zero on any crash, sanitizer report, leak, time-out or out-of-memory
 # input.
+#   scripts/fuzz.sh [build|run]   only builds, or only runs what is built
+#                                 (default: both)
 #   FUZZ_SECONDS   time per target (default 60)
 #   FUZZ_BUILD_DIR build tree (default <repo>/build-fuzz)
 #   FUZZ_TARGETS   space-separated subset of targets (default: all)
@@ -12,6 +14,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
+step=${1:-all}
+case $step in build|run|all) ;; *) echo "fuzz.sh: build, run or nothing, not $step" >&2; exit 2 ;; esac
 
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a targets <<< "$FUZZ_TARGETS"
@@ -26,9 +30,12 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 1
 fi
 
-CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja \
-  -DVELTO_FUZZ=ON -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" "${targets[@]}"
+if [ "$step" != run ]; then
+  CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja \
+    -DVELTO_FUZZ=ON -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCH=OFF >/dev/null
+  ninja -C "$build" "${targets[@]}"
+fi
+[ "$step" != build ] || exit 0
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

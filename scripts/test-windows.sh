@@ -4,13 +4,19 @@
 # non-zero when a test fails, or when the whole run takes more than a few
 # minutes. The Wine prefix lives in the build folder: it is made once (about
 # half a minute) and kept for later runs.
+#   scripts/test-windows.sh [build|run]   only builds (and makes the prefix),
+#                                         or only runs the tests (default: both)
 set -euo pipefail
+step=${1:-all}
+case $step in build|run|all) ;; *) echo "test-windows.sh: build, run or nothing, not $step" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-win32
 
-cmake -S host/win32 -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" > /dev/null
-cmake --build "$build"
+if [ "$step" != run ]; then
+  cmake -S host/win32 -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" > /dev/null
+  cmake --build "$build"
+fi
 
 export WINEPREFIX=$build/wineprefix
 export WINEARCH=win64
@@ -35,6 +41,7 @@ if [ ! -f "$WINEPREFIX/.made" ]; then
   wineserver -w
   touch "$WINEPREFIX/.made"
 fi
+[ "$STEP" != build ] || exit 0
 status=0
 for dpi in 96 144; do
   echo "== Win32 host tests at $dpi dpi"
@@ -46,5 +53,5 @@ set_dpi 96
 exit $status
 INNER
 )
-BUILD=$build timeout --kill-after=15 300 \
+BUILD=$build STEP=$step timeout --kill-after=15 300 \
   xvfb-run -a -s "-screen 0 2400x1600x24" bash -c "$inner"

@@ -35,13 +35,31 @@ phase() {
 # Nothing started here outlives the command, whichever way it ends.
 trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$logs"' EXIT
 
-# The release tree builds at the lowest priority from the start: it takes
-# what the sanitizer build leaves idle (its serial steps and links), and the
-# machine once that build is done.
+# The release, fuzz and Windows trees build at the lowest priority from the
+# start: they take what the sanitizer build leaves idle (its serial steps and
+# links), and the machine once that build is done.
 phase "release tree" nice -n 19 cmake --build build > "$logs/release" 2>&1 &
 release=$!
+# The fuzzers and the Windows tests run once the sanitizer tree is built,
+# beside its suites (much of their time is spent waiting on sockets and
+# timers): the fuzzers half a minute each and all side by side.
+fuzz_and_windows() {
+  local status=0
+  phase "fuzz tree" nice -n 19 bash scripts/fuzz.sh build || return 1
+  phase "Windows tree" nice -n 19 bash scripts/test-windows.sh build || return 1
+  while [ ! -e "$logs/sanitizer-tree-built" ]; do sleep 1; done
+  FUZZ_SECONDS=${FUZZ_SECONDS:-30} phase "fuzzers" nice -n 10 bash scripts/fuzz.sh run > "$logs/fuzzers" 2>&1 &
+  phase "Windows under Wine" bash scripts/test-windows.sh run || status=1
+  wait $! || status=1
+  cat "$logs/fuzzers"
+  return "$status"
+}
+fuzz_and_windows > "$logs/other" 2>&1 &
+other=$!
+
 # The sanitizer tree comes first, as its suites are the longest phase.
 phase "sanitizer tree" cmake --build build-asan
+touch "$logs/sanitizer-tree-built"
 
 # Leaks are checked too. Allocation stacks are recorded the fast way (frame
 # pointers), which is several times quicker for suites that allocate much;
@@ -61,17 +79,10 @@ sanitized_suites() {
 phase "suites under the sanitizers" sanitized_suites > "$logs/suites" 2>&1 &
 suites=$!
 
-# Beside the suites (much of their time is spent waiting on sockets and
-# timers): the fuzzers, half a minute each and all side by side, then
-# Windows under Wine.
-fuzz_and_windows() {
-  FUZZ_SECONDS=${FUZZ_SECONDS:-30} phase "fuzzers" nice -n 10 bash scripts/fuzz.sh
-  phase "Windows under Wine" bash scripts/test-windows.sh
-}
-fuzz_and_windows > "$logs/other" 2>&1 &
-other=$!
-
 status=0
+phase "DNS-SD" bash scripts/avahi-test.sh build-asan > "$logs/dns-sd" 2>&1 || status=1
+echo "== DNS-SD"
+cat "$logs/dns-sd"
 wait "$release" || status=1
 echo "== release tree"
 cat "$logs/release"
@@ -84,5 +95,4 @@ cat "$logs/other"
 wait "$suites" || status=1
 echo "== suites under the sanitizers"
 cat "$logs/suites"
-[ "$status" -eq 0 ] || exit 1
-phase "DNS-SD" bash scripts/avahi-test.sh build-asan
+exit "$status"
