@@ -15,12 +15,18 @@ export QT_QPA_PLATFORM=offscreen
 # fast as an optimised build (the suites' own files compile at -O0, see
 # tests/CMakeLists.txt); the first report ends the run.
 sanitize="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+# Built whole, the trees compile more files to a compiler run than a
+# developer's tree does: each inline function and template is then compiled
+# (and instrumented, and optimised) fewer times. That is a fifth to a third
+# of the layers' compile; a larger run only costs a change more to rebuild.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELTO_BUILD_BENCH=OFF -DVELTO_BUILD_GALLERY=OFF -DVELTO_SUITES=all \
+  -DVELTO_UNITY_BATCH_SIZE=32 -DVELTO_SUITE_GROUP_SIZE=32 \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" > /dev/null
 # The release tree builds only the suites that start the shipped program;
 # every other suite runs under the sanitizers.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_SUITES=shipped > /dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_SUITES=shipped \
+  -DVELTO_UNITY_BATCH_SIZE=64 > /dev/null
 
 logs=$(mktemp -d)
 # Each phase reports its wall and CPU time (its own and its children's).
@@ -35,18 +41,20 @@ phase() {
 # Nothing started here outlives the command, whichever way it ends.
 trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$logs"' EXIT
 
-# The release, fuzz and Windows trees build at the lowest priority from the
-# start: they take what the sanitizer build leaves idle (its serial steps and
-# links), and the machine once that build is done.
+# The release tree builds at the lowest priority from the start: it takes
+# what the sanitizer build leaves idle (its serial steps and links), and the
+# machine once that build is done.
 phase "release tree" nice -n 19 cmake --build build > "$logs/release" 2>&1 &
 release=$!
-# The fuzzers and the Windows tests run once the sanitizer tree is built,
-# beside its suites (much of their time is spent waiting on sockets and
-# timers): the fuzzers half a minute each and all side by side.
+# The fuzz and Windows trees are small: they build from the start too, at a
+# priority between the two, so that they are ready when the sanitizer tree
+# is. The fuzzers and the Windows tests then run beside its suites (much of
+# their time is spent waiting on sockets and timers): the fuzzers half a
+# minute each and all side by side.
 fuzz_and_windows() {
   local status=0
-  phase "fuzz tree" nice -n 19 bash scripts/fuzz.sh build || return 1
-  phase "Windows tree" nice -n 19 bash scripts/test-windows.sh build || return 1
+  phase "fuzz tree" nice -n 5 bash scripts/fuzz.sh build || return 1
+  phase "Windows tree" nice -n 5 bash scripts/test-windows.sh build || return 1
   while [ ! -e "$logs/sanitizer-tree-built" ]; do sleep 1; done
   FUZZ_SECONDS=${FUZZ_SECONDS:-30} phase "fuzzers" nice -n 10 bash scripts/fuzz.sh run > "$logs/fuzzers" 2>&1 &
   phase "Windows under Wine" bash scripts/test-windows.sh run || status=1
