@@ -6,6 +6,7 @@
 
 #include <QNetworkDatagram>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
 using velto::sim::DeviceSim;
@@ -152,12 +153,19 @@ void DeviceSimTest::bundlesAreSplit()
     DeviceSim sim;
     QVERIFY(sim.start());
     sim.setEchoSets(false);
+    // Handling one message takes time; the next one of the datagram still
+    // arrived with it.
+    sim.addHandler(QStringLiteral("/a"), [](DeviceSim&, const SimMessage&) {
+        QThread::msleep(3);
+        return false;
+    });
     Client c;
     const QByteArray bundle = velto::sim::bundleOf({velto::sim::encodeWithLiblo(QStringLiteral("/a"), {1}),
                                                     velto::sim::encodeWithLiblo(QStringLiteral("/b"), {QStringLiteral("x")})});
     c.socket.writeDatagram(bundle, QHostAddress::LocalHost, sim.port());
     QTRY_COMPARE(sim.received().size(), 2);
     QVERIFY(sim.received()[0].inBundle);
+    QCOMPARE(sim.received()[1].atMs, sim.received()[0].atMs);
     QCOMPARE(sim.value(QStringLiteral("/b")).value(0).toString(), QStringLiteral("x"));
     QCOMPARE(sim.datagramCount(), 1);
 }
