@@ -4,10 +4,19 @@
 
 namespace velto {
 
+PlacingWidget::PlacingWidget(QWidget* parent, Also also)
+    : QWidget(parent)
+    , m_also(also)
+{
+}
+
 bool PlacingWidget::event(QEvent* event)
 {
-    if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::LayoutRequest) {
+    const bool uChanged = event->type() == GridProvider::changeEventType();
+    if (m_also == Also::childHint && (uChanged || event->type() == QEvent::LayoutRequest)) {
         updateGeometry();
+        place();
+    } else if (m_also == Also::newParent && (uChanged || event->type() == QEvent::ParentChange)) {
         place();
     }
     return QWidget::event(event);

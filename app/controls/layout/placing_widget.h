@@ -5,12 +5,20 @@
 namespace velto {
 
 // A widget that places its children itself instead of through a layout:
-// again at every resize, and with a new size hint first when u changes
-// above it or a child's size hint does.
+// again at every resize and when u changes above it, and besides on one
+// more occasion that its kind of content calls for.
 class PlacingWidget : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    enum class Also {
+        // A child's size hint changed: the widget's own hint is updated
+        // first, so that its parent hears of it before the children move.
+        childHint,
+        // The widget moved to another parent, whose room it now fills.
+        newParent,
+    };
+
+    explicit PlacingWidget(QWidget* parent = nullptr, Also also = Also::childHint);
 
 protected:
     // Sets the children's geometry for the widget's size.
@@ -18,6 +26,9 @@ protected:
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Also m_also;
 };
 
 } // namespace velto

@@ -21,7 +21,7 @@ SourceTile* makeTile(int value)
 } // namespace
 
 SourceSelectorInner::SourceSelectorInner(int send, Arrangement arrangement, QWidget* parent)
-    : SelfPlacingWidget(parent)
+    : PlacingWidget(parent, Also::newParent)
     , m_send(send)
     , m_arrangement(arrangement)
     , m_selected(send)
@@ -87,7 +87,7 @@ QSize SourceSelectorInner::minimumSizeHint() const
     return {80, 80};
 }
 
-void SourceSelectorInner::placeChildren()
+void SourceSelectorInner::place()
 {
     const qreal u = GridProvider::of(this).u();
     if (m_arrangement == Arrangement::row) {

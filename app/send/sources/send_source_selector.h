@@ -2,9 +2,9 @@
 
 // The choice of a send's picture: one of the four inputs or the return, held
 // by the device at "/send/<n>/input" as the int32 1 to 5.
-#include "app/link/osc_path_segment.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/formats/osc_types.h"
-#include "app/send/sources/self_placing_widget.h"
+#include "app/link/osc_path_segment.h"
 
 #include <QList>
 #include <QWidget>
@@ -18,7 +18,7 @@ class SourceTile;
 // sends it as int32 and echoes it to every other control on the address; a
 // whole number from the device or an echo moves the highlight (a value no
 // tile has highlights none), anything else is refused.
-class SourceSelectorInner : public SelfPlacingWidget {
+class SourceSelectorInner : public PlacingWidget {
     Q_OBJECT
 public:
     enum class Arrangement {
@@ -46,7 +46,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void placeChildren() override;
+    void place() override;
 
 private:
     void setSelected(int value);

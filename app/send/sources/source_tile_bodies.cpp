@@ -73,7 +73,7 @@ void FormatLines::paintEvent(QPaintEvent*)
 }
 
 InputTileBody::InputTileBody(int input, QWidget* parent)
-    : SelfPlacingWidget(parent)
+    : PlacingWidget(parent, Also::newParent)
     , m_input(input)
     , m_name(new InputLabelField(input, this))
     , m_lines(new FormatLines(false, this))
@@ -125,7 +125,7 @@ void InputTileBody::apply(const InputFormat& next)
     m_lines->setVisible(m_format.connected);
     if (m_format.connected)
         m_lines->setLines(shownLines());
-    placeChildren();
+    place();
     update();
 }
 
@@ -134,7 +134,7 @@ qreal InputTileBody::padding() const
     return bodyPadding(this);
 }
 
-void InputTileBody::placeChildren()
+void InputTileBody::place()
 {
     const int pad = int(std::lround(padding()));
     const QRect inner = rect().adjusted(pad, pad, -pad, -pad);
@@ -155,7 +155,7 @@ void InputTileBody::paintEvent(QPaintEvent*)
 }
 
 ReturnTileBody::ReturnTileBody(QWidget* parent)
-    : SelfPlacingWidget(parent)
+    : PlacingWidget(parent, Also::newParent)
     , m_lines(new FormatLines(true, this))
 {
     auto field = [this](auto setter) {
@@ -191,7 +191,7 @@ void ReturnTileBody::apply(const ReturnFormat& next)
     m_lines->setLines(shownLines());
 }
 
-void ReturnTileBody::placeChildren()
+void ReturnTileBody::place()
 {
     const int pad = int(std::lround(bodyPadding(this)));
     m_lines->setGeometry(rect().adjusted(pad, pad, -pad, -pad));

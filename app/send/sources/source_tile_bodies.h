@@ -3,8 +3,8 @@
 // The bodies of the source tiles: an input's name and live format, and the
 // return's analog format. Each follows its addresses through the registry
 // and removes its listeners when it goes.
+#include "app/controls/layout/placing_widget.h"
 #include "app/link/osc_subscription.h"
-#include "app/send/sources/self_placing_widget.h"
 #include "app/send/sources/source_format.h"
 
 #include <QString>
@@ -39,7 +39,7 @@ private:
 
 // Input i: its editable name and four format lines while connected, else
 // "Disconnected".
-class InputTileBody : public SelfPlacingWidget {
+class InputTileBody : public PlacingWidget {
     Q_OBJECT
 public:
     explicit InputTileBody(int input, QWidget* parent = nullptr);
@@ -51,7 +51,7 @@ public:
     InputLabelField* nameField() const { return m_name; }
 
 protected:
-    void placeChildren() override;
+    void place() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -66,7 +66,7 @@ private:
 };
 
 // The return: the analog format, at a bit depth of 12 and 4:4:4.
-class ReturnTileBody : public SelfPlacingWidget {
+class ReturnTileBody : public PlacingWidget {
     Q_OBJECT
 public:
     explicit ReturnTileBody(QWidget* parent = nullptr);
@@ -75,7 +75,7 @@ public:
     QStringList shownLines() const;
 
 protected:
-    void placeChildren() override;
+    void place() override;
 
 private:
     void apply(const ReturnFormat& next);

@@ -8,12 +8,13 @@
 using namespace velto;
 
 Q_DECLARE_METATYPE(QEvent::Type)
+Q_DECLARE_METATYPE(PlacingWidget::Also)
 
 namespace {
 
 class Placing : public PlacingWidget {
 public:
-    using PlacingWidget::PlacingWidget;
+    explicit Placing(QWidget* parent, Also also = Also::childHint) : PlacingWidget(parent, also) {}
     int places = 0;
 
 protected:
@@ -47,22 +48,31 @@ private slots:
 
 void TestPlacingWidget::events_data()
 {
+    using Also = PlacingWidget::Also;
+    QTest::addColumn<Also>("also");
     QTest::addColumn<QEvent::Type>("type");
     QTest::addColumn<bool>("placed");
-    QTest::newRow("u changed above") << GridProvider::changeEventType() << true;
-    QTest::newRow("a child's size hint changed") << QEvent::LayoutRequest << true;
-    QTest::newRow("polished") << QEvent::Polish << false;
-    QTest::newRow("moved to another parent") << QEvent::ParentChange << false;
-    QTest::newRow("enabled changed") << QEvent::EnabledChange << false;
+    QTest::newRow("u changed above") << Also::childHint << GridProvider::changeEventType() << true;
+    QTest::newRow("a child's size hint changed") << Also::childHint << QEvent::LayoutRequest << true;
+    QTest::newRow("polished") << Also::childHint << QEvent::Polish << false;
+    QTest::newRow("moved to another parent") << Also::childHint << QEvent::ParentChange << false;
+    QTest::newRow("enabled changed") << Also::childHint << QEvent::EnabledChange << false;
+    QTest::newRow("following its parent: u changed above") << Also::newParent << GridProvider::changeEventType()
+                                                            << true;
+    QTest::newRow("following its parent: moved to another parent") << Also::newParent << QEvent::ParentChange
+                                                                   << true;
+    QTest::newRow("following its parent: a child's size hint changed") << Also::newParent << QEvent::LayoutRequest
+                                                                       << false;
 }
 
 void TestPlacingWidget::events()
 {
+    QFETCH(PlacingWidget::Also, also);
     QFETCH(QEvent::Type, type);
     QFETCH(bool, placed);
     QWidget parent;
     parent.resize(200, 100);
-    auto* w = new Placing(&parent);
+    auto* w = new Placing(&parent, also);
     w->setGeometry(10, 10, 100, 50);
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -74,8 +84,9 @@ void TestPlacingWidget::events()
     QCoreApplication::sendEvent(w, &e);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(w->places, placed ? 1 : 0);
-    // The parent hears of the new size hint before the children move.
-    QCOMPARE(counter.requests, placed ? 1 : 0);
+    // The parent hears of the new size hint before the children move; a
+    // widget that follows its parent has no hint of its own to tell.
+    QCOMPARE(counter.requests, placed && also == PlacingWidget::Also::childHint ? 1 : 0);
 }
 
 void TestPlacingWidget::aResizePlaces()
