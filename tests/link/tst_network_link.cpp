@@ -5,6 +5,7 @@
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -300,7 +301,7 @@ void NetworkLinkTest::hostIsNormalisedBeforeUse()
     if (!lookedUp.isEmpty())
         QCOMPARE(link.resolver->lookups().first().host, lookedUp);
     QCOMPARE(link.net.lastHost(), host.trimmed().remove(QRegularExpression(QStringLiteral("\\.+$"))));
-    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedOn(QStringLiteral("/sync")).size(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedOn(QStringLiteral("/sync")).size(), 1, velto::test::kSocketWaitMs);
 }
 
 void NetworkLinkTest::literalAddressSkipsLookupAndPicksFamily_data()
@@ -325,11 +326,11 @@ void NetworkLinkTest::literalAddressSkipsLookupAndPicksFamily()
     QCOMPARE(resultOf(task).outcome, ConnectOutcome::bound);
     QVERIFY(link.resolver->lookups().isEmpty());
 
-    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedOn(QStringLiteral("/sync")).size(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.receivedOn(QStringLiteral("/sync")).size(), 1, velto::test::kSocketWaitMs);
     // The datagram comes from the wildcard of the address's own family.
     QCOMPARE(sim.receivedOn(QStringLiteral("/sync")).first().from.protocol(), simAddress.protocol());
     // The device's "/ack" is heard, whichever way the address was written.
-    QTRY_VERIFY_WITH_TIMEOUT(link.net.isConnected(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.net.isConnected(), velto::test::kSocketWaitMs);
 }
 
 void NetworkLinkTest::lookupTriesIpv4ThenIpv6_data()
@@ -781,7 +782,7 @@ void NetworkLinkTest::realTimeHandshakeAgainstSimulator()
     QVERIFY(!net.isConnected());
 
     sim.setAnswerAck(true);
-    QTRY_VERIFY_WITH_TIMEOUT(net.isConnected(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(net.isConnected(), velto::test::kSocketWaitMs);
     QCOMPARE(sim.receivedOn(QStringLiteral("/ack")).size(), 3);
 }
 

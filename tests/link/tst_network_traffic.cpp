@@ -8,6 +8,7 @@
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -848,13 +849,13 @@ void NetworkTrafficTest::realTimeCoalescing()
     Network net;
     net.setAutoReconnect(false);
     auto task = net.connect(QStringLiteral("127.0.0.1"), sim.port());
-    QTRY_VERIFY_WITH_TIMEOUT(net.isConnected(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(net.isConnected(), velto::test::kSocketWaitMs);
     QTest::qWait(50);
     sim.clearReceived();
 
     for (int i = 0; i < 5; ++i)
         QVERIFY(net.sendOscMessage(QStringLiteral("/send/1/k%1").arg(i), {i}));
-    QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), 5, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), 5, velto::test::kSocketWaitMs);
     const auto got = sim.received();
     QVERIFY(!got[0].inBundle);
     for (int i = 1; i < 5; ++i) {

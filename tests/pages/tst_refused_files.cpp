@@ -25,6 +25,7 @@
 #include "tests/support/sim_assets.h"
 #include "tests/support/sim_firmware.h"
 #include "tests/support/sim_sprites.h"
+#include "tests/support/socket_wait.h"
 
 #include <QApplication>
 #include <QFile>
@@ -313,7 +314,7 @@ void RefusedFilesTest::refusedWithAMessage()
         const auto* app = qobject_cast<AppButton*>(button);
         return button->isVisible() && (!app || app->hasAction());
     };
-    QTRY_VERIFY_WITH_TIMEOUT(ready(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ready(), test::kSocketWaitMs);
     // Whatever the page asked before (its listing, the LUT's state) is done.
     (void)shell.link.drive([] { return false; }, std::chrono::seconds(3));
     const QByteArray flashBefore = shell.link.flash->bytes(0, 0x1000000);

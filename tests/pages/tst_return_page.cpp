@@ -23,6 +23,7 @@
 #include "tests/support/menu_choice.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QPlainTextEdit>
@@ -57,7 +58,7 @@ struct ReturnDevice {
         sim.setEchoSets(false);
         if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
             return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, 2000);
+        return QTest::qWaitFor([this] { return network.isConnected(); }, test::kSocketWaitMs);
     }
 };
 
@@ -119,7 +120,7 @@ struct ReturnInShell {
             return false;
         shape = window.page(kReturnIndex)->findChild<Shape*>();
         canvas = shape ? shape->canvas() : nullptr;
-        return canvas && QTest::qWaitFor([this] { return canvas->state().frameSize.width() > 0; }, 5000);
+        return canvas && QTest::qWaitFor([this] { return canvas->state().frameSize.width() > 0; }, test::kSocketWaitMs);
     }
     QPointF local(QPointF framePoint) const { return framePoint + canvas->state().frameOrigin; }
 };

@@ -9,6 +9,7 @@
 #include "app/send/shape/shape_gestures.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
+#include "tests/support/socket_wait.h"
 
 #include <QScrollArea>
 #include <QTest>
@@ -80,7 +81,7 @@ void ShapeHandlesTest::sideHandlesAreWhole()
     if (auto* scroll = w.page(pageIndex)->findChild<QScrollArea*>())
         scroll->ensureWidgetVisible(canvas, 0, 0);
     QWidget* surface = canvas->surface();
-    QVERIFY(QTest::qWaitFor([&] { return canvas->state().frameSize.width() > 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return canvas->state().frameSize.width() > 0; }, test::kSocketWaitMs));
 
     for (const Handle& h : kSideHandles) {
         const QString handle = QString::fromLatin1(h.name);

@@ -27,6 +27,7 @@
 #include "tests/support/sim_sources.h"
 #include "tests/support/sim_sprite_catalog.h"
 #include "tests/support/sim_sprites.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QAbstractScrollArea>
@@ -206,7 +207,7 @@ void PageCheckTest::noTextCut()
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
     QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.sim.port())).ok());
-    QTRY_VERIFY_WITH_TIMEOUT(network.isConnected(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(network.isConnected(), test::kSocketWaitMs);
 
     QStringList faults;
     QString where;

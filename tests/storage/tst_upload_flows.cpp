@@ -14,6 +14,7 @@
 #include "tests/support/flash_link.h"
 #include "tests/support/sim_fonts.h"
 #include "tests/support/sim_sprites.h"
+#include "tests/support/socket_wait.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -384,7 +385,7 @@ void UploadFlowsTest::fontUpload()
     auto outcome = f.link.start(uploadFontFlow(f.screen));
 
     if (!action.isEmpty()) {
-        QVERIFY(QTest::qWaitFor([&] { return f.namesDialog() != nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return f.namesDialog() != nullptr; }, test::kSocketWaitMs));
         FontNamesDialog* names = f.namesDialog();
         QCOMPARE(names->windowTitle(), QStringLiteral("Font names"));
         if (!typedFamily.isNull() && !typedFamily.isEmpty())
@@ -453,7 +454,7 @@ void UploadFlowsTest::fontUploadFailures()
         f.link.flash->setBytes(0, QByteArray("VETX"));
     f.dialogs.answerOpen(f.file(QStringLiteral("Inter.ttf"), fakeTtf(3000)));
     auto outcome = f.link.start(uploadFontFlow(f.screen));
-    QVERIFY(QTest::qWaitFor([&] { return f.namesDialog() != nullptr; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f.namesDialog() != nullptr; }, test::kSocketWaitMs));
     if (fault == QLatin1String("silent"))
         f.link.sim.setSilent(true);
     f.namesDialog()->uploadButton()->click();
@@ -619,7 +620,7 @@ void UploadFlowsTest::screenGoneWhileNaming()
     QVERIFY(f.link.connect());
     f.dialogs.answerOpen(f.file(QStringLiteral("Inter.ttf"), fakeTtf(2000)));
     auto outcome = f.link.start(uploadFontFlow(f.screen));
-    QVERIFY(QTest::qWaitFor([&] { return f.namesDialog() != nullptr; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f.namesDialog() != nullptr; }, test::kSocketWaitMs));
     delete f.screen;
     QVERIFY(f.finish(outcome));
     QVERIFY(outcome->succeeded());

@@ -17,6 +17,7 @@
 #include "tests/support/manual_bar_timer.h"
 #include "tests/support/sim_presets.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -158,8 +159,8 @@ void enterName(QWidget* window, const QString& text)
 
 bool finished(LabeledCard* card)
 {
-    return QTest::qWaitFor([card] { return !card->presetActionRunning(); }, 5000)
-        && QTest::qWaitFor([] { return RequestQueue::instance().isIdle(); }, 5000);
+    return QTest::qWaitFor([card] { return !card->presetActionRunning(); }, test::kSocketWaitMs)
+        && QTest::qWaitFor([] { return RequestQueue::instance().isIdle(); }, test::kSocketWaitMs);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 #include "tests/support/sim_sources.h"
+#include "tests/support/socket_wait.h"
 
 #include <QTest>
 
@@ -355,7 +356,7 @@ void TestSourceSelector::aPressTakenAwayIsNoTap()
         return out;
     };
     if (taps)
-        QTRY_COMPARE_WITH_TIMEOUT(sets(), (QList<QVariantList>{{3}}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sets(), (QList<QVariantList>{{3}}), test::kSocketWaitMs);
     else
         QVERIFY(sets().isEmpty());
 }

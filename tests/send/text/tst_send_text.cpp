@@ -350,7 +350,7 @@ void TestSendText::fontChoices()
     QVERIFY(fonts);
     QTRY_VERIFY(fonts->sizeDropdown());
     // The catalogue asks for its entries a few at a time.
-    QTRY_COMPARE_WITH_TIMEOUT(fonts->familyDropdown()->entries(), (QStringList{"Sans", "Mono", "Serif"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fonts->familyDropdown()->entries(), (QStringList{"Sans", "Mono", "Serif"}), test::kSocketWaitMs);
     QCOMPARE(fonts->familyDropdown()->valueText(), QStringLiteral("Sans"));
     QCOMPARE(fonts->variantDropdown()->entries(), (QStringList{"Regular", "Bold"}));
     // 64 is nearer to 40 than to 24.

@@ -11,6 +11,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_firmware.h"
 #include "tests/support/sim_flash.h"
+#include "tests/support/socket_wait.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -301,7 +302,7 @@ void FirmwareUploadTest::uploadsOnTheEventLoopsOwnClock()
     own.setNetwork(&b.net);
     const QByteArray image = makeImage(5000);
     auto task = own.run(b.file(image));
-    QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, velto::test::kSocketWaitMs));
     const FirmwareResult result = QCoro::waitFor(task);
     QVERIFY2(result.ok, qPrintable(result.message));
     QCOMPARE(b.firmware->installedDigest(), sha256(image));

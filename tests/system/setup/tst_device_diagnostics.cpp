@@ -447,14 +447,14 @@ void DeviceDiagnosticsTest::repeatedChunksShowTheNewestText()
     QVERIFY(b.start());
     const QByteArray head = colouredRuns(180000, 1);
     QVERIFY(b.send(60, head + "tail", 60000));
-    QVERIFY(QTest::qWaitFor([&] { return b.card->text().endsWith(QStringLiteral("tail")); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return b.card->text().endsWith(QStringLiteral("tail")); }, test::kSocketWaitMs));
     test::StallWatch stalls;
     for (int k = 0; k < 400; ++k) {
         b.sim.push(DeviceDiagnosticsSection::kAddress, {60, 3, 4, QStringLiteral("tail %1").arg(k)});
         if (k % 16 == 15)
             QVERIFY(test::roundTrip(b.sim, b.network));
     }
-    QVERIFY(QTest::qWaitFor([&] { return b.card->text().endsWith(QStringLiteral("tail 399")); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return b.card->text().endsWith(QStringLiteral("tail 399")); }, test::kSocketWaitMs));
     QVERIFY(b.card->text().startsWith(QString::fromLatin1(head)));
     QVERIFY2(stalls.longestMs() < 5000, qPrintable(QString::number(stalls.longestMs())));
 }
