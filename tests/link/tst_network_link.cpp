@@ -171,11 +171,13 @@ struct Arrivals {
     };
     QList<Entry> entries;
     std::chrono::microseconds mark{0};
+    // The watch ends with the entries, whichever outlives the other.
+    QObject listening;
 
     void watch(DeviceSim& sim, const Link& link)
     {
         mark = link.clock->now();
-        QObject::connect(&sim, &DeviceSim::messageReceived, &sim, [this, &link](const SimMessage& m) {
+        QObject::connect(&sim, &DeviceSim::messageReceived, &listening, [this, &link](const SimMessage& m) {
             entries.append(Entry{m.address, link.msSince(mark), m.fromPort, m.from});
         });
     }

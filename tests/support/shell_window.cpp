@@ -28,6 +28,9 @@ ShellWindow::ShellWindow(bool fakeTime)
 
 ShellWindow::~ShellWindow()
 {
+    // A test's own listeners on the simulator capture its locals, which are
+    // gone by now: the replies heard below are the window's alone.
+    QObject::disconnect(&sim, &sim::DeviceSim::messageReceived, nullptr, nullptr);
     // Replies still on their way settle the requests waiting for them: on
     // a loaded machine a test can end before they arrive, and a request
     // left waiting when the process ends is a leak to the sanitizer.
