@@ -5,7 +5,7 @@
 // The table must never hold more than the store can, never ask for a place
 // twice or one that is there, and what it lists must agree with itself.
 #include "app/formats/osc_codec.h"
-#include "app/storage/font_table.h"
+#include "app/formats/font_table.h"
 
 #include <QSet>
 

@@ -4,7 +4,7 @@
 // must cover the shown text exactly, the runs must spell it, and the lines
 // must be where its line feeds are.
 #include "app/formats/osc_codec.h"
-#include "app/system/setup/diagnostics_text.h"
+#include "app/formats/diagnostics_text.h"
 
 #include <cstdint>
 #include <cstdlib>

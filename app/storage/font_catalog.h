@@ -10,7 +10,7 @@
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_subscription.h"
-#include "app/storage/font_table.h"
+#include "app/formats/font_table.h"
 
 #include <QList>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "app/formats/osc_types.h"
 #include "app/link/connection_watch.h"
 #include "app/link/osc_subscription.h"
-#include "app/system/setup/diagnostics_text.h"
+#include "app/formats/diagnostics_text.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

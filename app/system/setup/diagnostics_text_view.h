@@ -4,7 +4,7 @@
 // Only the lines in sight are drawn, and of a long line only the cells in
 // sight, so a text of megabytes on one line costs no more to show than a
 // screenful: nothing is laid out ahead.
-#include "app/system/setup/diagnostics_text.h"
+#include "app/formats/diagnostics_text.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>

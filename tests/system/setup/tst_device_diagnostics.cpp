@@ -9,7 +9,7 @@
 #include "app/pages/setup_page.h"
 #include "app/shell/home_page.h"
 #include "app/system/setup/device_diagnostics_section.h"
-#include "app/system/setup/diagnostics_text.h"
+#include "app/formats/diagnostics_text.h"
 #include "app/system/setup/diagnostics_text_view.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/manual_bar_timer.h"
@@ -141,7 +141,7 @@ QString runsText(const QList<diag::AnsiRun>& runs)
 {
     QStringList out;
     for (const auto& r : runs)
-        out << QStringLiteral("%1|%2|%3").arg(r.text, r.color.name(QColor::HexArgb)).arg(r.weight);
+        out << QStringLiteral("%1|%2|%3").arg(r.text, QColor::fromRgba(r.color).name(QColor::HexArgb)).arg(r.weight);
     return out.join(QStringLiteral(" / "));
 }
 

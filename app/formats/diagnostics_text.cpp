@@ -1,4 +1,4 @@
-#include "app/system/setup/diagnostics_text.h"
+#include "app/formats/diagnostics_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@ namespace {
 
 constexpr char16_t kEsc = 0x1B;
 
-std::optional<QRgb> sgrColor(int code)
+std::optional<Argb> sgrColor(int code)
 {
-    static constexpr QRgb normal[] = {0xFF5C6370, 0xFFE06C75, 0xFF98C379, 0xFFE5C07B,
+    static constexpr Argb normal[] = {0xFF5C6370, 0xFFE06C75, 0xFF98C379, 0xFFE5C07B,
                                       0xFF61AFEF, 0xFFC678DD, 0xFF56B6C2, 0xFFCBCDD3};
-    static constexpr QRgb bright[] = {0xFF7F8694, 0xFFFF7B86, 0xFFB5E08F, 0xFFF5D08C,
+    static constexpr Argb bright[] = {0xFF7F8694, 0xFFFF7B86, 0xFFB5E08F, 0xFFF5D08C,
                                       0xFF7CC2FF, 0xFFD68BF0, 0xFF6FD3DF, 0xFFF0F1F5};
     if (code >= 30 && code <= 37)
         return normal[code - 30];
@@ -36,7 +36,7 @@ qsizetype paramsEnd(QStringView text, qsizetype from)
 }
 
 struct SgrState {
-    std::optional<QRgb> colour;
+    std::optional<Argb> colour;
     bool bold = false;
     bool dim = false;
 
@@ -83,12 +83,13 @@ struct SgrState {
             at = stop + 1;
         }
     }
-    QRgb rgb(QRgb base) const
+    Argb rgb(Argb base) const
     {
-        const QRgb c = colour.value_or(base);
+        const Argb c = colour.value_or(base);
         if (!dim)
             return c;
-        return qRgba(qRed(c), qGreen(c), qBlue(c), int(std::lround(qAlpha(c) * 0.6)));
+        const auto alpha = Argb(std::lround((c >> 24) * 0.6));
+        return (c & 0x00FFFFFFu) | (alpha << 24);
     }
 };
 
@@ -98,7 +99,7 @@ struct SgrState {
 template<typename OnSpan>
 class SgrScanner {
 public:
-    SgrScanner(QStringView text, QRgb base, OnSpan onSpan)
+    SgrScanner(QStringView text, Argb base, OnSpan onSpan)
         : m_text(text)
         , m_base(base)
         , m_onSpan(std::move(onSpan))
@@ -143,7 +144,7 @@ private:
     }
 
     QStringView m_text;
-    QRgb m_base;
+    Argb m_base;
     OnSpan m_onSpan;
     SgrState m_state;
     qsizetype m_from = 0;
@@ -255,10 +256,10 @@ qsizetype StyledText::spanAt(qsizetype offset) const
 }
 
 struct StyledTextBuilder::State {
-    using Spans = std::function<void(qsizetype, qsizetype, QRgb, int)>;
+    using Spans = std::function<void(qsizetype, qsizetype, Argb, int)>;
 
     ChunkAssembler::Batch batch;
-    QRgb base;
+    Argb base;
     qsizetype slot = 0;
     QString raw;    // the slots joined
     QString clean;  // the same without "\r"
@@ -272,7 +273,7 @@ struct StyledTextBuilder::State {
     bool done = false;
     StyledText out;
 
-    void addSpan(qsizetype from, qsizetype length, QRgb rgb, int weight)
+    void addSpan(qsizetype from, qsizetype length, Argb rgb, int weight)
     {
         const QStringView piece = QStringView(clean).sliced(from, length);
         const qsizetype start = out.m_text.size();
@@ -290,11 +291,11 @@ struct StyledTextBuilder::State {
     }
 };
 
-StyledTextBuilder::StyledTextBuilder(ChunkAssembler::Batch batch, const QColor& base)
+StyledTextBuilder::StyledTextBuilder(ChunkAssembler::Batch batch, Argb base)
     : m(std::make_unique<State>())
 {
     m->batch = std::move(batch);
-    m->base = base.rgba();
+    m->base = base;
     qsizetype chars = 0;
     for (const auto& slot : m->batch)
         chars += slot ? slot->size() : 0;
@@ -348,7 +349,7 @@ bool StyledTextBuilder::step(qsizetype chars)
         m->out.m_text.reserve(m->clean.size());
         m->out.m_spans.reserve(m->escapes + 1);
         m->out.m_lineStarts.reserve(m->newlines + 1);
-        m->scanner.emplace(m->clean, m->base, State::Spans([s = m.get()](qsizetype f, qsizetype l, QRgb c, int w) {
+        m->scanner.emplace(m->clean, m->base, State::Spans([s = m.get()](qsizetype f, qsizetype l, Argb c, int w) {
                                s->addSpan(f, l, c, w);
                            }));
     }
@@ -371,7 +372,7 @@ StyledText StyledTextBuilder::takeStyled()
     return std::exchange(m->out, {});
 }
 
-StyledText parseStyled(const QString& input, const QColor& base)
+StyledText parseStyled(const QString& input, Argb base)
 {
     StyledTextBuilder builder(ChunkAssembler::Batch{input}, base);
     while (!builder.step(input.size() + 1)) {
@@ -379,15 +380,15 @@ StyledText parseStyled(const QString& input, const QColor& base)
     return builder.takeStyled();
 }
 
-QList<AnsiRun> parseAnsi(const QString& input, const QColor& base)
+QList<AnsiRun> parseAnsi(const QString& input, Argb base)
 {
     QList<AnsiRun> runs;
     QString text = input;
     text.remove(u'\r');
-    auto onSpan = [&](qsizetype from, qsizetype length, QRgb rgb, int weight) {
-        runs.append({text.sliced(from, length), QColor::fromRgba(rgb), weight});
+    auto onSpan = [&](qsizetype from, qsizetype length, Argb rgb, int weight) {
+        runs.append({text.sliced(from, length), rgb, weight});
     };
-    SgrScanner<decltype(onSpan)> scanner(text, base.rgba(), onSpan);
+    SgrScanner<decltype(onSpan)> scanner(text, base, onSpan);
     (void)scanner.step(text.size() + 1);
     return runs;
 }

@@ -1,4 +1,4 @@
-#include "app/storage/font_table.h"
+#include "app/formats/font_table.h"
 
 #include <QStringList>
 

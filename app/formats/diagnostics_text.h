@@ -5,7 +5,6 @@
 // device may send megabytes of it, in thousands of runs on one line.
 #include "app/formats/osc_types.h"
 
-#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -13,6 +12,9 @@
 #include <optional>
 
 namespace velto::diag {
+
+// A colour as 0xAARRGGBB, as a painter takes it.
+using Argb = quint32;
 
 // A counted chunk count or a reassembled text past these is ignored.
 inline constexpr int kMaxChunks = 4096;
@@ -53,18 +55,18 @@ private:
 
 struct AnsiRun {
     QString text;
-    QColor color;
+    Argb color = 0;
     int weight = 400;
     bool operator==(const AnsiRun&) const = default;
 };
 
-inline constexpr QRgb kBaseColor = 0xFFCBCDD3;
+inline constexpr Argb kBaseColor = 0xFFCBCDD3;
 
 // One run of StyledText: a stretch of its text in one colour and weight.
 struct StyledSpan {
     qsizetype start = 0;
     qsizetype length = 0;
-    QRgb color = kBaseColor;
+    Argb color = kBaseColor;
     int weight = 400;
 };
 
@@ -96,7 +98,7 @@ private:
 // them long.
 class StyledTextBuilder {
 public:
-    explicit StyledTextBuilder(ChunkAssembler::Batch batch, const QColor& base = QColor::fromRgba(kBaseColor));
+    explicit StyledTextBuilder(ChunkAssembler::Batch batch, Argb base = kBaseColor);
     ~StyledTextBuilder();
     StyledTextBuilder(const StyledTextBuilder&) = delete;
     StyledTextBuilder& operator=(const StyledTextBuilder&) = delete;
@@ -115,9 +117,9 @@ private:
 
 // The text in styled spans; only SGR sequences ("ESC[...m") are read, every
 // "\r" is dropped and other escape sequences stay in the text.
-[[nodiscard]] StyledText parseStyled(const QString& text, const QColor& base = QColor::fromRgba(kBaseColor));
+[[nodiscard]] StyledText parseStyled(const QString& text, Argb base = kBaseColor);
 // The same as a list of runs, each with its own text.
-[[nodiscard]] QList<AnsiRun> parseAnsi(const QString& text, const QColor& base = QColor::fromRgba(kBaseColor));
+[[nodiscard]] QList<AnsiRun> parseAnsi(const QString& text, Argb base = kBaseColor);
 // The text without any "ESC[...<letter>" sequence and without "\r".
 [[nodiscard]] QString stripAnsi(const QString& text);
 
