@@ -1,17 +1,52 @@
-// Any .cube file: it is read; a table that reads is sampled, packed for the
+// Any .cube file: it is read, from memory and as a stream a few bytes a
+// read, and both must agree; a table that reads is sampled, packed for the
 // device and written out again, and what is written must read back as the
 // same table.
 #include "app/formats/cube_lut.h"
 #include "app/formats/lut3d_blob.h"
 
+#include <QIODevice>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The bytes handed out 7 at a time, so that tokens and keywords fall across
+// the reader's blocks.
+class Trickle : public QIODevice {
+public:
+    Trickle(const char* data, qint64 size) : m_data(data), m_size(size) { open(ReadOnly | Unbuffered); }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* out, qint64 maxSize) override
+    {
+        const qint64 n = std::min({maxSize, qint64(7), m_size - pos()});
+        std::memcpy(out, m_data + pos(), std::size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const char* m_data;
+    qint64 m_size;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace velto::lut;
     const auto parsed = CubeLut::parse(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    Trickle stream(reinterpret_cast<const char*>(data), qint64(size));
+    const auto streamed = CubeLut::parse(stream);
+    if (streamed.reason != parsed.reason || streamed.message != parsed.message || streamed.line != parsed.line ||
+        (parsed.ok() && (streamed.lut->values() != parsed.lut->values() || streamed.lut->title() != parsed.lut->title())))
+        std::abort();
     if (!parsed.ok()) {
         if (parsed.message.isEmpty() || parsed.reason == CubeError::None)
             std::abort();

@@ -121,16 +121,6 @@ private:
 // A .cube file is text; the parser would name a line of binary junk an
 // "Invalid double" and show its bytes. Bytes past ASCII are let through: a
 // title may be in any 8-bit encoding.
-bool looksBinary(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\v' && b != '\f') || b == 0x7F)
-            return true;
-    }
-    return false;
-}
-
 QString failureText(const std::exception& e)
 {
     if (const auto* nor = dynamic_cast<const NorFailure*>(&e))
@@ -300,7 +290,8 @@ QCoro::Task<> ColorLutActions::runImport(QPointer<ColorLutActions> self)
 
     OpenFileRequest request;
     request.title = QStringLiteral("Import 3D LUT (.cube)");
-    request.readContents = true;
+    // The file is read as a stream below, never whole.
+    request.readContents = false;
     auto ask = fileDialogs().openFile(self, request);
     const OpenFileResult file = co_await std::move(ask);
     if (!self)
@@ -311,16 +302,7 @@ QCoro::Task<> ColorLutActions::runImport(QPointer<ColorLutActions> self)
     }
     if (!file.chosen())
         co_return;
-    if (file.bytes.isEmpty()) {
-        self->toast(QStringLiteral("import failed: the file is empty — not a .cube file"), true);
-        co_return;
-    }
-
-    if (looksBinary(file.bytes)) {
-        self->toast(QStringLiteral("import failed: not a .cube file (it holds binary data, not text)"), true);
-        co_return;
-    }
-    const Lut3dUploadResult prepared = prepareLut3dUpload(file.bytes, file.path);
+    const Lut3dUploadResult prepared = prepareLut3dUpload(file.path);
     if (!prepared.upload) {
         self->toast(QStringLiteral("import failed: ") + prepared.message, true);
         co_return;

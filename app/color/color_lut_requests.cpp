@@ -6,6 +6,7 @@
 #include "app/link/device_addresses.h"
 #include "app/storage/nor_failure.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -33,6 +34,27 @@ QCoro::Task<> uploadSteps(NorClient nor, QString base, QByteArray blob)
     co_await nor.call(under(base, QStringLiteral("lut3d/apply")), none, kLut3dTimeout);
 }
 
+enum class Scanned { text, binary, unreadable };
+
+// Control bytes other than white space mean the file is no text, wherever
+// they are; read a block at a time.
+Scanned scanForBinary(QIODevice& file)
+{
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            return Scanned::unreadable;
+        if (n == 0)
+            return Scanned::text;
+        for (qint64 i = 0; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(block[i]);
+            if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\v' && b != '\f') || b == 0x7F)
+                return Scanned::binary;
+        }
+    }
+}
+
 } // namespace
 
 QString colorBase(int sendNumber)
@@ -47,9 +69,24 @@ QString lutNameForFile(const QString& path)
     return name;
 }
 
-Lut3dUploadResult prepareLut3dUpload(QByteArrayView bytes, const QString& path)
+Lut3dUploadResult prepareLut3dUpload(const QString& path)
 {
-    auto parsed = lut::CubeLut::parse(bytes);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, file.errorString()};
+    if (file.size() == 0)
+        return {std::nullopt, QStringLiteral("the file is empty — not a .cube file")};
+    switch (scanForBinary(file)) {
+    case Scanned::text:
+        break;
+    case Scanned::binary:
+        return {std::nullopt, QStringLiteral("not a .cube file (it holds binary data, not text)")};
+    case Scanned::unreadable:
+        return {std::nullopt, file.errorString()};
+    }
+    if (!file.seek(0))
+        return {std::nullopt, file.errorString()};
+    auto parsed = lut::CubeLut::parse(file);
     if (!parsed.ok())
         return {std::nullopt, parsed.message};
     Lut3dUpload upload;

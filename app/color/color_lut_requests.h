@@ -7,7 +7,6 @@
 #include "app/storage/nor_client.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -37,8 +36,11 @@ struct [[nodiscard]] Lut3dUploadResult {
     QString message;  // the reader's message when the file was refused
 };
 
-// Takes the bytes one per character, as the reader wants them.
-[[nodiscard]] Lut3dUploadResult prepareLut3dUpload(QByteArrayView bytes, const QString& path);
+// Reads the file at `path` as a stream, its bytes one per character as the
+// reader wants them: a file of any size costs a block and the values of
+// the grid it declares, never its whole length. An empty file and one with
+// binary bytes are refused before it is read as text.
+[[nodiscard]] Lut3dUploadResult prepareLut3dUpload(const QString& path);
 
 // One real under `address`: the first reply argument when it is a finite
 // number, else 0.5.

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class QIODevice;
+
 namespace velto::lut {
 
 struct CubeParseResult;
@@ -25,6 +27,11 @@ public:
     // Reads the file's bytes, one byte per character. Keywords match in any
     // case; DOMAIN_MIN/DOMAIN_MAX take one value for all three channels.
     [[nodiscard]] static CubeParseResult parse(QByteArrayView text);
+    // The same, read from the device's position on as a stream, a block at a
+    // time: it holds the values of the declared grid and never the file. A
+    // device that can seek is read twice when the final size line comes
+    // after values it sizes; one that cannot keeps what it may need.
+    [[nodiscard]] static CubeParseResult parse(QIODevice& device);
 
     // A table from values in file order (red fastest). Refused (nullopt)
     // unless the size is 2 to 256, there are 3 × size³ values and every one
@@ -73,6 +80,7 @@ enum class CubeError {
     InvalidDouble,       // "Invalid double: <token>"
     InvalidSize,         // "Invalid integer in LUT_3D_SIZE: <token>"
     MissingDomainValue,  // "DOMAIN_MIN without a value", "DOMAIN_MAX without a value"
+    ReadFailed,          // "could not read the file: <error>"
 };
 
 struct [[nodiscard]] CubeParseResult {

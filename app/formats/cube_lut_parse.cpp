@@ -1,20 +1,34 @@
-// The ".cube" reader. It walks the bytes once, line by line, and never sizes
-// anything from the declared LUT_3D_SIZE: values are stored as they are read,
-// up to the most any accepted size can hold, and only counted beyond that.
+// The ".cube" reader. It walks the bytes once as a stream, a block at a
+// time, and never holds a line whole: a file of any size costs one block
+// and the values of the grid it declares. Values beyond that grid are only
+// counted. A file whose size line comes after its data, or grows, is read a
+// second time once the final size is known.
 #include "app/formats/cube_lut.h"
 
+#include <QIODevice>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto::lut {
 namespace {
 
 constexpr std::int64_t kMaxValues = 3LL * CubeLut::kMaxSize * CubeLut::kMaxSize * CubeLut::kMaxSize;
 constexpr qsizetype kTokenShown = 40;
+constexpr qsizetype kBlock = 64 * 1024;
+// No number any writer produces comes near this; a longer token is refused
+// rather than held, whatever its length.
+constexpr std::size_t kTokenMax = 4096;
+// A title past this is cut: it ends in a 31-character name on the device.
+constexpr std::size_t kTitleMax = 64 * 1024;
 
 // White space as the text's characters count it (ISO 8859-1): the ASCII
 // controls 9 to 13, space, NEL and the no-break space.
@@ -26,15 +40,6 @@ constexpr std::array<bool, 256> kSpace = [] {
 }();
 
 bool isSpace(char c) { return kSpace[static_cast<unsigned char>(c)]; }
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool startsWithKeyword(std::string_view line, std::string_view upperKeyword)
 {
@@ -48,15 +53,6 @@ bool startsWithKeyword(std::string_view line, std::string_view upperKeyword)
             return false;
     }
     return true;
-}
-
-// The token starting at `p`, up to the next white space.
-std::string_view tokenAt(const char* p, const char* end)
-{
-    const char* q = p;
-    while (q < end && !isSpace(*q))
-        ++q;
-    return {p, std::size_t(q - p)};
 }
 
 QString shown(std::string_view token)
@@ -143,128 +139,401 @@ CubeParseResult failure(CubeError reason, QString message, int line)
 
 QString number(double v) { return QString::number(v, 'g', 17); }
 
-} // namespace
+struct Token {
+    std::string_view text;
+    bool cut = false;  // longer than kTokenMax: `text` is only its start
+};
 
-CubeParseResult CubeLut::parse(QByteArrayView text)
+// The bytes through a window: the whole text when it is in memory, else one
+// block of the device at a time, with the token that runs across a block's
+// end moved to the front of the next.
+class Reader {
+public:
+    explicit Reader(QByteArrayView text)
+        : m_p(text.data())
+        , m_end(text.data() + text.size())
+    {
+    }
+
+    explicit Reader(QIODevice& device)
+        : m_device(&device)
+        , m_buffer(std::size_t(kBlock) + kTokenMax + 64)
+        , m_p(m_buffer.data())
+        , m_end(m_buffer.data())
+    {
+    }
+
+    bool failed() const { return m_failed; }
+
+    // Bytes not read yet, a lower bound; for a guess at what to reserve.
+    std::int64_t remaining() const
+    {
+        const std::int64_t here = m_end - m_p;
+        return m_device && !m_device->isSequential() ? here + m_device->bytesAvailable() : here;
+    }
+
+    // The next byte, or -1 at the end.
+    int peek()
+    {
+        if (m_p == m_end && !refill(m_p))
+            return -1;
+        return static_cast<unsigned char>(*m_p);
+    }
+    void skipByte() { ++m_p; }
+
+    // Up to `n` bytes from the read position in one piece; fewer at the end.
+    std::string_view ahead(std::size_t n)
+    {
+        while (std::size_t(m_end - m_p) < n && refill(m_p)) {
+        }
+        return {m_p, std::min(n, std::size_t(m_end - m_p))};
+    }
+
+    void skipSpaceInLine()
+    {
+        do {
+            while (m_p < m_end && *m_p != '\n' && isSpace(*m_p))
+                ++m_p;
+        } while (m_p == m_end && refill(m_p));
+    }
+
+    // Past the next "\n", or to the end.
+    void skipLine()
+    {
+        for (;;) {
+            if (const void* nl = std::memchr(m_p, '\n', std::size_t(m_end - m_p))) {
+                m_p = static_cast<const char*>(nl) + 1;
+                return;
+            }
+            m_p = m_end;
+            if (!refill(m_p))
+                return;
+        }
+    }
+
+    // The run of bytes that are not white space at the read position.
+    Token token()
+    {
+        const char* start = m_p;
+        for (;;) {
+            while (m_p < m_end && !isSpace(*m_p))
+                ++m_p;
+            const std::size_t have = std::size_t(m_p - start);
+            if (have > kTokenMax)
+                return cut(start);
+            if (m_p < m_end)
+                break;
+            const bool more = refill(start);
+            start = m_p - have;
+            if (!more)
+                break;
+        }
+        return {{start, std::size_t(m_p - start)}, false};
+    }
+
+private:
+    // Keeps what the message shows of a token too long to hold, and skips
+    // the rest of it.
+    Token cut(const char* start)
+    {
+        m_cut.assign(start, std::size_t(kTokenShown) + 1);
+        do {
+            while (m_p < m_end && !isSpace(*m_p))
+                ++m_p;
+        } while (m_p == m_end && refill(m_p));
+        return {m_cut, true};
+    }
+
+    // Moves [from, end) to the front and reads a block after it. False when
+    // nothing more came.
+    bool refill(const char* from)
+    {
+        if (!m_device || m_failed)
+            return false;
+        const std::size_t kept = std::size_t(m_end - from);
+        const std::size_t offset = std::size_t(m_p - from);
+        std::memmove(m_buffer.data(), from, kept);
+        const qint64 n = m_device->read(m_buffer.data() + kept, qint64(m_buffer.size() - kept));
+        if (n < 0)
+            m_failed = true;
+        m_p = m_buffer.data() + offset;
+        m_end = m_buffer.data() + kept + std::size_t(std::max<qint64>(n, 0));
+        return n > 0;
+    }
+
+    QIODevice* m_device = nullptr;
+    std::vector<char> m_buffer;
+    const char* m_p;
+    const char* m_end;
+    std::string m_cut;
+    bool m_failed = false;
+};
+
+// Which values are kept as they are read.
+enum class Keeping {
+    declaredGrid,  // those of the size declared so far, until one falls outside it
+    upTo,          // the first `limit`, the final size being known
+    all,           // every one an accepted size can hold: nothing can be read twice
+};
+
+std::int64_t gridValues(std::int64_t size)
 {
+    return size >= 0 && size <= CubeLut::kMaxSize ? 3 * size * size * size : 0;
+}
+
+struct Scan {
+    CubeParseResult failed;  // set when a line refused the file
     std::int64_t size = 0;
     bool sized = false;
     double domainMin = 0;
     double domainMax = 1;
     QString title;
     std::vector<double> values;
-    // Two bytes at least per value ("0 "): a cheap first guess that the
-    // common files never outgrow more than once or twice.
-    values.reserve(std::size_t(std::min<std::int64_t>(text.size() / 9, kMaxValues)));
     std::int64_t count = 0;
+    bool dropped = false;  // a value was read and not kept
+};
 
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    int lineNo = 0;
-    while (p <= end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
-        if (!nl)
-            nl = end;
-        ++lineNo;
-        const std::string_view line = trimmed({p, std::size_t(nl - p)});
-        p = nl + 1;
-        if (line.empty() || line.front() == '#')
+// The text from the first to the last double quote of the line, the
+// reader standing at its first byte; past the line's end afterwards.
+QString readTitle(Reader& in)
+{
+    std::string text;
+    bool open = false;
+    std::size_t after = 0;  // bytes seen after the first quote
+    std::optional<std::size_t> close;
+    for (int c = in.peek(); c != -1 && c != '\n'; c = in.peek()) {
+        in.skipByte();
+        if (!open) {
+            open = c == '"';
             continue;
+        }
+        if (c == '"')
+            close = std::min(after, kTitleMax);
+        if (text.size() < kTitleMax)
+            text.push_back(char(c));
+        ++after;
+    }
+    if (in.peek() == '\n')
+        in.skipByte();
+    return close ? QString::fromLatin1(text.data(), qsizetype(*close)) : QString();
+}
 
-        const char first = line.front();
+void scan(Reader& in, Keeping keeping, std::int64_t limit, Scan& s)
+{
+    // Once a value falls outside the grid declared so far, what is kept can
+    // no longer make a table: a count that still comes out right at the end
+    // means reading again.
+    const auto drop = [&] {
+        s.dropped = true;
+        std::vector<double>().swap(s.values);
+    };
+    const auto keepUpTo = [&](std::int64_t cap) {
+        if (std::int64_t(s.values.size()) > cap)
+            return drop();
+        // Two bytes at least per value still to come ("0 ").
+        const std::int64_t guess = std::min(cap, std::int64_t(s.values.size()) + in.remaining() / 2 + 1);
+        if (guess > std::int64_t(s.values.capacity()))
+            s.values.reserve(std::size_t(guess));
+    };
+    std::int64_t cap = keeping == Keeping::all ? kMaxValues : keeping == Keeping::upTo ? limit : 0;
+    if (keeping == Keeping::upTo)
+        keepUpTo(cap);
+
+    int lineNo = 0;
+    for (;;) {
+        ++lineNo;
+        in.skipSpaceInLine();
+        const int first = in.peek();
+        if (first == -1)
+            return;
+        if (first == '\n' || first == '#') {
+            in.skipLine();
+            continue;
+        }
+
         if (first == '-' || first == '.' || (first >= '0' && first <= '9')) {
-            const char* q = line.data();
-            const char* const lineEnd = q + line.size();
-            while (q < lineEnd) {
-                while (q < lineEnd && isSpace(*q))
-                    ++q;
-                if (q == lineEnd)
+            for (;;) {
+                in.skipSpaceInLine();
+                const int c = in.peek();
+                if (c == -1)
                     break;
-                const std::string_view token = tokenAt(q, lineEnd);
-                q += token.size();
-                const std::optional<double> v = parseReal(token);
-                if (!v)
-                    return failure(CubeError::InvalidDouble, QStringLiteral("Invalid double: ") + shown(token), lineNo);
-                if (count < kMaxValues)
-                    values.push_back(*v);
-                ++count;
+                if (c == '\n') {
+                    in.skipByte();
+                    break;
+                }
+                const Token token = in.token();
+                const std::optional<double> v = token.cut ? std::nullopt : parseReal(token.text);
+                if (!v) {
+                    s.failed = failure(CubeError::InvalidDouble, QStringLiteral("Invalid double: ") + shown(token.text),
+                                       lineNo);
+                    return;
+                }
+                if (!s.dropped && std::int64_t(s.values.size()) < cap)
+                    s.values.push_back(*v);
+                else if (!s.dropped && keeping == Keeping::declaredGrid)
+                    drop();
+                ++s.count;
             }
             continue;
         }
 
-        if (startsWithKeyword(line, "TITLE")) {
-            const std::size_t open = line.find('"');
-            const std::size_t close = line.rfind('"');
-            title = open != close ? QString::fromLatin1(line.data() + open + 1, qsizetype(close - open - 1)) : QString();
-        } else if (startsWithKeyword(line, "LUT_3D_SIZE")) {
-            const std::size_t at = line.find_last_of(" \t\v\f\r\x85\xA0");
-            const std::string_view token = at == std::string_view::npos ? line : line.substr(at + 1);
-            const char* b = token.data();
-            const char* e = b + token.size();
+        const std::string_view start = in.ahead(11);
+        if (startsWithKeyword(start, "TITLE")) {
+            s.title = readTitle(in);
+        } else if (startsWithKeyword(start, "LUT_3D_SIZE")) {
+            std::string last;
+            bool lastCut = false;
+            for (;;) {
+                in.skipSpaceInLine();
+                const int c = in.peek();
+                if (c == -1 || c == '\n')
+                    break;
+                const Token token = in.token();
+                last.assign(token.text);
+                lastCut = token.cut;
+            }
+            in.skipLine();
+            const char* b = last.data();
+            const char* e = b + last.size();
             if (b < e && *b == '+' && b + 1 < e && b[1] != '-')
                 ++b;
             std::int64_t n = 0;
             const auto [ptr, ec] = std::from_chars(b, e, n);
-            if (ec != std::errc() || ptr != e)
-                return failure(CubeError::InvalidSize, QStringLiteral("Invalid integer in LUT_3D_SIZE: ") + shown(token),
-                               lineNo);
-            size = n;
-            sized = true;
-        } else if (startsWithKeyword(line, "LUT_1D_SIZE")) {
-            return failure(CubeError::OneDimensional, QStringLiteral("1D .cube files are not supported"), lineNo);
-        } else if (startsWithKeyword(line, "DOMAIN_MIN") || startsWithKeyword(line, "DOMAIN_MAX")) {
-            const bool isMin = startsWithKeyword(line, "DOMAIN_MIN");
-            const char* q = line.data() + tokenAt(line.data(), line.data() + line.size()).size();
-            const char* const lineEnd = line.data() + line.size();
-            while (q < lineEnd && isSpace(*q))
-                ++q;
-            if (q == lineEnd)
-                return failure(CubeError::MissingDomainValue,
-                               isMin ? QStringLiteral("DOMAIN_MIN without a value")
-                                     : QStringLiteral("DOMAIN_MAX without a value"),
-                               lineNo);
-            const std::string_view token = tokenAt(q, lineEnd);
-            const std::optional<double> v = parseReal(token);
-            if (!v)
-                return failure(CubeError::InvalidDouble, QStringLiteral("Invalid double: ") + shown(token), lineNo);
-            (isMin ? domainMin : domainMax) = *v;
+            if (lastCut || ec != std::errc() || ptr != e) {
+                s.failed = failure(CubeError::InvalidSize, QStringLiteral("Invalid integer in LUT_3D_SIZE: ") + shown(last),
+                                   lineNo);
+                return;
+            }
+            s.size = n;
+            s.sized = true;
+            if (keeping == Keeping::declaredGrid && !s.dropped) {
+                cap = gridValues(n);
+                keepUpTo(cap);
+            }
+        } else if (startsWithKeyword(start, "LUT_1D_SIZE")) {
+            s.failed = failure(CubeError::OneDimensional, QStringLiteral("1D .cube files are not supported"), lineNo);
+            return;
+        } else if (startsWithKeyword(start, "DOMAIN_MIN") || startsWithKeyword(start, "DOMAIN_MAX")) {
+            const bool isMin = startsWithKeyword(start, "DOMAIN_MIN");
+            (void)in.token();
+            in.skipSpaceInLine();
+            const int c = in.peek();
+            if (c == -1 || c == '\n') {
+                s.failed = failure(CubeError::MissingDomainValue,
+                                   isMin ? QStringLiteral("DOMAIN_MIN without a value")
+                                         : QStringLiteral("DOMAIN_MAX without a value"),
+                                   lineNo);
+                return;
+            }
+            const Token token = in.token();
+            const std::optional<double> v = token.cut ? std::nullopt : parseReal(token.text);
+            if (!v) {
+                s.failed = failure(CubeError::InvalidDouble, QStringLiteral("Invalid double: ") + shown(token.text), lineNo);
+                return;
+            }
+            (isMin ? s.domainMin : s.domainMax) = *v;
+            in.skipLine();
+        } else {
+            // Anything else (other keywords, data starting with "+") is ignored.
+            in.skipLine();
         }
-        // Anything else (other keywords, data starting with "+") is ignored.
     }
+}
 
+// The count of values the final size asks for, when it can be had.
+std::optional<std::int64_t> expectedFor(const Scan& s)
+{
+    if (!s.sized || s.size < 0 || s.size > CubeLut::kMaxSize)
+        return std::nullopt;
+    return 3 * s.size * s.size * s.size;
+}
+
+bool needsSecondRead(const Scan& s)
+{
+    const std::optional<std::int64_t> expected = expectedFor(s);
+    return s.failed.reason == CubeError::None && s.dropped && expected && s.size >= CubeLut::kMinSize &&
+           s.count == *expected;
+}
+
+CubeParseResult finish(Scan s)
+{
+    if (s.failed.reason != CubeError::None)
+        return std::move(s.failed);
     // Without a size line the bytes are no cube at all, whatever else they hold.
-    if (!sized)
+    if (!s.sized)
         return failure(CubeError::NoSizeLine, QStringLiteral("not a .cube file (no LUT_3D_SIZE line)"), 0);
-    if (size < 0 || size > kMaxSize)
+    const std::optional<std::int64_t> expected = expectedFor(s);
+    if (!expected)
         return failure(CubeError::SizeOutOfRange,
-                       QStringLiteral("bad .cube: size %1 (want %2 to %3)").arg(size).arg(kMinSize).arg(kMaxSize), 0);
-    // size is at most 256 here, so 3 × size³ fits easily; the 64-bit product
-    // is still checked so that a change of the limit cannot wrap it.
-    std::int64_t expected = 0;
-    if (__builtin_mul_overflow(size * size, size, &expected) || __builtin_mul_overflow(expected, 3, &expected))
-        return failure(CubeError::SizeOutOfRange,
-                       QStringLiteral("bad .cube: size %1 (want %2 to %3)").arg(size).arg(kMinSize).arg(kMaxSize), 0);
-    if (size < kMinSize || count != expected)
+                       QStringLiteral("bad .cube: size %1 (want %2 to %3)").arg(s.size).arg(CubeLut::kMinSize).arg(CubeLut::kMaxSize),
+                       0);
+    if (s.size < CubeLut::kMinSize || s.count != *expected || std::int64_t(s.values.size()) != s.count)
         return failure(CubeError::BadCount,
-                       QStringLiteral("bad .cube: size %1, %2 values (want %3)").arg(size).arg(count).arg(expected), 0);
+                       QStringLiteral("bad .cube: size %1, %2 values (want %3)").arg(s.size).arg(s.count).arg(*expected), 0);
 
-    const double span = domainMax - domainMin;
+    const double span = s.domainMax - s.domainMin;
     const double scale = span == 0 ? 1.0 : 1.0 / span;
-    if (!std::isfinite(span) || !std::isfinite(scale))
+    const auto badDomain = [&] {
         return failure(CubeError::BadDomain,
-                       QStringLiteral("bad .cube: domain %1 to %2").arg(number(domainMin), number(domainMax)), 0);
-    if (domainMin != 0 || scale != 1) {
-        for (double& v : values) {
-            v = (v - domainMin) * scale;
+                       QStringLiteral("bad .cube: domain %1 to %2").arg(number(s.domainMin), number(s.domainMax)), 0);
+    };
+    if (!std::isfinite(span) || !std::isfinite(scale))
+        return badDomain();
+    if (s.domainMin != 0 || scale != 1) {
+        for (double& v : s.values) {
+            v = (v - s.domainMin) * scale;
             if (!std::isfinite(v))
-                return failure(CubeError::BadDomain,
-                               QStringLiteral("bad .cube: domain %1 to %2").arg(number(domainMin), number(domainMax)), 0);
+                return badDomain();
         }
     }
-
+    // Every value was checked finite as it was read and after the domain.
     CubeParseResult result;
-    result.lut = CubeLut(int(size), std::move(values), std::move(title));
+    result.lut = CubeLut::fromValues(int(s.size), std::move(s.values), std::move(s.title));
     return result;
+}
+
+} // namespace
+
+CubeParseResult CubeLut::parse(QByteArrayView text)
+{
+    Scan first;
+    {
+        Reader in(text);
+        scan(in, Keeping::declaredGrid, 0, first);
+    }
+    if (!needsSecondRead(first))
+        return finish(std::move(first));
+    Scan second;
+    Reader again(text);
+    scan(again, Keeping::upTo, first.count, second);
+    return finish(std::move(second));
+}
+
+CubeParseResult CubeLut::parse(QIODevice& device)
+{
+    const auto readFailure = [&] {
+        return failure(CubeError::ReadFailed, QStringLiteral("could not read the file: ") + device.errorString(), 0);
+    };
+    // A stream read once keeps every value it may need.
+    const bool once = device.isSequential();
+    const qint64 from = device.pos();
+    Scan first;
+    {
+        Reader in(device);
+        scan(in, once ? Keeping::all : Keeping::declaredGrid, 0, first);
+        if (in.failed())
+            return readFailure();
+    }
+    if (once || !needsSecondRead(first))
+        return finish(std::move(first));
+    if (!device.seek(from))
+        return readFailure();
+    Scan second;
+    Reader again(device);
+    scan(again, Keeping::upTo, first.count, second);
+    if (again.failed())
+        return readFailure();
+    return finish(std::move(second));
 }
 
 } // namespace velto::lut

@@ -30,6 +30,8 @@ void ConnectionWatch::attach()
         m_connection = QObject::connect(network, &Network::changed, m_owner, [this] { onChanged(); });
     if (m_handlers.attached)
         m_handlers.attached(network);
+    if (m_wasConnected && m_handlers.connected)
+        m_handlers.connected();
 }
 
 void ConnectionWatch::onChanged()

@@ -16,7 +16,8 @@ namespace velto {
 class ConnectionWatch {
 public:
     struct Handlers {
-        // The followed link went from not connected to connected.
+        // The followed link went from not connected to connected, or was
+        // met already connected.
         std::function<void()> connected = {};
         // After every change of the followed link, `connected` first.
         std::function<void()> changed = {};
@@ -31,7 +32,8 @@ public:
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
     // Looks the link up again from the owner. A link met already connected
-    // counts as connected: only its next connection calls `connected`.
+    // counts as a connection (`connected`, after `attached`): a card built
+    // or placed once the link is up still asks what it asks on connection.
     void attach();
 
     Network* get() const { return m_network; }

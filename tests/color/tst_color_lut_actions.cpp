@@ -276,6 +276,8 @@ void TestColorLutActions::import()
     QCOMPARE(rig.dialogs.openRequests.size(), 1);
     QCOMPARE(rig.dialogs.openRequests[0].title, QStringLiteral("Import 3D LUT (.cube)"));
     QVERIFY(rig.dialogs.openRequests[0].nameFilters.isEmpty());
+    // The import reads the file itself, as a stream, never whole.
+    QVERIFY(!rig.dialogs.openRequests[0].readContents);
     QCOMPARE(rig.toasts, (QStringList{QString("uploading \"%1\" (%2^3 → 17^3)…").arg(name).arg(size),
                                       QString("LUT \"%1\" active — grade wheels are bypassed").arg(name)}));
 
@@ -326,6 +328,12 @@ void TestColorLutActions::importRefused_data()
                                   << QStringList{"import failed: not a .cube file (no LUT_3D_SIZE line)"};
     QTest::newRow("binary junk") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE\x10\n\x03", 15) << false
                                  << QStringList{"import failed: not a .cube file (it holds binary data, not text)"};
+    QTest::newRow("size 17, then 300000 values")
+        << QByteArray("LUT_3D_SIZE 17\n") + QByteArray("0 0.5 1\n").repeated(100000) << false
+        << QStringList{"import failed: bad .cube: size 17, 300000 values (want 14739)"};
+    QTest::newRow("a control byte far past the first block")
+        << cubeText(2) + QByteArray("# ").repeated(100000) + QByteArray("\x01\n") << false
+        << QStringList{"import failed: not a .cube file (it holds binary data, not text)"};
     QTest::newRow("size above 256") << QByteArray("LUT_3D_SIZE 100000\n0 0 0\n") << false
                                     << QStringList{"import failed: bad .cube: size 100000 (want 2 to 256)"};
     QTest::newRow("empty file") << QByteArray() << false

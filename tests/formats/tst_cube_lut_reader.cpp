@@ -1,8 +1,11 @@
 #include "app/formats/cube_lut.h"
 
+#include <QBuffer>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using velto::lut::CubeError;
 using velto::lut::CubeLut;
@@ -44,6 +47,100 @@ QByteArray withInserted(int n, const QByteArray& text)
     return join(lines);
 }
 
+// The good sample sized `first` at line 3, and 2 again after four entries.
+QByteArray resizedMidway(const QByteArray& first)
+{
+    QByteArrayList lines = kGood;
+    lines[2] = first;
+    lines.insert(7, "LUT_3D_SIZE 2");
+    return join(lines);
+}
+
+// A file made up as it is read: `head`, then `body` `repeats` times, then
+// `tail`, never held whole. It hands out at most `grain` bytes a read, so
+// that tokens and keywords fall across the reader's blocks, and says how
+// the reader read it.
+class MadeUpFile : public QIODevice {
+public:
+    MadeUpFile(QByteArray head, QByteArray body, qint64 repeats, QByteArray tail = {}, bool sequential = false,
+               qint64 grain = 1 << 20)
+        : m_head(std::move(head))
+        , m_body(std::move(body))
+        , m_tail(std::move(tail))
+        , m_repeats(repeats)
+        , m_sequential(sequential)
+        , m_grain(grain)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return m_sequential; }
+    qint64 size() const override { return m_head.size() + m_body.size() * m_repeats + m_tail.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (m_sequential || !QIODevice::seek(pos))
+            return false;
+        m_at = pos;
+        ++seeks;
+        return true;
+    }
+
+    qint64 delivered = 0;  // bytes handed out, all reads together
+    qint64 largestAsk = 0;
+    int seeks = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        largestAsk = std::max(largestAsk, maxSize);
+        const qint64 n = std::min({maxSize, m_grain, size() - m_at});
+        for (qint64 i = 0; i < n; ++i)
+            data[i] = byteAt(m_at + i);
+        m_at += n;
+        delivered += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    char byteAt(qint64 at) const
+    {
+        if (at < m_head.size())
+            return m_head[at];
+        at -= m_head.size();
+        if (at < m_body.size() * m_repeats)
+            return m_body[at % m_body.size()];
+        return m_tail[at - m_body.size() * m_repeats];
+    }
+
+    QByteArray m_head, m_body, m_tail;
+    qint64 m_repeats;
+    bool m_sequential;
+    qint64 m_grain;
+    qint64 m_at = 0;
+};
+
+// The reader's result for `text` read each way it can be: from memory, and
+// as a stream three bytes a read from a device that can seek and from one
+// that cannot. All three must agree; the first is returned.
+velto::lut::CubeParseResult parsedEveryWay(const QByteArray& text, QString* disagreement)
+{
+    auto result = CubeLut::parse(text);
+    for (const bool sequential : {false, true}) {
+        MadeUpFile file(text, {}, 0, {}, sequential, 3);
+        const auto streamed = CubeLut::parse(file);
+        const bool same = streamed.reason == result.reason && streamed.message == result.message &&
+                          streamed.line == result.line && streamed.ok() == result.ok() &&
+                          (!result.ok() || (streamed.lut->values() == result.lut->values() &&
+                                            streamed.lut->title() == result.lut->title()));
+        if (!same)
+            *disagreement = QStringLiteral("%1 stream: \"%2\" at line %3")
+                                .arg(sequential ? "sequential" : "seekable", streamed.message)
+                                .arg(streamed.line);
+    }
+    return result;
+}
+
 } // namespace
 
 class CubeLutReaderTest : public QObject {
@@ -55,6 +152,8 @@ private slots:
     void accepted();
     void domainRescalesValues_data();
     void domainRescalesValues();
+    void streamHoldsOnlyTheDeclaredGrid_data();
+    void streamHoldsOnlyTheDeclaredGrid();
 };
 
 void CubeLutReaderTest::refused_data()
@@ -112,6 +211,12 @@ void CubeLutReaderTest::refused_data()
     QTest::newRow("a long token is cut short in the message")
         << withLine(5, "1 " + QByteArray(100, '7') + "x 0") << CubeError::InvalidDouble
         << QStringLiteral("Invalid double: ") + QString(40, '7') + QChar(0x2026) << 5;
+    QTest::newRow("a token longer than any number is refused, not held")
+        << withLine(5, "1 " + QByteArray(5000, '1') + " 0") << CubeError::InvalidDouble
+        << QStringLiteral("Invalid double: ") + QString(40, '1') + QChar(0x2026) << 5;
+    QTest::newRow("a size token longer than any number")
+        << withLine(3, "LUT_3D_SIZE " + QByteArray(5000, '0') + "2") << CubeError::InvalidSize
+        << QStringLiteral("Invalid integer in LUT_3D_SIZE: ") + QString(40, '0') + QChar(0x2026) << 3;
     QTest::newRow("DOMAIN_MIN without a value")
         << withInserted(4, "DOMAIN_MIN") << CubeError::MissingDomainValue << "DOMAIN_MIN without a value" << 4;
     QTest::newRow("DOMAIN_MAX with a bad value")
@@ -130,7 +235,9 @@ void CubeLutReaderTest::refused()
     QFETCH(CubeError, reason);
     QFETCH(QString, message);
     QFETCH(int, line);
-    const auto result = CubeLut::parse(text);
+    QString disagreement;
+    const auto result = parsedEveryWay(text, &disagreement);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
     QVERIFY(!result.ok());
     QCOMPARE(result.message, message);
     QCOMPARE(result.reason, reason);
@@ -166,6 +273,12 @@ void CubeLutReaderTest::accepted_data()
         << withLine(11, "1 .5 +0.25") << 2 << "Sample" << 0.25;
     QTest::newRow("exponents and a value too small for a real")
         << withLine(11, "1e0 5e-1 1e-400") << 2 << "Sample" << 0.0;
+    QTest::newRow("a size line after the data it sizes")
+        << join(kGood.mid(3)) + "LUT_3D_SIZE 2\n" << 2 << "" << 0.25;
+    QTest::newRow("a size line that grows the grid after some data")
+        << resizedMidway("LUT_3D_SIZE 1") << 2 << "Sample" << 0.25;
+    QTest::newRow("a size line that shrinks the grid after some data")
+        << resizedMidway("LUT_3D_SIZE 9") << 2 << "Sample" << 0.25;
     QTest::newRow("Latin-1 bytes in the title are characters")
         << withLine(2, "TITLE \"caf\xE9\"") << 2 << QString::fromLatin1("caf\xE9") << 0.25;
 }
@@ -176,7 +289,9 @@ void CubeLutReaderTest::accepted()
     QFETCH(int, size);
     QFETCH(QString, title);
     QFETCH(double, lastBlue);
-    const auto result = CubeLut::parse(text);
+    QString disagreement;
+    const auto result = parsedEveryWay(text, &disagreement);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
     QVERIFY2(result.ok(), qPrintable(result.message));
     QCOMPARE(result.reason, CubeError::None);
     const CubeLut& lut = *result.lut;
@@ -214,6 +329,56 @@ void CubeLutReaderTest::domainRescalesValues()
     QVERIFY2(result.ok(), qPrintable(result.message));
     QCOMPARE(result.lut->entry(1, 0, 0)[0], at1);
     QCOMPARE(result.lut->entry(0, 1, 0)[1], atHalf);
+}
+
+// The file is read once, a block at a time, whatever its length; what it
+// holds beyond the declared grid is counted for the message.
+void CubeLutReaderTest::streamHoldsOnlyTheDeclaredGrid_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("repeats");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    QTest::addColumn<int>("reads");        // times the file is read through
+
+    QTest::newRow("size 17, then 23.4 M values")
+        << QByteArray("TITLE \"big\"\nLUT_3D_SIZE 17\n") << QByteArray("0 1 0\n") << qint64(7'800'000) << QByteArray()
+        << "bad .cube: size 17, 23400000 values (want 14739)" << 1;
+    QTest::newRow("size 2, then every value on one 9 MB line")
+        << QByteArray("LUT_3D_SIZE 2\n") << QByteArray("0.5 ") << qint64(2'250'000) << QByteArray("\n")
+        << "bad .cube: size 2, 2250000 values (want 24)" << 1;
+    QTest::newRow("a 9 MB title line")
+        << QByteArray("TITLE \"") << QByteArray("title ") << qint64(1'500'000)
+        << QByteArray("\"\nLUT_3D_SIZE 2\n") + join(kGood.mid(3)) << QString() << 1;
+    QTest::newRow("a 33 grid whose size line comes last")
+        << QByteArray() << QByteArray("0.25 0.5 1\n") << qint64(33 * 33 * 33) << QByteArray("LUT_3D_SIZE 33\n")
+        << QString() << 2;
+}
+
+void CubeLutReaderTest::streamHoldsOnlyTheDeclaredGrid()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, repeats);
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, message);
+    QFETCH(int, reads);
+    MadeUpFile file(head, body, repeats, tail);
+    const auto result = CubeLut::parse(file);
+    QCOMPARE(result.message, message);
+    QCOMPARE(result.ok(), message.isEmpty());
+    QCOMPARE(file.delivered, file.size() * reads);
+    QCOMPARE(file.seeks, reads - 1);
+    // A block at a time, never the file.
+    QVERIFY2(file.largestAsk <= 1 << 20, qPrintable(QString::number(file.largestAsk)));
+    if (result.ok() && reads == 2) {
+        QCOMPARE(result.lut->size(), 33);
+        QCOMPARE(result.lut->values().back(), 1.0);
+    }
+    // A title is cut at 64 Ki characters rather than held whole.
+    if (result.ok() && reads == 1)
+        QCOMPARE(result.lut->title().size(), 64 * 1024);
 }
 
 QTEST_GUILESS_MAIN(CubeLutReaderTest)

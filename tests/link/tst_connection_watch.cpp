@@ -1,5 +1,5 @@
 // The connection watch over real UDP to the simulator: a call on each
-// connection of the link found above its widget, none for a link met
+// connection of the link found above its widget, one for a link met
 // already up, and none once it is gone.
 #include "app/link/connection_watch.h"
 #include "tests/support/simulated_device.h"
@@ -64,7 +64,7 @@ void ConnectionWatchTest::callsOnEachConnection_data()
     QTest::addColumn<bool>("connectFirst");
     QTest::addColumn<int>("connections");
     QTest::newRow("link down when found: both connections") << false << 2;
-    QTest::newRow("link up when found: only the next one") << true << 1;
+    QTest::newRow("link up when found: that meeting, then the next one") << true << 2;
 }
 
 void ConnectionWatchTest::callsOnEachConnection()
@@ -79,9 +79,14 @@ void ConnectionWatchTest::callsOnEachConnection()
         QVERIFY(b.connect());
     QVERIFY(b.reconnect());
     QCOMPARE(b.calls.count(QStringLiteral("connected")), connections);
-    // Each connection is told before the change that brought it.
+    // A link met up is told right after it is attached; each later
+    // connection before the change that brought it.
     for (qsizetype i = 0; i < b.calls.size(); ++i) {
-        if (b.calls[i] == QStringLiteral("connected"))
+        if (b.calls[i] != QStringLiteral("connected"))
+            continue;
+        if (b.calls.value(i - 1) == QStringLiteral("attached"))
+            QCOMPARE(i, qsizetype(1));
+        else
             QCOMPARE(b.calls.value(i + 1), QStringLiteral("up"));
     }
     // Looking again at the same link changes nothing.

@@ -15,6 +15,8 @@
 #include "app/system/setup/network_setup_section.h"
 #include "tests/support/shell_window.h"
 #include "tests/support/sim_device_settings.h"
+#include "tests/support/sim_firmware.h"
+#include "app/system/firmware/firmware_update_view.h"
 #include "tests/support/sim_diagnostics.h"
 #include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
@@ -46,6 +48,8 @@ private slots:
     void cardsInTheirPlaces();
     void activeReachesTheDiagnostics();
     void worksAgainstTheDevice();
+    void asksOnEveryConnection_data();
+    void asksOnEveryConnection();
     void textFollowsTheGridUnit_data();
     void textFollowsTheGridUnit();
 };
@@ -114,6 +118,65 @@ void SetupPageTest::worksAgainstTheDevice()
     QVERIFY(test::waitOnSocket([&] { return page->frontPanel()->locked(); }));
     QCOMPARE(page->networkSetup()->apply(), 6);
     QVERIFY(test::waitOnSocket([&] { return settings->applied().has_value(); }));
+}
+
+void SetupPageTest::asksOnEveryConnection_data()
+{
+    // 0: the window is shown, then the link connects; 1: the window is
+    // built, the link connects, then it is shown; 2: the link is up before
+    // the pages are built.
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("shownPage");
+    QTest::newRow("window first, on System") << 0 << 0;
+    QTest::newRow("window first, on Setup") << 0 << 6;
+    QTest::newRow("built, connected, then shown on System") << 1 << 0;
+    QTest::newRow("built, connected, then shown on Setup") << 1 << 6;
+    QTest::newRow("link up before the pages, on System") << 2 << 0;
+    QTest::newRow("link up before the pages, on Setup") << 2 << 6;
+}
+
+// The cards that ask the device on each connection ask on the first one
+// too, however the start-up orders building the pages and connecting, and
+// again after the device comes back.
+void SetupPageTest::asksOnEveryConnection()
+{
+    QFETCH(int, order);
+    QFETCH(int, shownPage);
+    constexpr int kSetup = 6;
+    test::ShellWindow w;
+    auto* firmware = sim::installFirmwareHandlers(w.sim);
+    firmware->setVersion(QStringLiteral("2.7.1"));
+    (void)sim::installDiagnosticsHandlers(w.sim);
+    (void)sim::installDeviceSettingsHandlers(w.sim);
+    if (order == 0) {
+        QVERIFY(w.show(shownPage));
+        QVERIFY(w.connect());
+    } else {
+        if (order == 1)
+            QVERIFY(w.build());
+        QVERIFY(w.connect());
+        QVERIFY(w.show(shownPage));
+    }
+    const QStringList asked{FirmwareUpdateSection::kVersionAddress, FrontPanelSection::kBrightness,
+                            FrontPanelSection::kLocked};
+    for (const QString& address : asked)
+        QVERIFY2(test::waitOnSocket([&] { return !w.sim.receivedOn(address).isEmpty(); }), qPrintable(address));
+
+    auto* page = w.page(kSetup)->findChild<SetupPage*>();
+    if (!page)
+        page = qobject_cast<SetupPage*>(w.page(kSetup));
+    QVERIFY(page);
+    QVERIFY(test::waitOnSocket([&] { return page->firmware()->view()->versionText() == QStringLiteral("2.7.1"); }));
+    // Once each, however many ways the card met the link.
+    for (const QString& address : asked)
+        QCOMPARE(w.sim.receivedOn(address).size(), 1);
+
+    // The device goes and comes back: each asks once more.
+    w.sim.clearReceived();
+    w.network.disconnect();
+    QVERIFY(w.connect());
+    for (const QString& address : asked)
+        QVERIFY2(test::waitOnSocket([&] { return w.sim.receivedOn(address).size() == 1; }), qPrintable(address));
 }
 
 void SetupPageTest::textFollowsTheGridUnit_data()

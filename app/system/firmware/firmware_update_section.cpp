@@ -74,7 +74,8 @@ bool FirmwareUpdateSection::event(QEvent* event)
     return QWidget::event(event);
 }
 
-// A card that meets a link already up asks nothing until the next connection.
+// Also when the card first meets a link already up: pages built after the
+// link connected would otherwise show no version all session.
 void FirmwareUpdateSection::onConnected()
 {
     (void)DeviceRequests(m_network.get()).query(kVersionAddress);

@@ -126,10 +126,8 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
     m_showTimer->setSingleShot(true);
     connect(m_showTimer, &QTimer::timeout, this, &DeviceDiagnosticsSection::showCompleted);
     showText({});
-    QTimer::singleShot(0, this, [this] {
-        m_network.attach();
-        request();
-    });
+    // Meeting a link already up counts as its connection: that asks.
+    QTimer::singleShot(0, this, [this] { m_network.attach(); });
 }
 
 DeviceDiagnosticsSection::~DeviceDiagnosticsSection()
@@ -154,7 +152,6 @@ void DeviceDiagnosticsSection::setActive(bool active)
 
 void DeviceDiagnosticsSection::request()
 {
-    m_network.attach();
     if (!m_active || !m_network || !m_network->isConnected())
         return;
     (void)DeviceRequests(m_network.get()).query(kAddress);

@@ -66,10 +66,8 @@ FrontPanelSection::FrontPanelSection(QWidget* parent) : QWidget(parent)
     if (!cached.isEmpty())
         onLocked(cached);
     refresh();
-    QTimer::singleShot(0, this, [this] {
-        m_network.attach();
-        query();
-    });
+    // Meeting a link already up counts as its connection: that queries.
+    QTimer::singleShot(0, this, [this] { m_network.attach(); });
 }
 
 FrontPanelSection::~FrontPanelSection() = default;
@@ -108,7 +106,6 @@ void FrontPanelSection::refresh()
 
 void FrontPanelSection::query()
 {
-    m_network.attach();
     if (!m_network || !m_network->isConnected())
         return;
     const DeviceRequests requests(m_network.get());
