@@ -21,10 +21,21 @@ void OscLogModel::append(OscLogEntry entry)
 {
     const qint64 seq = m_firstSeq + qint64(m_entries.size());
     m_entries.push_back(std::move(entry));
+    if (!m_entries.back().whole.isEmpty()) {
+        m_wholeSeqs.push_back(seq);
+        m_wholeBytes += m_entries.back().whole.size();
+    }
     if (shows(m_entries.back()))
         addToRuns(seq);
     while (m_entries.size() > size_t(kMaxEntries))
         dropOldest();
+    // Past the budget the oldest rows keep their previews only.
+    while (m_wholeBytes > kMaxWholeBytes && !m_wholeSeqs.empty()) {
+        QByteArray& whole = m_entries[size_t(m_wholeSeqs.front() - m_firstSeq)].whole;
+        m_wholeBytes -= whole.size();
+        whole = QByteArray();
+        m_wholeSeqs.pop_front();
+    }
     m_linesDirty = true;
 }
 
@@ -32,6 +43,8 @@ void OscLogModel::clear()
 {
     m_firstSeq += qint64(m_entries.size());
     m_entries.clear();
+    m_wholeSeqs.clear();
+    m_wholeBytes = 0;
     m_runs.clear();
     m_expanded.clear();
     m_linesDirty = true;
@@ -62,6 +75,10 @@ void OscLogModel::dropOldest()
                 ++next;
             first.firstSeq = next;
         }
+    }
+    if (!m_wholeSeqs.empty() && m_wholeSeqs.front() == m_firstSeq) {
+        m_wholeBytes -= m_entries.front().whole.size();
+        m_wholeSeqs.pop_front();
     }
     m_entries.pop_front();
     ++m_firstSeq;

@@ -43,6 +43,8 @@ public:
     void clear();
 
     int size() const { return int(m_entries.size()); }
+    // Bytes the rows keep of what their previews cut; at most kMaxWholeBytes.
+    qsizetype wholeBytes() const { return m_wholeBytes; }
     // The row at `index`, oldest first.
     const OscLogEntry& entry(int index) const { return m_entries[size_t(index)]; }
 
@@ -86,6 +88,9 @@ private:
 
     std::deque<OscLogEntry> m_entries;
     qint64 m_firstSeq = 0;  // sequence number of m_entries.front()
+    // The rows that keep a packed whole, oldest first, and its bytes.
+    std::deque<qint64> m_wholeSeqs;
+    qsizetype m_wholeBytes = 0;
     unsigned m_statusMask = kAllStatuses;
     unsigned m_directionMask = kAllDirections;
     std::deque<OscLogRun> m_runs;

@@ -3,9 +3,12 @@
 #include "engine/engine.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace velto {
 
@@ -13,23 +16,79 @@ namespace {
 
 const QString kEllipsis = QStringLiteral("…");
 
-OscLogEntry makeEntry(const QString& address, QString argsText, const QByteArray& bytes, Direction direction,
-    OscStatus status)
+// What the packed whole holds.
+enum WholePart : quint8 { wholeAddress = 1, wholeArgs = 2 };
+
+QByteArray packWhole(const QString* address, const OscArgs* args)
 {
-    OscLogEntry entry;
-    entry.status = status;
-    entry.direction = direction;
-    entry.time = QDateTime::currentDateTime();
-    entry.address = oscAddressPreview(address);
-    entry.argsText = std::move(argsText);
-    // Built by appending; what is kept is only what is shown.
-    entry.argsText.squeeze();
-    entry.bytes = bytes;
-    return entry;
+    QByteArray packed;
+    QDataStream out(&packed, QIODevice::WriteOnly);
+    out << quint8((address ? wholeAddress : 0) | (args ? wholeArgs : 0));
+    if (address)
+        out << address->toUtf8();
+    if (args) {
+        out << quint32(args->size());
+        for (const OscArg& arg : *args) {
+            out << quint8(arg.kind());
+            switch (arg.kind()) {
+            case OscArg::Kind::integer: out << arg.toInt(); break;
+            case OscArg::Kind::real: out << arg.toReal(); break;
+            case OscArg::Kind::string: out << arg.toString().toUtf8(); break;
+            case OscArg::Kind::blob: out << arg.toBlob(); break;
+            case OscArg::Kind::boolean: out << arg.toBool(); break;
+            case OscArg::Kind::null: break;
+            }
+        }
+    }
+    packed.squeeze();
+    return packed;
 }
 
-// Appends at most `budget` characters of one argument's text form.
-void appendArgPreview(QString& text, const OscArg& arg, qsizetype budget)
+struct Unpacked {
+    std::optional<QString> address;
+    std::optional<OscArgs> args;
+};
+
+Unpacked unpackWhole(const QByteArray& packed, bool wantArgs)
+{
+    Unpacked got;
+    if (packed.isEmpty())
+        return got;
+    QDataStream in(packed);
+    quint8 parts = 0;
+    in >> parts;
+    if (parts & wholeAddress) {
+        QByteArray utf8;
+        in >> utf8;
+        got.address = QString::fromUtf8(utf8);
+    }
+    if (!(parts & wholeArgs) || !wantArgs || in.status() != QDataStream::Ok)
+        return got;
+    quint32 count = 0;
+    in >> count;
+    OscArgs args;
+    // Each argument takes at least its kind's byte.
+    args.reserve(qsizetype(std::min<quint64>(count, quint64(packed.size()))));
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        quint8 kind = 0;
+        in >> kind;
+        switch (OscArg::Kind(kind)) {
+        case OscArg::Kind::integer: { qint64 v = 0; in >> v; args << v; break; }
+        case OscArg::Kind::real: { double v = 0; in >> v; args << v; break; }
+        case OscArg::Kind::string: { QByteArray v; in >> v; args << QString::fromUtf8(v); break; }
+        case OscArg::Kind::blob: { QByteArray v; in >> v; args << v; break; }
+        case OscArg::Kind::boolean: { bool v = false; in >> v; args << v; break; }
+        case OscArg::Kind::null: args << OscArg(); break;
+        }
+    }
+    if (in.status() == QDataStream::Ok)
+        got.args = std::move(args);
+    return got;
+}
+
+// Appends at most `budget` characters of one argument's text form; true
+// when that cut it.
+bool appendArgPreview(QString& text, const OscArg& arg, qsizetype budget)
 {
     if (arg.isBlob()) {
         const QByteArray& bytes = arg.toBlob();
@@ -41,27 +100,53 @@ void appendArgPreview(QString& text, const OscArg& arg, qsizetype budget)
                 text += QStringLiteral(", ");
             text += QString::number(static_cast<uchar>(bytes[shown]));
         }
-        if (shown < bytes.size())
+        const bool cut = shown < bytes.size();
+        if (cut)
             text += QStringLiteral(", %1 %2 bytes").arg(kEllipsis).arg(bytes.size());
         text += u']';
-        return;
+        return cut;
     }
     if (arg.isString()) {
         const QString& s = arg.toString();
         if (s.size() <= budget) {
             text += s;
-        } else {
-            text += QStringView(s).left(budget);
-            text += kEllipsis;
+            return false;
         }
-        return;
+        text += QStringView(s).left(budget);
+        text += kEllipsis;
+        return true;
     }
     text += arg.toText();
+    return false;
+}
+
+// The preview, and whether it cut anything.
+QString argsPreview(const OscArgs& args, bool* cut)
+{
+    QString text;
+    *cut = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const qsizetype separator = i ? 2 : 0;
+        const qsizetype budget = kMaxArgsChars - text.size() - separator;
+        if (budget <= 0) {
+            text += QStringLiteral(", %1 %2 arguments").arg(kEllipsis).arg(args.size());
+            *cut = true;
+            break;
+        }
+        if (i)
+            text += QStringLiteral(", ");
+        *cut = appendArgPreview(text, args[i], budget) || *cut;
+    }
+    return text;
 }
 
 // The rows waiting for their frame, and whether a callback is on its way.
 struct PendingRows {
     std::deque<OscLogEntry> rows;
+    // Bytes of the rows' packed wholes, and how many of the oldest rows no
+    // longer keep one.
+    qsizetype wholeBytes = 0;
+    size_t stripped = 0;
     bool scheduled = false;
 };
 
@@ -77,6 +162,8 @@ void deliverPending()
     queue.scheduled = false;
     std::deque<OscLogEntry> rows;
     rows.swap(queue.rows);
+    queue.wholeBytes = 0;
+    queue.stripped = 0;
     for (const OscLogEntry& row : rows) {
         // Looked up per row: a row may take the log away.
         if (OscLogSink* sink = oscLogKey().currentState())
@@ -88,19 +175,38 @@ void deliverPending()
 
 QString oscArgsPreview(const OscArgs& args)
 {
-    QString text;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const qsizetype separator = i ? 2 : 0;
-        const qsizetype budget = kMaxArgsChars - text.size() - separator;
-        if (budget <= 0) {
-            text += QStringLiteral(", %1 %2 arguments").arg(kEllipsis).arg(args.size());
-            break;
-        }
-        if (i)
-            text += QStringLiteral(", ");
-        appendArgPreview(text, args[i], budget);
-    }
-    return text;
+    bool cut = false;
+    return argsPreview(args, &cut);
+}
+
+OscLogEntry makeOscLogEntry(const QString& address, const OscArgs& args, const QByteArray& bytes,
+    Direction direction, OscStatus status)
+{
+    OscLogEntry entry;
+    entry.status = status;
+    entry.direction = direction;
+    entry.time = QDateTime::currentDateTime();
+    entry.address = oscAddressPreview(address);
+    bool argsCut = false;
+    entry.argsText = argsPreview(args, &argsCut);
+    // Built by appending; what is kept is only what is shown.
+    entry.argsText.squeeze();
+    const bool addressCut = address.size() > kMaxAddressChars;
+    if (addressCut || argsCut)
+        entry.whole = packWhole(addressCut ? &address : nullptr, argsCut ? &args : nullptr);
+    entry.bytes = bytes;
+    return entry;
+}
+
+QString oscLogWholeAddress(const OscLogEntry& entry)
+{
+    return unpackWhole(entry.whole, false).address.value_or(entry.address);
+}
+
+QString oscLogWholeArgsText(const OscLogEntry& entry)
+{
+    const Unpacked got = unpackWhole(entry.whole, true);
+    return got.args ? oscArgsText(*got.args) : entry.argsText;
 }
 
 QString oscAddressPreview(const QString& address)
@@ -120,24 +226,35 @@ void logOscMessage(const QString& address, const OscArgs& args, const QByteArray
     Direction direction, OscStatus status)
 {
     if (OscLogSink* sink = oscLogKey().currentState())
-        sink->appendOscLogEntry(makeEntry(address, oscArgsPreview(args), bytes, direction, status));
+        sink->appendOscLogEntry(makeOscLogEntry(address, args, bytes, direction, status));
 }
 
 void logOscMessage(const QString& address, const OscArg& value, const QByteArray& bytes,
     Direction direction, OscStatus status)
 {
     if (OscLogSink* sink = oscLogKey().currentState())
-        sink->appendOscLogEntry(makeEntry(address, oscArgsPreview(OscArgs{value}), bytes, direction, status));
+        sink->appendOscLogEntry(makeOscLogEntry(address, OscArgs{value}, bytes, direction, status));
 }
 
 void logOscMessageAfterFrame(const QString& address, const OscArgs& args, const QByteArray& bytes,
     Direction direction, OscStatus status)
 {
-    // The preview is made now, so nothing waits holding the arguments.
+    // The row is made now, so nothing waits holding the arguments.
     PendingRows& queue = pending();
-    queue.rows.push_back(makeEntry(address, oscArgsPreview(args), bytes, direction, status));
-    while (queue.rows.size() > size_t(kMaxPendingRows))
+    queue.rows.push_back(makeOscLogEntry(address, args, bytes, direction, status));
+    queue.wholeBytes += queue.rows.back().whole.size();
+    while (queue.rows.size() > size_t(kMaxPendingRows)) {
+        queue.wholeBytes -= queue.rows.front().whole.size();
         queue.rows.pop_front();
+        if (queue.stripped)
+            --queue.stripped;
+    }
+    // Past the budget the oldest waiting rows keep their previews only.
+    while (queue.wholeBytes > kMaxWholeBytes && queue.stripped < queue.rows.size()) {
+        QByteArray& whole = queue.rows[queue.stripped++].whole;
+        queue.wholeBytes -= whole.size();
+        whole = QByteArray();
+    }
     if (queue.scheduled)
         return;
     auto* engine = engine::Engine::current();

@@ -20,12 +20,18 @@ struct OscLogEntry {
     QString address;   // at most kMaxAddressChars, then "…"
     QString argsText;  // a preview of the arguments, at most about kMaxArgsChars
     QByteArray bytes;  // empty, except one zero byte on rows the registry adds
+    // The address and arguments packed whole, kept only where the preview
+    // cuts them and only while the log's budget for them lasts.
+    QByteArray whole;
 };
 
-// A row keeps a bounded preview, never the arguments themselves: a device
-// may send 64 KiB datagrams, and the log holds thousands of rows.
+// A row shows a bounded preview: a device may send 64 KiB datagrams, and
+// the log holds thousands of rows. What a preview cuts is kept packed, the
+// newest rows first, up to kMaxWholeBytes in the log and as much again in
+// the rows waiting for a frame; a click formats it whole.
 constexpr int kMaxArgsChars = 300;
 constexpr int kMaxAddressChars = 512;
+constexpr qsizetype kMaxWholeBytes = qsizetype(4) << 20;
 // Deferred rows waiting for their frame, at most as many as the log keeps.
 constexpr int kMaxPendingRows = 5000;
 
@@ -36,6 +42,14 @@ constexpr int kMaxPendingRows = 5000;
 QString oscArgsPreview(const OscArgs& args);
 // The address, cut to kMaxAddressChars with "…".
 QString oscAddressPreview(const QString& address);
+
+// A row as logged now. `whole` holds what the previews cut, if anything.
+OscLogEntry makeOscLogEntry(const QString& address, const OscArgs& args, const QByteArray& bytes,
+    Direction direction, OscStatus status);
+// The address and the arguments text in full, as a click copies them; the
+// preview when the row no longer keeps them whole.
+QString oscLogWholeAddress(const OscLogEntry& entry);
+QString oscLogWholeArgsText(const OscLogEntry& entry);
 
 // What the log page's state implements.
 class OscLogSink {

@@ -54,7 +54,7 @@ QCoro::Task<> AssetFilesPage::uploadFont()
     QPointer<AssetFilesPage> self(this);
     co_await uploadFontFlow(this);
     if (self)
-        co_await refresh();
+        co_await refreshAfterChange();
 }
 
 QCoro::Task<> AssetFilesPage::uploadSprite()
@@ -62,7 +62,7 @@ QCoro::Task<> AssetFilesPage::uploadSprite()
     QPointer<AssetFilesPage> self(this);
     const bool written = co_await uploadSpriteFlow(this);
     if (self && written)
-        co_await refresh();
+        co_await refreshAfterChange();
 }
 
 QCoro::Task<> AssetFilesPage::uploadPreset()
@@ -105,7 +105,7 @@ QCoro::Task<> AssetFilesPage::uploadPreset()
         co_return;
     toast(failure ? QStringLiteral("upload of \"%1\" failed: %2").arg(name, *failure)
                   : QStringLiteral("uploaded \"%1\"").arg(name));
-    co_await refresh();
+    co_await refreshAfterChange();
 }
 
 QCoro::Task<> AssetFilesPage::saveSystemPreset()
@@ -120,7 +120,7 @@ QCoro::Task<> AssetFilesPage::saveSystemPreset()
         co_return;
     if (message)
         toast(*message);
-    co_await refresh();
+    co_await refreshAfterChange();
 }
 
 QCoro::Task<> AssetFilesPage::download(AssetFile file)
@@ -149,15 +149,25 @@ QCoro::Task<> AssetFilesPage::rename(AssetFile file)
     if (!self || !name || name->isEmpty())
         co_return;
     QPointer<Network> network = SharedObjects::find<Network>(this);
-    const std::optional<QString> stop = co_await renameAsset(network, file, *name);
+    std::optional<QString> stop;
+    std::exception_ptr failure;
+    try {
+        stop = co_await renameAsset(network, file, *name);
+    } catch (const NorFailure&) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (failure) {
+        co_await afterFailedChange(QStringLiteral("rename of \"%1\"").arg(file.name), failure);
+        co_return;
+    }
     if (stop) {
         if (!stop->isEmpty())
             toast(*stop);
         co_return;
     }
-    co_await refresh();
+    co_await refreshAfterChange();
 }
 
 QCoro::Task<> AssetFilesPage::remove(AssetFile file)
@@ -170,19 +180,42 @@ QCoro::Task<> AssetFilesPage::remove(AssetFile file)
     if (!self || !confirmed)
         co_return;
     if (file.type == AssetType::sprite) {
+        // The flow tells its own failure.
         co_await deleteSpriteFlow(this, file.index);
     } else {
         QPointer<Network> network = SharedObjects::find<Network>(this);
-        const std::optional<QString> stop = co_await deleteAsset(network, file);
+        std::optional<QString> stop;
+        std::exception_ptr failure;
+        try {
+            stop = co_await deleteAsset(network, file);
+        } catch (const NorFailure&) {
+            failure = std::current_exception();
+        }
         if (!self)
             co_return;
+        if (failure) {
+            co_await afterFailedChange(QStringLiteral("delete of \"%1\"").arg(file.name), failure);
+            co_return;
+        }
         if (stop) {
             toast(*stop);
             co_return;
         }
     }
     if (self)
-        co_await refresh();
+        co_await refreshAfterChange();
+}
+
+QCoro::Task<> AssetFilesPage::afterFailedChange(QString what, std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NorFailure& e) {
+        toast(QStringLiteral("%1 failed: %2").arg(what, e.printed()));
+    }
+    co_await refreshAfterChange();
+    // The top-level guard prints it as it prints every action's failure.
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> AssetFilesPage::loadPreset(AssetFile file)

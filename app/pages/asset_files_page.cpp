@@ -76,7 +76,7 @@ AssetFilesPage::AssetFilesPage(bool active, QWidget* parent)
     , m_errorLabel(new QLabel)
     , m_body(new QStackedWidget)
     , m_refreshSlot(new QStackedWidget)
-    , m_spinner(new VeSpinner)
+    , m_spinner(new VeSpinner(kSpinnerSize))
 {
     const qreal u = tokens().u();
 
@@ -102,7 +102,6 @@ AssetFilesPage::AssetFilesPage(bool active, QWidget* parent)
     auto* spinnerBox = new QWidget;
     auto* spinnerRow = new QHBoxLayout(spinnerBox);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
-    m_spinner->setFixedSize(18, 18);
     spinnerRow->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_refreshSlot->addWidget(spinnerBox);
     m_refreshSlot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -237,6 +236,15 @@ void AssetFilesPage::toast(const QString& text)
         host->show({.message = text, .tone = AppAlertTone::success, .policy = BarPolicy::replace, .durationMs = kToastMs});
 }
 
+QCoro::Task<> AssetFilesPage::refreshAfterChange()
+{
+    if (m_loading) {
+        m_refreshAgain = true;
+        co_return;
+    }
+    co_await refresh();
+}
+
 QCoro::Task<> AssetFilesPage::refresh()
 {
     if (m_loading)
@@ -248,15 +256,20 @@ QCoro::Task<> AssetFilesPage::refresh()
     QPointer<Network> network = SharedObjects::find<Network>(this);
     std::optional<AssetListing> listing;
     std::optional<QString> failure;
-    try {
-        listing = co_await loadAssetListing(network);
-    } catch (const NorFailure& e) {
-        failure = e.printed();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self)
-        co_return;
+    do {
+        m_refreshAgain = false;
+        listing.reset();
+        failure.reset();
+        try {
+            listing = co_await loadAssetListing(network);
+        } catch (const NorFailure& e) {
+            failure = e.printed();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!self)
+            co_return;
+    } while (m_refreshAgain);
     m_loading = false;
     if (listing)
         setListing(listing->files, listing->regions);

@@ -30,6 +30,8 @@ class AssetFilesPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kToastMs = 3000;
+    // The spinner that stands for "Refresh" while the list loads.
+    static constexpr qreal kSpinnerSize = 18;
 
     explicit AssetFilesPage(bool active = false, QWidget* parent = nullptr);
     ~AssetFilesPage() override;
@@ -51,8 +53,12 @@ public:
     // A tap on a column title: the same column reverses, another sorts ascending.
     void sortBy(AssetColumn column);
 
-    // The page's steps, as its buttons run them.
+    // The page's steps, as its buttons run them. A refresh asked for while
+    // one runs does nothing.
     QCoro::Task<> refresh();
+    // The refresh after a change: one under way, which may have read the
+    // device before the change, runs once more when it ends.
+    QCoro::Task<> refreshAfterChange();
     QCoro::Task<> uploadFont();
     QCoro::Task<> uploadSprite();
     QCoro::Task<> uploadPreset();
@@ -84,10 +90,14 @@ private:
     void showState();
     void startRefresh();
     void runAction(QCoro::Task<> task);
+    // After a failed change: told, the list read again (the device may have
+    // changed all the same), and the failure passed on.
+    QCoro::Task<> afterFailedChange(QString what, std::exception_ptr failure);
 
     bool m_active;
     bool m_refreshedOnce = false;
     bool m_loading = false;
+    bool m_refreshAgain = false;
     QList<AssetFile> m_files;
     QList<RegionUsage> m_regions;
     std::optional<QString> m_error;

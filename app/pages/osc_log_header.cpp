@@ -5,11 +5,66 @@
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QApplication>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 namespace velto {
 
 using namespace osc_log_style;
+
+namespace {
+
+// Draws each filter item's check column as a checkbox, ticked or not,
+// where the platform style shows a tick on ticked items only.
+class FilterMenuStyle final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || item->checkType != QStyleOptionMenuItem::NonExclusive) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem plain(*item);
+        plain.checked = false;
+        plain.checkType = QStyleOptionMenuItem::NotCheckable;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        const int side = 12;
+        const QRectF box(item->rect.left() + 6.5, item->rect.center().y() - side / 2.0 + 0.5, side - 1, side - 1);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (item->checked) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(kAccent);
+            painter->drawRoundedRect(box, 2.5, 2.5);
+            QPen tick(Qt::black, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter->setPen(tick);
+            painter->setBrush(Qt::NoBrush);
+            const QPointF o = box.topLeft();
+            painter->drawPolyline(QPolygonF{o + QPointF(2.5, 5.8), o + QPointF(4.6, 8), o + QPointF(8.6, 3)});
+        } else {
+            painter->setPen(QPen(item->palette.color(QPalette::Text), 1.2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(box, 2.5, 2.5);
+        }
+        painter->restore();
+    }
+};
+
+QStyle* filterMenuStyle()
+{
+    static FilterMenuStyle* style = [] {
+        auto* s = new FilterMenuStyle;
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
+
+} // namespace
 
 OscLogHeader::OscLogHeader(QWidget* parent)
     : QWidget(parent)
@@ -18,6 +73,8 @@ OscLogHeader::OscLogHeader(QWidget* parent)
     , m_tip(this)
 {
     setMouseTracking(true);
+    m_statusMenu->setStyle(filterMenuStyle());
+    m_directionMenu->setStyle(filterMenuStyle());
     for (OscStatus s : {OscStatus::ok, OscStatus::error, OscStatus::fail}) {
         QAction* a = m_statusMenu->addAction(oscStatusName(s));
         a->setCheckable(true);

@@ -54,6 +54,7 @@ OscLogList::OscLogList(const OscLogModel* model, QWidget* parent)
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &OscLogList::rowsMoved);
 }
 
 int OscLogList::maxOffset() const
@@ -77,6 +78,8 @@ void OscLogList::setBaseColor(const QColor& color)
 void OscLogList::contentChanged()
 {
     updateRange();
+    // Rows dropped at the front move the others up.
+    rowsMoved();
     // However fast rows come, the lines are painted at most once a frame.
     if (m_nextPaint.isActive())
         return;
@@ -153,8 +156,8 @@ QString OscLogList::copyText(const OscLogEntry& entry, OscLogColumn column)
     case OscLogColumn::status: return oscStatusName(entry.status);
     case OscLogColumn::direction: return directionName(entry.direction);
     case OscLogColumn::time: return timeText(entry);
-    case OscLogColumn::address: return entry.address;
-    case OscLogColumn::args: return entry.argsText;
+    case OscLogColumn::address: return oscLogWholeAddress(entry);
+    case OscLogColumn::args: return oscLogWholeArgsText(entry);
     case OscLogColumn::download: break;
     }
     return {};
@@ -284,20 +287,29 @@ void OscLogList::hoverAt(const QPoint& pos)
 
 void OscLogList::mouseMoveEvent(QMouseEvent* event)
 {
-    hoverAt(event->position().toPoint());
+    m_pointer = event->position().toPoint();
+    hoverAt(*m_pointer);
 }
 
 void OscLogList::leaveEvent(QEvent*)
 {
+    m_pointer.reset();
     m_tip.hide();
 }
 
 bool OscLogList::viewportEvent(QEvent* event)
 {
-    // Rows move under a resting pointer as the list scrolls or grows.
-    if (event->type() == QEvent::Leave)
+    if (event->type() == QEvent::Leave) {
+        m_pointer.reset();
         m_tip.hide();
+    }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void OscLogList::rowsMoved()
+{
+    if (m_pointer && (m_tip.isShown() || m_tip.isPending()))
+        hoverAt(*m_pointer);
 }
 
 int OscLogList::hitKey(const Hit& hit)

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <optional>
+
 namespace velto {
 
 class OscLogList : public QAbstractScrollArea {
@@ -80,6 +82,8 @@ private:
     void updateRange();
     void paintLine(QPainter& p, const QFontMetrics& fm, const OscLogGlyphs& glyphs, int index, const QRect& rect) const;
     void hoverAt(const QPoint& pos);
+    // Rows moved under a resting pointer: the tip follows the row now there.
+    void rowsMoved();
 
     const OscLogModel* m_model;
     int m_banner = 0;
@@ -89,6 +93,7 @@ private:
     QElapsedTimer m_sincePaint;
     QTimer m_nextPaint;
     OscLogTip m_tip;
+    std::optional<QPoint> m_pointer;  // where the pointer rests, in the viewport
 };
 
 } // namespace velto

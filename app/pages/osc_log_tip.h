@@ -22,6 +22,8 @@ public:
     void hover(const QRect& cell, const QString& text);
     void hide();
     bool isShown() const;
+    // The pointer rests and the tip waits for its time.
+    bool isPending() const { return m_rest.isActive(); }
     QString text() const { return m_text; }
     QWidget* bubble() const;
 

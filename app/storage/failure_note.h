@@ -7,10 +7,19 @@
 
 namespace velto {
 
-// Waits for `steps`, already under way. When a flash failure ends them,
-// `note` is asked what the device now holds, and the failure goes on with
-// that note after its message (rethrowWithNote); any other error passes
-// through untouched.
-[[nodiscard]] QCoro::Task<> stepsWithFailureNote(QCoro::Task<> steps, std::function<QCoro::Task<QString>()> note);
+// Who hears of a failed store write as it happens: `failed` gets the
+// failure's printed form at once, `noted` what the device holds once it has
+// been asked. Either may be empty.
+struct FailureReport {
+    std::function<void(const QString& printed)> failed;
+    std::function<void(const QString& note)> noted;
+};
+
+// Waits for `steps`, already under way. When a flash failure ends them, the
+// report hears of it, `note` is asked what the device now holds, the report
+// hears that too, and the failure goes on with the note after its message
+// (rethrowWithNote); any other error passes through untouched.
+[[nodiscard]] QCoro::Task<> stepsWithFailureNote(QCoro::Task<> steps, std::function<QCoro::Task<QString>()> note,
+                                                 FailureReport report = {});
 
 } // namespace velto

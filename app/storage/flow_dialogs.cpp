@@ -77,6 +77,8 @@ double FlowProgressDialog::progress() const
 
 void FlowProgressDialog::finish()
 {
+    if (m_finishing)
+        return;
     m_finishing = true;
     done(QDialog::Accepted);
     deleteLater();
@@ -147,11 +149,30 @@ QCoro::Task<bool> withProgress(QWidget* context, QString label, FlowTask task)
         if (dialog)
             dialog->setProgress(share);
     };
+    // A failure told while the device is still being asked what it holds
+    // ends the dialog and shows its bar now; the note comes after it.
+    auto told = std::make_shared<bool>(false);
+    FailureReport report;
+    report.failed = [owner, dialog, label, told](const QString& printed) {
+        *told = true;
+        if (dialog)
+            dialog->finish();
+        if (owner)
+            showFlowMessage(owner, label + QStringLiteral(" failed: ") + printed, FlowTone::failed);
+    };
+    report.noted = [owner, label, told](const QString& note) {
+        if (!*told || !owner || note.isEmpty())
+            return;
+        QString held = note;
+        if (held.startsWith(QLatin1String("; ")))
+            held.remove(0, 2);
+        showFlowMessageAfter(owner, label + QStringLiteral(": ") + held, FlowTone::failed);
+    };
 
     QString error;
     bool ok = true;
     try {
-        QCoro::Task<> running = task(onProgress);
+        QCoro::Task<> running = task(onProgress, report);
         co_await std::move(running);
     } catch (const NorFailure& e) {
         ok = false;
@@ -164,7 +185,7 @@ QCoro::Task<bool> withProgress(QWidget* context, QString label, FlowTask task)
     // Closed on every path, also when the screen went away meanwhile.
     if (dialog)
         dialog->finish();
-    if (owner) {
+    if (owner && !*told) {
         if (ok)
             showFlowMessage(owner, label + QStringLiteral(" — done"), FlowTone::done);
         else

@@ -2,6 +2,7 @@
 
 // The dialogs of the upload flows: the modal progress of a long step, and
 // "Font names". Both open over the calling screen's window.
+#include "app/storage/failure_note.h"
 #include "app/storage/nor_client.h"
 
 #include <QCoro/QCoroTask>
@@ -72,13 +73,16 @@ private:
 QCoro::Task<std::optional<std::pair<QString, QString>>> askFontNames(QWidget* context, QString family,
                                                                      QString variant);
 
-// What a long step gets to report its share done.
-using FlowTask = std::function<QCoro::Task<>(NorClient::Progress)>;
+// What a long step gets to report its share done, and to tell a failed
+// store write as it happens, before the device is asked what it now holds.
+using FlowTask = std::function<QCoro::Task<>(NorClient::Progress, FailureReport)>;
 
 // Runs `task` under a progress dialog titled `label`, then shows
 // "<label> — done" or "<label> failed: <error>" while `context` is still
-// there. The dialog is closed on every path. Never fails; true when the
-// task succeeded.
+// there. A failure told through the report closes the dialog and shows its
+// bar at once; what the device then holds follows in a bar of its own,
+// "<label>: <what it holds>", after the failure's. The dialog is closed on
+// every path. Never fails; true when the task succeeded.
 QCoro::Task<bool> withProgress(QWidget* context, QString label, FlowTask task);
 
 } // namespace velto

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace velto {
 namespace {
@@ -81,6 +82,20 @@ void FlowMessageBar::paintEvent(QPaintEvent*)
     // Device and file names reach this text: plain text only.
     p.drawText(rect().adjusted(kPadding, kPadding, -kPadding, -kPadding), Qt::TextWordWrap | Qt::AlignVCenter,
                m_text);
+}
+
+void showFlowMessageAfter(QWidget* context, const QString& text, FlowTone tone, int durationMs)
+{
+    FlowMessageBar* shown = FlowMessageBar::current(context);
+    if (!shown) {
+        showFlowMessage(context, text, tone, durationMs);
+        return;
+    }
+    QPointer<QWidget> owner(context);
+    QObject::connect(shown, &QObject::destroyed, context, [owner, text, tone, durationMs] {
+        if (owner)
+            showFlowMessageAfter(owner, text, tone, durationMs);
+    });
 }
 
 void showFlowMessage(QWidget* context, const QString& text, FlowTone tone, int durationMs)

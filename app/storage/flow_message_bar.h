@@ -47,5 +47,10 @@ private:
 
 // Shows `text` in `context`'s window; nothing without a context.
 void showFlowMessage(QWidget* context, const QString& text, FlowTone tone, int durationMs = FlowMessageBar::kDefaultMs);
+// The same once the bar on screen, if any, has had its time, so a message
+// that follows another does not take its place; nothing once `context` has
+// gone.
+void showFlowMessageAfter(QWidget* context, const QString& text, FlowTone tone,
+                          int durationMs = FlowMessageBar::kDefaultMs);
 
 } // namespace velto

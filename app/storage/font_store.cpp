@@ -73,10 +73,12 @@ QCoro::Task<QString> settleAfterFailure(NorClient nor, QByteArray written, QByte
     co_return QStringLiteral("; the device did not say what it now holds");
 }
 
-QCoro::Task<> pushWith(NorClient nor, QByteArray blob, NorClient::Progress onProgress, QByteArray previous)
+QCoro::Task<> pushWith(NorClient nor, QByteArray blob, NorClient::Progress onProgress, QByteArray previous,
+                       FailureReport report)
 {
     return stepsWithFailureNote(nor.writeListed(flash::kFontStoreAddress, blob, std::move(onProgress)),
-                                [nor, blob, previous] { return settleAfterFailure(nor, blob, previous); });
+                                [nor, blob, previous] { return settleAfterFailure(nor, blob, previous); },
+                                std::move(report));
 }
 
 } // namespace
@@ -98,12 +100,13 @@ FontStoreResult<QByteArray> FontStore::rebuild(QByteArrayView blob, int skip, in
     return rebuildFontImage(blob, skip, rename, family, variant);
 }
 
-QCoro::Task<> FontStore::push(QByteArray blob, NorClient::Progress onProgress, QByteArray previous) const
+QCoro::Task<> FontStore::push(QByteArray blob, NorClient::Progress onProgress, QByteArray previous,
+                              FailureReport report) const
 {
-    // One job on the flash queue, the report after a failure included.
+    // One job on the flash queue, the read-back after a failure included.
     return m_nor.exclusive([blob = std::move(blob), onProgress = std::move(onProgress),
-                            previous = std::move(previous)](NorClient& held) {
-        return pushWith(held, blob, onProgress, previous);
+                            previous = std::move(previous), report = std::move(report)](NorClient& held) {
+        return pushWith(held, blob, onProgress, previous, report);
     });
 }
 

@@ -6,6 +6,7 @@
 // inside one NorClient::exclusive() so no other flash operation lands
 // between them.
 #include "app/formats/font_store_image.h"
+#include "app/storage/failure_note.h"
 #include "app/storage/nor_client.h"
 
 #include <QByteArray>
@@ -38,9 +39,10 @@ public:
     // header last, so a failure leaves no font listed whose bytes are not
     // all there. A store left unlisted is given `previous` (the store the
     // device held) back, or else an empty one; the failure then says how
-    // many fonts the device lists.
+    // many fonts the device lists. `report` hears of a failure at once and
+    // of that count when it is known.
     [[nodiscard]] QCoro::Task<> push(QByteArray blob, NorClient::Progress onProgress = {},
-                                     QByteArray previous = {}) const;
+                                     QByteArray previous = {}, FailureReport report = {}) const;
 
 private:
     NorClient m_nor;

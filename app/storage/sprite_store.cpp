@@ -95,21 +95,22 @@ QCoro::Task<QString> heldAfterFailure(NorClient nor)
     co_return QStringLiteral("; the device did not say what it now holds");
 }
 
-QCoro::Task<> pushHeld(NorClient nor, QByteArray blob, NorClient::Progress onProgress)
+QCoro::Task<> pushHeld(NorClient nor, QByteArray blob, NorClient::Progress onProgress, FailureReport report)
 {
     // The header last: a failure on the way leaves no sprite listed whose
     // pixels are not all there.
     return stepsWithFailureNote(nor.writeListed(flash::kSpriteStoreAddress, blob, std::move(onProgress)),
-                                [nor] { return heldAfterFailure(nor); });
+                                [nor] { return heldAfterFailure(nor); }, std::move(report));
 }
 
-QCoro::Task<> pushWith(NorClient nor, QList<SpriteAsset> sprites, NorClient::Progress onProgress)
+QCoro::Task<> pushWith(NorClient nor, QList<SpriteAsset> sprites, NorClient::Progress onProgress,
+                       FailureReport report)
 {
     const SpriteBlobResult blob = buildSpriteBlob(sprites);
     if (!blob.ok())
         throw NorError(blob.error());
-    auto job = [bytes = blob.value(), onProgress = std::move(onProgress)](NorClient& held) {
-        return pushHeld(held, bytes, onProgress);
+    auto job = [bytes = blob.value(), onProgress = std::move(onProgress), report = std::move(report)](NorClient& held) {
+        return pushHeld(held, bytes, onProgress, report);
     };
     co_await nor.exclusive(std::move(job));
 }
@@ -162,7 +163,8 @@ QCoro::Task<> runBatch(NorClient nor, std::shared_ptr<PaletteBatch> batch)
     // A named argument: g++ 12 destroys a braced temporary inside a
     // co_await expression twice.
     NorClient::Progress noProgress;
-    co_await pushWith(nor, std::move(sprites), std::move(noProgress));
+    FailureReport noReport;
+    co_await pushWith(nor, std::move(sprites), std::move(noProgress), std::move(noReport));
 }
 
 QCoro::Task<> savePaletteWith(NorClient nor, int index, QByteArray palette)
@@ -216,9 +218,10 @@ QCoro::Task<QList<SpriteAsset>> SpriteStore::fetchForEdit() const
     return m_nor.exclusive([](NorClient& held) { return fetchSpritesFrom(held, BadEntries::fail); });
 }
 
-QCoro::Task<> SpriteStore::push(QList<SpriteAsset> sprites, NorClient::Progress onProgress) const
+QCoro::Task<> SpriteStore::push(QList<SpriteAsset> sprites, NorClient::Progress onProgress,
+                                FailureReport report) const
 {
-    return pushWith(m_nor, std::move(sprites), std::move(onProgress));
+    return pushWith(m_nor, std::move(sprites), std::move(onProgress), std::move(report));
 }
 
 QCoro::Task<std::optional<QByteArray>> SpriteStore::fetchPalette(int index) const

@@ -4,6 +4,7 @@
 // operation and keeps nothing; every change reads the whole store and
 // writes it back whole. A store that fails its checks reads as empty, so
 // the next push replaces it.
+#include "app/storage/failure_note.h"
 #include "app/storage/nor_client.h"
 #include "app/formats/sprite_image.h"
 
@@ -41,8 +42,11 @@ public:
     // The store for `sprites`; no flash access.
     static SpriteBlobResult buildBlob(const QList<SpriteAsset>& sprites) { return buildSpriteBlob(sprites); }
     // Writes the store for `sprites`. A list that does not build fails with
-    // NorError before anything is written.
-    [[nodiscard]] QCoro::Task<> push(QList<SpriteAsset> sprites, NorClient::Progress onProgress = {}) const;
+    // NorError before anything is written. After a failed write the failure
+    // says how many sprites the device lists; `report` hears of the failure
+    // at once and of that count when it is known.
+    [[nodiscard]] QCoro::Task<> push(QList<SpriteAsset> sprites, NorClient::Progress onProgress = {},
+                                     FailureReport report = {}) const;
 
     // Sprite `index`'s 64 palette bytes, from the header and its entry
     // only; nothing when the store or the entry does not pass its checks or

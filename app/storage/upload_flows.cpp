@@ -84,7 +84,7 @@ void refuseSprite(QWidget* context, const QString& why)
 
 // The steps of each task, run while the flash queue is held.
 QCoro::Task<> appendFontWith(NorClient held, QString family, QString variant, QByteArray ttf,
-                             NorClient::Progress onProgress)
+                             NorClient::Progress onProgress, FailureReport report)
 {
     const FontStore store(held);
     const std::optional<QByteArray> blob = co_await store.fetchBlob();
@@ -93,50 +93,53 @@ QCoro::Task<> appendFontWith(NorClient held, QString family, QString variant, QB
     FontStoreResult<QByteArray> appended = FontStore::appendFont(*blob, family, variant, ttf);
     if (!appended.ok())
         throw NorError(appended.error());
-    co_await store.push(appended.takeValue(), std::move(onProgress), *blob);
+    co_await store.push(appended.takeValue(), std::move(onProgress), *blob, std::move(report));
 }
 
-QCoro::Task<> putSpriteWith(NorClient held, SpriteAsset sprite, NorClient::Progress onProgress)
+QCoro::Task<> putSpriteWith(NorClient held, SpriteAsset sprite, NorClient::Progress onProgress,
+                            FailureReport report)
 {
     const SpriteStore store(held);
     QList<SpriteAsset> sprites = co_await store.fetchForEdit();
     // A sprite of the same name is replaced; the new one goes last.
     sprites.removeIf([&](const SpriteAsset& s) { return s.name == sprite.name; });
     sprites.append(sprite);
-    co_await store.push(std::move(sprites), std::move(onProgress));
+    co_await store.push(std::move(sprites), std::move(onProgress), std::move(report));
 }
 
-QCoro::Task<> deleteSpriteWith(NorClient held, int index, NorClient::Progress onProgress)
+QCoro::Task<> deleteSpriteWith(NorClient held, int index, NorClient::Progress onProgress, FailureReport report)
 {
     const SpriteStore store(held);
     QList<SpriteAsset> sprites = co_await store.fetchForEdit();
     if (index < 0 || index >= sprites.size())
         throw NorError(QStringLiteral("bad index"));
     sprites.removeAt(index);
-    co_await store.push(std::move(sprites), std::move(onProgress));
+    co_await store.push(std::move(sprites), std::move(onProgress), std::move(report));
 }
 
 // Each job is a named local: g++ 12 destroys a temporary closure inside a
 // co_await expression twice.
 QCoro::Task<> appendFontTask(QPointer<Network> network, QString family, QString variant, QByteArray ttf,
-                             NorClient::Progress onProgress)
+                             NorClient::Progress onProgress, FailureReport report)
 {
     const NorClient nor(network);
-    auto job = [=](NorClient& held) { return appendFontWith(held, family, variant, ttf, onProgress); };
+    auto job = [=](NorClient& held) { return appendFontWith(held, family, variant, ttf, onProgress, report); };
     co_await nor.exclusive(std::move(job));
 }
 
-QCoro::Task<> putSpriteTask(QPointer<Network> network, SpriteAsset sprite, NorClient::Progress onProgress)
+QCoro::Task<> putSpriteTask(QPointer<Network> network, SpriteAsset sprite, NorClient::Progress onProgress,
+                            FailureReport report)
 {
     const NorClient nor(network);
-    auto job = [=](NorClient& held) { return putSpriteWith(held, sprite, onProgress); };
+    auto job = [=](NorClient& held) { return putSpriteWith(held, sprite, onProgress, report); };
     co_await nor.exclusive(std::move(job));
 }
 
-QCoro::Task<> deleteSpriteTask(QPointer<Network> network, int index, NorClient::Progress onProgress)
+QCoro::Task<> deleteSpriteTask(QPointer<Network> network, int index, NorClient::Progress onProgress,
+                               FailureReport report)
 {
     const NorClient nor(network);
-    auto job = [=](NorClient& held) { return deleteSpriteWith(held, index, onProgress); };
+    auto job = [=](NorClient& held) { return deleteSpriteWith(held, index, onProgress, report); };
     co_await nor.exclusive(std::move(job));
 }
 
@@ -167,8 +170,8 @@ QCoro::Task<> uploadFontFlow(QWidget* context)
     QPointer<Network> network = networkOf(owner);
     const QString family = names->first;
     const QString variant = names->second;
-    const FlowTask task = [network, family, variant, ttf](NorClient::Progress onProgress) {
-        return appendFontTask(network, family, variant, ttf, std::move(onProgress));
+    const FlowTask task = [network, family, variant, ttf](NorClient::Progress onProgress, FailureReport report) {
+        return appendFontTask(network, family, variant, ttf, std::move(onProgress), std::move(report));
     };
     const QString label = QStringLiteral("Upload font \"%1\"").arg(family);
     co_await withProgress(owner, label, task);
@@ -236,8 +239,8 @@ QCoro::Task<bool> uploadSpriteFlow(QWidget* context)
 
     QPointer<Network> network = networkOf(owner);
     const SpriteAsset converted = *sprite;
-    const FlowTask task = [network, converted](NorClient::Progress onProgress) {
-        return putSpriteTask(network, converted, std::move(onProgress));
+    const FlowTask task = [network, converted](NorClient::Progress onProgress, FailureReport report) {
+        return putSpriteTask(network, converted, std::move(onProgress), std::move(report));
     };
     const QString label = QStringLiteral("Upload sprite \"%1\"").arg(name);
     const bool ok = co_await withProgress(owner, label, task);
@@ -250,8 +253,8 @@ QCoro::Task<bool> deleteSpriteFlow(QWidget* context, int index)
     if (!owner)
         co_return false;
     QPointer<Network> network = networkOf(owner);
-    const FlowTask task = [network, index](NorClient::Progress onProgress) {
-        return deleteSpriteTask(network, index, std::move(onProgress));
+    const FlowTask task = [network, index](NorClient::Progress onProgress, FailureReport report) {
+        return deleteSpriteTask(network, index, std::move(onProgress), std::move(report));
     };
     const bool ok = co_await withProgress(owner, QStringLiteral("Delete sprite"), task);
     co_return ok;

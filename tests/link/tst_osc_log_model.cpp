@@ -74,6 +74,34 @@ private slots:
         QCOMPARE(m.runEntry(0, 0).address, QStringLiteral("/m/1"));
     }
 
+    // The rows keep what their previews cut within one budget: the newest
+    // keep it, the oldest fall back to their previews; the cap and "Clear
+    // All" give the bytes back.
+    void wholeTextsStayWithinTheBudget()
+    {
+        OscLogModel m;
+        const QByteArray blob(64 * 1024, '\x01');
+        const int rows = int(3 * kMaxWholeBytes / blob.size());
+        for (int i = 0; i < rows; ++i)
+            m.append(makeOscLogEntry(QStringLiteral("/b/%1").arg(i), OscArgs{blob}, {}, Direction::received, OscStatus::ok));
+        QVERIFY2(m.wholeBytes() <= kMaxWholeBytes, qPrintable(QString::number(m.wholeBytes())));
+        QVERIFY(m.wholeBytes() > kMaxWholeBytes - 2 * blob.size());
+        QCOMPARE(oscLogWholeArgsText(m.entry(rows - 1)), oscArgsText(OscArgs{blob}));
+        QCOMPARE(oscLogWholeArgsText(m.entry(0)), m.entry(0).argsText);
+        qsizetype held = 0;
+        for (int i = 0; i < m.size(); ++i)
+            held += m.entry(i).whole.size();
+        QCOMPARE(held, m.wholeBytes());
+
+        for (int i = 0; i < OscLogModel::kMaxEntries; ++i)
+            m.append(makeOscLogEntry(QStringLiteral("/n"), OscArgs{i}, {}, Direction::sent, OscStatus::ok));
+        QCOMPARE(m.wholeBytes(), 0);
+        m.append(makeOscLogEntry(QStringLiteral("/b"), OscArgs{blob}, {}, Direction::received, OscStatus::ok));
+        QVERIFY(m.wholeBytes() > 0);
+        m.clear();
+        QCOMPARE(m.wholeBytes(), 0);
+    }
+
     void runs_data()
     {
         QTest::addColumn<QString>("rows");

@@ -104,6 +104,7 @@ void TestOscLogRecords::rowsKeepABoundedPreview_data()
     QTest::newRow("8 KB blob") << OscArgs{blob} << "[0, 1, 2, 3, " << ", … 8192 bytes]";
     QTest::newRow("blob after a number") << OscArgs{7, blob} << "7, [0, 1, 2, " << ", … 8192 bytes]";
     QTest::newRow("100 000 characters of text") << OscArgs{QString(100000, u'x'), 1} << "xxxx" << "x…, … 2 arguments";
+    QTest::newRow("text beyond Latin-1") << OscArgs{QString(400, QChar(0x20AC)), -3, 0.5} << "€€€" << "€…, … 3 arguments";
 }
 
 void TestOscLogRecords::rowsKeepABoundedPreview()
@@ -125,6 +126,9 @@ void TestOscLogRecords::rowsKeepABoundedPreview()
         QVERIFY(row.argsText.capacity() <= kMaxArgsChars + 40);
         QCOMPARE(row.address.size(), kMaxAddressChars + 1);
         QVERIFY(row.address.endsWith(QStringLiteral("a…")));
+        // What the previews cut is kept for a copy, packed.
+        QCOMPARE(oscLogWholeArgsText(row), oscArgsText(args));
+        QCOMPARE(oscLogWholeAddress(row), longAddress);
     }
 }
 
@@ -141,6 +145,24 @@ void TestOscLogRecords::pendingRowsAreBounded()
     // The oldest went; the log would have dropped them anyway.
     QCOMPARE(log.entries.first().argsText, QStringLiteral("500"));
     QCOMPARE(log.entries.last().argsText, QString::number(kMaxPendingRows + 499));
+    // Rows the preview shows whole keep nothing more.
+    QVERIFY(log.entries.first().whole.isEmpty());
+
+    // Waiting rows keep what their previews cut within the budget, the
+    // newest first.
+    log.entries.clear();
+    const QByteArray blob(60000, '\x7f');
+    const int rows = int(2 * kMaxWholeBytes / blob.size());
+    for (int i = 0; i < rows; ++i)
+        logOscMessageAfterFrame(QStringLiteral("/blob"), OscArgs{i, blob}, {}, Direction::received, OscStatus::ok);
+    QTRY_COMPARE(log.entries.size(), rows);
+    qsizetype kept = 0;
+    for (const OscLogEntry& row : std::as_const(log.entries))
+        kept += row.whole.size();
+    QVERIFY2(kept <= kMaxWholeBytes, qPrintable(QString::number(kept)));
+    QVERIFY(log.entries.first().whole.isEmpty());
+    QCOMPARE(oscLogWholeArgsText(log.entries.last()), oscArgsText(OscArgs{rows - 1, blob}));
+    QCOMPARE(oscLogWholeArgsText(log.entries.first()), log.entries.first().argsText);
 }
 
 void TestOscLogRecords::detachingAnotherStateKeepsTheCurrent()

@@ -23,6 +23,8 @@ private slots:
     void uploadPreset();
     void loadAndSavePresets();
     void spriteUploadDownloadKeepsColours();
+    void changeListedUnderLoss_data();
+    void changeListedUnderLoss();
 };
 
 void AssetFilesActionsTest::download_data()
@@ -246,3 +248,69 @@ void AssetFilesActionsTest::spriteUploadDownloadKeepsColours()
 
 QTEST_MAIN(AssetFilesActionsTest)
 #include "tst_asset_files_actions.moc"
+
+void AssetFilesActionsTest::changeListedUnderLoss_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("whileLoading");
+    QTest::addColumn<quint32>("seed");
+    const std::tuple<const char*, AssetType, const char*> cases[] = {
+        {"delete", AssetType::font, "Inter"},   {"rename", AssetType::font, "Mono"},
+        {"delete", AssetType::sprite, "logo"},  {"rename", AssetType::sprite, "logo"},
+        {"delete", AssetType::preset, "Show"},  {"rename", AssetType::preset, "Card"},
+    };
+    for (const auto& [action, type, name] : cases) {
+        for (bool loading : {false, true}) {
+            // Seeds whose losses hit the change's own requests, and ones that
+            // hit the listing's.
+            for (quint32 seed : {2u, 5u}) {
+                QTest::addRow("%s %s %s%s, seed %u", action, qPrintable(assetTypeName(type).toLower()), name,
+                              loading ? " while the list loads" : "", seed)
+                    << QString::fromLatin1(action) << int(type) << QString::fromLatin1(name) << loading << seed;
+            }
+        }
+    }
+}
+
+// Under 10 % loss each way, the list a Delete or Rename leaves is the one
+// the device then holds: also when it was pressed while the list loaded,
+// and also when the change itself failed on the way (the device may have
+// changed all the same).
+void AssetFilesActionsTest::changeListedUnderLoss()
+{
+    QFETCH(QString, action);
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(bool, whileLoading);
+    QFETCH(quint32, seed);
+    PageFixture f(PageFixture::Made::byTheShell);
+    QVERIFY(f.start());
+    QVERIFY(f.refresh());
+    const auto file = f.file(AssetType(type), name);
+    QVERIFY(file);
+
+    f.link.sim.setRandomSeed(seed);
+    f.link.sim.setDropShare(0.1);
+    f.link.flash->faults().drop = 0.1;
+    std::shared_ptr<TaskOutcome<Nothing>> loading;
+    if (whileLoading)
+        loading = f.link.start(f.page->refresh());
+    const bool renaming = action == QLatin1String("rename");
+    auto changed = f.link.start(renaming ? f.page->rename(*file) : f.page->remove(*file));
+    const auto answer = renaming ? f.typeName(QStringLiteral("Renamed")) : f.confirm(true);
+    QVERIFY(f.link.drive([&] {
+        answer();
+        return changed->done && (!loading || loading->done) && !f.page->isLoading();
+    }));
+    const QStringList shown = namesOf(f.page->sortedFiles());
+    // A listing that ran out of tries says so and keeps the rows it had.
+    if (f.page->errorText())
+        QSKIP(qPrintable(QStringLiteral("load failed: ") + *f.page->errorText()));
+
+    f.link.sim.setDropShare(0);
+    f.link.flash->faults().drop = 0;
+    QVERIFY(f.refresh());
+    QCOMPARE(shown, namesOf(f.page->sortedFiles()));
+}

@@ -38,6 +38,7 @@ private slots:
     void pageGoneMidRefresh();
     void rowsShowInTheShell_data();
     void rowsShowInTheShell();
+    void spinnerStandsForRefresh();
 };
 
 void AssetFilesPageTest::formatSize_data()
@@ -373,6 +374,43 @@ void AssetFilesPageTest::rowsShowInTheShell()
         }
         QTRY_COMPARE(button->visibleRegion().boundingRect().height(), button->height());
     }
+}
+
+// While the listing loads, the application's spinner stands where "Refresh"
+// was: 18 px wide, the whole emblem, its light running.
+void AssetFilesPageTest::spinnerStandsForRefresh()
+{
+    ShellWindow w(true);
+    sim::SimFlash* flash = sim::installFlashHandlers(w.sim);
+    sim::installAssetHandlers(w.sim, flash);
+    QVERIFY(w.show(0));
+    QVERIFY(w.connect());
+    w.home->select(kFilesIndex);
+    auto* page = qobject_cast<AssetFilesPage*>(w.page(kFilesIndex));
+    QVERIFY(page);
+    // The usage replies wait for quiet on the fake clock, so the page
+    // stays loading until the test moves time on.
+    QTRY_VERIFY(page->isLoading());
+    VeSpinner* spinner = page->spinner();
+    QTRY_VERIFY(spinner->isVisible());
+    QCOMPARE(spinner->size(), QSize(18, 11));
+    const auto rendered = [&] {
+        QImage img(spinner->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        spinner->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        return img;
+    };
+    const QImage first = rendered();
+    // The plate's rounded corners are inside the box, so the whole plate is.
+    for (QPoint corner : {QPoint(0, 0), QPoint(17, 0), QPoint(0, 10), QPoint(17, 10)})
+        QVERIFY2(qAlpha(first.pixel(corner)) < 128, qPrintable(QStringLiteral("corner %1, %2").arg(corner.x()).arg(corner.y())));
+    QCOMPARE(qAlpha(first.pixel(9, 9)), 255);
+    QTRY_VERIFY_WITH_TIMEOUT(rendered() != first, 3000);
+    QVERIFY(!page->headerButton("Refresh")->isVisible());
+
+    QVERIFY(w.drive([&] { return !page->isLoading(); }));
+    QVERIFY(!spinner->isVisible());
+    QVERIFY(page->headerButton("Refresh")->isVisible());
 }
 
 QTEST_MAIN(AssetFilesPageTest)

@@ -175,10 +175,9 @@ private slots:
         QTest::newRow("direction") << int(OscLogColumn::direction) << 40 << "SENT";
         QTest::newRow("address") << int(OscLogColumn::address) << 40 << "/send/1/text/region/1/content";
         QTest::newRow("arguments, not the shortened text") << int(OscLogColumn::args) << 40 << longArgs;
-        // Past what a row keeps, the copy is what the row shows.
+        // Past what the cell's preview holds, the copy is still whole.
         QTest::newRow("arguments past the preview")
-            << int(OscLogColumn::args) << 5000
-            << QStringLiteral("word, ").repeated(49) + QStringLiteral("word, … 5001 arguments");
+            << int(OscLogColumn::args) << 5000 << QStringLiteral("word, ").repeated(5000) + QStringLiteral("end");
     }
     void clickCopiesTheWholeText()
     {
@@ -313,6 +312,91 @@ private slots:
         QVERIFY(bubble->geometry().bottom() < cellTop.y());
         QTest::mouseMove(viewport(), list->cellRect(0, OscLogColumn::time).center());
         QVERIFY(!list->tip().isShown());
+    }
+
+    // Each tip is as wide as its own text: a longer address after a shorter
+    // one shows whole.
+    void tipFitsEachText()
+    {
+        m_table->setActive(true);
+        const QString shorter = QStringLiteral("/diag/temp");
+        const QString longer = QStringLiteral("/assets/fonts/count/and/a/much/longer/address/than/before");
+        log(shorter, {1});
+        log(longer, {2});
+        OscLogList* list = m_table->list();
+        for (int line : {0, 1}) {
+            QTest::mouseMove(viewport(), list->cellRect(line, OscLogColumn::address).center());
+            QTRY_VERIFY(list->tip().isShown());
+            QWidget* bubble = list->tip().bubble();
+            const QString text = line == 0 ? shorter : longer;
+            QCOMPARE(list->tip().text(), text);
+            QTRY_VERIFY(bubble->isVisible());
+            const QFontMetrics fm(bubble->font());
+            QVERIFY2(fm.horizontalAdvance(text) <= bubble->width() - 16,
+                     qPrintable(QStringLiteral("%1 px of text in a %2 px tip")
+                                    .arg(fm.horizontalAdvance(text))
+                                    .arg(bubble->width())));
+        }
+    }
+
+    // A tip left open while the list moves under the pointer names the row
+    // that is under it, never the one that was.
+    void tipFollowsTheRowUnderThePointer()
+    {
+        m_table->setActive(true);
+        logMany(200);
+        waitAtEnd();
+        OscLogList* list = m_table->list();
+        const auto [first, last] = list->visibleLines();
+        const int line = (first + last) / 2;
+        const QPoint at = list->cellRect(line, OscLogColumn::address).center();
+        QTest::mouseMove(viewport(), at);
+        QTRY_VERIFY(list->tip().isShown());
+        QCOMPARE(list->tip().text(), QStringLiteral("/m/%1").arg(line));
+
+        logMany(30, QStringLiteral("/later/"));
+        QTRY_COMPARE(bar()->value(), bar()->maximum());
+        const auto underPointer = [&] {
+            const int now = (at.y() + bar()->value()) / OscLogGeometry::kLineHeight;
+            return m_table->model().lineEntry(m_table->model().line(now)).address;
+        };
+        QVERIFY(underPointer() != QStringLiteral("/m/%1").arg(line));
+        QVERIFY(!list->tip().isShown() || list->tip().text() == underPointer());
+        QTRY_VERIFY(list->tip().isShown());
+        QCOMPARE(list->tip().text(), underPointer());
+    }
+
+    // Every filter item shows a checkbox: ticked for a value in the filter
+    // set, empty for one that is not.
+    void filterItemsShowCheckboxes()
+    {
+        m_table->toggleDirection(Direction::received);
+        QMenu* menu = m_table->header()->directionMenu();
+        menu->popup(m_window->mapToGlobal(QPoint(20, 40)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage shot = menu->grab().toImage();
+        menu->hide();
+        const auto checkColumn = [&](int index) {
+            // The column left of the label, where the box stands.
+            const QRect item = menu->actionGeometry(menu->actions()[index]);
+            return shot.copy(QRect(item.left(), item.top(), 24, item.height()));
+        };
+        const auto inked = [](const QImage& part, const std::function<bool(QColor)>& test) {
+            int n = 0;
+            for (int y = 0; y < part.height(); ++y)
+                for (int x = 0; x < part.width(); ++x)
+                    n += test(part.pixelColor(x, y));
+            return n;
+        };
+        const QColor base = shot.pixelColor(shot.width() - 3, menu->actionGeometry(menu->actions()[1]).center().y());
+        const auto differs = [&](QColor c) {
+            return std::abs(c.red() - base.red()) + std::abs(c.green() - base.green()) + std::abs(c.blue() - base.blue()) > 60;
+        };
+        const auto amber = [](QColor c) { return c.red() > 200 && c.green() > 140 && c.green() < 210 && c.blue() < 90; };
+        // SENT is shown: a filled, ticked box. RECEIVED is not: an empty box.
+        QVERIFY(inked(checkColumn(0), amber) > 40);
+        QCOMPARE(inked(checkColumn(1), amber), 0);
+        QVERIFY2(inked(checkColumn(1), differs) > 12, "no box beside an unticked item");
     }
 
     // Live traffic: the device's messages to untracked addresses and our own

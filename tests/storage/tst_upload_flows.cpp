@@ -214,6 +214,7 @@ private slots:
     void fontUpload();
     void fontUploadFailures_data();
     void fontUploadFailures();
+    void failureShownBeforeTheReadBack();
     void spriteUpload_data();
     void spriteUpload();
     void spriteRefused_data();
@@ -469,6 +470,39 @@ void UploadFlowsTest::fontUploadFailures()
     QCOMPARE(f.bar()->tone(), FlowTone::failed);
     // The catalogue reloads whatever the outcome.
     QVERIFY(f.driveUntil([&] { return !f.link.sim.receivedOn(fontAddresses::kCount).isEmpty(); }));
+}
+
+// A device that stops answering mid-write: the bar says what failed as soon
+// as the write gives up, with the dialog gone, while the store is still
+// being read back; what the device holds follows in its own bar.
+void UploadFlowsTest::failureShownBeforeTheReadBack()
+{
+    FlowFixture f;
+    QVERIFY(f.link.connect());
+    f.dialogs.answerOpen(f.file(QStringLiteral("Inter.ttf"), fakeTtf(3000)));
+    auto outcome = f.link.start(uploadFontFlow(f.screen));
+    QVERIFY(QTest::qWaitFor([&] { return f.namesDialog() != nullptr; }, test::kSocketWaitMs));
+    f.namesDialog()->uploadButton()->click();
+    QVERIFY(f.driveUntil([&] { return f.writes() > 0; }));
+    f.link.sim.setSilent(true);
+
+    QVERIFY(f.driveUntil([&] { return f.bar() != nullptr; }));
+    QCOMPARE(f.bar()->text(), QStringLiteral("Upload font \"Inter\" failed: TimeoutException: no reply to ")
+                                  + fontAddresses::kNorWrite);
+    QCOMPARE(f.bar()->tone(), FlowTone::failed);
+    QVERIFY(!outcome->done);  // the store is still being read back
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!f.progressDialog());
+
+    QVERIFY(f.finish(outcome));
+    QVERIFY(outcome->succeeded());
+    // The note waits for the failure's bar to have had its time.
+    QVERIFY(f.bar()->text().contains(QStringLiteral(" failed: ")));
+    f.bar()->expire();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(f.bar());
+    QCOMPARE(f.bar()->text(), QStringLiteral("Upload font \"Inter\": the device did not say what it now holds"));
+    QCOMPARE(f.bar()->tone(), FlowTone::failed);
 }
 
 void UploadFlowsTest::spriteUpload_data()

@@ -243,7 +243,13 @@ void VeMarkPainter::paintLight(QPainter& painter, const QSizeF& size) const
 }
 
 VeSpinner::VeSpinner(QWidget* parent)
+    : VeSpinner(kSize, parent)
+{
+}
+
+VeSpinner::VeSpinner(qreal size, QWidget* parent)
     : QWidget(parent)
+    , m_size(std::isfinite(size) && size > 0 ? size : kSize)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -259,7 +265,7 @@ qreal VeSpinner::progress() const
 
 QSize VeSpinner::sizeHint() const
 {
-    return QSize(int(kSize), int(std::ceil(kSize * VeMarkPainter::kHeight / VeMarkPainter::kWidth)));
+    return QSize(int(std::ceil(box().width())), int(std::ceil(box().height())));
 }
 
 void VeSpinner::showEvent(QShowEvent*)
@@ -274,7 +280,7 @@ void VeSpinner::hideEvent(QHideEvent*)
 
 void VeSpinner::paintEvent(QPaintEvent*)
 {
-    const QSizeF box(kSize, kSize * VeMarkPainter::kHeight / VeMarkPainter::kWidth);
+    const QSizeF box = this->box();
     const qreal dpr = devicePixelRatioF();
     const VeMarkPainter mark(progress());
     if (m_base.isNull() || m_base.devicePixelRatio() != dpr) {

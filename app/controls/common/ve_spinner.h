@@ -57,7 +57,8 @@ private:
 };
 
 // The busy indicator: the emblem, its light running once every 2.2 s for as
-// long as the spinner is shown.
+// long as the spinner is shown. Drawn whole in a box `size` wide and 0.6 of
+// that high.
 class VeSpinner : public QWidget {
     Q_OBJECT
 public:
@@ -65,9 +66,12 @@ public:
     static constexpr int kPeriodMs = 2200;
 
     explicit VeSpinner(QWidget* parent = nullptr);
+    explicit VeSpinner(qreal size, QWidget* parent = nullptr);
 
     // 0..1 through the current cycle.
     qreal progress() const;
+    // The emblem's box.
+    QSizeF box() const { return {m_size, m_size * VeMarkPainter::kHeight / VeMarkPainter::kWidth}; }
 
     QSize sizeHint() const override;
 
@@ -77,6 +81,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    qreal m_size = kSize;
     QElapsedTimer m_clock;
     QTimer m_ticker;
     QImage m_base; // plate and groove at the current size
