@@ -293,17 +293,20 @@ void ConnectionFieldTest::busyWhileWaitingForTheDevice()
 
 void ConnectionFieldTest::enterTakesTheTypedTextAndOnlyAPickedRow_data()
 {
-    QTest::addColumn<QString>("keys");  // after typing: "enter", "down", "escape", "click"
-    QTest::addColumn<int>("reached");   // 0: the typed device, 1 or 2: the found one of that row
-    QTest::newRow("Enter with the drop-down open") << "enter" << 0;
-    QTest::newRow("Escape, then Enter") << "escape enter" << 0;
-    QTest::newRow("Down, Enter: the first row") << "down enter" << 1;
-    QTest::newRow("Down, Down, Enter: the second row") << "down down enter" << 2;
-    QTest::newRow("the second row clicked") << "click" << 2;
+    QTest::addColumn<bool>("oneFound");  // one device found, which discovery connects to; else two
+    QTest::addColumn<QString>("keys");   // after typing: "enter", "down", "escape", "click"
+    QTest::addColumn<int>("reached");    // 0: the typed device, 1 or 2: the found one of that row
+    QTest::newRow("Enter with the drop-down open") << false << "enter" << 0;
+    QTest::newRow("Enter, away from the connected device") << true << "enter" << 0;
+    QTest::newRow("Escape, then Enter") << false << "escape enter" << 0;
+    QTest::newRow("Down, Enter: the first row") << false << "down enter" << 1;
+    QTest::newRow("Down, Down, Enter: the second row") << false << "down down enter" << 2;
+    QTest::newRow("the second row clicked") << false << "click" << 2;
 }
 
 void ConnectionFieldTest::enterTakesTheTypedTextAndOnlyAPickedRow()
 {
+    QFETCH(bool, oneFound);
     QFETCH(QString, keys);
     QFETCH(int, reached);
     sim::DeviceSim typed, first, second;
@@ -311,15 +314,23 @@ void ConnectionFieldTest::enterTakesTheTypedTextAndOnlyAPickedRow()
     const sim::DeviceSim* devices[] = {&typed, &first, &second};
     FieldRig rig;
     QVERIFY(rig.showFocused());
-    // Two devices found, neither known: discovery leaves the choice to the user.
-    rig.browser->setServices({announced(first, QStringLiteral("velto-a")), announced(second, QStringLiteral("velto-b"))});
-    rig.advance(500ms);
-    QVERIFY(rig.discovery->needsPicker());
+    if (oneFound) {
+        rig.browser->setServices({announced(first, QStringLiteral("velto-a"))});
+        QTRY_VERIFY(rig.network->isConnected());
+        rig.advance(500ms);
+        QCOMPARE(stored(), QStringList{endpointOf(first)});
+        first.clearReceived();
+    } else {
+        // Neither known: discovery leaves the choice to the user.
+        rig.browser->setServices({announced(first, QStringLiteral("velto-a")), announced(second, QStringLiteral("velto-b"))});
+        rig.advance(500ms);
+        QVERIFY(rig.discovery->needsPicker());
+    }
 
     // Found devices are always listed, so the drop-down is open throughout.
     rig.type(endpointOf(typed));
     QVERIFY(rig.dropDown()->isVisible());
-    QCOMPARE(rig.field->suggestions(), (QStringList{endpointOf(first), endpointOf(second)}));
+    QCOMPARE(rig.field->suggestions().first(), endpointOf(first));
     for (const QString& key : keys.split(QLatin1Char(' '))) {
         if (key == QLatin1String("enter"))
             rig.enter();
@@ -333,6 +344,8 @@ void ConnectionFieldTest::enterTakesTheTypedTextAndOnlyAPickedRow()
         }
     }
 
+    // Only the device reached hears "/sync", and only what was connected to
+    // is among the recent endpoints.
     const sim::DeviceSim& target = *devices[reached];
     QTRY_VERIFY(rig.network->isConnected());
     rig.advance(1000ms);
@@ -340,7 +353,10 @@ void ConnectionFieldTest::enterTakesTheTypedTextAndOnlyAPickedRow()
     for (const sim::DeviceSim* d : devices)
         QCOMPARE(d->receivedOn(QStringLiteral("/sync")).isEmpty(), d != &target);
     QCOMPARE(rig.field->text(), endpointOf(target));
-    QCOMPARE(stored(), QStringList{endpointOf(target)});
+    QStringList recents{endpointOf(target)};
+    if (oneFound && &target != &first)
+        recents.append(endpointOf(first));
+    QCOMPARE(stored(), recents);
     QVERIFY(!rig.dropDown()->isVisible());
     QVERIFY(rig.errors.isEmpty());
 }
