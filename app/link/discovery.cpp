@@ -69,6 +69,7 @@ VeltoDiscovery::VeltoDiscovery(Network* network, Options options, QObject* paren
 {
     m_timeoutTimer = m_clock->createTimer(engine::guardedCallback([this] { onTimeout(); }));
     m_retryTimer = m_clock->createTimer(engine::guardedCallback([this] { onRetryTick(); }));
+    m_userTimer = m_clock->createTimer(engine::guardedCallback([this] { releaseUser(); }));
     if (m_browser) {
         m_browser->setParent(nullptr);
         QObject::connect(m_browser.get(), &ServiceBrowser::servicesChanged, this, &VeltoDiscovery::onServices);
@@ -77,6 +78,7 @@ VeltoDiscovery::VeltoDiscovery(Network* network, Options options, QObject* paren
     m_network->setAutoReconnect(false);
     m_wasConnected = m_network->isConnected();
     QObject::connect(m_network, &Network::userAttemptStarted, this, &VeltoDiscovery::onUserAttemptStarted);
+    QObject::connect(m_network, &Network::userAttemptFailed, this, &VeltoDiscovery::onUserAttemptFailed);
     QObject::connect(m_network, &Network::socketBound, this, &VeltoDiscovery::onSocketBound);
     QObject::connect(m_network, &Network::dropped, this, &VeltoDiscovery::onDropped);
     QObject::connect(m_network, &Network::changed, this, &VeltoDiscovery::onNetworkChanged);
@@ -88,6 +90,7 @@ VeltoDiscovery::~VeltoDiscovery()
     *m_alive = false;
     m_timeoutTimer.reset();
     m_retryTimer.reset();
+    m_userTimer.reset();
     if (m_browse && m_browser)
         m_browser->stopBrowse(*m_browse);
     // Let the pending waits end, so their tasks finish and free themselves.
@@ -284,7 +287,7 @@ QCoro::Task<> VeltoDiscovery::tryReconnect()
     }
 }
 
-QCoro::Task<bool> VeltoDiscovery::attempt(QString host, int port, QString label, bool forUser)
+QCoro::Task<bool> VeltoDiscovery::attempt(QString host, int port, QString label)
 {
     if (m_connecting || connected() || m_demoMode)
         co_return connected();
@@ -296,10 +299,6 @@ QCoro::Task<bool> VeltoDiscovery::attempt(QString host, int port, QString label,
     bool ok = false;
     try {
         const ConnectResult r = co_await network->connect(host, port, false);
-        if (*alive && network && r.ok() && forUser && m_userHolds && network->currentAttempt() == r.attempt) {
-            m_userAttempt = r.attempt;
-            m_userBound = true;
-        }
         if (*alive && network && r.ok()) {
             ok = co_await waitConnected(r.attempt);
             if (ok && *alive) {
@@ -353,41 +352,65 @@ QCoro::Task<bool> VeltoDiscovery::waitConnected(quint64 attemptId)
 
 QCoro::Task<bool> VeltoDiscovery::connectTo(QString host, int port)
 {
+    // Held across the drop, which would start our own attempt first; from
+    // then on the attempt below is ours like any other, and when it fails
+    // the next retry tick decides again.
     userTakesOver();
     if (connected())
         m_network->disconnect();
-    co_return co_await attempt(host, port, host, true);
+    releaseUser();
+    co_return co_await attempt(host, port, host);
 }
 
 void VeltoDiscovery::userTakesOver()
 {
     m_userHolds = true;
     m_userAttempt = 0;
-    m_userBound = false;
+    // A connect that never begins an attempt does not hold for long.
+    m_userTimer->start(kAckWait, false);
+}
+
+void VeltoDiscovery::releaseUser()
+{
+    m_userHolds = false;
+    m_userAttempt = 0;
+    m_userTimer->stop();
 }
 
 void VeltoDiscovery::onUserAttemptStarted(quint64 attempt)
 {
-    userTakesOver();
+    m_userHolds = true;
     m_userAttempt = attempt;
+    // Held while it resolves: its lookups end it one way or the other.
+    m_userTimer->stop();
     // Whatever it reaches, it is not the device discovery last connected to.
     m_rememberedLabel.clear();
     m_rememberedHost.clear();
     m_rememberedPort = 0;
 }
 
+void VeltoDiscovery::onUserAttemptFailed(quint64 attempt)
+{
+    // The field shows the error; the search goes on at the next tick.
+    if (m_userHolds && attempt == m_userAttempt)
+        releaseUser();
+}
+
 void VeltoDiscovery::onSocketBound(quint64 attempt)
 {
+    // A device that does not answer the user's "/sync" in the time we give
+    // our own does not keep the search off the link.
     if (m_userHolds && m_userAttempt != 0 && attempt == m_userAttempt)
-        m_userBound = true;
+        m_userTimer->start(kAckWait, false);
 }
 
 void VeltoDiscovery::onDropped()
 {
-    // Runs before onNetworkChanged: the search that follows a drop may
-    // reconnect again.
-    if (m_userHolds && m_userBound)
-        m_userHolds = false;
+    // Runs before onNetworkChanged, so the search that follows the drop
+    // reconnects. The drop the user's own connect makes on its way (no
+    // attempt yet) keeps the hold.
+    if (m_userHolds && m_userAttempt != 0)
+        releaseUser();
 }
 
 // Link changes.
@@ -396,6 +419,8 @@ void VeltoDiscovery::onNetworkChanged()
 {
     const bool now = connected();
     if (now && !m_wasConnected) {
+        // The user's connection stands; its drop starts the search again.
+        releaseUser();
         cancelTimeout();
         stopRetry();
         const bool known = std::any_of(m_devices.begin(), m_devices.end(),
@@ -417,7 +442,7 @@ void VeltoDiscovery::rescan()
 {
     if (m_demoMode)
         return;
-    m_userHolds = false;
+    releaseUser();
     restartTimeout();
     startBrowse();
     startRetry();

@@ -61,8 +61,9 @@ public:
     bool attemptRunning() const { return m_connecting; }
     // Read from the store each time: the connection field saves there too.
     QStringList recents() const;
-    // The user's own connection holds the link: nothing reconnects by
-    // itself until rescan() or until that connection's link drops.
+    // The user's own attempt is under way: nothing reconnects by itself
+    // until it fails, is dropped or overtaken, or has waited for the device's
+    // first "/ack" as long as one of ours would (or until rescan()).
     bool userHolds() const { return m_userHolds; }
     // Several devices, none at a recent endpoint, nothing connected or
     // connecting, demo mode off: the user has to choose.
@@ -77,7 +78,7 @@ public:
     QCoro::Task<bool> connectTo(QString host, int port);
     // The user is about to connect somewhere of their own choosing (call it
     // before dropping the current link for that): the drop on the way does
-    // not hand the link back to the automatic search.
+    // not start an attempt of ours ahead of theirs.
     void userTakesOver();
     // Hands the decision back to the automatic search and starts it over.
     void rescan();
@@ -104,12 +105,14 @@ private:
     void onRetryTick();
 
     QCoro::Task<> tryReconnect();
-    QCoro::Task<bool> attempt(QString host, int port, QString label, bool forUser = false);
+    QCoro::Task<bool> attempt(QString host, int port, QString label);
     QCoro::Task<bool> waitConnected(quint64 attemptId);
     void onNetworkChanged();
     void onUserAttemptStarted(quint64 attempt);
+    void onUserAttemptFailed(quint64 attempt);
     void onSocketBound(quint64 attempt);
     void onDropped();
+    void releaseUser();
 
     Network* m_network;
     std::unique_ptr<ServiceBrowser> m_browser;
@@ -130,10 +133,11 @@ private:
     QList<NetworkAddress> m_devices;
     bool m_connecting = false;
     bool m_userHolds = false;
-    // The link's attempt of the user's connection, and whether it has bound:
-    // only the drop of a bound one ends the hold.
+    // The link's attempt of the user's connection; 0 until it starts.
     quint64 m_userAttempt = 0;
-    bool m_userBound = false;
+    // Ends the hold: the wait for a started attempt, or for a bound one's
+    // first "/ack".
+    std::unique_ptr<NetworkTimer> m_userTimer;
     bool m_wasConnected = false;
     bool m_demoMode = false;
     QString m_rememberedLabel;

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -119,17 +120,11 @@ NetworkConnectionSection::NetworkConnectionSection(QWidget* parent)
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setWidget(m_edit);
     m_completer->popup()->setFont(dinPro(14));
-    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& chosen) {
-        m_edit->setText(chosen);
-        connectTo(chosen);
-    });
-    connect(m_edit, &QLineEdit::textEdited, this, [this] {
-        updateSuggestions();
-        if (m_model->rowCount() > 0)
-            m_completer->complete();
-        else
-            m_completer->popup()->hide();
-    });
+    // Sees the drop-down's keys before the completer, which would take its
+    // current row on Enter whether or not the user chose it.
+    m_completer->popup()->installEventFilter(this);
+    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, &NetworkConnectionSection::takeSuggestion);
+    connect(m_edit, &QLineEdit::textEdited, this, &NetworkConnectionSection::openSuggestions);
     connect(m_edit, &QLineEdit::returnPressed, this, &NetworkConnectionSection::submit);
 
     // Loaded once; filling in the text connects nothing.
@@ -193,10 +188,32 @@ bool NetworkConnectionSection::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_edit && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
         update();
-    if (watched == m_edit && e->type() == QEvent::MouseButtonPress && !m_completer->popup()->isVisible()) {
-        updateSuggestions();
-        if (m_model->rowCount() > 0)
-            m_completer->complete();
+    if (watched == m_edit && e->type() == QEvent::MouseButtonPress && !m_completer->popup()->isVisible())
+        openSuggestions();
+    QAbstractItemView* popup = m_completer->popup();
+    if (watched == popup && e->type() == QEvent::KeyPress && popup->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        switch (key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            m_rowPicked = true;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            const QModelIndex row = popup->currentIndex();
+            const QString chosen = m_rowPicked && row.isValid() ? row.data().toString() : QString();
+            popup->hide();
+            if (!chosen.isEmpty())
+                takeSuggestion(chosen);
+            else
+                submit();
+            return true;
+        }
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -246,8 +263,33 @@ void NetworkConnectionSection::updateSuggestions()
     m_model->setStringList(suggestions());
 }
 
+void NetworkConnectionSection::openSuggestions()
+{
+    updateSuggestions();
+    QAbstractItemView* popup = m_completer->popup();
+    if (m_model->rowCount() == 0) {
+        popup->hide();
+        return;
+    }
+    m_completer->complete();
+    // The completer makes the first row current; none is until the user
+    // moves to one.
+    popup->selectionModel()->clear();
+    m_rowPicked = false;
+}
+
+void NetworkConnectionSection::takeSuggestion(const QString& chosen)
+{
+    m_edit->setText(chosen);
+    connectTo(chosen);
+}
+
 void NetworkConnectionSection::submit()
 {
+    // While the user's device is awaited the spinner stands in for the
+    // refresh button and Enter does nothing.
+    if (showsBusy())
+        return;
     connectTo(m_edit->text().trimmed());
 }
 

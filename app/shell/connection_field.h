@@ -51,8 +51,8 @@ public:
     // device's first "/ack". An attempt the program starts itself ends it.
     bool showsBusy() const;
 
-    // Connects to `text` as the user would by pressing Enter. Accepted at any
-    // time: a newer address replaces an attempt still waiting.
+    // Connects to `text`, as Enter does when the link is not waiting for
+    // the user's device and as choosing a suggestion does at any time.
     QCoro::Task<> connectTo(QString text);
 
 protected:
@@ -66,6 +66,9 @@ private:
     void syncFromConnection();
     void refresh();
     void updateSuggestions();
+    // Opens the drop-down with no row chosen, or closes it when it has none.
+    void openSuggestions();
+    void takeSuggestion(const QString& chosen);
     void submit();
 
     QCoro::Task<> showError(QString message);
@@ -76,6 +79,8 @@ private:
     QCompleter* m_completer;
     QStringListModel* m_model;
     QStringList m_recents;
+    // A row of the open drop-down was reached with the keys; Enter takes it.
+    bool m_rowPicked = false;
     QPointer<Network> m_network;
     QPointer<VeltoDiscovery> m_discovery;
     bool m_boundExplicitly = false;

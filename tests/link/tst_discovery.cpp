@@ -462,13 +462,16 @@ void DiscoveryTest::noAckWithinFourSecondsSavesNothing()
 void DiscoveryTest::userConnectionMeanwhileIsNotAdopted_data()
 {
     QTest::addColumn<int>("answerAfterMs");  // -1: never
-    QTest::newRow("typed device answers after 2 s") << 2000;
-    QTest::newRow("typed device never answers") << -1;
+    QTest::addColumn<bool>("rescan");        // the user asks for a rescan 1 s in
+    QTest::newRow("typed device answers after 2 s") << 2000 << false;
+    QTest::newRow("typed device never answers") << -1 << false;
+    QTest::newRow("typed device never answers, rescan") << -1 << true;
 }
 
 void DiscoveryTest::userConnectionMeanwhileIsNotAdopted()
 {
     QFETCH(int, answerAfterMs);
+    QFETCH(bool, rescan);
     const bool answers = answerAfterMs >= 0;
     Sim silent(false);
     Rig rig;
@@ -485,22 +488,39 @@ void DiscoveryTest::userConnectionMeanwhileIsNotAdopted()
     const ConnectResult r = QCoro::waitFor(rig.network->connect(QStringLiteral("127.0.0.1"), typed.port()));
     QVERIFY(r.ok());
     QVERIFY(rig.discovery->userHolds());
-    // Retry ticks pass, the found device stays listed: the link stays where
-    // the user put it.
-    rig.advance(9000ms);
+
+    // A rescan hands the link back to the search at once.
+    if (rescan) {
+        rig.advance(1000ms);
+        rig.discovery->rescan();
+        QVERIFY(!rig.discovery->userHolds());
+        QTRY_VERIFY(silent.gotSync());
+        return;
+    }
+
+    // Retry ticks pass, the found device stays listed: for as long as an
+    // attempt of ours waits for its answer, the link stays where the user
+    // put it.
+    rig.advance(3900ms);
     QCOMPARE(rig.network->remotePort(), std::optional<quint16>(typed.port()));
     QVERIFY(!silent.gotSync());
     QCOMPARE(rig.network->isConnected(), answers);
     QVERIFY(!rig.discovery->attemptRunning());
-    // Not discovery's: no label of its own, and nothing saved in its name.
-    QCOMPARE(rig.discovery->connectedLabel(), QString());
-    QVERIFY(recent_endpoints::load().isEmpty());
 
-    // A rescan hands the link back to the search.
-    if (!answers) {
-        rig.discovery->rescan();
-        QVERIFY(!rig.discovery->userHolds());
-        QTRY_VERIFY(silent.gotSync());
+    // An answer keeps it there. Without one the retry loop goes on and
+    // tries the found device again, long before the link's watchdog.
+    rig.advance(5100ms);
+    QCOMPARE(rig.network->isConnected(), answers);
+    QVERIFY(!rig.discovery->userHolds());
+    QCOMPARE(silent.gotSync(), !answers);
+    if (answers) {
+        QCOMPARE(rig.network->remotePort(), std::optional<quint16>(typed.port()));
+        QVERIFY(!rig.discovery->attemptRunning());
+        // Not discovery's: no label of its own, and nothing saved in its name.
+        QCOMPARE(rig.discovery->connectedLabel(), QString());
+        QVERIFY(recent_endpoints::load().isEmpty());
+    } else {
+        QCOMPARE(rig.network->remotePort(), std::optional<quint16>(silent.port()));
     }
 }
 
