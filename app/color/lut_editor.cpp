@@ -3,6 +3,7 @@
 #include "app/color/lut_painter.h"
 #include "app/color/lut_plot.h"
 #include "app/color/posterize_button.h"
+#include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/icons.h"
 #include "app/link/network_clock.h"
@@ -555,7 +556,7 @@ void LUTEditor::openRegionDialog(int region)
     const QPoint centre = window()->mapToGlobal(window()->rect().center());
     dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
     m_dialog = dialog;
-    dialog->open();
+    openDialog(dialog, this);
 }
 
 void LUTEditor::pushPoster()

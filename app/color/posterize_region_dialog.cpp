@@ -1,6 +1,7 @@
 #include "app/color/posterize_region_dialog.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/controls/layout/grid_provider.h"
@@ -151,6 +152,7 @@ PosterizeRegionDialog::PosterizeRegionDialog(RegionDialogSetup setup, QWidget* p
 
     auto* done = new AppButton(AppButton::Options{.onPressed = [this] { accept(); }, .label = QStringLiteral("Done")}, this);
     column->addWidget(done, 0, Qt::AlignRight);
+    setDialogDefault(this, [this] { accept(); });
 
     setFixedWidth(kContentWidth + int(4 * u));
     refreshKnobs();

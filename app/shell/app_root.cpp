@@ -7,6 +7,7 @@
 #include "app/link/shared_objects.h"
 #include "app/storage/font_catalog.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace velto {
@@ -36,6 +37,43 @@ LightingSettings* AppRoot::lighting()
 void AppRoot::setContent(QWidget* content)
 {
     layout()->addWidget(content);
+}
+
+bool AppRoot::event(QEvent* e)
+{
+    if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)
+        watchWindow();
+    if (e->type() == QEvent::WindowActivate && isWindow())
+        holdFocusIfNone();
+    return QWidget::event(e);
+}
+
+void AppRoot::watchWindow()
+{
+    if (window() == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window();
+    if (m_window != this)
+        m_window->installEventFilter(this);
+}
+
+bool AppRoot::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_window && e->type() == QEvent::WindowActivate)
+        holdFocusIfNone();
+    return QWidget::eventFilter(watched, e);
+}
+
+void AppRoot::holdFocusIfNone()
+{
+    // A window activated with no focus holder gives the focus to the first
+    // field of its tab chain; the root holds it instead, and keys typed then
+    // reach no field.
+    const QWidget* focus = window()->focusWidget();
+    if (!focus || !focus->isVisible())
+        setFocus(Qt::ActiveWindowFocusReason);
 }
 
 AppRoot* AppRoot::of(const QWidget* w)

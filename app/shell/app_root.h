@@ -33,10 +33,18 @@ public:
     // The root above `w`, or null when `w` is not under one.
     static AppRoot* of(const QWidget* w);
 
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    void watchWindow();
+    void holdFocusIfNone();
+
     Network* m_network;
     VeltoDiscovery* m_discovery;
     SharedObjects* m_shared;
+    QPointer<QWidget> m_window;
 };
 
 } // namespace velto

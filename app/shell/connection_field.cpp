@@ -368,8 +368,8 @@ QCoro::Task<> showErrorDialog(QWidget* parent, QString message)
 {
     auto* dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setWindowTitle(QStringLiteral("Error"));
-    dialog->setModal(true);
     styleDialog(dialog);
+    setDialogDefault(dialog, [dialog] { dialog->accept(); });
     auto* layout = new QVBoxLayout(dialog);
     auto* text = new QLabel(dialog);
     text->setTextFormat(Qt::PlainText);

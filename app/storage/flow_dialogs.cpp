@@ -144,7 +144,7 @@ QCoro::Task<bool> withProgress(QWidget* context, QString label, FlowTask task)
 {
     QPointer<QWidget> owner(context);
     QPointer<FlowProgressDialog> dialog = new FlowProgressDialog(label, dialogParent(context));
-    dialog->open();
+    openDialog(dialog, context);
     const NorClient::Progress onProgress = [dialog](double share) {
         if (dialog)
             dialog->setProgress(share);

@@ -1,5 +1,6 @@
 #include "app/controls/card/input_label_field.h"
 
+#include "app/controls/common/focus_return.h"
 #include "app/controls/text/mono_font.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
@@ -82,9 +83,8 @@ InputLabelField::InputLabelField(int input, QWidget* parent)
     m_editor->hide();
     m_editor->installEventFilter(this);
     connect(m_editor, &QLineEdit::returnPressed, this, [this] {
-        // Commit first; the focus loss that follows finds editing over.
+        // The commit lets the focus go; the loss finds editing over.
         commit();
-        m_editor->clearFocus();
     });
 
     auto& registry = OscRegistry::instance();
@@ -134,6 +134,9 @@ void InputLabelField::commit()
         return;
     const QString name = m_editor->text().trimmed().left(kMaxLength);
     m_editing = false;
+    // Hidden with the focus, the editor would pass it on to the next field
+    // of the window; the commit lets it go instead.
+    dropFocus(m_editor);
     m_editor->hide();
     update();
     if (name == m_label)

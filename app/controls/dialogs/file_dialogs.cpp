@@ -19,13 +19,13 @@ namespace {
 
 FileDialogs* g_override = nullptr;
 
-// The dialogs are top-level: the runner keeps them until the wait is over.
+// The runner opens them over the asking widget's window and keeps them
+// until the wait is over.
 QFileDialog* makeDialog(const QString& title, const QStringList& filters, QFileDialog::AcceptMode accept,
                         QFileDialog::FileMode files)
 {
     auto* dialog = new QFileDialog(nullptr, title);
     styleDialog(dialog);
-    dialog->setWindowModality(Qt::ApplicationModal);
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
     dialog->setAcceptMode(accept);
@@ -35,9 +35,9 @@ QFileDialog* makeDialog(const QString& title, const QStringList& filters, QFileD
 
 // Runs the dialog: the file picked, or nothing when it was cancelled or
 // went away.
-QCoro::Task<std::optional<QString>> pickedFile(QPointer<QFileDialog> dialog)
+QCoro::Task<std::optional<QString>> pickedFile(QPointer<QFileDialog> dialog, QPointer<QWidget> parent)
 {
-    const int code = co_await runDialog(dialog);
+    const int code = co_await runDialog(dialog, parent);
     const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
     if (code != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
         co_return std::nullopt;
@@ -74,14 +74,14 @@ bool QtFileDialogs::dialogsAvailable()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget*, OpenFileRequest request)
+QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget* parent, OpenFileRequest request)
 {
     if (!dialogsAvailable())
         co_return unsupported<OpenFileResult>("open");
     QFileDialog* dialog =
         makeDialog(request.title, request.nameFilters, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     OpenFileResult result;
-    const std::optional<QString> path = co_await pickedFile(dialog);
+    const std::optional<QString> path = co_await pickedFile(dialog, parent);
     if (!path)
         co_return result;
     result.outcome = DialogOutcome::chosen;
@@ -100,7 +100,7 @@ QCoro::Task<OpenFileResult> QtFileDialogs::openFile(QWidget*, OpenFileRequest re
     co_return result;
 }
 
-QCoro::Task<SaveFileResult> QtFileDialogs::saveFile(QWidget*, SaveFileRequest request)
+QCoro::Task<SaveFileResult> QtFileDialogs::saveFile(QWidget* parent, SaveFileRequest request)
 {
     if (!dialogsAvailable())
         co_return unsupported<SaveFileResult>("save");
@@ -108,14 +108,14 @@ QCoro::Task<SaveFileResult> QtFileDialogs::saveFile(QWidget*, SaveFileRequest re
     if (!request.suggestedName.isEmpty())
         dialog->selectFile(request.suggestedName);
     SaveFileResult result;
-    if (const std::optional<QString> path = co_await pickedFile(dialog)) {
+    if (const std::optional<QString> path = co_await pickedFile(dialog, parent)) {
         result.outcome = DialogOutcome::chosen;
         result.path = *path;
     }
     co_return result;
 }
 
-QCoro::Task<DialogOutcome> QtFileDialogs::confirmReplace(QWidget*, QString path)
+QCoro::Task<DialogOutcome> QtFileDialogs::confirmReplace(QWidget* parent, QString path)
 {
     if (!dialogsAvailable())
         co_return DialogOutcome::unsupported;
@@ -124,8 +124,7 @@ QCoro::Task<DialogOutcome> QtFileDialogs::confirmReplace(QWidget*, QString path)
     box->setTextFormat(Qt::PlainText);
     styleDialog(box);
     box->setDefaultButton(QMessageBox::No);
-    box->setWindowModality(Qt::ApplicationModal);
-    co_await runDialog(box);
+    co_await runDialog(box, parent);
     co_return box && box->standardButton(box->clickedButton()) == QMessageBox::Yes ? DialogOutcome::chosen
                                                                                    : DialogOutcome::cancelled;
 }

@@ -274,7 +274,7 @@ NeumorphicMenu::NeumorphicMenu(QWidget* window, const QRectF& button, const QLis
     window->installEventFilter(this);
     raise();
     show();
-    setFocus(Qt::PopupFocusReason);
+    m_focus.take(this, Qt::PopupFocusReason);
 }
 
 NeumorphicMenu::~NeumorphicMenu() = default;
@@ -342,6 +342,7 @@ void NeumorphicMenu::close(bool chosen, int index)
     m_closing = true;
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
+    m_focus.giveBack(this);
     hide();
     deleteLater();
     const Choose onChoose = m_onChoose;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/focus_return.h"
+
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -92,6 +94,7 @@ private:
     QWidget* m_list = nullptr;  // the scrolled rows
     QList<QWidget*> m_rows;
     double m_rowWidth = 0;  // the widest row's whole text, check mark and padding
+    FocusReturn m_focus;
     bool m_pressedOutside = false;
     bool m_closing = false;
 };

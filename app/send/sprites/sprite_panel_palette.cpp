@@ -10,6 +10,7 @@
 #include "app/link/top_level_guard.h"
 #include "app/send/sprites/sprite_memory.h"
 #include "app/send/sprites/sprite_palette.h"
+#include "app/controls/dialogs/dialog_runner.h"
 #include "app/send/sprites/palette_entry_dialog.h"
 #include "app/storage/nor_client.h"
 #include "app/storage/sprite_store.h"
@@ -98,7 +99,7 @@ void SpritePanel::editSwatch(int entry)
     m_editor = new PaletteEntryDialog(entry, colour, alpha, std::move(hooks), this);
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_editor, &QDialog::finished, this, [this] { persistPalette(); });
-    m_editor->open();
+    openDialog(m_editor, this);
 }
 
 void SpritePanel::applySwatch(int entry, const QColor& colour, int alpha)

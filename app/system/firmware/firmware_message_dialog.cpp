@@ -38,6 +38,7 @@ FirmwareMessageDialog::FirmwareMessageDialog(const QString& title, const QString
     ok.compact = true;
     ok.onPressed = [this] { accept(); };
     m_ok = new AppButton(ok, this);
+    setDialogDefault(this, [this] { accept(); });
     layout->addWidget(m_ok, 0, Qt::AlignRight);
 }
 

@@ -46,8 +46,8 @@ public:
     {
         setObjectName(QStringLiteral("ConfirmRestoreDialog"));
         setWindowTitle(QStringLiteral("Confirm Restore"));
-        setModal(true);
         styleDialog(this);
+        setDialogDefault(this, [this] { accept(); });
         auto* column = new QVBoxLayout(this);
         auto* text = new QLabel(QStringLiteral("Are you sure you want to restore all settings?"), this);
         text->setTextFormat(Qt::PlainText);
@@ -297,9 +297,7 @@ QCoro::Task<> FileManagementSection::reset()
 {
     QPointer<FileManagementSection> self(this);
 
-    auto* dialog = new ConfirmRestoreDialog;
-    dialog->setWindowModality(Qt::ApplicationModal);
-    const int code = co_await runDialog(dialog);
+    const int code = co_await runDialog(new ConfirmRestoreDialog, this);
     if (code != QDialog::Accepted || !self)
         co_return;
 

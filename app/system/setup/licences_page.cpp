@@ -93,7 +93,7 @@ LicencesPage* LicencesPage::open(QWidget* context, const QString& appName, const
     page->setGeometry(window->rect());
     page->show();
     page->raise();
-    page->setFocus(Qt::OtherFocusReason);
+    page->m_focus.take(page, Qt::OtherFocusReason);
     return page;
 }
 
@@ -256,6 +256,7 @@ void LicencesPage::dismiss()
 {
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
+    m_focus.giveBack(this);
     hide();
     deleteLater();
 }

@@ -3,6 +3,8 @@
 // The licences page: the program's name, version and legal text, and the
 // licence of every piece of software it ships with, each readable in full.
 // It covers the whole window until it is closed.
+#include "app/controls/common/focus_return.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -67,6 +69,7 @@ private:
     QWidget* m_list;
     QList<AppButton*> m_entries;
     QPlainTextEdit* m_text;
+    FocusReturn m_focus;
     int m_current = -1;
     qreal m_u = 0;
 };
