@@ -108,7 +108,7 @@ ShapeCanvas::ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent)
 {
     m_state.send = send;
     m_state.mode = mode;
-    m_binding = std::make_unique<ShapeCanvasBinding>(this, m_state, [this] { rebuild(); });
+    m_binding = std::make_unique<ShapeCanvasBinding>(this, m_state, [this] { deviceChanged(); });
     // Polished or shown before its page had its place, it binds again where
     // it ends up.
     connect(new AncestryFollower(this), &AncestryFollower::moved, this, [this] {
@@ -177,6 +177,7 @@ ShapeCanvas::ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent)
 
 ShapeCanvas::~ShapeCanvas()
 {
+    m_frameTimer.reset();
     // Stops the 90 ms check with the canvas, before anything it reads goes.
     m_colorField = nullptr;
     delete m_field;
@@ -264,7 +265,7 @@ void ShapeCanvas::applyTokens()
     static_cast<QHBoxLayout*>(m_tools->layout())->setSpacing(int(std::round(0.5 * u)));
     if (m_fieldHeader)
         m_fieldHeader->setClearGap(int(std::round(u)));
-    refreshHeader();
+    applyHeader();
 }
 
 QString ShapeCanvas::title() const
@@ -304,6 +305,18 @@ QString ShapeCanvas::hoverHandle() const
 
 void ShapeCanvas::refreshHeader()
 {
+    // A device value the header does not show leaves it as it is: setting
+    // the same texts and states again would still lay it out and paint it.
+    HeaderView view{m_state.mode, m_state.tool, m_state.meshSize,
+                    m_fieldRow && m_field->model().selected().has_value(), overlayHint()};
+    if (m_shownHeader == view)
+        return;
+    m_shownHeader = std::move(view);
+    applyHeader();
+}
+
+void ShapeCanvas::applyHeader()
+{
     const bool transform = m_state.mode == ShapeCanvasMode::transform;
     const bool overlays = m_state.mode == ShapeCanvasMode::text || m_state.mode == ShapeCanvasMode::sprites;
     m_title->setText(title());
@@ -330,8 +343,30 @@ void ShapeCanvas::rebuild()
     m_picture->update();
 }
 
+void ShapeCanvas::deviceChanged()
+{
+    refreshHeader();
+    // Device values are drawn at most once a frame: the first after a quiet
+    // frame at once, the ones that follow it with the next frame, on what
+    // the state holds by then.
+    if (m_frameTimer && m_frameTimer->isActive()) {
+        m_framePending = true;
+        return;
+    }
+    m_picture->update();
+}
+
 void ShapeCanvas::painted()
 {
+    m_framePending = false;
+    if (!m_frameTimer) {
+        m_frameTimer = SharedObjects::clockOf(this)->createTimer([this] {
+            if (m_framePending)
+                m_picture->update();
+        });
+    }
+    if (!m_frameTimer->isActive())
+        m_frameTimer->start(std::chrono::microseconds(kFrameUs), false);
     m_binding->afterFrame();
 }
 

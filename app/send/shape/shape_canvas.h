@@ -22,6 +22,7 @@ class ColorFieldHeader;
 class ColorFieldInspector;
 class ColorFieldState;
 class NetworkClock;
+class NetworkTimer;
 class OpticalCenterText;
 class ShapeCanvasBinding;
 class ShapeColorField;
@@ -33,6 +34,8 @@ class ShapeCanvas : public QWidget {
 public:
     // Text positions go out at most this often while a region is dragged.
     static constexpr int kTextThrottleMs = 33;
+    // Device values are drawn at most once in this long (a display frame).
+    static constexpr int kFrameUs = 16'667;
 
     ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent = nullptr);
     ~ShapeCanvas() override;
@@ -90,7 +93,12 @@ private:
     void followSelection();
     void applyTokens();
     void rebuild();
+    // After a change from the device: the header if it shows something
+    // else now, and the picture at most once a frame.
+    void deviceChanged();
+    // Sets the header again when what it shows changed.
     void refreshHeader();
+    void applyHeader();
     void painted();
     QPointF toFrame(QPointF local) const { return local - m_state.frameOrigin; }
 
@@ -115,6 +123,21 @@ private:
     QWidget* m_inset = nullptr;
     QWidget* m_surface = nullptr;
     QWidget* m_picture = nullptr;
+
+    // What the header shows, set last.
+    struct HeaderView {
+        ShapeCanvasMode mode = ShapeCanvasMode::transform;
+        QString tool;
+        int meshSize = 0;
+        bool fieldRow = false;
+        QString hint;
+        bool operator==(const HeaderView&) const = default;
+    };
+    std::optional<HeaderView> m_shownHeader;
+    // Runs for a frame after each paint; a device value in that time is
+    // drawn when it ends.
+    std::unique_ptr<NetworkTimer> m_frameTimer;
+    bool m_framePending = false;
 };
 
 } // namespace velto

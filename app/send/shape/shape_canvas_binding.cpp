@@ -49,6 +49,16 @@ std::optional<int> wholeIn(const OscArg& arg, int low, int high)
     return int(t);
 }
 
+// Sets `field` to `value`; whether that changed it.
+template <class T>
+bool replace(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 bool allNumbers(const OscArgs& args)
 {
     for (const OscArg& a : args) {
@@ -186,10 +196,10 @@ void ShapeCanvasBinding::attach()
         bindReal(QStringLiteral("shape/warp/barrel"), &ShapeCanvasState::barrel, -400, 400);
         bindShape(QStringLiteral("shape/warp/lens_x"), &ShapeParams::lensX, -960, 960);
         bindShape(QStringLiteral("shape/warp/lens_y"), &ShapeParams::lensY, -540, 540);
-        bindWhole(QStringLiteral("shape/warp/mesh/size"), 0, kMaxMeshSize, [this](int n) { m_state.meshSize = n; });
+        bindWhole(QStringLiteral("shape/warp/mesh/size"), 0, kMaxMeshSize, &ShapeCanvasState::meshSize);
         bindMesh();
         bindWhole(QStringLiteral("shape/warp/field"), std::numeric_limits<int>::min(),
-                  std::numeric_limits<int>::max(), [this](int v) { m_state.field = v; });
+                  std::numeric_limits<int>::max(), &ShapeCanvasState::field);
         bindReal(QStringLiteral("shape/warp/famp"), &ShapeCanvasState::fieldAmp, 0, 300);
         bindReal(QStringLiteral("shape/warp/wobble"), &ShapeCanvasState::wobble, 0, 200);
         bindReal(QStringLiteral("shape/warp/breathe"), &ShapeCanvasState::breathe, 0, 300);
@@ -268,7 +278,7 @@ void ShapeCanvasBinding::addListener(const QString& address, const OscListener& 
     m_listeners.add(OscRegistry::normalize(address), listener);
 }
 
-void ShapeCanvasBinding::bindNumber(const QString& key, std::function<void(const OscArg&)> set)
+void ShapeCanvasBinding::bindNumber(const QString& key, std::function<bool(const OscArg&)> set)
 {
     const QString address = m_basePath + QLatin1Char('/') + key;
     OscParam& param = OscRegistry::instance().registerAddress(address);
@@ -276,9 +286,9 @@ void ShapeCanvasBinding::bindNumber(const QString& key, std::function<void(const
     if (!param.value().isEmpty() && param.value().first().isNumber())
         set(param.value().first());
     addListener(address, OscListener([this, set](const OscArgs& args) {
-        if (args.isEmpty() || !args.first().isNumber())
+        // A value equal to the one drawn changes nothing, the warp table included.
+        if (args.isEmpty() || !args.first().isNumber() || !set(args.first()))
             return;
-        set(args.first());
         m_state.lutDirty = true;
         m_rebuild();
     }));
@@ -287,24 +297,24 @@ void ShapeCanvasBinding::bindNumber(const QString& key, std::function<void(const
 void ShapeCanvasBinding::bindShape(const QString& key, double ShapeParams::*field, double low, double high)
 {
     bindNumber(key, [this, field, low, high](const OscArg& a) {
-        if (std::optional<double> v = realNumber(a))
-            m_state.shape.*field = std::clamp(*v, low, high);
+        const std::optional<double> v = realNumber(a);
+        return v && replace(m_state.shape.*field, std::clamp(*v, low, high));
     });
 }
 
 void ShapeCanvasBinding::bindReal(const QString& key, double ShapeCanvasState::*field, double low, double high)
 {
     bindNumber(key, [this, field, low, high](const OscArg& a) {
-        if (std::optional<double> v = realNumber(a))
-            m_state.*field = std::clamp(*v, low, high);
+        const std::optional<double> v = realNumber(a);
+        return v && replace(m_state.*field, std::clamp(*v, low, high));
     });
 }
 
-void ShapeCanvasBinding::bindWhole(const QString& key, int low, int high, std::function<void(int)> set)
+void ShapeCanvasBinding::bindWhole(const QString& key, int low, int high, int ShapeCanvasState::*field)
 {
-    bindNumber(key, [set, low, high](const OscArg& a) {
-        if (std::optional<int> v = wholeNumber(a, low, high))
-            set(*v);
+    bindNumber(key, [this, field, low, high](const OscArg& a) {
+        const std::optional<int> v = wholeNumber(a, low, high);
+        return v && replace(m_state.*field, *v);
     });
 }
 
@@ -317,10 +327,8 @@ void ShapeCanvasBinding::bindMesh()
     addListener(address, OscListener([this](const OscArgs& args) {
         if (args.isEmpty())
             return;
-        if (std::optional<int> n = wholeNumber(args.first(), 0, kMaxMeshSize)) {
-            m_state.meshSize = *n;
+        if (std::optional<int> n = wholeNumber(args.first(), 0, kMaxMeshSize); n && replace(m_state.meshSize, *n))
             m_rebuild();
-        }
     }));
 }
 
@@ -330,7 +338,9 @@ void ShapeCanvasBinding::bindLut()
     OscRegistry::instance().registerAddress(address);
     addListener(address, OscListener([this](const OscArgs& args) {
         std::optional<WarpTable> table = decodeWarpTable(args);
-        if (!table)
+        // The poll asks again and again while the warp animates; the same
+        // table draws nothing new.
+        if (!table || (m_state.lutSize == table->size && m_state.lutPoints == table->points))
             return;
         m_state.lutSize = table->size;
         m_state.lutPoints = std::move(table->points);
@@ -338,7 +348,7 @@ void ShapeCanvasBinding::bindLut()
     }));
 }
 
-void ShapeCanvasBinding::listen(const QString& address, std::function<void(const OscArgs&)> handler, bool asked)
+void ShapeCanvasBinding::listen(const QString& address, std::function<bool(const OscArgs&)> handler, bool asked)
 {
     OscParam& param = OscRegistry::instance().registerAddress(address);
     if (!param.value().isEmpty()) {
@@ -347,8 +357,7 @@ void ShapeCanvasBinding::listen(const QString& address, std::function<void(const
         m_hydrating = false;
     }
     addListener(address, OscListener([this, handler](const OscArgs& args) {
-        handler(args);
-        if (!m_hydrating)
+        if (handler(args) && !m_hydrating)
             m_rebuild();
     }));
     if (asked)
@@ -361,29 +370,34 @@ void ShapeCanvasBinding::bindOverlays()
         const int i = r - 1;
         const QString region = m_basePath + QStringLiteral("/text/region/%1").arg(r);
         listen(region + QStringLiteral("/string"), [this, i](const OscArgs& a) {
-            if (!a.isEmpty() && a.first().isString())
-                m_state.textStrings[i] = a.first().toString();
+            return !a.isEmpty() && a.first().isString() && replace(m_state.textStrings[i], a.first().toString());
         }, true);
         listen(region + QStringLiteral("/pos/x"), [this, i](const OscArgs& a) {
-            if (std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first()))
-                m_state.textPosX[i] = std::clamp(*v, 0.0, kTextMaxX);
+            const std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first());
+            return v && replace(m_state.textPosX[i], std::clamp(*v, 0.0, kTextMaxX));
         }, true);
         listen(region + QStringLiteral("/pos/y"), [this, i](const OscArgs& a) {
-            if (std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first()))
-                m_state.textPosY[i] = std::clamp(*v, 0.0, kTextMaxY);
+            const std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first());
+            return v && replace(m_state.textPosY[i], std::clamp(*v, 0.0, kTextMaxY));
         }, true);
         listen(region + QStringLiteral("/size"), [this, i](const OscArgs& a) {
-            std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first());
-            if (v && *v > 0)
-                m_state.textSizes[i] = std::min(*v, kTextMaxSize);
+            const std::optional<double> v = a.isEmpty() ? std::nullopt : realNumber(a.first());
+            return v && *v > 0 && replace(m_state.textSizes[i], std::min(*v, kTextMaxSize));
         }, true);
     }
-    listen(spriteAddresses::kShow, [this](const OscArgs& a) { onSpriteShow(a); }, false);
-    listen(spriteAddresses::kMove, [this](const OscArgs& a) { onSpriteMove(a); }, false);
-    listen(spriteAddresses::kHide, [this](const OscArgs& a) { onSpriteHide(a); }, false);
-    listen(spriteAddresses::kInfo, [this](const OscArgs& a) { onSpriteInfo(a); }, false);
-    listen(spriteAddresses::kCount, [this](const OscArgs& a) { onSpriteCount(a); }, false);
-    listen(configAddresses::kReset, [this](const OscArgs&) { m_state.spriteBoxes.clear(); }, false);
+    listen(spriteAddresses::kShow, [this](const OscArgs& a) { return onSpriteShow(a); }, false);
+    listen(spriteAddresses::kMove, [this](const OscArgs& a) { return onSpriteMove(a); }, false);
+    listen(spriteAddresses::kHide, [this](const OscArgs& a) { return onSpriteHide(a); }, false);
+    listen(spriteAddresses::kInfo, [this](const OscArgs& a) { return onSpriteInfo(a); }, false);
+    listen(spriteAddresses::kCount, [this](const OscArgs& a) {
+        onSpriteCount(a);
+        return false;
+    }, false);
+    listen(configAddresses::kReset, [this](const OscArgs&) {
+        const bool had = !m_state.spriteBoxes.isEmpty();
+        m_state.spriteBoxes.clear();
+        return had;
+    }, false);
 }
 
 void ShapeCanvasBinding::queryOverlays()
@@ -420,56 +434,69 @@ void ShapeCanvasBinding::onSpriteCount(const OscArgs& args)
     m_spriteAsks.start(m_clock ? m_clock : SharedObjects::clockOf(m_canvas), *n, {});
 }
 
-void ShapeCanvasBinding::onSpriteInfo(const OscArgs& args)
+bool ShapeCanvasBinding::onSpriteInfo(const OscArgs& args)
 {
     if (args.size() < 4 || !args[1].isString())
-        return;
+        return false;
     const std::optional<int> index = wholeIn(args[0], 0, kMaxSprites - 1);
     if (!index)
-        return;
+        return false;
     const auto dimension = [](const OscArg& a) { return wholeNumber(a, 0, 1 << 16).value_or(0); };
-    m_state.spriteInfo.insert(*index, CanvasSpriteInfo{dimension(args[3]), args[1].toString(), dimension(args[2])});
+    const CanvasSpriteInfo info{dimension(args[3]), args[1].toString(), dimension(args[2])};
+    const auto known = m_state.spriteInfo.constFind(*index);
+    const bool changed = known == m_state.spriteInfo.constEnd() || known->name != info.name
+                         || known->width != info.width || known->height != info.height;
+    m_state.spriteInfo.insert(*index, info);
     m_spriteAsks.answered(*index);
+    return changed;
 }
 
-void ShapeCanvasBinding::onSpriteShow(const OscArgs& args)
+bool ShapeCanvasBinding::onSpriteShow(const OscArgs& args)
 {
     if (args.size() < 5 || !allNumbers(args))
-        return;
+        return false;
     const std::optional<int> send = wholeIn(args[0], 0, 9);
     const std::optional<int> region = wholeIn(args[1], 1, kTextRegions);
     const std::optional<int> entry = wholeIn(args[2], 0, kMaxSprites - 1);
     const std::optional<double> x = realNumber(args[3]);
     const std::optional<double> y = realNumber(args[4]);
     if (send != m_overlaySend || !region || !entry || !x || !y)
-        return;
-    m_state.spriteBoxes.put(*region, SpriteBox{*entry, std::clamp(*x, 0.0, kRasterWidth), std::clamp(*y, 0.0, kRasterHeight)});
+        return false;
+    const SpriteBox box{*entry, std::clamp(*x, 0.0, kRasterWidth), std::clamp(*y, 0.0, kRasterHeight)};
+    const SpriteBox* shown = m_state.spriteBoxes.find(*region);
+    if (shown && shown->entry == box.entry && shown->x == box.x && shown->y == box.y)
+        return false;
+    m_state.spriteBoxes.put(*region, box);
+    return true;
 }
 
-void ShapeCanvasBinding::onSpriteMove(const OscArgs& args)
+bool ShapeCanvasBinding::onSpriteMove(const OscArgs& args)
 {
     if (args.size() < 4 || !allNumbers(args))
-        return;
+        return false;
     const std::optional<int> send = wholeIn(args[0], 0, 9);
     const std::optional<int> region = wholeIn(args[1], 1, kTextRegions);
     const std::optional<double> x = realNumber(args[2]);
     const std::optional<double> y = realNumber(args[3]);
     if (send != m_overlaySend || !region || !x || !y)
-        return;
-    if (SpriteBox* box = m_state.spriteBoxes.find(*region)) {
-        box->x = std::clamp(*x, 0.0, kRasterWidth);
-        box->y = std::clamp(*y, 0.0, kRasterHeight);
-    }
+        return false;
+    SpriteBox* box = m_state.spriteBoxes.find(*region);
+    if (!box)
+        return false;
+    const bool moved = replace(box->x, std::clamp(*x, 0.0, kRasterWidth));
+    return replace(box->y, std::clamp(*y, 0.0, kRasterHeight)) || moved;
 }
 
-void ShapeCanvasBinding::onSpriteHide(const OscArgs& args)
+bool ShapeCanvasBinding::onSpriteHide(const OscArgs& args)
 {
     if (args.size() < 2 || !allNumbers(args))
-        return;
+        return false;
     const std::optional<int> send = wholeIn(args[0], 0, 9);
     const std::optional<int> region = wholeIn(args[1], 1, kTextRegions);
-    if (send == m_overlaySend && region)
-        m_state.spriteBoxes.remove(*region);
+    if (send != m_overlaySend || !region || !m_state.spriteBoxes.contains(*region))
+        return false;
+    m_state.spriteBoxes.remove(*region);
+    return true;
 }
 
 } // namespace velto

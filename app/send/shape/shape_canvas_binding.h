@@ -84,14 +84,16 @@ private:
     // sets them, so that no geometry is derived from an absurd one.
     void bindReal(const QString& key, double ShapeCanvasState::*field, double low, double high);
     void bindShape(const QString& key, double ShapeParams::*field, double low, double high);
-    void bindWhole(const QString& key, int low, int high, std::function<void(int)> set);
-    void bindNumber(const QString& key, std::function<void(const OscArg&)> set);
+    void bindWhole(const QString& key, int low, int high, int ShapeCanvasState::*field);
+    // `set` says whether the value changed what the canvas draws.
+    void bindNumber(const QString& key, std::function<bool(const OscArg&)> set);
     void bindMesh();
     void bindLut();
     void bindOverlays();
     // Registers the address and a listener, calls `handler` with a cached
-    // value at once, and keeps the listener for removal.
-    void listen(const QString& address, std::function<void(const OscArgs&)> handler, bool query);
+    // value at once, and keeps the listener for removal; `handler` says
+    // whether the message changed what the canvas draws.
+    void listen(const QString& address, std::function<bool(const OscArgs&)> handler, bool query);
     void addListener(const QString& address, const OscListener& listener);
     void query(const QString& address, const OscArgs& args = {});
 
@@ -99,10 +101,11 @@ private:
     void queryOverlays();
     void onPresetsReset();
     void onSpriteCount(const OscArgs& args);
-    void onSpriteInfo(const OscArgs& args);
-    void onSpriteShow(const OscArgs& args);
-    void onSpriteMove(const OscArgs& args);
-    void onSpriteHide(const OscArgs& args);
+    // These say whether the message changed what the canvas draws.
+    bool onSpriteInfo(const OscArgs& args);
+    bool onSpriteShow(const OscArgs& args);
+    bool onSpriteMove(const OscArgs& args);
+    bool onSpriteHide(const OscArgs& args);
 
     QPointer<QWidget> m_canvas;
     ShapeCanvasState& m_state;

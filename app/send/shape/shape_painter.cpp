@@ -308,8 +308,13 @@ void ShapePainter::inLayer(QPainter& p, const QRectF& bounds, double opacity, co
     p.restore();
 }
 
-void ShapePainter::paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo,
-                             const QRectF* near) const
+void ShapePainter::paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const
+{
+    paintStill(p, size, frame);
+    paintMoving(p, geo);
+}
+
+void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame) const
 {
     const double fw = frame.width();
     const double fh = frame.height();
@@ -335,17 +340,21 @@ void ShapePainter::paintBack(QPainter& p, QSizeF size, const QRectF& frame, cons
     p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(0, 0, fw, fh).adjusted(1, 1, -1, -1));
+    p.restore();
+}
 
-    // `near` is in canvas pixels; what follows is drawn in frame pixels.
-    const QRectF nearFrame = near ? near->translated(-m_state.frameOrigin) : QRectF();
-    const QRectF* nearHere = near ? &nearFrame : nullptr;
-    if (!nearHere || nearHere->intersects(pictureReach(geo)))
-        p.drawPolygon(closed(geo.quad));
-
+void ShapePainter::paintMoving(QPainter& p, const ShapeGeo& geo) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(m_state.frameOrigin);
+    p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(closed(geo.quad));
     if (m_state.mode == ShapeCanvasMode::colorField)
         paintUcCells(p, m_state.frameSize);
     else
-        paintPictureArea(p, geo, nearHere);
+        paintPictureArea(p, geo);
     p.restore();
 }
 
@@ -360,16 +369,14 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
                        && device.dy() == std::round(device.dy());
     const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
     if (!s_keepLayers || !exact || pixels.isEmpty() || pixels.width() > 8192 || pixels.height() > 8192) {
-        paintBack(p, size, frame, geo, nullptr);
+        paintBack(p, size, frame, geo);
         return;
     }
 
     // Everything but the partly covered lines is opaque in the picture and
     // comes from it as it is; the partly covered lines are drawn here, over
     // what lies under the canvas, as a full paint draws them. Only the
-    // fills, the grid and the frame's outline are drawn there that way, so
-    // a canvas whose picture area or colour field reaches such a line is
-    // painted in full.
+    // fills, the grid and the frame's outline are drawn there that way.
     const QVarLengthArray<int, 4> columns = partialLines({frame.left(), frame.right(), size.width()}, dpr);
     const QVarLengthArray<int, 4> rows = partialLines({frame.top(), frame.bottom(), size.height()}, dpr);
     const auto logical = [dpr](int x, int y, int w, int h) { return QRectF(x / dpr, y / dpr, w / dpr, h / dpr); };
@@ -384,41 +391,40 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
         for (const auto& [top, bottom] : spansBetween(rows, pixels.height()))
             strips.append(logical(column, top, 1, bottom - top));
     }
-    if (!strips.isEmpty()) {
-        const QRectF reach = pictureReach(geo).translated(m_state.frameOrigin);
-        const bool reached = m_state.mode == ShapeCanvasMode::colorField
-                             || std::any_of(strips.begin(), strips.end(),
-                                            [&reach](const QRectF& strip) { return strip.intersects(reach); });
-        if (reached) {
-            paintBack(p, size, frame, geo, nullptr);
-            return;
-        }
+    // The colour field's cells stay while its points are dragged, so they
+    // are kept with the frame; they reach every partly covered line.
+    const bool cells = m_state.mode == ShapeCanvasMode::colorField;
+    if (cells && !strips.isEmpty()) {
+        paintBack(p, size, frame, geo);
+        return;
     }
 
+    // Elsewhere the picture holds only what no device value moves: the
+    // shape's outline and picture area change with every position, scale
+    // or crop and are drawn over it each time.
     LayerKey key;
-    key << size << dpr << frame << int(m_state.mode) << geo.quad;
-    if (m_state.mode == ShapeCanvasMode::colorField) {
+    key << size << dpr << frame << cells;
+    if (cells) {
         const ColorFieldPicture* f = m_colorField;
-        key << bool(f);
+        key << geo.quad << bool(f);
         if (f)
             key << f->gainR << f->gainG << f->gainB;
-    } else {
-        key << geo.crop << m_state.warpToolActive() << m_state.lutSize << bool(m_state.lutPoints);
-        if (m_state.lutPoints)
-            key << *m_state.lutPoints;
     }
     const QImage* back = backLayers().find(key.bytes());
     if (!back) {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) {
-            paintBack(p, size, frame, geo, nullptr);
+            paintBack(p, size, frame, geo);
             return;
         }
         image.setDevicePixelRatio(dpr);
         image.fill(Qt::transparent);
         {
             QPainter ip(&image);
-            paintBack(ip, size, frame, geo, nullptr);
+            if (cells)
+                paintBack(ip, size, frame, geo);
+            else
+                paintStill(ip, size, frame);
         }
         back = &backLayers().keep(key.bytes(), std::move(image));
     }
@@ -432,9 +438,11 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
     for (const QRectF& strip : strips) {
         p.save();
         p.setClipRect(strip, Qt::IntersectClip);
-        paintBack(p, size, frame, geo, &strip);
+        paintStill(p, size, frame);
         p.restore();
     }
+    if (!cells)
+        paintMoving(p, geo);
 }
 
 void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
@@ -513,7 +521,7 @@ QString ShapePainter::spriteName(const SpriteBox& box) const
     return info != m_state.spriteInfo.constEnd() ? info->name : QStringLiteral("sprite %1").arg(box.entry);
 }
 
-void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo, const QRectF* near) const
+void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo) const
 {
     const double fw = m_state.frameSize.width();
     const double fh = m_state.frameSize.height();
@@ -537,8 +545,6 @@ void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo, const QRec
     } else {
         outline = closed(geo.crop);
     }
-    if (near && !near->intersects(pictureReach(geo)))
-        return;
     QPainterPath area;
     area.addPolygon(outline);
     area.closeSubpath();
@@ -569,19 +575,6 @@ void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo, const QRec
     p.setPen(pen(QColor::fromRgba(kAccent), 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawPath(area);
-}
-
-QRectF ShapePainter::pictureReach(const ShapeGeo& geo) const
-{
-    // Every line of the picture area joins points of the table or of the
-    // crop; the uncropped outline is drawn with it.
-    QPolygonF points = closed(geo.crop) + closed(geo.quad);
-    const int n = m_state.lutSize;
-    if (m_state.lutPoints && n > 1 && m_state.lutPoints->size() >= qsizetype(n) * n) {
-        for (const QPointF& q : *m_state.lutPoints)
-            points << QPointF(q.x() * m_state.frameSize.width(), q.y() * m_state.frameSize.height());
-    }
-    return points.boundingRect().adjusted(-2, -2, 2, 2);
 }
 
 void ShapePainter::paintHandles(QPainter& p, const ShapeGeo& geo) const

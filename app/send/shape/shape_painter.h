@@ -54,16 +54,19 @@ public:
     static void setKeepsLayersForTesting(bool keep);
 
 private:
-    // What stays while something is dragged: the bands, the frame with its
-    // grid and outline, and the picture area or the colour field's cells.
-    // With `near` (canvas pixels), only what can reach it is drawn.
-    void paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo, const QRectF* near) const;
-    // The same from a picture kept between paints, keyed by what it shows.
+    // Everything behind the handles and the boxes: the still part, then the
+    // moving one.
+    void paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const;
+    // What no device value moves: the bands, the frame with its grid and
+    // outline.
+    void paintStill(QPainter& p, QSizeF size, const QRectF& frame) const;
+    // The shape's uncropped outline and its picture area, or the colour
+    // field's cells.
+    void paintMoving(QPainter& p, const ShapeGeo& geo) const;
+    // The same from a picture of the still part kept between paints, keyed
+    // by what it shows, with the moving part drawn over it.
     void paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const;
-    void paintPictureArea(QPainter& p, const ShapeGeo& geo, const QRectF* near) const;
-    // What the picture area and the uncropped outline can cover, in frame
-    // pixels.
-    QRectF pictureReach(const ShapeGeo& geo) const;
+    void paintPictureArea(QPainter& p, const ShapeGeo& geo) const;
     void paintHandles(QPainter& p, const ShapeGeo& geo) const;
     void paintText(QPainter& p) const;
     void paintSprites(QPainter& p) const;

@@ -40,7 +40,52 @@ private slots:
     void resets_data();
     void resets();
     void outputAddresses();
+    void valueDrawnAlreadyPaintsNothing_data();
+    void valueDrawnAlreadyPaintsNothing();
+    void valuesInOneFrameDrawnOnce_data();
+    void valuesInOneFrameDrawnOnce();
 };
+
+namespace {
+
+constexpr auto kFrame = std::chrono::microseconds(ShapeCanvas::kFrameUs);
+
+// Counts the paints of a widget and everything inside it.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* top)
+    {
+        top->installEventFilter(this);
+        for (QWidget* w : top->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A send 1 canvas whose frames run on the fake clock, the link's clock for
+// everything below the page; open, with what the first frame asked for
+// answered and drawn, and no frame running.
+[[nodiscard]] bool openOnFrameClock(Canvas& c)
+{
+    c.device.page->findChild<SharedObjects*>(QString(), Qt::FindDirectChildrenOnly)->provideClock(c.clock);
+    if (!c.open(1, ShapeCanvasMode::transform) || !c.flushed() || !c.settle())
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        c.clock->advance(kFrame);
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+} // namespace
 
 void TestShapeCanvasBinding::queriesAfterFirstFrame_data()
 {
@@ -410,6 +455,76 @@ void TestShapeCanvasBinding::outputAddresses()
     QCOMPARE(got.last().typeTags, QStringLiteral("f"));
     QVERIFY2(std::abs(got.last().args[0].toDouble() - 0.6) < 1e-4, qPrintable(got.last().args[0].toString()));
     QVERIFY(c.on(QStringLiteral("/send/1/shape/pos/x")).isEmpty());
+}
+
+void TestShapeCanvasBinding::valueDrawnAlreadyPaintsNothing_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QVariantList>("args");
+    QTest::newRow("position x 0.5") << "/send/1/shape/pos/x" << QVariantList{0.5f};
+    QTest::newRow("scale y 1") << "/send/1/shape/scale/y" << QVariantList{1.0f};
+    QTest::newRow("crop left 0") << "/send/1/shape/crop/left" << QVariantList{0.0f};
+    QTest::newRow("crop left past the range, held to 0.95 as before") << "/send/1/shape/crop/left"
+                                                                       << QVariantList{2.0f};
+    QTest::newRow("mesh size 0") << "/send/1/shape/warp/mesh/size" << QVariantList{0};
+    QTest::newRow("text 1 position x 100") << "/send/1/text/region/1/pos/x" << QVariantList{100};
+    QTest::newRow("a sprite hidden that is not shown") << "/assets/sprites/hide" << QVariantList{1, 2};
+}
+
+void TestShapeCanvasBinding::valueDrawnAlreadyPaintsNothing()
+{
+    QFETCH(QString, address);
+    QFETCH(QVariantList, args);
+    Canvas c;
+    QVERIFY(openOnFrameClock(c));
+    // Past the range once already: the canvas holds 0.95 from then on.
+    if (args.value(0) == QVariant(2.0f))
+        QVERIFY(c.push(address, {3.0f}));
+    c.clock->advance(kFrame);
+    QTest::qWait(20);
+    const ShapeCanvasState before = c.state();
+    PaintCounter counter(c.canvas);
+    QVERIFY(c.push(address, args));
+    QTest::qWait(30);
+    c.clock->advance(kFrame);
+    QTest::qWait(30);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(c.state().shape.cropLeft, before.shape.cropLeft);
+}
+
+void TestShapeCanvasBinding::valuesInOneFrameDrawnOnce_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QList<float>>("values");
+    QTest::newRow("five positions") << "/send/1/shape/pos/x" << QList<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.25f};
+    QTest::newRow("three crops") << "/send/1/shape/crop/left" << QList<float>{0.3f, 0.1f, 0.2f};
+}
+
+void TestShapeCanvasBinding::valuesInOneFrameDrawnOnce()
+{
+    QFETCH(QString, address);
+    QFETCH(QList<float>, values);
+    Canvas c;
+    QVERIFY(openOnFrameClock(c));
+    PaintCounter counter(c.canvas);
+    // The first value after a quiet frame is drawn at once, and only the
+    // picture is; it starts a frame.
+    QVERIFY(c.push(address, {0.7f}));
+    QTRY_COMPARE(counter.paints, 1);
+    for (float v : values)
+        c.device.sim.push(address, {v});
+    QVERIFY(c.settle());
+    const double last = values.last();
+    const double held = address.endsWith(QLatin1String("pos/x")) ? c.state().shape.posX : c.state().shape.cropLeft;
+    QCOMPARE(held, last);
+    QTest::qWait(30);
+    QCOMPARE(counter.paints, 1);
+    // With the frame's end the canvas draws what it holds then, once.
+    c.clock->advance(kFrame);
+    QTRY_COMPARE(counter.paints, 2);
+    c.clock->advance(kFrame);
+    QTest::qWait(30);
+    QCOMPARE(counter.paints, 2);
 }
 
 QTEST_MAIN(TestShapeCanvasBinding)
