@@ -15,6 +15,7 @@
 #include "app/send/osc_switch.h"
 #include "app/shell/page_destinations.h"
 #include "tests/shell/seeded_shell.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/registry_push.h"
 #include "tests/support/socket_wait.h"
@@ -47,11 +48,13 @@ QVariantList variants(const OscArgs& args)
     return out;
 }
 
-// Lets values already received reach the controls.
+QWidget* g_window = nullptr;
+
+// Lets values already received reach the shown controls.
 [[nodiscard]] bool settle()
 {
     QCoreApplication::processEvents();
-    return true;
+    return waitForFrame(g_window);
 }
 
 // The deepest widget under `local` of `w`, where Qt would deliver a press.
@@ -243,6 +246,7 @@ void FollowCheckTest::initTestCase()
     OscRegistry::instance().resetForTesting();
     m_window = std::make_unique<SeededShell>();
     QVERIFY(m_window->open(QSize(1400, 1000)));
+    g_window = &m_window->device.root;
     // Showing each page once lets what binds late (tabs, catalogues) bind.
     for (int i = 0; i < int(pageDestinations().size()); ++i)
         m_window->show(i);
