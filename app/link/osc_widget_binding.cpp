@@ -1,6 +1,7 @@
 #include "app/link/osc_widget_binding.h"
 
 #include "app/link/debug_log.h"
+#include "app/link/frame_tick.h"
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_listener.h"
@@ -12,8 +13,10 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace velto {
 namespace {
@@ -59,6 +62,7 @@ OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, OscBindin
 OscAddressMixin::~OscAddressMixin()
 {
     stopListening();
+    m_frame.reset();
 }
 
 void OscAddressMixin::stopListening()
@@ -85,6 +89,7 @@ void OscAddressMixin::ancestryChanged()
     if (m_bound && m_options.bindEnabled && m_options.fixedAddress.isEmpty() && m_owner) {
         const QString address = OscPathSegment::addressFor(m_owner);
         if (address != m_address) {
+            dropHeld();
             stopListening();
             m_address = address;
             listen();
@@ -110,9 +115,60 @@ void OscAddressMixin::listen()
 
 void OscAddressMixin::handleOsc(const OscArgs& args)
 {
+    const bool local = OscRegistry::instance().isLogSuppressed(m_address);
+    if (!m_owner || !m_owner->isVisible()) {
+        dropHeld();
+        deliver(args, local);
+        return;
+    }
+    m_held.append({args, local});
+    if (!m_frame)
+        m_frame = std::make_unique<FrameRequest>([this] { deliverHeld(); });
+    if (!m_clock)
+        m_clock = SharedObjects::clockOf(m_owner);
+    m_frame->request(m_clock);
+}
+
+void OscAddressMixin::deliver(const OscArgs& args, bool local)
+{
     const OscStatus status = m_handler ? m_handler(args) : OscStatus::ok;
-    if (!OscRegistry::instance().isLogSuppressed(m_address))
+    if (!local)
         logOscMessageAfterFrame(m_address, args, {}, Direction::received, status);
+}
+
+void OscAddressMixin::deliverHeld()
+{
+    const QList<Held> held = std::exchange(m_held, {});
+    if (held.isEmpty())
+        return;
+    // The newest value the control takes is the one it shows: a refused
+    // value leaves the control on the one before it, as it would have
+    // been had each come in its own frame.
+    QList<OscStatus> statuses(held.size(), OscStatus::ok);
+    qsizetype i = held.size() - 1;
+    for (; i >= 0; --i) {
+        statuses[i] = m_handler ? m_handler(held[i].args) : OscStatus::ok;
+        if (statuses[i] == OscStatus::ok)
+            break;
+    }
+    // Every device value is logged; one replaced within the frame was
+    // never shown and carries the verdict of the value that was.
+    for (qsizetype k = 0; k < held.size(); ++k) {
+        if (!held[k].local)
+            logOscMessageAfterFrame(m_address, held[k].args, {}, Direction::received,
+                                    k < i ? statuses[std::max<qsizetype>(i, 0)] : statuses[k]);
+    }
+}
+
+void OscAddressMixin::dropHeld()
+{
+    if (m_frame)
+        m_frame->cancel();
+    // A value that is not shown is still logged, as it always was.
+    for (const Held& h : std::exchange(m_held, {})) {
+        if (!h.local)
+            logOscMessageAfterFrame(m_address, h.args, {}, Direction::received, OscStatus::ok);
+    }
 }
 
 QString OscAddressMixin::targetFor(const QString& subAddress) const
@@ -139,6 +195,9 @@ OscSendResult OscAddressMixin::sendOsc(const OscArgs& values, const QString& sub
     const QString target = targetFor(subAddress);
     if (target.isEmpty())
         return refused();
+    // The control's own value is newer than a device value still held.
+    if (target == m_address && !m_held.isEmpty())
+        dropHeld();
     bool taken = false;
     if (Network* network = SharedObjects::find<Network>(m_owner)) {
         try {
@@ -218,6 +277,9 @@ void OscAddressMixin::setClock(std::shared_ptr<NetworkClock> clock)
 {
     m_clock = clock ? std::move(clock) : SharedObjects::clockOf(m_owner);
     m_quietTimer.reset();
+    // A value held for the frame waits for the new clock's frame.
+    if (m_frame && m_frame->isPending())
+        m_frame->request(m_clock);
     // A quiet time that was running goes on, in full, on the new clock.
     if (m_interacting)
         noteUserChange();

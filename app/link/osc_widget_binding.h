@@ -15,6 +15,7 @@
 
 namespace velto {
 
+class FrameRequest;
 class NetworkClock;
 class NetworkTimer;
 
@@ -83,6 +84,11 @@ struct OscBindingOptions {
 // sends the control's changes with a local echo to every control on the
 // address. An empty address means the control is not bound. Controls reach
 // the device only through here.
+//
+// Values for a shown control reach it on the frame tick of its clock: the
+// binding holds the newest and hands it over once a frame, so a stream
+// costs one change and one paint a frame and the last value wins. A hidden
+// control takes each value at once; it paints nothing.
 //
 // The binding runs on the event-loop turn after the binding is made, so the
 // control is in its final parent by then, whether or not its page is shown;
@@ -166,6 +172,9 @@ private:
     void handleOsc(const OscArgs& args);
     QString targetFor(const QString& subAddress) const;
     void echoLocally(const QString& target, const OscArgs& values);
+    void deliver(const OscArgs& args, bool local);
+    void deliverHeld();
+    void dropHeld();
 
     QPointer<QWidget> m_owner;
     Handler m_handler;
@@ -178,6 +187,15 @@ private:
     std::optional<double> m_lastSent;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_quietTimer;
+
+    // The values of this frame, oldest first, each with whether it was a
+    // local echo; the newest the control takes is shown.
+    struct Held {
+        OscArgs args;
+        bool local = false;
+    };
+    std::unique_ptr<FrameRequest> m_frame;
+    QList<Held> m_held;
 };
 
 } // namespace velto

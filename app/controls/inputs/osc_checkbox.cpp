@@ -126,10 +126,13 @@ OscCheckbox::~OscCheckbox() = default;
 void OscCheckbox::setConfig(OscCheckboxConfig config)
 {
     const bool previous = m_config.value;
+    // Owners rebuild often with nothing new; that costs no layout.
+    const bool looks = config.size != m_config.size || config.readOnly != m_config.readOnly;
     m_config = std::move(config);
-    if (m_config.value != previous && m_config.value != m_value)
+    if (m_config.value != previous)
         setShownValue(m_config.value);
-    applyConfig();
+    if (looks)
+        applyConfig();
 }
 
 QString OscCheckbox::oscAddress() const

@@ -143,6 +143,9 @@ private:
 
     void select(const T& item)
     {
+        // The device repeats values; one already shown costs no rebuild.
+        if (item == m_selected)
+            return;
         m_selected = item;
         m_inner->setConfig(innerConfig());
     }

@@ -209,9 +209,12 @@ OscCheckbox* AdcPanel::makeCheckbox(bool value, std::function<void(bool)> onChan
 void AdcPanel::showChecked(OscCheckbox* box, bool value)
 {
     OscCheckboxConfig config = box->config();
-    // A rebuild takes the value only when it differs from the last one.
-    config.value = !value;
-    box->setConfig(config);
+    // A rebuild takes the value only when it differs from the last one; a
+    // box that already shows it is left alone, so it costs no paint.
+    if (box->value() != value) {
+        config.value = !value;
+        box->setConfig(config);
+    }
     config.value = value;
     box->setConfig(config);
 }

@@ -138,11 +138,12 @@ void NetworkSetupSection::refresh()
 {
     for (int i = 1; i < 4; ++i)
         m_fields[size_t(i)]->setFieldEnabled(!m_dhcp);
-    if (m_dhcpBox->value() != m_dhcp) {
-        auto config = m_dhcpBox->config();
-        config.value = m_dhcp;
-        m_dhcpBox->setConfig(config);
-    }
+    // Every rebuild hands the box the form's flag: the box takes a value
+    // that differs from the previous rebuild's, so a flag the user set by
+    // hand and the device then changed back is still shown.
+    auto config = m_dhcpBox->config();
+    config.value = m_dhcp;
+    m_dhcpBox->setConfig(config);
     validate();
 }
 

@@ -8,6 +8,7 @@
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/menu_choice.h"
@@ -290,6 +291,7 @@ void DropdownTest::choiceWhileDisconnectedEchoes()
     choose(first.rate->dropdown(), 4);
     QCOMPARE(first.rate->selected(), 25.0);
     QCOMPARE(first.callbacks, 1);
+    QVERIFY(test::waitForFrame(&root));
     QCOMPARE(second.rate->selected(), 25.0);
     QCOMPARE(second.callbacks, 0);
 }

@@ -8,6 +8,7 @@
 #include "app/send/sources/source_tile_bodies.h"
 #include "app/system/format/video_format_selection.h"
 #include "tests/send/send_fixture.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 #include "tests/support/sim_sources.h"
@@ -106,7 +107,7 @@ void TestSourceSelector::tapSendsItsValueAndTheOtherSelectorFollows_data()
 }
 
 // One int32 goes out on "/send/<n>/input", and the echo moves the other
-// selector of the same send at once.
+// selector of the same send at the next frame.
 void TestSourceSelector::tapSendsItsValueAndTheOtherSelectorFollows()
 {
     QFETCH(int, send);
@@ -123,6 +124,7 @@ void TestSourceSelector::tapSendsItsValueAndTheOtherSelectorFollows()
 
     tapTile(both.of(which)->tileFor(value));
     QCOMPARE(highlighted(both.of(which)), QList<int>{value});
+    QVERIFY(test::waitForFrame(both.row));
     QCOMPARE(highlighted(both.other(which)), otherShows);
 
     QTRY_COMPARE(device.sentOn(address).size(), 1);
@@ -199,6 +201,7 @@ void TestSourceSelector::deviceValues()
 
     sources->pushSendInput(device.sim, 1, value);
     QTRY_VERIFY(!OscRegistry::instance().allParams().find(address)->value().isEmpty());
+    QVERIFY(test::waitForFrame(both.row));
     QCOMPARE(highlighted(both.row->inner()), rowShows);
     QCOMPARE(highlighted(both.block->inner()), blockShows);
 

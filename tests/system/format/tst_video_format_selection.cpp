@@ -9,6 +9,7 @@
 #include "app/system/format/analog_format_mode_dropdown.h"
 #include "app/system/format/analog_matrix_wheels.h"
 #include "app/system/format/video_format_selection.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/socket_wait.h"
@@ -266,6 +267,7 @@ void VideoFormatSelectionTest::customBringsBackTheLastEdit()
     MatrixWheel* wheel = d.card->wheels()->wheel(0);
     test::tap(wheel, centreOf(wheel) + QPointF(10, -6));
     const QList<double> edited = d.card->model().rowMajor();
+    QVERIFY(test::waitForFrame(d.card));
     QCOMPARE(d.card->colorspace()->selected(), QStringLiteral("Custom"));
     choose(d.card->colorspace()->dropdown(), 0);
     choose(d.card->colorspace()->dropdown(), 2);
@@ -326,6 +328,7 @@ void VideoFormatSelectionTest::receivedValues()
     // A frame rate other than the default, so that a refusal visibly keeps it.
     OscRegistry::instance().dispatchLocal("/analog_format/framerate", {50.0});
     QVERIFY(d.push(address, args));
+    QVERIFY(test::waitForFrame(d.card));
     const QString text = control == "framerate" ? d.card->framerate()->dropdown()->valueText()
         : control == "resolution"              ? d.card->resolution()->dropdown()->valueText()
         : control == "colorspace"              ? d.card->colorspace()->dropdown()->valueText()

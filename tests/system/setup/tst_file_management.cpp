@@ -7,6 +7,7 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "engine/error_guard.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_file_dialogs.h"
 
@@ -483,6 +484,7 @@ private slots:
 
         m_dialogs->answerOpen(file);
         QCoro::waitFor(card->load());
+        QVERIFY(test::waitForFrame(control));
         QCOMPARE(control->seen, QList<OscArgs>{OscArgs{0.5}});
         const OscArgs rate = OscRegistry::instance().allParams().find(QStringLiteral("/analog_format/framerate"))->value();
         QVERIFY(rate.size() == 1 && rate[0].isReal());

@@ -10,6 +10,7 @@
 #include "app/system/setup/network_setup_section.h"
 #include "app/system/setup/network_validation.h"
 #include "tests/support/manual_bar_timer.h"
+#include "tests/support/pointer_input.h"
 #include "tests/support/registry_push.h"
 #include "tests/support/sim_device_settings.h"
 #include "tests/support/simulated_device.h"
@@ -74,6 +75,8 @@ private slots:
     void deviceValues_data();
     void deviceValues();
     void showsWhatTheRegistryHeld();
+    void deviceValueAfterAHandTick_data();
+    void deviceValueAfterAHandTick();
 };
 
 void NetworkSetupTest::validation_data()
@@ -295,6 +298,37 @@ void NetworkSetupTest::showsWhatTheRegistryHeld()
     QVERIFY(b.start(false));
     QCOMPARE(b.card->hostname()->text(), QStringLiteral("booth"));
     QVERIFY(!b.card->dhcp());
+}
+
+void NetworkSetupTest::deviceValueAfterAHandTick_data()
+{
+    QTest::addColumn<QVariantList>("args");
+    QTest::newRow("T") << QVariantList{true};
+    QTest::newRow("int 1") << QVariantList{1};
+}
+
+// The box the user unticked shows the device's DHCP on, and Apply sends
+// what the box shows.
+void NetworkSetupTest::deviceValueAfterAHandTick()
+{
+    QFETCH(QVariantList, args);
+    Bench b;
+    QVERIFY(b.start());
+    OscCheckbox* box = b.card->dhcpBox();
+    test::tap(box, QRectF(box->rect()).center());
+    QVERIFY(!b.card->dhcp());
+    QVERIFY(!box->value());
+    QVERIFY(test::pushAndWait(b.sim, NetworkSetupSection::kDhcp, args));
+    QVERIFY(b.card->dhcp());
+    QVERIFY(box->value());
+    QVERIFY(!b.card->ip()->editor()->isEnabled());
+    QCOMPARE(b.card->apply(), 6);
+    QVERIFY(b.waitForApply());
+    QStringList tags;
+    for (const auto& m : b.sim.received())
+        if (m.address == NetworkSetupSection::kDhcp)
+            tags << m.typeTags;
+    QCOMPARE(tags, QStringList{"T"});
 }
 
 QTEST_MAIN(NetworkSetupTest)

@@ -1,0 +1,236 @@
+// What device values cost the bound controls of a shown window: a value a
+// control already shows costs no paint and no layout; a stream within one
+// frame reaches the control once, on the frame, and it ends on the last
+// value; a control that is not shown takes each value at once and paints
+// nothing.
+#include "app/controls/card/osc_value_label.h"
+#include "app/controls/inputs/osc_checkbox.h"
+#include "app/controls/inputs/osc_dropdown.h"
+#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/link/frame_tick.h"
+#include "app/link/osc_path_segment.h"
+#include "app/link/osc_registry.h"
+#include "app/link/shared_objects.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/frame_wait.h"
+#include "tests/support/simulated_device.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+using namespace velto;
+
+namespace {
+
+const QString kAddress = QStringLiteral("/t/v");
+
+// Counts the paints and layout requests of a control and everything in it.
+struct Costs : QObject {
+    int paints = 0;
+    int layouts = 0;
+    explicit Costs(QWidget* control)
+    {
+        control->installEventFilter(this);
+        for (QWidget* w : control->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        layouts += e->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+// A control bound to kAddress and what it shows.
+struct Bound {
+    QWidget* control = nullptr;
+    std::function<QString()> shown;
+};
+
+using Make = std::function<Bound()>;
+
+Bound knob()
+{
+    OscRotaryKnobConfig c;
+    c.knob.min = 0;
+    c.knob.max = 1;
+    auto* k = new OscRotaryKnob(c);
+    auto* segment = new OscPathSegment(QStringLiteral("v"), k);
+    return {segment, [k] { return QString::number(k->value()); }};
+}
+
+Bound checkbox()
+{
+    auto* box = new OscCheckbox(OscCheckboxConfig{});
+    auto* segment = new OscPathSegment(QStringLiteral("v"), box);
+    return {segment, [box] { return QString::number(box->value()); }};
+}
+
+Bound dropdown()
+{
+    auto* d = new OscDropdown<QString>({.label = QStringLiteral("v"), .items = {"a", "b", "c", "d"}, .value = "a"});
+    return {d, [d] { return d->selected(); }};
+}
+
+Bound label()
+{
+    auto* l = new OscValueLabel(QStringLiteral("V"), QStringLiteral("-"));
+    auto* segment = new OscPathSegment(QStringLiteral("v"), l);
+    return {segment, [l] { return l->value(); }};
+}
+
+struct Window : test::SimulatedDevice {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    QWidget* holder = nullptr;
+    Bound bound;
+
+    // The control under "/t", in a shown window on the fake clock.
+    bool open(const Make& make)
+    {
+        SharedObjects::of(&root)->provideClock(clock);
+        QVBoxLayout* column = showColumn({500, 400});
+        bound = make();
+        holder = new OscPathSegment(QStringLiteral("t"), bound.control);
+        column->addWidget(holder);
+        column->addStretch(1);
+        OscAddressMixin::bindTree(holder);
+        for (auto* b : holder->findChildren<OscAddressMixin*>())
+            if (b->oscAddress() != kAddress)
+                return false;
+        return QTest::qWaitForWindowExposed(&root);
+    }
+    void frame() { clock->advance(FrameTick::kFrame); }
+    // Runs the frames and paints that are due.
+    void settle()
+    {
+        frame();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Make)
+
+class BoundValuesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { OscRegistry::instance().resetForTesting(); }
+
+    void sameValueCostsNothing_data() { rows(); }
+    void sameValueCostsNothing();
+    void streamWithinAFrameReachesTheControlOnce_data() { rows(); }
+    void streamWithinAFrameReachesTheControlOnce();
+    void hiddenControlTakesEachValueAtOnce_data() { rows(); }
+    void hiddenControlTakesEachValueAtOnce();
+    void refusedLastValueLeavesTheOneBefore();
+
+private:
+    static void rows();
+};
+
+void BoundValuesTest::rows()
+{
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<OscArgs>("first");
+    QTest::addColumn<OscArgs>("last");
+    QTest::newRow("knob") << Make(knob) << OscArgs{0.25} << OscArgs{0.75};
+    QTest::newRow("checkbox") << Make(checkbox) << OscArgs{true} << OscArgs{false};
+    QTest::newRow("dropdown") << Make(dropdown) << OscArgs{QStringLiteral("b")} << OscArgs{QStringLiteral("d")};
+    QTest::newRow("label") << Make(label) << OscArgs{QStringLiteral("x")} << OscArgs{QStringLiteral("y")};
+}
+
+void BoundValuesTest::sameValueCostsNothing()
+{
+    QFETCH(Make, make);
+    QFETCH(OscArgs, first);
+    Window w;
+    QVERIFY(w.open(make));
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(kAddress, first);
+    w.settle();
+    const QString shown = w.bound.shown();
+    Costs costs(w.bound.control);
+    for (int i = 0; i < 3; ++i) {
+        registry.dispatch(kAddress, first);
+        w.settle();
+    }
+    QCOMPARE(w.bound.shown(), shown);
+    QCOMPARE(costs.paints, 0);
+    QCOMPARE(costs.layouts, 0);
+}
+
+void BoundValuesTest::streamWithinAFrameReachesTheControlOnce()
+{
+    QFETCH(Make, make);
+    QFETCH(OscArgs, first);
+    QFETCH(OscArgs, last);
+    Window w;
+    QVERIFY(w.open(make));
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(kAddress, last);
+    w.settle();
+    const QString lastShown = w.bound.shown();
+    registry.dispatch(kAddress, first);
+    w.settle();
+    const QString before = w.bound.shown();
+    QVERIFY(before != lastShown);
+
+    Costs costs(w.bound.control);
+    for (int i = 0; i < 20; ++i)
+        registry.dispatch(kAddress, i % 2 ? first : last);
+    registry.dispatch(kAddress, last);
+    QCoreApplication::processEvents();
+    // Nothing reaches the control before the frame; the registry has it all.
+    QCOMPARE(w.bound.shown(), before);
+    QCOMPARE(costs.paints, 0);
+    QCOMPARE(registry.allParams().find(kAddress)->value(), last);
+    w.settle();
+    QCOMPARE(w.bound.shown(), lastShown);
+    const int paints = costs.paints;
+    QVERIFY(paints >= 1);
+    // Each widget of the control painted at most once.
+    QVERIFY2(paints <= 1 + int(w.bound.control->findChildren<QWidget*>().size()), qPrintable(QString::number(paints)));
+    w.settle();
+    QCOMPARE(costs.paints, paints);
+}
+
+void BoundValuesTest::hiddenControlTakesEachValueAtOnce()
+{
+    QFETCH(Make, make);
+    QFETCH(OscArgs, first);
+    QFETCH(OscArgs, last);
+    Window w;
+    QVERIFY(w.open(make));
+    w.holder->hide();
+    Costs costs(w.bound.control);
+    auto& registry = OscRegistry::instance();
+    const auto tick = FrameTick::of(SharedObjects::clockOf(w.bound.control));
+    registry.dispatch(kAddress, first);
+    const QString firstShown = w.bound.shown();
+    registry.dispatch(kAddress, last);
+    QVERIFY(w.bound.shown() != firstShown);
+    QVERIFY(tick->isIdle());
+    w.settle();
+    QCOMPARE(costs.paints, 0);
+}
+
+// A refused value at the end of a frame does not undo the one before it.
+void BoundValuesTest::refusedLastValueLeavesTheOneBefore()
+{
+    Window w;
+    QVERIFY(w.open(dropdown));
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(kAddress, {QStringLiteral("c")});
+    registry.dispatch(kAddress, {QStringLiteral("not an item")});
+    w.settle();
+    QCOMPARE(w.bound.shown(), QStringLiteral("c"));
+}
+
+QTEST_MAIN(BoundValuesTest)
+#include "tst_bound_values.moc"

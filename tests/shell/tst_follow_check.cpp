@@ -1,0 +1,310 @@
+// Every control that shows a device value, on every page of the built
+// window, follows the device after the user changed it: the device sends a
+// value, the user changes the control by hand, the device sends its value
+// again, and the control must show it as it did the first time. The
+// controls are found in the widget tree; the address each one shows is its
+// own binding's, or, for a control its card feeds, the registered address
+// whose values move it.
+#include "app/controls/inputs/neumorphic_menu.h"
+#include "app/controls/inputs/osc_checkbox.h"
+#include "app/controls/inputs/osc_dropdown.h"
+#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/knob/rotary_knob.h"
+#include "app/link/osc_registry.h"
+#include "app/link/osc_widget_binding.h"
+#include "app/send/osc_switch.h"
+#include "app/shell/page_destinations.h"
+#include "tests/shell/seeded_shell.h"
+#include "tests/support/frame_wait.h"
+#include "tests/support/pointer_input.h"
+#include "tests/support/registry_push.h"
+#include "tests/support/socket_wait.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace velto;
+using namespace velto::test;
+
+namespace {
+
+// The simulator's form of a value.
+QVariantList variants(const OscArgs& args)
+{
+    QVariantList out;
+    for (const OscArg& a : args) {
+        if (a.isBool())
+            out << a.toBool();
+        else if (a.isInt())
+            out << int(a.toInt());
+        else if (a.isReal())
+            out << a.toReal();
+        else
+            out << a.toString();
+    }
+    return out;
+}
+
+QWidget* g_window = nullptr;
+
+// Lets values already received reach the shown controls.
+[[nodiscard]] bool settle()
+{
+    QCoreApplication::processEvents();
+    return waitForFrame(g_window);
+}
+
+// The deepest widget under `local` of `w`, where Qt would deliver a press.
+QWidget* under(QWidget* w, QPointF local, QPointF* at)
+{
+    QWidget* child = w->childAt(local.toPoint());
+    QWidget* target = child ? child : w;
+    *at = target->mapFrom(w, local);
+    return target;
+}
+
+void tapCentre(QWidget* w)
+{
+    QPointF at;
+    QWidget* target = under(w, QRectF(w->rect()).center(), &at);
+    tap(target, at);
+}
+
+// One kind of control: how to read what it shows, how a user changes it,
+// and two device values that show differently on it.
+struct Probe {
+    QWidget* control = nullptr;
+    QString kind;
+    std::function<QString()> shown;
+    std::function<void()> userChange;
+    std::function<bool()> settled;  // the user's change is no longer held against the device
+    QList<OscArgs> values;
+    QString address;  // the address it shows; "" until found
+};
+
+// The binding of `w` itself (not of a control inside it), when it shows
+// what the device sends.
+QString ownAddress(const QWidget* w)
+{
+    for (auto* b : w->findChildren<OscAddressMixin*>(Qt::FindDirectChildrenOnly)) {
+        if (b->flow() != OscFlow::send && !b->oscAddress().isEmpty())
+            return b->oscAddress();
+    }
+    return {};
+}
+
+template <class T>
+bool addDropdown(QWidget* w, QList<Probe>& out)
+{
+    auto* dropdown = dynamic_cast<OscDropdown<T>*>(w);
+    if (!dropdown || dropdown->config().items.size() < 2 || !dropdown->config().enabled)
+        return dropdown != nullptr;
+    Probe p;
+    p.control = w;
+    p.kind = QStringLiteral("dropdown");
+    p.shown = [dropdown] { return dropdown->dropdown()->valueText(); };
+    p.userChange = [dropdown] {
+        const auto& items = dropdown->config().items;
+        const int current = int(items.indexOf(dropdown->selected()));
+        const int row = current == 0 ? 1 : 0;
+        QWidget* button = dropdown->dropdown()->button();
+        tapCentre(button);
+        NeumorphicMenu* menu = dropdown->dropdown()->menu();
+        if (!menu)
+            return;
+        QPointF at;
+        QWidget* target = under(menu, menu->rowGeometry(row).center(), &at);
+        tap(target, at);
+    };
+    p.settled = [] { return true; };
+    for (const T& item : dropdown->config().items.mid(0, 2))
+        p.values << OscArgs{OscArg(item)};
+    p.address = dropdown->oscAddress();
+    out << p;
+    return true;
+}
+
+// Every control of the page that the user can change and the device can set.
+QList<Probe> probesOf(QWidget* page)
+{
+    QList<Probe> out;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || !w->isEnabled())
+            continue;
+        if (auto* box = qobject_cast<OscCheckbox*>(w)) {
+            if (box->config().readOnly)
+                continue;
+            out << Probe{box, QStringLiteral("checkbox"),
+                         [box] { return box->value() ? QStringLiteral("on") : QStringLiteral("off"); },
+                         [box] { tapCentre(box); }, [] { return true; },
+                         {OscArgs{OscArg(true)}, OscArgs{OscArg(false)}}, box->oscAddress()};
+        } else if (auto* sw = qobject_cast<OscSwitch*>(w)) {
+            out << Probe{sw, QStringLiteral("switch"),
+                         [sw] { return sw->isOn() ? QStringLiteral("on") : QStringLiteral("off"); },
+                         [sw] { tapCentre(sw); }, [] { return true; },
+                         {OscArgs{OscArg(1)}, OscArgs{OscArg(0)}}, sw->oscAddress()};
+        } else if (auto* knob = qobject_cast<OscRotaryKnob*>(w)) {
+            const RotaryKnobConfig& c = knob->knob()->config();
+            if (!std::isfinite(c.min) || !std::isfinite(c.max) || c.max <= c.min)
+                continue;
+            const double low = knob->quantize(c.min + 0.25 * (c.max - c.min));
+            const double high = knob->quantize(c.min + 0.75 * (c.max - c.min));
+            out << Probe{knob, QStringLiteral("knob"), [knob] { return QString::number(knob->value(), 'g', 6); },
+                         [knob] {
+                             RotaryKnob* inner = knob->knob();
+                             const QPointF grip = QRectF(inner->rect()).center();
+                             press(inner, grip);
+                             for (int dx = 4; dx <= 40; dx += 4)
+                                 sendMouse(inner, QEvent::MouseMove, grip + QPointF(dx, -dx));
+                             release(inner, grip + QPointF(40, -40));
+                         },
+                         [knob] { return !knob->isInteracting(); },
+                         {OscArgs{OscArg(low)}, OscArgs{OscArg(high)}}, ownAddress(knob)};
+        } else {
+            addDropdown<QString>(w, out) || addDropdown<int>(w, out) || addDropdown<double>(w, out);
+        }
+    }
+    return out;
+}
+
+// The registered addresses a card may feed its controls from: those with a
+// listener, less the catalogue counts (each starts a series of requests).
+QStringList listenedAddresses()
+{
+    QStringList out;
+    for (const OscParam& param : OscRegistry::instance().allParams()) {
+        const QString& a = param.address();
+        if (param.listeners().isEmpty()
+            || (a.startsWith(QLatin1String("/assets/")) && a.endsWith(QLatin1String("/count"))))
+            continue;
+        out << a;
+    }
+    return out;
+}
+
+// For each probe without an address of its own, the address whose two
+// device values show differently on it. The registry's values are put back.
+void findFedAddresses(QList<Probe>& probes)
+{
+    QList<Probe*> open;
+    for (Probe& p : probes) {
+        if (p.address.isEmpty())
+            open << &p;
+    }
+    if (open.isEmpty())
+        return;
+    auto& registry = OscRegistry::instance();
+    for (const QString& address : listenedAddresses()) {
+        const OscArgs before = registry.allParams().find(address)->value();
+        QHash<Probe*, QStringList> seen;
+        for (int i = 0; i < 2; ++i) {
+            for (Probe* p : std::as_const(open)) {
+                if (p->address.isEmpty()) {
+                    registry.dispatch(address, p->values[i]);
+                    (void)settle();
+                    seen[p] << p->shown();
+                }
+            }
+        }
+        for (Probe* p : std::as_const(open)) {
+            const QStringList s = seen.value(p);
+            if (s.size() == 2 && s[0] != s[1])
+                p->address = address;
+        }
+        if (!before.isEmpty())
+            registry.dispatch(address, before);
+        (void)settle();
+    }
+}
+
+QString describe(const Probe& p)
+{
+    return QStringLiteral("%1 \"%2\" (%3) on %4")
+        .arg(p.kind, p.control->objectName(), QString::fromLatin1(p.control->metaObject()->className()), p.address);
+}
+
+} // namespace
+
+class FollowCheckTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void deviceValueAfterAUserChange_data();
+    void deviceValueAfterAUserChange();
+
+private:
+    std::unique_ptr<SeededShell> m_window;
+};
+
+void FollowCheckTest::initTestCase()
+{
+    OscRegistry::instance().resetForTesting();
+    m_window = std::make_unique<SeededShell>();
+    QVERIFY(m_window->open(QSize(1400, 1000)));
+    g_window = &m_window->device.root;
+    // Showing each page once lets what binds late (tabs, catalogues) bind.
+    for (int i = 0; i < int(pageDestinations().size()); ++i)
+        m_window->show(i);
+}
+
+void FollowCheckTest::cleanupTestCase()
+{
+    m_window.reset();
+}
+
+void FollowCheckTest::deviceValueAfterAUserChange_data()
+{
+    QTest::addColumn<int>("page");
+    for (int i = 0; i < int(pageDestinations().size()); ++i)
+        QTest::addRow("%s", qPrintable(pageDestinations()[size_t(i)].label)) << i;
+}
+
+void FollowCheckTest::deviceValueAfterAUserChange()
+{
+    QFETCH(int, page);
+    QWidget* shown = m_window->show(page);
+    QVERIFY(shown);
+    QList<Probe> probes = probesOf(shown);
+    findFedAddresses(probes);
+
+    sim::DeviceSim& sim = m_window->device.sim;
+    QStringList faults;
+    int checked = 0;
+    for (const Probe& p : std::as_const(probes)) {
+        if (p.address.isEmpty() || !p.control->isVisible() || !p.control->isEnabled())
+            continue;
+        // A device value that moves the control, then the user's change.
+        QString deviceShown;
+        OscArgs deviceValue;
+        for (const OscArgs& v : p.values) {
+            const QString before = p.shown();
+            QVERIFY(pushAndWait(sim, p.address, variants(v)));
+            QVERIFY(settle());
+            if (p.shown() != before || v == p.values.last()) {
+                deviceShown = p.shown();
+                deviceValue = v;
+                break;
+            }
+        }
+        p.userChange();
+        QVERIFY(settle());
+        if (p.shown() == deviceShown)
+            continue;  // read-only in this state: nothing the user changed
+        ++checked;
+        QVERIFY(QTest::qWaitFor(p.settled, kSocketWaitMs));
+        QVERIFY(pushAndWait(sim, p.address, variants(deviceValue)));
+        QVERIFY(settle());
+        if (p.shown() != deviceShown)
+            faults << QStringLiteral("%1: shows %2 for the device's %3").arg(describe(p), p.shown(), deviceShown);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    qInfo("%d of %d controls checked", checked, int(probes.size()));
+}
+
+QTEST_MAIN(FollowCheckTest)
+#include "tst_follow_check.moc"
