@@ -35,12 +35,10 @@ protected:
     void resizeEvent(QResizeEvent*) override
     {
         const int cell = cellWidth(width());
-        // The last cell takes what rounding leaves, so the row ends flush.
-        for (int i = 0; i < 3; ++i) {
-            const int x = i * (cell + GradeWheels::kGap);
-            const int w = i == 2 ? std::max(0, width() - x) : cell;
-            m_zones[size_t(i)]->setGeometry(x, 0, w, height());
-        }
+        // Equal cells: the one or two pixels that do not divide by three
+        // stay free at the end of the row.
+        for (int i = 0; i < 3; ++i)
+            m_zones[size_t(i)]->setGeometry(i * (cell + GradeWheels::kGap), 0, cell, height());
     }
 
 private:

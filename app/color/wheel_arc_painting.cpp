@@ -182,12 +182,16 @@ void paintWheelImage(QPainter& painter, QPointF centre, const QImage& image, dou
 
 void paintWheelIndicator(QPainter& painter, QPointF centre, QPointF position, double radius)
 {
-    // The marker stays on the disk's edge however far out the value lies.
+    // The marker stands where the value says, past the rim too. Four radii
+    // out it has left the control's square whatever its size, so a value
+    // further out is drawn there, out of sight, rather than at coordinates
+    // the painter cannot hold.
+    constexpr double kFarthest = 4;
     const double x = std::isfinite(position.x()) ? position.x() : 0;
     const double y = std::isfinite(position.y()) ? position.y() : 0;
     const double length = std::hypot(x, y);
-    const QPointF onDisk = length > 1 ? QPointF(x, y) / length : QPointF(x, y);
-    const QPointF at = centre + onDisk * radius;
+    const QPointF shown = length > kFarthest ? QPointF(x, y) * (kFarthest / length) : QPointF(x, y);
+    const QPointF at = centre + shown * radius;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);

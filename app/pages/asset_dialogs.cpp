@@ -2,6 +2,8 @@
 
 #include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/dialogs/dialog_style.h"
+#include "app/controls/layout/grid_tokens.h"
+#include "app/controls/text/bundled_fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,14 @@ QLabel* title(const QString& text)
     return label;
 }
 
+// The page's face for every text of a dialog. Under a style sheet a
+// dialog's own font does not reach its children; the sheet's does.
+void useBundledFace(QWidget* dialog)
+{
+    registerBundledFonts();
+    dialog->setStyleSheet(dialog->styleSheet() + QStringLiteral("* { font-family: \"%1\"; }").arg(GridTokens::kFamily));
+}
+
 QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* ok)
 {
     auto* row = new QHBoxLayout;
@@ -44,6 +54,7 @@ AssetNameDialog::AssetNameDialog(const QString& titleText, const QString& initia
 {
     setObjectName(QStringLiteral("assetNameDialog"));
     styleDialog(this);
+    useBundledFace(this);
     setWindowTitle(titleText);
     m_field->setMaxLength(kMaxName);
     auto* column = new QVBoxLayout(this);
@@ -67,6 +78,7 @@ AssetConfirmDialog::AssetConfirmDialog(const QString& question, QWidget* parent)
 {
     setObjectName(QStringLiteral("assetConfirmDialog"));
     styleDialog(this);
+    useBundledFace(this);
     setWindowTitle(question.section(QLatin1Char('\n'), 0, 0));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);

@@ -1,5 +1,6 @@
 #include "app/shell/disconnected_overlay.h"
 
+#include "app/controls/layout/grid_tokens.h"
 #include "app/controls/text/text_style.h"
 #include "app/controls/common/ve_spinner.h"
 #include "app/shell/app_root.h"
@@ -25,7 +26,7 @@ QColor white(int percent)
     return QColor(255, 255, 255, percent * 255 / 100);
 }
 
-QFont textFont(qreal size, int weight = 400, const QString& family = {})
+QFont textFont(qreal size, int weight = 400, const QString& family = GridTokens::kFamily)
 {
     TextStyle s;
     s.family = family;
@@ -233,7 +234,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         paintIcon(p, Icon::circuitBoard, QRectF(14, 13, 22, 22), kOverlayAccent);
         p.setPen(white(92));
-        p.setFont(textFont(16, 400, QStringLiteral("DINPro")));
+        p.setFont(textFont(16));
         p.drawText(QRectF(48, 0, width() - 90, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
         paintIcon(p, Icon::chevronRight, QRectF(width() - 36, 14, 20, 20), white(60));
     }

@@ -131,12 +131,16 @@ private slots:
     void deviceValuesMoveTheWheel_data();
     void deviceValuesMoveTheWheel();
     void deviceValuesWaitForTheDragToEnd();
+    void markerStandsWhereTheDeviceSays_data();
+    void markerStandsWhereTheDeviceSays();
     void listenersGoWithTheWheel();
     void receivedRowsCarryTheWheelsVerdict();
     void wheelSide_data();
     void wheelSide();
     void laidOutWheelsFitTheirZones_data();
     void laidOutWheelsFitTheirZones();
+    void zonesAreEquallyWide_data();
+    void zonesAreEquallyWide();
 };
 
 void TestGradeWheels::wheelSendsShiftXThenShiftY_data()
@@ -320,6 +324,47 @@ void TestGradeWheels::deviceValuesWaitForTheDragToEnd()
     QTRY_COMPARE(arc->state().wheelPosition(), QPointF(1, 0.5));
 }
 
+void TestGradeWheels::markerStandsWhereTheDeviceSays_data()
+{
+    QTest::addColumn<float>("shiftX");
+    QTest::newRow("0.5: inside") << 0.5f;
+    QTest::newRow("1.15: past the rim") << 1.15f;
+}
+
+void TestGradeWheels::markerStandsWhereTheDeviceSays()
+{
+    QFETCH(float, shiftX);
+    Device device;
+    QVERIFY(device.connect());
+    auto* wheel = new GradeWheel(kShadows, kSide, &device.root);
+    device.root.resize(400, 400);
+    device.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&device.root));
+    ColorWheelArc* arc = wheel->control();
+    const QImage neutral = arc->grab().toImage();
+
+    device.sim.push(kShadows + "/shift_x", {shiftX});
+    QTRY_COMPARE(arc->state().wheelX(), double(shiftX));
+    const QImage moved = arc->grab().toImage();
+    QCOMPARE(moved.size(), neutral.size());
+
+    // The marker's ring, 6.5 px round its centre, is the leftmost change
+    // right of the centre's own marker, along the horizontal through it.
+    const double dpr = moved.devicePixelRatio();
+    const double centre = kSide / 2;
+    const double radius = ColorWheelArcState::wheelRadius(kSide);
+    int leftmost = -1;
+    const int y = int(centre * dpr);
+    for (int x = int((centre + 20) * dpr); x < moved.width() && leftmost < 0; ++x) {
+        if (moved.pixel(x, y) != neutral.pixel(x, y))
+            leftmost = x;
+    }
+    QVERIFY(leftmost >= 0);
+    const double expected = centre + shiftX * radius - 7.25;
+    QVERIFY2(std::abs(leftmost / dpr - expected) <= 1.5,
+             qPrintable(QString("ring from x %1, expected %2").arg(leftmost / dpr).arg(expected)));
+}
+
 void TestGradeWheels::listenersGoWithTheWheel()
 {
     const QString address = kShadows + "/shift_x";
@@ -407,6 +452,38 @@ void TestGradeWheels::laidOutWheelsFitTheirZones()
                  qPrintable(QString("%1 in %2").arg(z->wheel()->side()).arg(content->width())));
         QVERIFY(z->wheel()->side() >= 0);
     }
+}
+
+void TestGradeWheels::zonesAreEquallyWide_data()
+{
+    QTest::addColumn<int>("width");
+    // Widths less the two gaps that 3 divides, and two that it does not.
+    QTest::newRow("376") << 376;
+    QTest::newRow("377") << 377;
+    QTest::newRow("378") << 378;
+}
+
+void TestGradeWheels::zonesAreEquallyWide()
+{
+    QFETCH(int, width);
+    Network network;
+    AppRoot root(&network);
+    auto* wheels = new GradeWheels(kGradeBase, &root);
+    root.resize(900, 600);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    wheels->setGeometry(0, 0, width, 400);
+    QApplication::processEvents();
+    QList<int> widths, gaps;
+    const auto zones = wheels->zones();
+    for (size_t i = 0; i < zones.size(); ++i) {
+        widths << zones[i]->width();
+        if (i > 0)
+            gaps << zones[i]->x() - zones[i - 1]->geometry().right() - 1;
+    }
+    QCOMPARE(widths, QList<int>(3, widths.first()));
+    QCOMPARE(gaps, QList<int>(2, GradeWheels::kGap));
+    QVERIFY(zones.back()->geometry().right() < width);
 }
 
 QTEST_MAIN(TestGradeWheels)

@@ -1,6 +1,7 @@
 // The Files page's row and header actions against the simulator: download,
 // rename, delete, preset upload, load and save, with their dialogs and
 // messages, and a sprite that comes back from the device with its colours.
+#include "app/controls/layout/grid_tokens.h"
 #include "tests/pages/asset_page_fixture.h"
 
 using namespace velto;
@@ -25,6 +26,8 @@ private slots:
     void spriteUploadDownloadKeepsColours();
     void changeListedUnderLoss_data();
     void changeListedUnderLoss();
+    void dialogsDrawInTheBundledFace_data();
+    void dialogsDrawInTheBundledFace();
 };
 
 void AssetFilesActionsTest::download_data()
@@ -246,8 +249,49 @@ void AssetFilesActionsTest::spriteUploadDownloadKeepsColours()
     QCOMPARE(back.pixelColor(50, 0).alpha(), 0);
 }
 
-QTEST_MAIN(AssetFilesActionsTest)
-#include "tst_asset_files_actions.moc"
+void AssetFilesActionsTest::dialogsDrawInTheBundledFace_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::newRow("rename: the name dialog") << true;
+    QTest::newRow("delete: the question") << false;
+}
+
+void AssetFilesActionsTest::dialogsDrawInTheBundledFace()
+{
+    QFETCH(bool, rename);
+    PageFixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.refresh());
+    const auto file = f.file(AssetType::sprite, "logo");
+    QVERIFY(file);
+    QStringList faces;
+    // The family each text of the dialog is drawn in, then "Cancel".
+    auto look = [&faces](QDialog* d, QPushButton* cancel) {
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* l = qobject_cast<QLabel*>(w))
+                text = l->text();
+            else if (auto* e = qobject_cast<QLineEdit*>(w))
+                text = e->text();
+            else if (auto* b = qobject_cast<QPushButton*>(w))
+                text = b->text();
+            else
+                continue;
+            const QString family = QFontInfo(w->font()).family();
+            if (family != GridTokens::kFamily)
+                faces << QStringLiteral("\"%1\": %2").arg(text, family);
+        }
+        cancel->click();
+    };
+    if (rename)
+        QVERIFY(f.run(f.page->rename(*file),
+                      f.answer<AssetNameDialog>([&](AssetNameDialog* d) { look(d, d->cancelButton()); })));
+    else
+        QVERIFY(f.run(f.page->remove(*file),
+                      f.answer<AssetConfirmDialog>([&](AssetConfirmDialog* d) { look(d, d->cancelButton()); })));
+    QVERIFY2(faces.isEmpty(), qPrintable(faces.join(u'\n')));
+}
+
 
 void AssetFilesActionsTest::changeListedUnderLoss_data()
 {
@@ -314,3 +358,6 @@ void AssetFilesActionsTest::changeListedUnderLoss()
     QVERIFY(f.refresh());
     QCOMPARE(shown, namesOf(f.page->sortedFiles()));
 }
+
+QTEST_MAIN(AssetFilesActionsTest)
+#include "tst_asset_files_actions.moc"

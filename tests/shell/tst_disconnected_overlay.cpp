@@ -4,6 +4,7 @@
 #include "app/link/discovery_defaults.h"
 #include "app/link/discovery_stand_ins.h"
 #include "app/link/network.h"
+#include "app/controls/layout/grid_tokens.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
 
@@ -86,6 +87,8 @@ private slots:
     void guideScrollsInAShortWindow();
     void pickerListsDevicesWithPortsAndConnects();
     void demoButtonEntersDemoMode();
+    void everyViewDrawsInTheBundledFace_data();
+    void everyViewDrawsInTheBundledFace();
     void aPressTakenAwayIsNoTap_data();
     void aPressTakenAwayIsNoTap();
 
@@ -189,6 +192,34 @@ void DisconnectedOverlayTest::demoButtonEntersDemoMode()
     QCOMPARE(rig.scrim->content(), ScrimContent::guide);
     QTest::mouseClick(rig.child(QStringLiteral("demoMode")), Qt::LeftButton);
     QVERIFY(rig.discovery->demoMode());
+}
+
+void DisconnectedOverlayTest::everyViewDrawsInTheBundledFace_data()
+{
+    QTest::addColumn<ScrimContent>("content");
+    QTest::newRow("searching") << ScrimContent::searching;
+    QTest::newRow("guide") << ScrimContent::guide;
+}
+
+void DisconnectedOverlayTest::everyViewDrawsInTheBundledFace()
+{
+    QFETCH(ScrimContent, content);
+    OverlayRig rig;
+    if (content == ScrimContent::guide)
+        rig.advance(8100ms);
+    QCOMPARE(rig.scrim->content(), content);
+    // Every label, and every widget that was given a font to draw its text.
+    QStringList faces;
+    for (QWidget* w : rig.scrim->contentWidget()->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_SetFont))
+            continue;
+        const QString family = QFontInfo(w->font()).family();
+        if (family != GridTokens::kFamily)
+            faces << QStringLiteral("%1 \"%2\": %3")
+                         .arg(QString::fromLatin1(w->metaObject()->className()),
+                              qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : w->objectName(), family);
+    }
+    QVERIFY2(faces.isEmpty(), qPrintable(faces.join(QLatin1Char('\n'))));
 }
 
 void DisconnectedOverlayTest::aPressTakenAwayIsNoTap_data()

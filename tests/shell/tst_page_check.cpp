@@ -1,7 +1,7 @@
 // Every destination as the program shows it, at the smallest window and at
-// a common larger one, with the simulator's values: no text the kit draws is
-// cut, by an ellipsis or by the box it sits in, and no menu is too narrow
-// for its items. Only the OSC log's columns and the Files table's long names
+// common larger ones, with the simulator's values: no text the kit draws is
+// cut, by an ellipsis, by the box it sits in or, wrapped, by the lines its
+// box holds, and no menu is too narrow for its items. Only the OSC log's columns and the Files table's long names
 // may be cut.
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/controls/inputs/neumorphic_menu.h"
@@ -94,11 +94,15 @@ QString cutOf(const QWidget* w)
                 return QStringLiteral("\"%1\" wraps below its box").arg(label->text());
             return {};
         }
-        for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
             if (fm.horizontalAdvance(line) > room.width() + 0.5)
                 return QStringLiteral("\"%1\" needs %2 px, has %3").arg(line).arg(fm.horizontalAdvance(line)).arg(
                     room.width());
         }
+        const qreal high = fm.height() + (lines.size() - 1) * fm.lineSpacing();
+        if (high > room.height() + 1)
+            return QStringLiteral("\"%1\" needs %2 px high, has %3").arg(label->text()).arg(high).arg(room.height());
         return {};
     }
     if (const auto* t = qobject_cast<const CapCenteredText*>(w)) {
@@ -192,6 +196,7 @@ void PageCheckTest::noTextCut_data()
     QTest::addColumn<QSize>("window");
     QTest::newRow("1200 x 800") << QSize(1200, 800);  // the smallest window
     QTest::newRow("1400 x 1000") << QSize(1400, 1000);
+    QTest::newRow("1920 x 1200") << QSize(1920, 1200);
 }
 
 void PageCheckTest::noTextCut()

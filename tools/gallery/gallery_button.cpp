@@ -92,7 +92,7 @@ void press(QWidget* w)
 
 } // namespace
 
-VELTO_GALLERY_ENTRY("button_states", 760, 330, [] {
+VELTO_GALLERY_ENTRY("button_states", 760, 440, [] {
     auto* board = new Board;
     auto noop = [] {};
     const QColor amber(velto::palette::kAccent);
@@ -118,7 +118,12 @@ VELTO_GALLERY_ENTRY("button_states", 760, 330, [] {
     board->add(2, 2, QStringLiteral("icon only, compact"),
                new AppButton({.onPressed = noop, .icon = plusIcon(), .compact = true}));
     board->add(2, 3, QStringLiteral("icon only, disabled"), new AppButton({.icon = plusIcon()}));
-    board->resize(760, 330);
+    board->add(3, 0, QStringLiteral("disabled, keeps its light"),
+               new AppButton({.label = QStringLiteral("Genlock"), .selected = true, .accent = amber,
+                              .selectedWhileDisabled = true}));
+    board->add(3, 1, QStringLiteral("disabled, unlit"),
+               new AppButton({.label = QStringLiteral("Genlock"), .accent = amber, .selectedWhileDisabled = true}));
+    board->resize(760, 440);
     board->setAttribute(Qt::WA_DontShowOnScreen);
     board->show();
     QCoreApplication::processEvents();

@@ -115,8 +115,12 @@ public:
             }
             if (m_title) {
                 const int left = rect.left() + side;
-                const int h = m_title->sizeHint().height();
-                place(m_title, QRect(left, rect.top() + top + (line - h) / 2, std::max(0, right - left), h));
+                const QSize s = m_title->sizeHint();
+                // With nothing at the line's end, a title that the side space
+                // would cut may run into it.
+                if (m_actions.isEmpty())
+                    right = std::max(right, std::min(rect.right() + 1, left + s.width()));
+                place(m_title, QRect(left, rect.top() + top + (line - s.height()) / 2, std::max(0, right - left), s.height()));
             }
         }
         const int gap = px(1.5 * u);

@@ -152,11 +152,15 @@ QColor AppButton::foreground(bool enabled, bool selected, std::optional<QColor> 
 
 QColor AppButton::faceColor() const
 {
+    if (m_options.selected && showsSelection())
+        return face(true, true, false, m_options.accent);
     return face(hasAction(), m_options.selected, m_hovered, m_options.accent);
 }
 
 QColor AppButton::foregroundColor() const
 {
+    if (m_options.selected && showsSelection())
+        return foreground(true, true, m_options.accent);
     return foreground(hasAction(), m_options.selected, m_options.accent);
 }
 

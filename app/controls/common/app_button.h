@@ -37,6 +37,8 @@ public:
         bool compact = false;
         std::optional<QString> tooltip = std::nullopt;
         bool fill = false; // take the height the parent gives
+        // A button that shows a state keeps showing it selected while disabled.
+        bool selectedWhileDisabled = false;
     };
 
     struct Metrics {
@@ -61,7 +63,13 @@ public:
     bool hasAction() const { return bool(m_options.onPressed); }
     bool isPressed() const;
     bool isHovered() const { return m_hovered; }
-    bool hasPressedLook() const { return hasAction() && (isPressed() || m_options.selected); }
+    bool hasPressedLook() const
+    {
+        return (hasAction() && isPressed()) || (m_options.selected && showsSelection());
+    }
+    // Whether the selected state shows: while enabled, or with
+    // selectedWhileDisabled.
+    bool showsSelection() const { return hasAction() || m_options.selectedWhileDisabled; }
 
     QColor faceColor() const;
     QColor foregroundColor() const;

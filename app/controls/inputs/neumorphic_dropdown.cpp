@@ -46,6 +46,22 @@ void drawChevron(QPainter& p, const QRectF& box, const QColor& color)
     p.drawPolyline(down, 3);
 }
 
+// The button's row: inset left and right, the chevron's size, in u.
+constexpr qreal kButtonRowInset = 0.8;
+constexpr qreal kButtonChevron = 1.3;
+
+// The value's text on the button.
+TextStyle buttonValueStyle(const QWidget* context, const DropdownLook& look, bool enabled)
+{
+    TextStyle text;
+    if (const auto tokens = GridProvider::maybeOf(context))
+        text = tokens->textLabel();
+    text.size = look.fontSize;
+    text.family = GridTokens::kFamily;
+    text.color = enabled ? QColor(Qt::white) : QColor::fromRgba(0xFF757575);
+    return text;
+}
+
 // Draws `text` vertically centred in `box`, cut with an ellipsis.
 void drawLine(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style, const QWidget* by)
 {
@@ -220,15 +236,10 @@ protected:
         }
 
         const qreal u = GridProvider::of(this).u();
-        const qreal inset = 0.8 * u;
-        const qreal chevron = 1.3 * u;
+        const qreal inset = kButtonRowInset * u;
+        const qreal chevron = kButtonChevron * u;
         const QRectF chevronBox(box.right() - inset - chevron, box.center().y() - chevron / 2, chevron, chevron);
-        TextStyle text;
-        if (const auto tokens = GridProvider::maybeOf(this))
-            text = tokens->textLabel();
-        text.size = look.fontSize;
-        text.family = GridTokens::kFamily;
-        text.color = enabled ? QColor(Qt::white) : QColor::fromRgba(0xFF757575);
+        const TextStyle text = buttonValueStyle(this, look, enabled);
         drawLine(p, QRectF(box.left() + inset, box.top(), chevronBox.left() - box.left() - inset, box.height()),
                  m_owner->m_valueText, text, this);
         drawChevron(p, chevronBox, enabled ? QColor::fromRgba(palette::kSecondary) : QColor::fromRgba(0xFF616161));
@@ -260,10 +271,25 @@ bool NeumorphicDropdownBase::fillsWidth() const
     return std::isinf(m_look.width) && m_look.width > 0;
 }
 
+int NeumorphicDropdownBase::buttonWidth() const
+{
+    if (fillsWidth())
+        return 0;
+    // The inset and the chevron grow with u while the text does not: a
+    // large grid would leave the given width too little room for an item,
+    // so the button grows to hold the widest one.
+    const qreal u = GridProvider::of(this).u();
+    const QFontMetricsF fm(buttonValueStyle(this, m_look, true).font());
+    qreal widest = fm.horizontalAdvance(m_valueText);
+    for (const MenuItem& item : m_items)
+        widest = std::max(widest, fm.horizontalAdvance(item.text));
+    return std::max(clampedPx(m_look.width), int(std::ceil(widest + 2 * kButtonRowInset * u + kButtonChevron * u)) + 1);
+}
+
 QSize NeumorphicDropdownBase::sizeHint() const
 {
     const QSize caption = m_look.showLabel ? m_caption->naturalSize() : QSize(0, 0);
-    const int button = fillsWidth() ? 0 : clampedPx(m_look.width);
+    const int button = buttonWidth();
     const int above = m_look.showLabel ? caption.height() + kCaptionGap : 0;
     return {std::max(caption.width(), button), above + clampedPx(m_look.height)};
 }
@@ -302,7 +328,7 @@ void NeumorphicDropdownBase::arrange()
         y = int(std::lround((caption.height() + kCaptionGap) * k));
     }
     const int h = int(std::lround(clampedPx(m_look.height) * k));
-    const int w = fillsWidth() ? width() : int(std::lround(clampedPx(m_look.width) * k));
+    const int w = fillsWidth() ? width() : int(std::lround(buttonWidth() * k));
     m_button->setGeometry(0, y, std::min(w, width()), h);
     if (changed) {
         m_caption->update();

@@ -104,6 +104,7 @@ private:
     void setHovered(bool hovered);
     void arrange();
     bool fillsWidth() const;
+    int buttonWidth() const;
 
     DropdownLook m_look;
     qreal m_scale = 1;

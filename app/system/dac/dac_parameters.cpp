@@ -8,6 +8,7 @@
 #include "app/controls/layout/grid_row.h"
 #include "app/controls/layout/placing_widget.h"
 #include "app/controls/surfaces/panel.h"
+#include "app/controls/text/text_elision.h"
 #include "app/system/dac/csc_wheels.h"
 #include "app/controls/layout/unit_layouts.h"
 #include "app/system/dac/dac_tables.h"
@@ -298,13 +299,18 @@ int DacToggle::labelBoxHeight() const
 QSize DacToggle::sizeHint() const
 {
     const int gap = int(std::lround(0.5 * GridProvider::of(this).u()));
-    // A word longer than a knob is wide ("ARST_FUNC_N") widens its cell
-    // rather than being cut.
+    // A label that two lines of a knob's width do not hold ("ARST_FUNC_N",
+    // "DLL Freq Sel") widens its cell to the narrowest two lines it breaks
+    // into, rather than being cut.
     const QFontMetricsF fm(labelFont());
-    double word = 0;
-    for (const QString& w : m_label.split(QLatin1Char(' ')))
-        word = std::max(word, fm.horizontalAdvance(w));
-    const int width = std::max(int(std::lround(sideFor(this))), int(std::ceil(word)) + 2);
+    const QStringList words = m_label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    double need = words.size() == 1 ? fm.horizontalAdvance(words.first()) : 0;
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        const double two = std::max(fm.horizontalAdvance(words.mid(0, k).join(QLatin1Char(' '))),
+                                    fm.horizontalAdvance(words.mid(k).join(QLatin1Char(' '))));
+        need = k == 1 ? two : std::min(need, two);
+    }
+    const int width = std::max(int(std::lround(sideFor(this))), int(std::ceil(need)) + 2);
     return {width, labelBoxHeight() + gap + int(kDacCheckboxSize)};
 }
 
@@ -328,10 +334,10 @@ void DacToggle::paintEvent(QPaintEvent*)
     const std::optional<GridTokens> tokens = GridProvider::maybeOf(this);
     p.setPen(tokens ? tokens->textLabel().color : QColor(0xC8, 0xC8, 0xCC));
     p.setFont(labelFont());
-    const QRect box(0, 0, width(), labelBoxHeight());
-    // The box holds two lines; a longer label is cut at its edge.
-    p.setClipRect(box);
-    p.drawText(box, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, m_label);
+    // The box holds two lines, which the cell is wide enough for.
+    const double size = tokens ? tokens->textLabel().fontSize() : kLabelPxWithoutTokens;
+    drawWrappedText(p, QRectF(0, 0, width(), labelBoxHeight()), Qt::AlignHCenter | Qt::AlignBottom, m_label,
+                    size * kLabelLineHeight, this);
 }
 
 DacKnob::DacKnob(const DacKnobSpec& spec, QWidget* parent)

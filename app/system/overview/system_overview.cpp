@@ -94,7 +94,6 @@ SystemOverview::SystemOverview(QWidget* parent)
     : LabeledCard(QStringLiteral("System Overview"), cardContentHolder(), {}, parent)
     , m_area(nullptr)
     , m_diagram(nullptr)
-    , m_clock(SharedObjects::clockOf(parent))
 {
     setObjectName(QStringLiteral("SystemOverview"));
     m_area = new Area(this);
@@ -124,7 +123,7 @@ SystemOverview::SystemOverview(QWidget* parent)
     m_arrowLayer->raise();
     content()->layout()->addWidget(m_area);
 
-    m_debounce = m_clock->createTimer([this] { scheduleArrowUpdate(); });
+    useClock(SharedObjects::clockOf(parent));
     for (int s = 1; s <= kSends; ++s)
         m_sourceListeners.addRegistered(sourceAddress(s), [this](const OscArgs&) { scheduleArrowUpdate(); });
     scheduleArrowUpdate();
@@ -139,7 +138,15 @@ SystemOverview::~SystemOverview()
 
 void SystemOverview::setClock(std::shared_ptr<NetworkClock> clock)
 {
-    m_clock = clock ? std::move(clock) : SharedObjects::clockOf(this);
+    m_clockGiven = bool(clock);
+    useClock(clock ? std::move(clock) : SharedObjects::clockOf(this));
+}
+
+void SystemOverview::useClock(std::shared_ptr<NetworkClock> clock)
+{
+    if (clock == m_clock && m_debounce)
+        return;
+    m_clock = std::move(clock);
     m_debounce = m_clock->createTimer([this] { scheduleArrowUpdate(); });
 }
 
@@ -217,9 +224,18 @@ void SystemOverview::layoutDiagram(int areaWidth)
     m_arrowLayer->setGeometry(m_diagram->rect());
     m_arrowLayer->setScale(s);
     m_laidOut = areaWidth > 0;
-    // The first arrows wait for the first layout.
-    if (m_laidOut && m_updates == 0)
+    // The first arrows wait for the first layout. Later, a layout that moved
+    // the tiles while no resize is settling (the page shown again after one,
+    // a scroll bar that came or went) moves the arrows with them.
+    if (!m_laidOut || !isVisible())
+        return;
+    if (m_updates == 0 || m_arrowsStale || (layoutKey() != m_arrowsKey && !m_debounce->isActive()))
         scheduleArrowUpdate();
+}
+
+std::array<qreal, 4> SystemOverview::layoutKey() const
+{
+    return {m_width, m_tileWidth, m_scale, GridProvider::of(this).u()};
 }
 
 QPointF SystemOverview::anchorOf(const QWidget* tile, QPointF fraction) const
@@ -259,6 +275,10 @@ void SystemOverview::updateArrows()
 {
     if (!m_laidOut)
         return;
+    if (!isVisible()) {
+        m_arrowsStale = true;
+        return;
+    }
     auto list = std::make_shared<QList<Arrow>>();
     const QPointF top(0.5, 0.0);
     const QPointF bottom(0.5, 1.0);
@@ -276,6 +296,8 @@ void SystemOverview::updateArrows()
             connectTiles(m_return, sendTile(s), top, top, 30);
     }
     connectTiles(m_return, m_out, top, bottom, 0);
+    m_arrowsStale = false;
+    m_arrowsKey = layoutKey();
     m_arrows = std::move(list);
     m_arrowLayer->setArrows(m_arrows);
     ++m_updates;
@@ -286,6 +308,8 @@ bool SystemOverview::event(QEvent* e)
 {
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)
         watchWindow();
+    if (e->type() == QEvent::Show && m_arrowsStale)
+        scheduleArrowUpdate();
     if (e->type() == GridProvider::changeEventType() && m_area)
         layoutDiagram(m_area->width());
     return LabeledCard::event(e);
@@ -293,6 +317,10 @@ bool SystemOverview::event(QEvent* e)
 
 void SystemOverview::watchWindow()
 {
+    // Made before it had a parent, the card found no clock of the window's
+    // then.
+    if (!m_clockGiven)
+        useClock(SharedObjects::clockOf(this));
     QWidget* w = window();
     if (w == m_window)
         return;

@@ -79,7 +79,11 @@ private:
     void updateArrows();
     void watchWindow();
     void onMetricsChanged();
+    void useClock(std::shared_ptr<NetworkClock> clock);
     int sourceOf(int send) const;
+    // What the tiles' places follow from: the diagram and tile widths, the
+    // scale and the grid unit.
+    std::array<qreal, 4> layoutKey() const;
 
     Area* m_area;
     QWidget* m_diagram;
@@ -93,11 +97,16 @@ private:
     int m_updates = 0;
     bool m_updatePending = false;
     bool m_laidOut = false;
+    // An update came while the overview was hidden: a hidden page is not
+    // laid out, so its tiles' places were not to be trusted then.
+    bool m_arrowsStale = false;
+    std::array<qreal, 4> m_arrowsKey{};
     qreal m_width = 0;
     qreal m_tileWidth = 0;
     qreal m_scale = 1;
     QPointer<QWidget> m_window;
     std::shared_ptr<NetworkClock> m_clock;
+    bool m_clockGiven = false;
     std::unique_ptr<NetworkTimer> m_debounce;
     // Last, so that they go before the members their listener uses.
     OscSubscriptions m_sourceListeners;

@@ -81,7 +81,10 @@ SyncSettingsSection::SyncSettingsSection(QWidget* parent)
                                           QColor::fromRgba(0xFF808080)},
                                .highlighted = {3, 4},
                                .onTap = [this] { selectSyncMode(kExternal); }});
-    m_genlock = new AppButton({.label = QStringLiteral("Genlock Sends to Return"), .accent = kAccent, .fill = true});
+    m_genlock = new AppButton({.label = QStringLiteral("Genlock Sends to Return"),
+                               .accent = kAccent,
+                               .fill = true,
+                               .selectedWhileDisabled = true});
     auto* body = new CardBody(new SyncBody(m_locked, m_component, m_external, m_genlock));
     content()->layout()->addWidget(body);
 

@@ -84,6 +84,8 @@ private slots:
     void receivedValues_data();
     void receivedValues();
     void formatCardFollowsTheSyncMode();
+    void disabledButtonKeepsShowingTheGenlock_data();
+    void disabledButtonKeepsShowingTheGenlock();
 };
 
 void SyncSettingsTest::startsLocked()
@@ -212,6 +214,40 @@ void SyncSettingsTest::formatCardFollowsTheSyncMode()
     QVERIFY(!b.card->genlockButton()->hasAction());
     QCOMPARE(b.arrived(SyncSettingsSection::kDacGenlock), QStringList{"T:true"});
     QVERIFY(b.format->formatControlsEnabled());
+}
+
+void SyncSettingsTest::disabledButtonKeepsShowingTheGenlock_data()
+{
+    QTest::addColumn<bool>("lit");
+    QTest::newRow("lit: stays lit") << true;
+    QTest::newRow("unlit: the disabled look") << false;
+}
+
+void SyncSettingsTest::disabledButtonKeepsShowingTheGenlock()
+{
+    QFETCH(bool, lit);
+    Bench b;
+    QVERIFY(b.start());
+    AppButton* button = b.card->genlockButton();
+    b.tap(SyncSettingsSection::kComponent);
+    if (lit)
+        b.pressGenlock();
+    QTRY_COMPARE(button->currentScale(), button->targetScale());
+    const QImage enabled = button->grab().toImage();
+
+    b.tap(SyncSettingsSection::kLocked);
+    QVERIFY(!button->hasAction());
+    QTRY_COMPARE(button->currentScale(), button->targetScale());
+    const QImage disabled = button->grab().toImage();
+    if (lit) {
+        // The same lit face, sunk in, as while it could be pressed.
+        QCOMPARE(button->faceColor(), AppButton::face(true, true, false, button->options().accent));
+        QCOMPARE(button->surfaceKind(), SurfaceKind::Sunken);
+        QVERIFY(disabled == enabled);
+    } else {
+        QCOMPARE(button->faceColor(), AppButton::face(false, false, false, button->options().accent));
+        QVERIFY(disabled != enabled);
+    }
 }
 
 QTEST_MAIN(SyncSettingsTest)

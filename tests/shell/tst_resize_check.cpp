@@ -1,0 +1,116 @@
+// The System Overview's arrows after the window was resized while another
+// destination was shown: once System is shown again, every arrow starts and
+// ends on the anchors of the tiles it names, at their new positions.
+#include "app/link/network.h"
+#include "app/link/osc_registry.h"
+#include "app/shell/app_root.h"
+#include "app/shell/home_page.h"
+#include "app/shell/my_app.h"
+#include "app/shell/page_destinations.h"
+#include "app/system/overview/input_tile.h"
+#include "app/system/overview/system_overview.h"
+#include "app/system/overview/video_format_tile.h"
+#include "tests/support/device_sim.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/socket_wait.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+using namespace velto;
+
+namespace {
+
+// The arrows as "from>to", each end named by the tile whose anchor it sits
+// on now ("?" when it sits on none), e.g. "in2>s1", "ret>s2", "ret>out".
+QStringList joined(const SystemOverview* o)
+{
+    const qreal s = o->diagramScale();
+    // A tile's anchor from its box in the diagram, in unscaled units.
+    auto at = [&](const QWidget* tile, qreal fy) {
+        const QRectF r(QPointF(tile->mapTo(o->diagram(), QPoint(0, 0))), QSizeF(tile->size()));
+        return QPointF(r.center().x(), r.top() + fy * r.height()) / s;
+    };
+    auto near = [](QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 1 && std::abs(a.y() - b.y()) < 1; };
+    QStringList out;
+    for (const Arrow& a : o->arrows()) {
+        QString from = QStringLiteral("?");
+        QString to = QStringLiteral("?");
+        for (int i = 1; i <= SystemOverview::kInputs; ++i)
+            if (near(a.start, at(o->inputTile(i), 1)))
+                from = QStringLiteral("in%1").arg(i);
+        if (near(a.start, at(o->returnTile(), 0)))
+            from = QStringLiteral("ret");
+        for (int i = 1; i <= SystemOverview::kSends; ++i)
+            if (near(a.end, at(o->sendTile(i), 0)))
+                to = QStringLiteral("s%1").arg(i);
+        if (near(a.end, at(o->outTile(), 1)))
+            to = QStringLiteral("out");
+        out << from + u'>' + to;
+    }
+    return out;
+}
+
+} // namespace
+
+class ResizeCheckTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { OscRegistry::instance().resetForTesting(); }
+
+    void arrowsJoinTheirTilesAfterAResizeElsewhere();
+};
+
+void ResizeCheckTest::arrowsJoinTheirTilesAfterAResizeElsewhere()
+{
+    sim::DeviceSim sim;
+    QVERIFY(sim.start());
+    sim.setEchoSets(true);
+    Network network;
+    // The pages' own timers, the overview's debounce among them, run on it.
+    auto clock = std::make_shared<test::FakeClock>();
+    AppRoot root(&network, nullptr, clock);
+    applyAppTheme();
+    root.setContent(new MyApp(&root));
+    auto* home = root.findChild<MyHomePage*>();
+    QVERIFY(home);
+    root.resize(1200, 800);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(network.isConnected(), test::kSocketWaitMs);
+    // Sources that are not each send's own input, so that a stale arrow
+    // cannot pass for a right one.
+    sim.push(QStringLiteral("/send/1/input"), {2});
+    sim.push(QStringLiteral("/send/2/input"), {5});
+    sim.push(QStringLiteral("/send/3/input"), {4});
+    auto* overview = home->page(0)->findChild<SystemOverview*>();
+    QVERIFY(overview);
+    const QStringList expected{"in2>s1", "ret>s2", "in4>s3", "ret>out"};
+    QTRY_COMPARE_WITH_TIMEOUT(joined(overview), expected, test::kSocketWaitMs);
+
+    const QList<QSize> sizes{{1600, 1000}, {1200, 800}, {1920, 1200}, {1400, 900}};
+    const auto& destinations = pageDestinations();
+    for (int d = 1; d < int(destinations.size()); ++d) {
+        const QSize size = sizes[(d - 1) % sizes.size()];
+        home->select(d);
+        QCoreApplication::processEvents();
+        root.resize(size);
+        // Well past the debounce, with the other page shown all along.
+        for (int step = 0; step < 5; ++step) {
+            clock->advance(100ms);
+            QCoreApplication::processEvents();
+        }
+        home->select(0);
+        const QString step = QStringLiteral("%1 x %2 on %3").arg(size.width()).arg(size.height()).arg(destinations[size_t(d)].label);
+        QTRY_VERIFY2_WITH_TIMEOUT(joined(overview) == expected,
+                                  qPrintable(step + QStringLiteral(": ") + joined(overview).join(u' ')), 2000);
+    }
+    network.disconnect();
+}
+
+QTEST_MAIN(ResizeCheckTest)
+#include "tst_resize_check.moc"
