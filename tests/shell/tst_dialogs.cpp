@@ -5,6 +5,7 @@
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/card/labeled_card_button.h"
 #include "app/controls/common/app_button.h"
+#include "app/controls/layout/grid_tokens.h"
 #include "app/shell/connection_field.h"
 #include "app/shell/home_page.h"
 #include "app/shell/nav_rail.h"
@@ -16,7 +17,10 @@
 #include "tests/support/shell_window.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDialog>
+#include <QFontInfo>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -199,6 +203,17 @@ private slots:
         QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2 from the window's centre")
                                                             .arg(off.x())
                                                             .arg(off.y())));
+        // Every text in it draws in the bundled face, as the window's do.
+        QStringList faces;
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)
+                                     || qobject_cast<QLineEdit*>(w)))
+                continue;
+            const QString family = QFontInfo(w->font()).family();
+            if (family != GridTokens::kFamily)
+                faces << QStringLiteral("%1: %2").arg(QLatin1String(w->metaObject()->className()), family);
+        }
+        QVERIFY2(faces.isEmpty(), qPrintable(faces.join(QStringLiteral(", "))));
 
         // The window under it takes no click: not the rail, not the opener.
         const int shown = m_window->home->selectedIndex();

@@ -1,5 +1,8 @@
 #include "app/controls/dialogs/dialog_style.h"
 
+#include "app/controls/layout/grid_tokens.h"
+#include "app/controls/text/bundled_fonts.h"
+
 #include <QWidget>
 
 namespace velto {
@@ -20,7 +23,11 @@ void styleDialog(QWidget* dialog, QColor background)
         "QPushButton:disabled { color: #808080; border-color: #606060; }"
         "QProgressBar { background: #1F1F22; border: none; border-radius: 3px; max-height: 6px; }"
         "QProgressBar::chunk { background: #FFC400; border-radius: 3px; }");
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(background.name()) + kRules);
+    // Under a style sheet a dialog's own font does not reach its children;
+    // the sheet's does.
+    registerBundledFonts();
+    static const QString kFace = QStringLiteral("* { font-family: \"%1\"; }").arg(GridTokens::kFamily);
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(background.name()) + kFace + kRules);
 }
 
 } // namespace velto
