@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -164,6 +165,9 @@ Window* window()
     // Kept until exit: the suite's runs share it.
     static Window* w = [] {
         qputenv("VELTO_DISCOVERY_OFFLINE", "1");
+        // Settings of its own, not the user's.
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         auto* made = new Window;
         return made->show() ? made : nullptr;
     }();
