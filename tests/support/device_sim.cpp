@@ -283,13 +283,7 @@ void DeviceSim::onReadyRead()
         // Every message of a datagram arrived at once, however long the
         // handling of the ones before it takes.
         const qint64 arrivedMs = m_clock.elapsed();
-        QList<SimMessage> messages;
-        if (!decodeWithLiblo(data, &messages)) {
-            if (m_verbose)
-                std::fprintf(stderr, "velto-sim: unreadable datagram of %d bytes\n", int(data.size()));
-            continue;
-        }
-        for (auto& m : messages) {
+        const auto take = [&](SimMessage& m) {
             m.from = from;
             m.fromPort = fromPort;
             m.atMs = arrivedMs;
@@ -299,7 +293,20 @@ void DeviceSim::onReadyRead()
                 std::fprintf(stderr, "velto-sim: %s ,%s\n", qPrintable(m.address), qPrintable(m.typeTags));
             emit messageReceived(m);
             handle(m);
+        };
+        // A lone message, as every flash request is, needs no list.
+        SimMessage single;
+        QList<SimMessage> messages;
+        const bool bundle = data.startsWith(kBundleTag);
+        if (bundle ? !decodeWithLiblo(data, &messages) : !decodeMessage(data, &single)) {
+            if (m_verbose)
+                std::fprintf(stderr, "velto-sim: unreadable datagram of %d bytes\n", int(data.size()));
+            continue;
         }
+        if (!bundle)
+            take(single);
+        for (auto& m : messages)
+            take(m);
     }
 }
 
