@@ -18,8 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -162,11 +164,95 @@ void BM_NorRead4M(benchmark::State& state)
 }
 BENCHMARK(BM_NorRead4M)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A ping-pong of as many round trips as the read makes, then the read, a
+// few times over: on a shared machine the load changes between one
+// benchmark and the next, and each pair sees about the same. Reported: the
+// median of the pairs' shares (read over ping-pong, both over wall time).
+void BM_NorReadBesidePingPong(benchmark::State& state)
+{
+    Rig& r = rig();
+    if (!r.ready) {
+        state.SkipWithError("no link to the simulator");
+        return;
+    }
+    QUdpSocket client;
+    QUdpSocket echo;
+    if (!client.bind(QHostAddress::LocalHost, 0) || !echo.bind(QHostAddress::LocalHost, 0)) {
+        state.SkipWithError("cannot bind");
+        return;
+    }
+    QObject::connect(&echo, &QUdpSocket::readyRead, &echo, [&echo] {
+        while (echo.hasPendingDatagrams()) {
+            const QNetworkDatagram d = echo.receiveDatagram();
+            echo.writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
+        }
+    });
+    int back = 0;
+    QObject::connect(&client, &QUdpSocket::readyRead, &client, [&client, &back] {
+        while (client.hasPendingDatagrams()) {
+            client.receiveDatagram();
+            ++back;
+        }
+    });
+    const QByteArray payload(kChunk + 32, 'p');
+    const qint64 length = 4 * 1024 * 1024;
+    const int trips = int((length + kChunk - 1) / kChunk);
+    const velto::NorClient nor(&r.network);
+    std::vector<double> shares;
+    try {
+        // Fresh pages for the first results of this size, as above.
+        for (int i = 0; i < 2; ++i)
+            QCoro::waitFor(nor.read(0, length));
+        for (auto _ : state) {
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < trips; ++i) {
+                const int expected = back + 1;
+                client.writeDatagram(payload, QHostAddress::LocalHost, echo.localPort());
+                QElapsedTimer stuck;
+                stuck.start();
+                while (back < expected) {
+                    QCoreApplication::processEvents();
+                    if (stuck.elapsed() > 2000) {
+                        state.SkipWithError("datagram lost on loopback");
+                        return;
+                    }
+                }
+            }
+            const double pingSeconds = double(clock.nsecsElapsed()) / 1e9;
+            clock.restart();
+            if (QCoro::waitFor(nor.read(0, length)).size() != length) {
+                state.SkipWithError("short read");
+                return;
+            }
+            const double readSeconds = double(clock.nsecsElapsed()) / 1e9;
+            shares.push_back(pingSeconds / readSeconds);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    std::sort(shares.begin(), shares.end());
+    state.counters["median_share"] = shares[shares.size() / 2];
+    state.counters["lowest_share"] = shares.front();
+    state.counters["highest_share"] = shares.back();
+}
+BENCHMARK(BM_NorReadBesidePingPong)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
 // The read's round trips beside the bare ping-pong of the same run; the
 // target is at least three quarters of it.
 bool printTarget(const velto::bench::Results& results)
 {
     constexpr double kTargetShare = 0.75;
+    const auto paired = results.counters.find("BM_NorReadBesidePingPong/iterations:7/real_time/median_share");
+    if (paired != results.counters.end()) {
+        const double low = results.counters.at("BM_NorReadBesidePingPong/iterations:7/real_time/lowest_share");
+        const double high = results.counters.at("BM_NorReadBesidePingPong/iterations:7/real_time/highest_share");
+        const bool met = paired->second >= kTargetShare;
+        std::printf("\n4 MiB flash read beside a ping-pong of as many round trips, back to back, 7 pairs:"
+                    " %.2f of it (median; %.2f to %.2f; target at least %.2f)  %s\n",
+                    paired->second, low, high, kTargetShare, met ? "target met" : "TARGET MISSED");
+    }
     const auto read = results.counters.find("BM_NorRead4M/iterations:3/real_time/round_trips_per_s");
     const auto ping = results.counters.find("BM_UdpPingPong/2000/real_time/round_trips_per_s");
     if (read == results.counters.end() || ping == results.counters.end() || ping->second <= 0)

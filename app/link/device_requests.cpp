@@ -14,13 +14,10 @@ OscReplyFilter fitsOf(const std::optional<qint64>& index)
 
 QCoro::Task<std::optional<OscArgs>> askHeld(QPointer<Network> network, DeviceAsk ask)
 {
-    const OscReplyFilter fits = fitsOf(ask.index);
-    for (int attempt = 0; attempt < ask.tries; ++attempt) {
-        std::optional<OscArgs> reply = co_await requestReply(network, ask.address, ask.args, ask.timeout, fits);
-        if (reply)
-            co_return reply;
-    }
-    co_return std::nullopt;
+    if (ask.tries < 1)
+        return []() -> QCoro::Task<std::optional<OscArgs>> { co_return std::nullopt; }();
+    return requestReply(std::move(network), std::move(ask.address), std::move(ask.args), ask.timeout,
+                        fitsOf(ask.index), ask.tries);
 }
 
 } // namespace

@@ -145,7 +145,7 @@ void Network::logSend(const OscMessage& message)
 {
     const QString& address = message.address();
     if (address == kAck || address == kSync || address.startsWith(QLatin1String("/firmware"))
-        || address.contains(QLatin1String("/nor/")) || !loggableArgs(message.args()))
+        || address.contains(u"/nor/") || !loggableArgs(message.args()))
         return;
     m_logAddress = address;
     m_logArgs = message.args();

@@ -7,6 +7,7 @@
 #include "app/link/osc_registry.h"
 #include "app/link/receive_pass.h"
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 #include <utility>
@@ -25,6 +26,8 @@ public:
     ReplyWaiter& operator=(const ReplyWaiter&) = delete;
 
     bool isSettled() const { return m_reply.has_value() || m_expired; }
+    // Waits again, for another try, after the last one ran out.
+    void retry() { m_expired = false; }
     const std::optional<OscArgs>& reply() const { return m_reply; }
 
     // Only the first fitting message counts; later ones until the listener
@@ -88,13 +91,14 @@ private:
 } // namespace
 
 QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QString address, OscArgs args,
-                                                 std::chrono::milliseconds timeout, OscReplyFilter fits)
+                                                 std::chrono::milliseconds timeout, OscReplyFilter fits, int tries)
 {
     const QString key = OscRegistry::normalize(address);
     OscRegistry::instance().registerAddress(key);
     // Without a link there is nothing to wait for.
     if (!network) {
-        (void)sendRequest(network, key, args, true);
+        for (int attempt = 0; attempt < std::max(tries, 1); ++attempt)
+            (void)sendRequest(network, key, args, true);
         co_return std::nullopt;
     }
     const std::shared_ptr<NetworkClock> clock = network->clock();
@@ -105,9 +109,19 @@ QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QStr
     ReplyWaiter* const target = &waiter;
     const ListenerRemoval removal(key, OscListener([target](const OscArgs& reply) { target->offer(reply); }));
     const std::unique_ptr<NetworkTimer> timer = clock->createTimer([target] { target->expire(); });
-    timer->start(timeout, false);
-    (void)sendRequest(network, key, args, true);
-    co_await waiter.settled();
+    // One listener and one timer for every try: the flash asks thousands
+    // of times in a row, and each asks afresh only once the last ran out.
+    for (int attempt = 0; attempt < std::max(tries, 1) && !waiter.reply(); ++attempt) {
+        // A link gone while a try waited refuses the rest, as without one.
+        if (!network) {
+            (void)sendRequest(network, key, args, true);
+            continue;
+        }
+        waiter.retry();
+        timer->start(timeout, false);
+        (void)sendRequest(network, key, args, true);
+        co_await waiter.settled();
+    }
     co_return waiter.reply();
 }
 

@@ -22,15 +22,16 @@ using OscReplyFilter = std::function<bool(const OscArgs& reply)>;
 
 // Sends `args` on `address` at once (past the send queue) and gives the
 // first fitting reply on that address, or nothing once `timeout` has passed
-// on the link's clock. A refused send is not looked at: the wait then simply
-// runs out; without a link it says "Not connected" and gives nothing at
-// once, as there is no clock to wait on and no one to answer. An
-// error building the message (OscSendError) reaches the caller. The reply
-// listener is gone however the wait ends. The caller goes on once the batch
-// of datagrams that brought the reply is handled (receive_pass.h).
+// on the link's clock, for each of `tries` sends. A refused send is not
+// looked at: the wait then simply runs out; without a link it says "Not
+// connected" (once a try) and gives nothing at once, as there is no clock
+// to wait on and no one to answer. An error building the message
+// (OscSendError) reaches the caller. The reply listener is gone however the
+// wait ends. The caller goes on once the batch of datagrams that brought the
+// reply is handled (receive_pass.h).
 [[nodiscard]] QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QString address,
                                                                OscArgs args, std::chrono::milliseconds timeout,
-                                                               OscReplyFilter fits = {});
+                                                               OscReplyFilter fits = {}, int tries = 1);
 
 // Sends a request whose answer, if any, comes to the address's listeners:
 // at once, or through the send queue when `immediate` is false. Gives

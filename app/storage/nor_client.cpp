@@ -36,15 +36,21 @@ QCoro::Task<QByteArray> readFlash(DeviceRequests held, quint32 address, qint64 l
     if (length <= 0)
         co_return out;
     out.reserve(qsizetype(std::min<qint64>(length, 0x1000000)));
+    // Asked straight, not through exchange(): a 4 MiB read is thousands of
+    // requests, and a coroutine between costs each a frame and copies.
+    const QString key = OscRegistry::normalize(fontAddresses::kNorRead);
     for (qint64 done = 0; done < length;) {
         const int n = int(std::min<qint64>(length - done, NorClient::kChunkSize));
         const quint32 at = address + quint32(done);
-        // g++ 12 cannot keep a braced list alive across co_await.
-        const OscArgs request{at, n};
         // A reply to an earlier, timed-out request may still arrive while
         // this one waits; taking it would put another chunk's bytes here.
-        const OscArgs reply = co_await exchange(held, fontAddresses::kNorRead, request,
-                                                NorClient::kReplyTimeout, at);
+        // Named, not a temporary in the co_await: g++ 12 destroys such a
+        // temporary twice.
+        DeviceAsk ask{key, OscArgs{at, n}, NorClient::kReplyTimeout, NorClient::kTries, at};
+        std::optional<OscArgs> answered = co_await held.ask(std::move(ask));
+        if (!answered)
+            throw NorTimeout(QStringLiteral("no reply to ") + key);
+        const OscArgs reply = std::move(*answered);
         if (reply.size() < 3 || !reply[1].isInt() || reply[1].toInt() < 0 || !reply[2].isBlob())
             throw NorError(readFailure(at, reply));
         // Fewer bytes than asked would shift every later chunk; a short

@@ -3,12 +3,12 @@
 #include "app/link/network_clock.h"
 #include "tests/support/liblo_args.h"
 
-#include <QNetworkDatagram>
 #include <QTimer>
 #include <QtEndian>
 
 #include <lo/lo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +72,7 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
     out->typeTags = QString::fromLatin1(types ? types : "");
     lo_arg** argv = lo_message_get_argv(m);
     const int argc = lo_message_get_argc(m);
+    out->args.reserve(argc);
     for (int i = 0; i < argc; ++i) {
         switch (types[i]) {
         case 'i': out->args << QVariant(int(argValue<int32_t>(argv[i]))); break;
@@ -119,7 +120,7 @@ bool decodePacket(const QByteArray& packet, bool inBundle, QList<SimMessage>* ou
     m.inBundle = inBundle;
     if (!decodeMessage(packet, &m))
         return false;
-    out->append(m);
+    out->append(std::move(m));
     return true;
 }
 
@@ -135,10 +136,11 @@ QByteArray encodeWithLiblo(const QString& address, const QVariantList& args)
         }
     }
     const QByteArray path = address.toUtf8();
-    size_t size = 0;
-    void* data = lo_message_serialise(m, path.constData(), nullptr, &size);
-    QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
-    std::free(data);
+    // Written in place, not into liblo's buffer and copied.
+    QByteArray bytes(qsizetype(lo_message_length(m, path.constData())), Qt::Uninitialized);
+    size_t size = size_t(bytes.size());
+    if (!lo_message_serialise(m, path.constData(), bytes.data(), &size))
+        bytes.clear();
     lo_message_free(m);
     return bytes;
 }
@@ -205,6 +207,13 @@ void DeviceSim::sendTo(const QHostAddress& to, quint16 port, const QString& addr
 
 void DeviceSim::reply(const SimMessage& request, const QString& address, const QVariantList& args)
 {
+    // An answer that goes at once needs no copy of itself to send later:
+    // the flash is read by thousands of requests, each answered here.
+    if (m_delayMs <= 0) {
+        if (!m_silent && !(m_answerDropShare > 0 && m_random.generateDouble() < m_answerDropShare))
+            sendTo(request.from, request.fromPort, address, args);
+        return;
+    }
     const QHostAddress to = request.from;
     const quint16 port = request.fromPort;
     answer([this, to, port, address, args] { sendTo(to, port, address, args); });
@@ -253,28 +262,30 @@ void DeviceSim::answer(const std::function<void()>& send)
 void DeviceSim::onReadyRead()
 {
     while (m_socket.hasPendingDatagrams()) {
-        const QNetworkDatagram d = m_socket.receiveDatagram();
+        // Read straight into bytes of its own: a QNetworkDatagram costs
+        // allocations of its own for each of thousands of flash requests.
+        const qint64 size = m_socket.pendingDatagramSize();
+        QByteArray data(std::max<qint64>(size, 0), Qt::Uninitialized);
+        QHostAddress from;
+        quint16 fromPort = 0;
+        const qint64 read = m_socket.readDatagram(data.data(), data.size(), &from, &fromPort);
+        if (read < 0)
+            break;
+        data.truncate(read);
         if (m_dropShare > 0 && m_random.generateDouble() < m_dropShare)
             continue;
         ++m_datagrams;
-        const QByteArray data = d.data();
         if (m_recording)
             m_rawDatagrams << data;
         emit datagramReceived(data);
-        m_peer = d.senderAddress();
-        m_peerPort = quint16(d.senderPort());
+        m_peer = from;
+        m_peerPort = fromPort;
         // Every message of a datagram arrived at once, however long the
         // handling of the ones before it takes.
         const qint64 arrivedMs = m_clock.elapsed();
-        QList<SimMessage> messages;
-        if (!decodeWithLiblo(data, &messages)) {
-            if (m_verbose)
-                std::fprintf(stderr, "velto-sim: unreadable datagram of %d bytes\n", int(data.size()));
-            continue;
-        }
-        for (auto& m : messages) {
-            m.from = d.senderAddress();
-            m.fromPort = quint16(d.senderPort());
+        const auto take = [&](SimMessage& m) {
+            m.from = from;
+            m.fromPort = fromPort;
             m.atMs = arrivedMs;
             if (m_recording)
                 m_received << m;
@@ -282,7 +293,20 @@ void DeviceSim::onReadyRead()
                 std::fprintf(stderr, "velto-sim: %s ,%s\n", qPrintable(m.address), qPrintable(m.typeTags));
             emit messageReceived(m);
             handle(m);
+        };
+        // A lone message, as every flash request is, needs no list.
+        SimMessage single;
+        QList<SimMessage> messages;
+        const bool bundle = data.startsWith(kBundleTag);
+        if (bundle ? !decodeWithLiblo(data, &messages) : !decodeMessage(data, &single)) {
+            if (m_verbose)
+                std::fprintf(stderr, "velto-sim: unreadable datagram of %d bytes\n", int(data.size()));
+            continue;
         }
+        if (!bundle)
+            take(single);
+        for (auto& m : messages)
+            take(m);
     }
 }
 

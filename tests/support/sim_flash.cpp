@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include <utility>
+
 namespace velto::sim {
 namespace {
 
@@ -39,11 +41,11 @@ void SimFlash::setBytes(int address, const QByteArray& bytes)
     m_image.replace(address, bytes.size(), bytes);
 }
 
-QVariantList SimFlash::answer(const QString& verb, const QVariantList& a)
+QVariantList SimFlash::answer(QStringView verb, const QVariantList& a)
 {
     if (verb == QLatin1String("read")) {
-        const qint64 address = a.size() >= 1 && isInt(a[0]) ? a[0].toLongLong() : -1;
-        const qint64 n = a.size() >= 2 && isInt(a[1]) ? a[1].toLongLong() : -1;
+        const qint64 address = a.size() >= 1 && isInt(a[0]) ? intValue(a[0]) : -1;
+        const qint64 n = a.size() >= 2 && isInt(a[1]) ? intValue(a[1]) : -1;
         if (n < 1 || n > kMaxChunk || !inFlash(address, n))
             return {int(address), kOutOfRange, QByteArray()};
         const int count = m_faults.shortRead ? std::min<int>(int(n), *m_faults.shortRead) : int(n);
@@ -109,15 +111,20 @@ void SimFlash::deliver(DeviceSim& sim, const SimMessage& request, const QVariant
     // own (reordered ones).
     QList<Reply> before;
     QList<Reply> after;
-    for (auto it = m_held.begin(); it != m_held.end();) {
-        if (--it->dueAfter <= 0) {
-            (it->beforeNext ? before : after) << *it;
-            it = m_held.erase(it);
-        } else {
-            ++it;
+    // Lists are walked only read-only or when something is in them: a
+    // writable begin() on an empty list allocates, and the flash is read by
+    // thousands of requests.
+    if (!m_held.isEmpty()) {
+        for (auto it = m_held.begin(); it != m_held.end();) {
+            if (--it->dueAfter <= 0) {
+                (it->beforeNext ? before : after) << *it;
+                it = m_held.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
-    for (const Reply& r : before)
+    for (const Reply& r : std::as_const(before))
         send(sim, r);
 
     const Reply own{request, args};
@@ -134,13 +141,13 @@ void SimFlash::deliver(DeviceSim& sim, const SimMessage& request, const QVariant
         if (m_random.generateDouble() < m_faults.duplicate)
             send(sim, own);
     }
-    for (const Reply& r : after)
+    for (const Reply& r : std::as_const(after))
         send(sim, r);
 }
 
 bool SimFlash::handle(DeviceSim& sim, const SimMessage& m)
 {
-    const QString verb = m.address.mid(kFlashPrefix.size());
+    const QStringView verb = QStringView(m.address).mid(kFlashPrefix.size());
     if (m_faults.silentAfterWrites && m_writes >= *m_faults.silentAfterWrites)
         return true;
     const QVariantList args = answer(verb, m.args);

@@ -80,7 +80,7 @@ private:
         bool beforeNext = true;
     };
 
-    QVariantList answer(const QString& verb, const QVariantList& args);
+    QVariantList answer(QStringView verb, const QVariantList& args);
     void send(DeviceSim& sim, const Reply& reply);
     void deliver(DeviceSim& sim, const SimMessage& request, const QVariantList& args);
 

@@ -11,6 +11,13 @@ inline bool isInt(const QVariant& v)
     return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
 }
 
+// Its value; an int read as one, without QVariant's general conversion,
+// which the flash's thousands of reads would each pay twice.
+inline qint64 intValue(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Int ? qint64(v.toInt()) : v.toLongLong();
+}
+
 // `width` little-endian bytes of `b` from `at`.
 inline quint32 le(const QByteArray& b, int at, int width)
 {

@@ -10,6 +10,7 @@
 #include "tests/support/sim_sources.h"
 #include "tests/support/sim_sprite_catalog.h"
 #include "tests/support/sim_sprites.h"
+#include "tests/support/sim_stream.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -63,7 +64,14 @@ int main(int argc, char** argv)
     QCommandLineOption stormLimit(QStringLiteral("storm-limit"),
                                   QStringLiteral("Stop the storm after this many datagrams (default 0: never)."),
                                   QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({port, bind, drop, delay, silent, noAck, verbose, hostile, seed, stormRate, stormLimit});
+    QCommandLineOption stream(
+        QStringLiteral("stream"),
+        QStringLiteral("Send <address> <rate> times a second, unasked, to the last client heard from (repeatable). "
+                       "Values: lo..hi sweeps a real there and back in 100 steps (default 0..1); one number is sent "
+                       "unchanged; a,b,... goes through a list of reals or strings. "
+                       "E.g. --stream /send/1/shape/crop/left:300:0..0.4"),
+        QStringLiteral("address:rate[:values]"));
+    parser.addOptions({port, bind, drop, delay, silent, noAck, verbose, hostile, seed, stormRate, stormLimit, stream});
     parser.process(app);
 
     bool ok = false;
@@ -85,6 +93,15 @@ int main(int argc, char** argv)
         family->setStormLimit(parser.value(stormLimit).toLongLong());
     } else {
         installFamilies(sim);
+    }
+    velto::sim::SimStream streams(sim);
+    for (const QString& text : parser.values(stream)) {
+        const auto spec = velto::sim::StreamSpec::parse(text);
+        if (!spec) {
+            std::fprintf(stderr, "velto-sim: bad stream \"%s\" (address:rate[:values])\n", qPrintable(text));
+            return 2;
+        }
+        streams.add(*spec);
     }
     if (!sim.start(quint16(p), address)) {
         std::fprintf(stderr, "velto-sim: cannot listen on %s:%u\n", qPrintable(address.toString()), p);

@@ -1,0 +1,110 @@
+// The event loop's timers behind the link's clock: a one-shot fires once, a
+// periodic one until stopped, a restart replaces the running wait, and a
+// callback may stop or destroy its own timer or another one.
+#include "app/link/network_clock.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+class NetworkClockTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firesAsStarted_data();
+    void firesAsStarted();
+    void restartReplacesTheWait();
+    void callbackDestroysItsOwnTimer();
+    void callbackDestroysAnotherDueTimer();
+};
+
+void NetworkClockTest::firesAsStarted_data()
+{
+    QTest::addColumn<bool>("periodic");
+    QTest::addColumn<int>("stopAfter");
+    QTest::newRow("one-shot") << false << 1;
+    QTest::newRow("periodic, stopped in its third call") << true << 3;
+}
+
+void NetworkClockTest::firesAsStarted()
+{
+    QFETCH(bool, periodic);
+    QFETCH(int, stopAfter);
+    const auto clock = velto::systemNetworkClock();
+    int fired = 0;
+    std::unique_ptr<velto::NetworkTimer> timer;
+    timer = clock->createTimer([&] {
+        if (++fired == stopAfter && periodic)
+            timer->stop();
+    });
+    QVERIFY(!timer->isActive());
+    timer->start(2ms, periodic);
+    QVERIFY(timer->isActive());
+    QTRY_COMPARE(fired, stopAfter);
+    QVERIFY(!timer->isActive());
+    // Another loop turn or two after its last wait would have ended.
+    QTest::qWait(20);
+    QCOMPARE(fired, stopAfter);
+}
+
+void NetworkClockTest::restartReplacesTheWait()
+{
+    const auto clock = velto::systemNetworkClock();
+    int fired = 0;
+    const auto timer = clock->createTimer([&] { ++fired; });
+    timer->start(1h, false);
+    timer->start(1ms, false);
+    QTRY_COMPARE(fired, 1);
+    // A periodic start after a one-shot's keeps firing.
+    timer->start(1ms, true);
+    QTRY_VERIFY(fired >= 3);
+    timer->stop();
+    const int stoppedAt = fired;
+    QTest::qWait(20);
+    QCOMPARE(fired, stoppedAt);
+}
+
+void NetworkClockTest::callbackDestroysItsOwnTimer()
+{
+    const auto clock = velto::systemNetworkClock();
+    int fired = 0;
+    std::unique_ptr<velto::NetworkTimer> timer;
+    // The capture is read after the reset, as a callback that ends its
+    // request and then looks at what it held would.
+    const auto owned = std::make_shared<int>(7);
+    timer = clock->createTimer([&fired, &timer, owned] {
+        timer.reset();
+        fired += *owned;
+    });
+    timer->start(1ms, true);
+    QTRY_COMPARE(fired, 7);
+    QVERIFY(!timer);
+    // The clock's other timers still run.
+    int later = 0;
+    const auto next = clock->createTimer([&] { ++later; });
+    next->start(1ms, false);
+    QTRY_COMPARE(later, 1);
+}
+
+void NetworkClockTest::callbackDestroysAnotherDueTimer()
+{
+    const auto clock = velto::systemNetworkClock();
+    QStringList log;
+    std::unique_ptr<velto::NetworkTimer> second;
+    const auto first = clock->createTimer([&] {
+        log << QStringLiteral("first");
+        second.reset();
+    });
+    second = clock->createTimer([&] { log << QStringLiteral("second"); });
+    first->start(5ms, false);
+    second->start(5ms, false);
+    // Both are due in the same turn once the loop is held past them.
+    QTest::qSleep(20);
+    QTRY_COMPARE(log, QStringList{QStringLiteral("first")});
+    QTest::qWait(20);
+    QCOMPARE(log, QStringList{QStringLiteral("first")});
+}
+
+QTEST_GUILESS_MAIN(NetworkClockTest)
+#include "tst_network_clock.moc"
