@@ -82,6 +82,7 @@ NetworkSetupSection::NetworkSetupSection(QWidget* parent)
         {kIp, &NetworkSetupSection::onIp},             {kNetmask, &NetworkSetupSection::onNetmask},
         {kRouter, &NetworkSetupSection::onRouter},
     };
+    m_listeners.applyOnFrame(this);
     for (const auto& [address, method] : listeners)
         m_listeners.addRegistered(address, OscListener::bind(this, method));
     // What the device already said before this form existed.
