@@ -94,7 +94,8 @@ ColorWheelArcState::Change ColorWheelArcState::apply(QPointF position, double si
 
 bool ColorWheelArcState::setWheelPosition(double x, double y)
 {
-    if (isDragging())
+    // The value shown already changes nothing, so nothing is repainted.
+    if (isDragging() || (x == m_wheelX && y == m_wheelY))
         return false;
     m_wheelX = x;
     m_wheelY = y;
@@ -103,7 +104,7 @@ bool ColorWheelArcState::setWheelPosition(double x, double y)
 
 bool ColorWheelArcState::setArcValue(double value)
 {
-    if (isDragging())
+    if (isDragging() || value == m_arcValue)
         return false;
     m_arcValue = value;
     return true;
@@ -111,7 +112,7 @@ bool ColorWheelArcState::setArcValue(double value)
 
 bool ColorWheelArcState::setPosition(double x, double y, double arcValue)
 {
-    if (isDragging())
+    if (isDragging() || (x == m_wheelX && y == m_wheelY && arcValue == m_arcValue))
         return false;
     m_wheelX = x;
     m_wheelY = y;

@@ -79,8 +79,13 @@ void GradeWheel::listen(const QString& parameter, OscStatus (GradeWheel::*handle
     const QString address = OscRegistry::normalize(addressOf(parameter));
     // Each row the log shows carries this wheel's verdict, as a bound
     // control's would; its own echoes are not news.
-    m_listening.addRegistered(address, [this, address, handler](const OscArgs& args) {
-        const OscStatus status = (this->*handler)(args);
+    // The wheel moves on the frame; every value is judged and logged as it
+    // comes, so one replaced within the frame still has its row.
+    const OscListener show = m_frame.wrap([this, handler](const OscArgs& args) { (this->*handler)(args); });
+    m_listening.addRegistered(address, [address, show](const OscArgs& args) {
+        const OscStatus status = finiteNumber(args) ? OscStatus::ok : OscStatus::error;
+        if (status == OscStatus::ok)
+            show(args);
         if (!OscRegistry::instance().isLogSuppressed(address))
             logOscMessageAfterFrame(address, args, {}, Direction::received, status);
     });

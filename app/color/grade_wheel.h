@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/formats/osc_types.h"
+#include "app/link/frame_gate.h"
 #include "app/link/osc_subscription.h"
 
 #include <QString>
@@ -47,6 +48,8 @@ private:
     QString m_base;
     ColorWheelArc* m_arc;
     OscAddressMixin* m_sender;
+    // Before the listeners, which hold values in it.
+    FrameGate m_frame{this};
     OscSubscriptions m_listening;
 };
 

@@ -1,5 +1,6 @@
 #include "app/link/osc_subscription.h"
 
+#include "app/link/frame_gate.h"
 #include "app/link/osc_registry.h"
 
 #include <utility>
@@ -59,14 +60,32 @@ void OscSubscription::reset()
         OscRegistry::instance().unregisterListener(m_address, listener);
 }
 
+OscSubscriptions::OscSubscriptions() = default;
+
+OscSubscriptions::~OscSubscriptions()
+{
+    // The listeners go before the gate that holds their values.
+    clear();
+}
+
+void OscSubscriptions::applyOnFrame(QWidget* owner)
+{
+    m_gate = std::make_unique<FrameGate>(owner);
+}
+
+OscListener OscSubscriptions::gated(OscListener listener) const
+{
+    return m_gate && !listener.isEmpty() ? m_gate->wrap(std::move(listener)) : std::move(listener);
+}
+
 void OscSubscriptions::add(QString address, OscListener listener)
 {
-    m_subscriptions.emplace_back(std::move(address), std::move(listener));
+    m_subscriptions.emplace_back(std::move(address), gated(std::move(listener)));
 }
 
 void OscSubscriptions::addRegistered(const QString& address, OscListener listener)
 {
-    m_subscriptions.push_back(OscSubscription::registering(address, std::move(listener)));
+    m_subscriptions.push_back(OscSubscription::registering(address, gated(std::move(listener))));
 }
 
 void OscSubscriptions::seed() const

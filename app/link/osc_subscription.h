@@ -7,9 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
+class QWidget;
+
 namespace velto {
+
+class FrameGate;
 
 class OscSubscription {
 public:
@@ -44,10 +49,15 @@ private:
 // order too, when the list is cleared or goes.
 class OscSubscriptions {
 public:
-    OscSubscriptions() = default;
+    OscSubscriptions();
     OscSubscriptions(const OscSubscriptions&) = delete;
     OscSubscriptions& operator=(const OscSubscriptions&) = delete;
-    ~OscSubscriptions() { clear(); }
+    ~OscSubscriptions();
+
+    // Listeners added from now on take device values on the frame while
+    // `owner` is shown (see FrameGate): for listeners that show values, not
+    // for replies that each count.
+    void applyOnFrame(QWidget* owner);
 
     void add(QString address, OscListener listener);
     // See OscSubscription::registering().
@@ -62,7 +72,10 @@ public:
     QStringList addresses() const;
 
 private:
+    OscListener gated(OscListener listener) const;
+
     std::vector<OscSubscription> m_subscriptions;
+    std::unique_ptr<FrameGate> m_gate;
 };
 
 } // namespace velto

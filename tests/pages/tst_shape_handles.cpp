@@ -7,6 +7,7 @@
 #include "app/send/shape/shape_canvas.h"
 #include "app/send/shape/shape_card.h"
 #include "app/send/shape/shape_gestures.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 #include "tests/support/socket_wait.h"
@@ -95,7 +96,8 @@ void ShapeHandlesTest::sideHandlesAreWhole()
             const ShapeCanvasState& s = canvas->state();
             return s.shape.scaleX == 1 && s.shape.scaleY == 1 && s.shape.cropLeft == 0 && s.shape.cropRight == 0;
         }, 5000), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(canvas->state().shape.scaleX).arg(canvas->state().shape.scaleY).arg(canvas->state().shape.cropLeft).arg(canvas->state().shape.cropRight)));
-        // What is on screen now shows these values.
+        // What is on screen now shows these values, drawn on the frame.
+        QVERIFY(test::waitForFrame(canvas));
         w.root.repaint();
 
         const ShapeCanvasState& s = canvas->state();

@@ -12,7 +12,12 @@
 #include "app/controls/knob/rotary_knob.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
+#include "app/controls/inputs/neumorphic_slider.h"
+#include "app/send/effects/glitch_bit_mask.h"
 #include "app/send/osc_switch.h"
+#include "app/send/sources/send_overlay_compact_controls.h"
+#include "app/send/sources/send_source_selector.h"
+#include "app/send/sources/source_tile.h"
 #include "app/shell/page_destinations.h"
 #include "tests/shell/seeded_shell.h"
 #include "tests/support/frame_wait.h"
@@ -127,6 +132,27 @@ bool addDropdown(QWidget* w, QList<Probe>& out)
     return true;
 }
 
+// A drag of `w` from its centre by (dx, dy), in steps, as a user's.
+void drag(QWidget* w, QPointF by)
+{
+    const QPointF grip = QRectF(w->rect()).center();
+    press(w, grip);
+    for (int i = 1; i <= 10; ++i)
+        sendMouse(w, QEvent::MouseMove, grip + by * (i / 10.0));
+    release(w, grip + by);
+}
+
+// Values at a quarter and three quarters of a range, as the control rounds them.
+QList<OscArgs> quarters(double min, double max, bool integer)
+{
+    QList<OscArgs> out;
+    for (double f : {0.25, 0.75}) {
+        const double v = min + f * (max - min);
+        out << (integer ? OscArgs{OscArg(int(std::lround(v)))} : OscArgs{OscArg(v)});
+    }
+    return out;
+}
+
 // Every control of the page that the user can change and the device can set.
 QList<Probe> probesOf(QWidget* page)
 {
@@ -163,6 +189,45 @@ QList<Probe> probesOf(QWidget* page)
                          },
                          [knob] { return !knob->isInteracting(); },
                          {OscArgs{OscArg(low)}, OscArgs{OscArg(high)}}, ownAddress(knob)};
+        } else if (auto* fader = qobject_cast<NeumorphicSlider*>(w)) {
+            // A fader is fed by its card: the values are its card's units,
+            // which the mixer cell's opacity is (0 … 1 shown as 0 … 100).
+            const bool pip = qobject_cast<SendOverlayCompactControls*>(fader->parentWidget()) != nullptr;
+            const NeumorphicSliderConfig& c = fader->config();
+            const bool vertical = c.axis == SliderAxis::vertical;
+            out << Probe{fader, QStringLiteral("fader"), [fader] { return QString::number(fader->value(), 'g', 6); },
+                         [fader, vertical] { drag(fader, vertical ? QPointF(0, -30) : QPointF(30, 0)); },
+                         [fader] { return !fader->isDragging(); },
+                         pip ? quarters(0, 1, false) : quarters(c.min, c.max, false), QString()};
+        } else if (auto* plain = qobject_cast<RotaryKnob*>(w);
+                   plain && !qobject_cast<OscRotaryKnob*>(w->parentWidget())) {
+            const RotaryKnobConfig& c = plain->config();
+            if (!std::isfinite(c.min) || !std::isfinite(c.max) || c.max <= c.min)
+                continue;
+            out << Probe{plain, QStringLiteral("card knob"), [plain] { return QString::number(plain->value(), 'g', 6); },
+                         [plain] { drag(plain, QPointF(40, -40)); }, [plain] { return plain->pointerState() == RotaryKnob::KnobState::idle; },
+                         quarters(c.min, c.max, c.integer), QString()};
+        } else if (auto* mask = qobject_cast<GlitchBitMask*>(w)) {
+            out << Probe{mask, QStringLiteral("bit mask"), [mask] { return QString::number(mask->mask()); },
+                         [mask] { tap(mask, mask->chipRect(1).center()); }, [] { return true; },
+                         {OscArgs{OscArg(1)}, OscArgs{OscArg(6)}}, ownAddress(mask)};
+        } else if (auto* sources = qobject_cast<SourceSelectorInner*>(w)) {
+            QList<OscArgs> values;
+            for (SourceTile* t : sources->tiles().mid(0, 2))
+                values << OscArgs{OscArg(t->value())};
+            if (values.size() < 2)
+                continue;
+            out << Probe{sources, QStringLiteral("source tiles"), [sources] { return QString::number(sources->selected()); },
+                         [sources] {
+                             const int current = sources->selected();
+                             for (SourceTile* t : sources->tiles()) {
+                                 if (t->value() != current && t->isEnabled()) {
+                                     tapCentre(t);
+                                     return;
+                                 }
+                             }
+                         },
+                         [] { return true; }, values, ownAddress(sources)};
         } else {
             addDropdown<QString>(w, out) || addDropdown<int>(w, out) || addDropdown<double>(w, out);
         }
@@ -201,11 +266,18 @@ void findFedAddresses(QList<Probe>& probes)
         const OscArgs before = registry.allParams().find(address)->value();
         QHash<Probe*, QStringList> seen;
         for (int i = 0; i < 2; ++i) {
+            // One dispatch for every probe that takes the same value.
+            QList<OscArgs> sent;
             for (Probe* p : std::as_const(open)) {
-                if (p->address.isEmpty()) {
-                    registry.dispatch(address, p->values[i]);
-                    (void)settle();
-                    seen[p] << p->shown();
+                if (!p->address.isEmpty() || sent.contains(p->values[i]))
+                    continue;
+                const OscArgs value = p->values[i];
+                sent << value;
+                registry.dispatch(address, value);
+                (void)settle();
+                for (Probe* q : std::as_const(open)) {
+                    if (q->address.isEmpty() && q->values[i] == value)
+                        seen[q] << q->shown();
                 }
             }
         }

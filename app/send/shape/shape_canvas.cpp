@@ -177,7 +177,7 @@ ShapeCanvas::ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent)
 
 ShapeCanvas::~ShapeCanvas()
 {
-    m_frameTimer.reset();
+    m_frame.cancel();
     // Stops the 90 ms check with the canvas, before anything it reads goes.
     m_colorField = nullptr;
     delete m_field;
@@ -346,27 +346,17 @@ void ShapeCanvas::rebuild()
 void ShapeCanvas::deviceChanged()
 {
     refreshHeader();
-    // Device values are drawn at most once a frame: the first after a quiet
-    // frame at once, the ones that follow it with the next frame, on what
-    // the state holds by then.
-    if (m_frameTimer && m_frameTimer->isActive()) {
-        m_framePending = true;
+    // Device values are drawn on the frame tick, on what the state holds by
+    // then, however many came in the frame. A hidden canvas paints nothing.
+    if (!isVisible()) {
+        m_picture->update();
         return;
     }
-    m_picture->update();
+    m_frame.request(SharedObjects::clockOf(this));
 }
 
 void ShapeCanvas::painted()
 {
-    m_framePending = false;
-    if (!m_frameTimer) {
-        m_frameTimer = SharedObjects::clockOf(this)->createTimer([this] {
-            if (m_framePending)
-                m_picture->update();
-        });
-    }
-    if (!m_frameTimer->isActive())
-        m_frameTimer->start(std::chrono::microseconds(kFrameUs), false);
     m_binding->afterFrame();
 }
 

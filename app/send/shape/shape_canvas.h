@@ -5,6 +5,7 @@
 // the shape's handles, the warp-mesh points, the text regions and the
 // sprites, and taps select a text region or a sprite in the card's
 // ShapeSelection. It mirrors the device's values through its binding.
+#include "app/link/frame_tick.h"
 #include "app/send/shape/shape_canvas_state.h"
 
 #include <QPointF>
@@ -22,7 +23,6 @@ class ColorFieldHeader;
 class ColorFieldInspector;
 class ColorFieldState;
 class NetworkClock;
-class NetworkTimer;
 class OpticalCenterText;
 class ShapeCanvasBinding;
 class ShapeColorField;
@@ -34,8 +34,8 @@ class ShapeCanvas : public QWidget {
 public:
     // Text positions go out at most this often while a region is dragged.
     static constexpr int kTextThrottleMs = 33;
-    // Device values are drawn at most once in this long (a display frame).
-    static constexpr int kFrameUs = 16'667;
+    // Device values are drawn at most once in this long: the window's frame.
+    static constexpr int kFrameUs = int(FrameTick::kFrame.count());
 
     ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent = nullptr);
     ~ShapeCanvas() override;
@@ -134,10 +134,8 @@ private:
         bool operator==(const HeaderView&) const = default;
     };
     std::optional<HeaderView> m_shownHeader;
-    // Runs for a frame after each paint; a device value in that time is
-    // drawn when it ends.
-    std::unique_ptr<NetworkTimer> m_frameTimer;
-    bool m_framePending = false;
+    // The picture's repaint for device values, on the window's frame tick.
+    FrameRequest m_frame{[this] { m_picture->update(); }};
 };
 
 } // namespace velto

@@ -118,6 +118,7 @@ SendOverlayCompactControls::SendOverlayCompactControls(int send, int layer, doub
     // shows the alpha in force again (the weight, inside a group).
     new ReleaseWatch(m_slider, [this] { refresh(); });
 
+    m_listeners.applyOnFrame(this);
     auto& model = m_model;
     auto listen = [this](Key key, auto handle) {
         m_listeners.addRegistered(addressOf(key), OscListener([this, handle](const OscArgs& args) {

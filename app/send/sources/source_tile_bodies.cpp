@@ -79,6 +79,7 @@ InputTileBody::InputTileBody(int input, QWidget* parent)
     , m_lines(new FormatLines(false, this))
 {
     const QString base = QStringLiteral("/input/%1/").arg(input);
+    m_listeners.applyOnFrame(this);
     // Each listener changes one field of a copy and applies the copy, so a
     // redraw happens only when the converted value is new.
     auto field = [this](auto setter) {
@@ -165,6 +166,7 @@ ReturnTileBody::ReturnTileBody(QWidget* parent)
             apply(next);
         });
     };
+    m_listeners.applyOnFrame(this);
     m_listeners.addRegistered(QStringLiteral("/analog_format/resolution"),
                               field([](ReturnFormat& f, const OscArgs& a) { f.resolution = textOf(a); }));
     m_listeners.addRegistered(QStringLiteral("/analog_format/framerate"),

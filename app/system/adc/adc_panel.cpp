@@ -147,6 +147,7 @@ AdcPanel::AdcPanel(QWidget* parent)
     : QWidget(parent)
     , m_sender(new OscAddressMixin(this, {}, OscBindingOptions::fixed(QStringLiteral("/adv"), OscFlow::send)))
 {
+    m_listeners.applyOnFrame(this);
 }
 
 AdcPanel::~AdcPanel() = default;

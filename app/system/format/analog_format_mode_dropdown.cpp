@@ -43,6 +43,7 @@ AnalogFormatModeDropdown::AnalogFormatModeDropdown(bool enabled, double width, d
     auto& registry = OscRegistry::instance();
     for (const QString& a : {kInterlaced, kComposite})
         registry.registerAddress(a);
+    m_listeners.applyOnFrame(this);
     m_listeners.add(kInterlaced, OscListener::bind(this, &AnalogFormatModeDropdown::onInterlaced));
     m_listeners.add(kComposite, OscListener::bind(this, &AnalogFormatModeDropdown::onComposite));
     if (const OscParam* p = registry.allParams().find(kInterlaced))

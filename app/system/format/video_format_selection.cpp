@@ -75,6 +75,7 @@ VideoFormatSelectionSection::VideoFormatSelectionSection(QWidget* parent)
     refreshWheels();
 
     // The flags keep their start values until a message arrives.
+    m_listeners.applyOnFrame(this);
     m_sync.follow(m_listeners, [this] { applyLook(); });
 }
 

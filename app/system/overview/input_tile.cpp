@@ -19,6 +19,7 @@ constexpr qreal kSlot = 17;
 InputTile::InputTile(int input, QWidget* parent)
     : StatusTile(parent), m_input(input), m_name(new InputLabelField(input, this))
 {
+    m_listeners.applyOnFrame(this);
     follow(QStringLiteral("connected"), m_connected, tile::inputFlagOf);
     follow(QStringLiteral("resolution"), m_format.resolution, tile::textOf);
     follow(QStringLiteral("framerate"), m_format.framerate, tile::realOf);

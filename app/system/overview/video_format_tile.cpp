@@ -65,6 +65,7 @@ VideoFormatTile::VideoFormatTile(VideoFormatTileConfig config, QWidget* parent)
         a.setEndValue(1.0);
         connect(&a, &QVariantAnimation::valueChanged, layer(), qOverload<>(&QWidget::update));
     }
+    m_listeners.applyOnFrame(this);
     bindLink(m_config.connected, m_connected, true);
     bindLink(m_config.hdmiConnected, m_hdmiConnected, false);
     bindFormat(m_config.resolution, m_format.resolution, tile::textOf, Line::resolution);

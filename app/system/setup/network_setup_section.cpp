@@ -82,6 +82,7 @@ NetworkSetupSection::NetworkSetupSection(QWidget* parent)
         {kIp, &NetworkSetupSection::onIp},             {kNetmask, &NetworkSetupSection::onNetmask},
         {kRouter, &NetworkSetupSection::onRouter},
     };
+    m_listeners.applyOnFrame(this);
     for (const auto& [address, method] : listeners)
         m_listeners.addRegistered(address, OscListener::bind(this, method));
     // What the device already said before this form existed.
@@ -101,7 +102,11 @@ void NetworkSetupSection::onText(int field, const OscArgs& args)
 {
     if (args.isEmpty() || !args.first().isString())
         return;
-    m_fields[size_t(field)]->setText(args.first().toString().trimmed());
+    // What the field shows already, typed or not, changes nothing.
+    const QString text = args.first().toString().trimmed();
+    if (m_fields[size_t(field)]->text() == text)
+        return;
+    m_fields[size_t(field)]->setText(text);
     refresh();
 }
 
@@ -109,12 +114,17 @@ void NetworkSetupSection::onDhcp(const OscArgs& args)
 {
     if (args.isEmpty())
         return;
+    bool on = false;
     if (args.first().isBool())
-        m_dhcp = args.first().toBool();
+        on = args.first().toBool();
     else if (args.first().isInt())
-        m_dhcp = args.first().toInt() != 0;
+        on = args.first().toInt() != 0;
     else
         return;
+    // The box always shows the form's flag, the user's included.
+    if (on == m_dhcp)
+        return;
+    m_dhcp = on;
     refresh();
 }
 

@@ -90,6 +90,7 @@ SyncSettingsSection::SyncSettingsSection(QWidget* parent)
 
     // The cached values are not read: the card keeps its start values until
     // the first message or echo.
+    m_listeners.applyOnFrame(this);
     m_sync.follow(m_listeners, [this] { refresh(); });
     refresh();
 }

@@ -507,10 +507,9 @@ void TestShapeCanvasBinding::valuesInOneFrameDrawnOnce()
     Canvas c;
     QVERIFY(openOnFrameClock(c));
     PaintCounter counter(c.canvas);
-    // The first value after a quiet frame is drawn at once, and only the
-    // picture is; it starts a frame.
+    // Nothing is drawn before the frame ends, however many values came in
+    // it; the canvas holds the newest at once.
     QVERIFY(c.push(address, {0.7f}));
-    QTRY_COMPARE(counter.paints, 1);
     for (float v : values)
         c.device.sim.push(address, {v});
     QVERIFY(c.settle());
@@ -518,13 +517,20 @@ void TestShapeCanvasBinding::valuesInOneFrameDrawnOnce()
     const double held = address.endsWith(QLatin1String("pos/x")) ? c.state().shape.posX : c.state().shape.cropLeft;
     QCOMPARE(held, last);
     QTest::qWait(30);
-    QCOMPARE(counter.paints, 1);
-    // With the frame's end the canvas draws what it holds then, once.
+    QCOMPARE(counter.paints, 0);
+    // With the frame's end the canvas draws what it holds then, once, and
+    // only the picture.
     c.clock->advance(kFrame);
-    QTRY_COMPARE(counter.paints, 2);
+    QTRY_COMPARE(counter.paints, 1);
     c.clock->advance(kFrame);
     QTest::qWait(30);
-    QCOMPARE(counter.paints, 2);
+    QCOMPARE(counter.paints, 1);
+    // A value in a later frame is drawn with that frame.
+    QVERIFY(c.push(address, {0.6f}));
+    QTest::qWait(30);
+    QCOMPARE(counter.paints, 1);
+    c.clock->advance(kFrame);
+    QTRY_COMPARE(counter.paints, 2);
 }
 
 QTEST_MAIN(TestShapeCanvasBinding)

@@ -323,6 +323,7 @@ void TestSourceSelector::listenersGoWithTheSelector()
     QCOMPARE(ret->listeners().size(), 1);
     QCOMPARE(send->listeners().size(), 1);
     OscRegistry::instance().dispatch(QStringLiteral("/input/1/connected"), {true});
+    QVERIFY(test::waitForFrame(both.row));
     QCOMPARE(inputBody(both.row->inner(), 1)->format().connected, true);
 }
 

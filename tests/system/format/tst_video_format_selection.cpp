@@ -86,7 +86,8 @@ struct Device {
     {
         return test::waitOnSocket([&] { return formatMessages().size() >= n; });
     }
-    // Pushes a value and waits until the link has handed it to the registry.
+    // Pushes a value and waits until the link has handed it to the registry
+    // and the shown card took it on the frame.
     bool push(const QString& address, const QVariantList& args)
     {
         sim.push(address, args);
@@ -94,7 +95,7 @@ struct Device {
             const OscParam* p = OscRegistry::instance().allParams().find(address);
             return p && !p->value().isEmpty() && p->value().size() == args.size()
                 && (args.isEmpty() || p->value().first().toText() == pushedText(args.first()));
-        });
+        }) && test::waitForFrame(&root);
     }
     static QString pushedText(const QVariant& v)
     {

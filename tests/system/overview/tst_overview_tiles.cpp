@@ -6,6 +6,7 @@
 #include "app/system/overview/input_tile.h"
 #include "app/system/overview/tile_values.h"
 #include "app/system/overview/video_format_tile.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/registry_push.h"
 #include "tests/support/simulated_device.h"
 
@@ -36,7 +37,11 @@ struct Bench : test::SimulatedDevice {
         column->addWidget(tile);
         return tile;
     }
-    bool push(const QString& address, const QVariantList& args) { return test::pushAndWait(sim, address, args); }
+    // Until the value is shown: shown cards take values on the frame.
+    bool push(const QString& address, const QVariantList& args)
+    {
+        return test::pushAndWait(sim, address, args) && test::waitForFrame(&root);
+    }
 };
 
 } // namespace

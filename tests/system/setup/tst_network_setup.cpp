@@ -9,6 +9,7 @@
 #include "app/system/setup/network_field.h"
 #include "app/system/setup/network_setup_section.h"
 #include "app/system/setup/network_validation.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/manual_bar_timer.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/registry_push.h"
@@ -280,7 +281,7 @@ void NetworkSetupTest::deviceValues()
     QFETCH(QString, ip);
     Bench b;
     QVERIFY(b.start());
-    QVERIFY(test::pushAndWait(b.sim, address, args));
+    QVERIFY(test::pushAndWait(b.sim, address, args) && test::waitForFrame(&b.root));
     QCOMPARE(b.card->dhcp(), dhcp);
     QCOMPARE(b.card->dhcpBox()->value(), dhcp);
     QCOMPARE(b.card->ip()->editor()->isEnabled(), !dhcp);
@@ -318,7 +319,7 @@ void NetworkSetupTest::deviceValueAfterAHandTick()
     test::tap(box, QRectF(box->rect()).center());
     QVERIFY(!b.card->dhcp());
     QVERIFY(!box->value());
-    QVERIFY(test::pushAndWait(b.sim, NetworkSetupSection::kDhcp, args));
+    QVERIFY(test::pushAndWait(b.sim, NetworkSetupSection::kDhcp, args) && test::waitForFrame(&b.root));
     QVERIFY(b.card->dhcp());
     QVERIFY(box->value());
     QVERIFY(!b.card->ip()->editor()->isEnabled());

@@ -8,6 +8,7 @@
 #include "app/system/sync/sync_settings_section.h"
 #include "app/system/sync/sync_tile.h"
 #include "app/system/format/video_format_selection.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/registry_push.h"
 #include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
@@ -66,7 +67,11 @@ struct Bench : test::SimulatedDevice {
     {
         return test::waitOnSocket([&] { return sim.receivedOn(address).size() >= count; });
     }
-    bool push(const QString& address, const QVariantList& args) { return test::pushAndWait(sim, address, args); }
+    // Until the value is shown: shown cards take values on the frame.
+    bool push(const QString& address, const QVariantList& args)
+    {
+        return test::pushAndWait(sim, address, args) && test::waitForFrame(&root);
+    }
 };
 
 } // namespace
@@ -204,6 +209,8 @@ void SyncSettingsTest::formatCardFollowsTheSyncMode()
     QVERIFY(b.start());
     b.tap(SyncSettingsSection::kComponent);
     b.pressGenlock();
+    // The format card takes the echo on the frame, as a device value.
+    QVERIFY(test::waitForFrame(&b.root));
     QVERIFY(!b.format->formatControlsEnabled());
     QVERIFY(!b.format->resolution()->config().enabled);
     // Back to locked: the button keeps its light but is disabled, nothing
@@ -213,6 +220,7 @@ void SyncSettingsTest::formatCardFollowsTheSyncMode()
     QVERIFY(b.card->genlockButton()->options().selected);
     QVERIFY(!b.card->genlockButton()->hasAction());
     QCOMPARE(b.arrived(SyncSettingsSection::kDacGenlock), QStringList{"T:true"});
+    QVERIFY(test::waitForFrame(&b.root));
     QVERIFY(b.format->formatControlsEnabled());
 }
 

@@ -1,0 +1,100 @@
+#include "app/link/frame_gate.h"
+
+#include "app/link/frame_tick.h"
+#include "app/link/shared_objects.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+namespace velto {
+namespace {
+
+struct Slot {
+    OscListener listener;
+    OscArgs args;
+    bool waiting = false;
+};
+
+} // namespace
+
+struct FrameGate::State : std::enable_shared_from_this<State> {
+    QPointer<QWidget> owner;
+    // Only the wrapped listener owns its slot: one removed from the
+    // registry is skipped here.
+    std::vector<std::weak_ptr<Slot>> waiting;
+    std::unique_ptr<FrameRequest> frame;
+
+    void take(const std::shared_ptr<Slot>& slot, const OscArgs& args)
+    {
+        if (!owner || !owner->isVisible()) {
+            // Newer than anything held for it.
+            slot->waiting = false;
+            slot->args.clear();
+            slot->listener(args);
+            return;
+        }
+        slot->args = args;
+        if (!slot->waiting) {
+            slot->waiting = true;
+            waiting.push_back(slot);
+        }
+        frame->request(SharedObjects::clockOf(owner));
+    }
+
+    void run()
+    {
+        // A listener may end the gate, or hand it values for the next frame.
+        const std::shared_ptr<State> keep = shared_from_this();
+        const std::vector<std::weak_ptr<Slot>> now = std::exchange(waiting, {});
+        for (const std::weak_ptr<Slot>& weak : now) {
+            const std::shared_ptr<Slot> slot = weak.lock();
+            if (!slot || !slot->waiting)
+                continue;
+            slot->waiting = false;
+            slot->listener(std::exchange(slot->args, {}));
+        }
+    }
+};
+
+FrameGate::FrameGate(QWidget* owner)
+    : m_state(std::make_shared<State>())
+{
+    m_state->owner = owner;
+    m_state->frame = std::make_unique<FrameRequest>([weak = std::weak_ptr<State>(m_state)] {
+        if (const std::shared_ptr<State> state = weak.lock())
+            state->run();
+    });
+}
+
+FrameGate::~FrameGate()
+{
+    m_state->frame->cancel();
+    m_state->waiting.clear();
+    m_state->owner = nullptr;
+}
+
+OscListener FrameGate::wrap(OscListener listener) const
+{
+    auto slot = std::make_shared<Slot>();
+    slot->listener = std::move(listener);
+    return OscListener([weak = std::weak_ptr<State>(m_state), slot](const OscArgs& args) {
+        if (const std::shared_ptr<State> state = weak.lock(); state && state->owner)
+            state->take(slot, args);
+        else
+            slot->listener(args);
+    });
+}
+
+bool FrameGate::isWaiting() const
+{
+    for (const std::weak_ptr<Slot>& weak : m_state->waiting) {
+        if (const std::shared_ptr<Slot> slot = weak.lock(); slot && slot->waiting)
+            return true;
+    }
+    return false;
+}
+
+} // namespace velto

@@ -1,0 +1,222 @@
+// What device values cost the cards that listen for themselves, in a shown
+// window on a fake clock: a value a card already shows costs no paint; a
+// stream within one frame reaches the card once, on the frame, and it ends
+// on the last value; a hidden card takes each value at once and paints
+// nothing.
+#include "app/color/color_wheel_arc.h"
+#include "app/color/grade_wheel.h"
+#include "app/link/frame_tick.h"
+#include "app/link/osc_registry.h"
+#include "app/link/shared_objects.h"
+#include "app/send/sources/send_overlay_compact_controls.h"
+#include "app/send/sources/source_tile_bodies.h"
+#include "app/system/overview/input_tile.h"
+#include "app/system/setup/network_field.h"
+#include "app/system/setup/network_setup_section.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/simulated_device.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using namespace velto;
+
+namespace {
+
+// Counts the paints and layout requests of a card and everything in it.
+struct Costs : QObject {
+    int paints = 0;
+    int layouts = 0;
+    explicit Costs(QWidget* card)
+    {
+        card->installEventFilter(this);
+        for (QWidget* w : card->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        layouts += e->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+// A card, the address it listens on, and what it shows of that address.
+struct Card {
+    QWidget* widget = nullptr;
+    QString address;
+    std::function<QString()> shown;
+};
+
+using Make = std::function<Card()>;
+
+Card inputTile()
+{
+    auto* tile = new InputTile(1);
+    tile->setFixedSize(220, 140);
+    return {tile, QStringLiteral("/input/1/resolution"), [tile] { return tile->resolution(); }};
+}
+
+Card sourceTile()
+{
+    auto* body = new InputTileBody(2);
+    body->setFixedSize(200, 120);
+    return {body, QStringLiteral("/input/2/framerate"), [body] { return QString::number(body->format().framerate); }};
+}
+
+Card networkForm()
+{
+    auto* form = new NetworkSetupSection;
+    return {form, QStringLiteral("/network/ip"), [form] { return form->ip()->text(); }};
+}
+
+Card gradeWheel()
+{
+    auto* wheel = new GradeWheel(QStringLiteral("/t/grade"), 160);
+    return {wheel, QStringLiteral("/t/grade/shift_x"),
+            [wheel] { return QString::number(wheel->control()->state().wheelX()); }};
+}
+
+Card mixerCell()
+{
+    auto* cell = new SendOverlayCompactControls(1, 2);
+    return {cell, cell->addressOf(PipMixModel::Key::yKey), [cell] { return QString::number(cell->model().yKey()); }};
+}
+
+struct Window : test::SimulatedDevice {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    Card card;
+
+    bool open(const Make& make)
+    {
+        SharedObjects::of(&root)->provideClock(clock);
+        QVBoxLayout* column = showColumn({700, 700});
+        card = make();
+        column->addWidget(card.widget);
+        column->addStretch(1);
+        return QTest::qWaitForWindowExposed(&root);
+    }
+    // Runs the frames and paints that are due.
+    void settle()
+    {
+        clock->advance(FrameTick::kFrame);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Make)
+
+class CardValuesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { OscRegistry::instance().resetForTesting(); }
+
+    void sameValueCostsNothing_data() { rows(); }
+    void sameValueCostsNothing();
+    void streamWithinAFrameReachesTheCardOnce_data() { rows(); }
+    void streamWithinAFrameReachesTheCardOnce();
+    void hiddenCardTakesEachValueAtOnce_data() { rows(); }
+    void hiddenCardTakesEachValueAtOnce();
+
+private:
+    static void rows();
+};
+
+void CardValuesTest::rows()
+{
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<OscArgs>("first");
+    QTest::addColumn<OscArgs>("last");
+    QTest::newRow("System's input tile") << Make(inputTile) << OscArgs{QStringLiteral("1920x1080")}
+                                         << OscArgs{QStringLiteral("1280x720")};
+    QTest::newRow("a send's source tile") << Make(sourceTile) << OscArgs{50.0} << OscArgs{59.94};
+    QTest::newRow("the network form") << Make(networkForm) << OscArgs{QStringLiteral("10.0.0.1")}
+                                      << OscArgs{QStringLiteral("10.0.0.2")};
+    QTest::newRow("a grade wheel") << Make(gradeWheel) << OscArgs{0.25} << OscArgs{-0.5};
+    QTest::newRow("a mixer cell") << Make(mixerCell) << OscArgs{20} << OscArgs{80};
+}
+
+void CardValuesTest::sameValueCostsNothing()
+{
+    QFETCH(Make, make);
+    QFETCH(OscArgs, first);
+    Window w;
+    QVERIFY(w.open(make));
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(w.card.address, first);
+    // A relayout runs up the tree over a few turns.
+    for (int i = 0; i < 3; ++i)
+        w.settle();
+    const QString shown = w.card.shown();
+    Costs costs(w.card.widget);
+    for (int i = 0; i < 3; ++i) {
+        registry.dispatch(w.card.address, first);
+        w.settle();
+    }
+    QCOMPARE(w.card.shown(), shown);
+    QCOMPARE(costs.paints, 0);
+    QCOMPARE(costs.layouts, 0);
+}
+
+void CardValuesTest::streamWithinAFrameReachesTheCardOnce()
+{
+    QFETCH(Make, make);
+    QFETCH(OscArgs, first);
+    QFETCH(OscArgs, last);
+    Window w;
+    QVERIFY(w.open(make));
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(w.card.address, last);
+    w.settle();
+    const QString lastShown = w.card.shown();
+    registry.dispatch(w.card.address, first);
+    w.settle();
+    const QString before = w.card.shown();
+    QVERIFY(before != lastShown);
+
+    Costs costs(w.card.widget);
+    for (int i = 0; i < 20; ++i)
+        registry.dispatch(w.card.address, i % 2 ? first : last);
+    registry.dispatch(w.card.address, last);
+    QCoreApplication::processEvents();
+    // Nothing reaches the card before the frame; the registry has it all.
+    QCOMPARE(w.card.shown(), before);
+    QCOMPARE(costs.paints, 0);
+    QCOMPARE(registry.allParams().find(w.card.address)->value(), last);
+    w.settle();
+    QCOMPARE(w.card.shown(), lastShown);
+    const int paints = costs.paints;
+    QVERIFY(paints >= 1);
+    // Each widget of the card painted at most once.
+    QVERIFY2(paints <= 1 + int(w.card.widget->findChildren<QWidget*>().size()), qPrintable(QString::number(paints)));
+    w.settle();
+    QCOMPARE(costs.paints, paints);
+}
+
+void CardValuesTest::hiddenCardTakesEachValueAtOnce()
+{
+    QFETCH(Make, make);
+    QFETCH(OscArgs, first);
+    QFETCH(OscArgs, last);
+    Window w;
+    QVERIFY(w.open(make));
+    w.card.widget->hide();
+    Costs costs(w.card.widget);
+    auto& registry = OscRegistry::instance();
+    const auto tick = FrameTick::of(SharedObjects::clockOf(w.card.widget));
+    registry.dispatch(w.card.address, first);
+    const QString firstShown = w.card.shown();
+    registry.dispatch(w.card.address, last);
+    QVERIFY(w.card.shown() != firstShown);
+    QVERIFY(tick->isIdle());
+    w.settle();
+    QCOMPARE(costs.paints, 0);
+}
+
+QTEST_MAIN(CardValuesTest)
+#include "tst_card_values.moc"
