@@ -1,6 +1,7 @@
 #include "app/pages/osc_log_header.h"
 
 #include "app/pages/osc_log_glyphs.h"
+#include "app/controls/layout/grid_tokens.h"
 
 #include <QAction>
 #include <QMenu>
@@ -73,8 +74,14 @@ OscLogHeader::OscLogHeader(QWidget* parent)
     , m_tip(this)
 {
     setMouseTracking(true);
-    m_statusMenu->setStyle(filterMenuStyle());
-    m_directionMenu->setStyle(filterMenuStyle());
+    // The bundled face, as the program's other menus have it, not the
+    // platform's default.
+    QFont menuFont(GridTokens::kFamily);
+    menuFont.setPixelSize(14);
+    for (QMenu* menu : {m_statusMenu, m_directionMenu}) {
+        menu->setStyle(filterMenuStyle());
+        menu->setFont(menuFont);
+    }
     for (OscStatus s : {OscStatus::ok, OscStatus::error, OscStatus::fail}) {
         QAction* a = m_statusMenu->addAction(oscStatusName(s));
         a->setCheckable(true);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velto {
 
@@ -14,17 +15,26 @@ namespace {
 
 class TipBubble final : public QWidget {
 public:
+    static constexpr int kPad = 8;
+
     TipBubble(const QString& text, QWidget* parent)
         : QWidget(parent)
-        , m_text(text)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFont(tipFont());
-        const QFontMetrics fm(font());
-        const int w = std::min(fm.horizontalAdvance(m_text) + 16, std::max(60, parent->width() - 8));
-        resize(w, fm.height() + 10);
+        // Text advances are fractional: a box sized from the rounded width
+        // is a fraction too narrow, and the text is then cut by its last
+        // letters. The box takes the width up, and only a text wider than
+        // the window is cut.
+        const QFontMetricsF fm(font(), this);
+        const qreal room = std::max(60, parent->width() - 8) - 2 * kPad;
+        const qreal natural = fm.horizontalAdvance(text);
+        m_shown = natural <= room ? text : fm.elidedText(text, Qt::ElideRight, room);
+        const qreal shownWidth = natural <= room ? natural : fm.horizontalAdvance(m_shown);
+        resize(int(std::ceil(shownWidth)) + 2 * kPad, QFontMetrics(font()).height() + 10);
     }
-    const QString& text() const { return m_text; }
+    // The text as drawn.
+    const QString& shown() const { return m_shown; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -35,13 +45,12 @@ protected:
         p.setBrush(kTipBox);
         p.drawRoundedRect(QRectF(rect()), 4, 4);
         p.setPen(kTipText);
-        const QFontMetrics fm(font());
-        p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-            fm.elidedText(m_text, Qt::ElideRight, width() - 16));
+        p.drawText(QRectF(rect()).adjusted(kPad, 0, -kPad, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+            m_shown);
     }
 
 private:
-    QString m_text;
+    QString m_shown;
 };
 
 } // namespace
@@ -89,6 +98,11 @@ bool OscLogTip::isShown() const
 QWidget* OscLogTip::bubble() const
 {
     return m_bubble;
+}
+
+QString OscLogTip::shownText() const
+{
+    return m_bubble ? static_cast<const TipBubble*>(m_bubble.data())->shown() : QString();
 }
 
 void OscLogTip::show()

@@ -25,6 +25,9 @@ public:
     // The pointer rests and the tip waits for its time.
     bool isPending() const { return m_rest.isActive(); }
     QString text() const { return m_text; }
+    // The text the box draws: the whole text, unless the window is too
+    // narrow for it.
+    QString shownText() const;
     QWidget* bubble() const;
 
 private:

@@ -331,7 +331,8 @@ private slots:
             const QString text = line == 0 ? shorter : longer;
             QCOMPARE(list->tip().text(), text);
             QTRY_VERIFY(bubble->isVisible());
-            const QFontMetrics fm(bubble->font());
+            // Advances are fractional: a rounded one can be a fraction short.
+            const QFontMetricsF fm(bubble->font(), bubble);
             QVERIFY2(fm.horizontalAdvance(text) <= bubble->width() - 16,
                      qPrintable(QStringLiteral("%1 px of text in a %2 px tip")
                                     .arg(fm.horizontalAdvance(text))

@@ -7,6 +7,9 @@
 #include "app/pages/asset_files_page.h"
 #include "app/storage/flow_dialogs.h"
 #include "app/storage/flow_message_bar.h"
+#include "app/controls/common/ve_spinner.h"
+#include "app/link/network.h"
+#include "app/link/shared_objects.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -152,6 +155,53 @@ VELTO_GALLERY_ENTRY("files_flow_failed_lists", 1100, 640, [] {
                                       "/assets/fonts/nor/write; the device now lists 3 fonts"),
                        FlowTone::failed, 60000, root);
     return root;
+});
+
+// The page while its listing loads: the spinner where "Refresh" was.
+VELTO_GALLERY_ENTRY("files_page_loading", 1100, 360, [] {
+    auto* root = new Backdrop;
+    // A link that reaches no device: the usage poll waits for its quiet
+    // time, long enough for the picture.
+    (new SharedObjects(root))->provide<Network>(new Network(root));
+    auto* l = new QVBoxLayout(root);
+    l->setContentsMargins(0, 0, 0, 0);
+    AssetFilesPage* page = storedPage();
+    l->addWidget(page);
+    page->setActive(true);
+    return root;
+});
+
+// The 18 px spinner over one cycle: as it is drawn, and magnified eight
+// times without smoothing, so that its pixels show.
+VELTO_GALLERY_ENTRY("files_spinner_18px_cycle", 560, 150, [] {
+    class Strip : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            p.fillRect(rect(), QColor(0x1C, 0x1C, 0x1E));
+            const qreal progress[] = {0.0, 0.264, 0.5, 0.8, 0.9};
+            const QSizeF box(AssetFilesPage::kSpinnerSize, AssetFilesPage::kSpinnerSize * 0.6);
+            const qreal dpr = p.device()->devicePixelRatioF();
+            int x = 12;
+            for (qreal t : progress) {
+                QImage one((box * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+                one.setDevicePixelRatio(dpr);
+                one.fill(Qt::transparent);
+                {
+                    QPainter op(&one);
+                    VeMarkPainter(t).paint(op, box);
+                }
+                p.drawImage(QPointF(x, 10), one);
+                p.save();
+                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                p.drawImage(QRectF(x, 32, box.width() * 5, box.height() * 5).toAlignedRect(), one);
+                p.restore();
+                x += 108;
+            }
+        }
+    };
+    return new Strip;
 });
 
 } // namespace gallery_files

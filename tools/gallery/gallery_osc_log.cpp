@@ -6,10 +6,16 @@
 #include "app/system/setup/file_management_section.h"
 #include "app/pages/osc_log_table.h"
 #include "app/controls/common/palette.h"
+#include "app/shell/my_app.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // Each picture file keeps its helpers to itself when the files compile together.
 namespace gallery_osc_log {
@@ -91,6 +97,49 @@ VELTO_GALLERY_ENTRY("osc_log_banner", 1000, 420, [] {
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     for (int i = 0; i < 12; ++i)
         logOscMessage(QStringLiteral("/late/%1").arg(i), OscArgs{i}, {}, Direction::received, OscStatus::ok);
+    return backdrop;
+});
+
+// The two filter menus under the header, opened as a tap opens them, with
+// ERROR and RECEIVED taken out of the filter: ticked boxes for the values
+// shown, empty ones for the others.
+VELTO_GALLERY_ENTRY("osc_log_filter_menus", 1000, 220, [] {
+    auto* backdrop = new Backdrop(QSize(1000, 220));
+    auto* table = new OscLogTable(oscLogKey(), [](const QByteArray&) {});
+    table->setParent(backdrop);
+    table->setGeometry(0, 0, 1000, 220);
+    table->toggleStatus(OscStatus::error);
+    table->toggleDirection(Direction::received);
+    backdrop->show();
+    // The menus are drawn by the platform's style, in the program's palette.
+    const QPalette before = QApplication::palette();
+    applyAppTheme();
+    const auto opened = [&](QMenu* menu) {
+        menu->popup(QPoint(0, 0));
+        QCoreApplication::processEvents();
+        const QPixmap shot = menu->grab();
+        menu->hide();
+        return shot;
+    };
+    const QPixmap status = opened(table->header()->statusMenu());
+    const QPixmap direction = opened(table->header()->directionMenu());
+    QApplication::setPalette(before);
+    const QPoint below = table->header()->mapTo(backdrop, QPoint(0, table->header()->height()));
+    auto* shots = new QLabel(backdrop);
+    QPixmap both(QSize(1000, 220 - below.y()) * status.devicePixelRatio());
+    both.setDevicePixelRatio(status.devicePixelRatio());
+    both.fill(Qt::transparent);
+    {
+        QPainter p(&both);
+        const int statusX = OscLogGeometry::cellRect(OscLogColumn::status, table->header()->width(), 0).left();
+        const int dirX = OscLogGeometry::cellRect(OscLogColumn::direction, table->header()->width(), 0).left();
+        p.drawPixmap(QPoint(below.x() + statusX, 0), status);
+        p.drawPixmap(QPoint(below.x() + std::max(dirX, statusX + status.width() / int(status.devicePixelRatio()) + 12), 0),
+                     direction);
+    }
+    shots->setPixmap(both);
+    shots->setGeometry(0, below.y(), 1000, 220 - below.y());
+    shots->show();
     return backdrop;
 });
 

@@ -281,8 +281,13 @@ void VeSpinner::hideEvent(QHideEvent*)
 void VeSpinner::paintEvent(QPaintEvent*)
 {
     const QSizeF box = this->box();
-    const qreal dpr = devicePixelRatioF();
     const VeMarkPainter mark(progress());
+    QPainter p(this);
+    // The scale of what is painted on, not the screen's: a grab or a
+    // rendering into a larger image keeps the plate sharp. Capped, so that
+    // a huge zoom cannot make a huge cache.
+    const qreal scale = p.deviceTransform().map(QLineF(0, 0, 1, 0)).length();
+    const qreal dpr = std::isfinite(scale) ? std::clamp(scale, 1.0, 8.0) : 1.0;
     if (m_base.isNull() || m_base.devicePixelRatio() != dpr) {
         m_base = QImage((box * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
         m_base.setDevicePixelRatio(dpr);
@@ -290,7 +295,6 @@ void VeSpinner::paintEvent(QPaintEvent*)
         QPainter bp(&m_base);
         mark.paintBase(bp, box);
     }
-    QPainter p(this);
     p.drawImage(QPointF(0, 0), m_base);
     mark.paintLight(p, box);
 }

@@ -52,6 +52,8 @@ private slots:
     void litPixelsFollowTheHead();
     void fadeDimsTheLight();
     void spinnerSize();
+    void spinnerKeepsItsPlateSharpInALargerImage_data();
+    void spinnerKeepsItsPlateSharpInALargerImage();
     void arrowGeometry_data();
     void arrowGeometry();
     void arrowPainterRepaintsOnANewList();
@@ -148,6 +150,48 @@ void TestVeMark::spinnerSize()
     VeMarkPainter(0).paint(p, QSizeF(84, 50.4));
     QVERIFY(qAlpha(img.pixel(42, 49)) > 200);
     QCOMPARE(qAlpha(img.pixel(83, 0)), 0); // the plate's rounded corner
+}
+
+void TestVeMark::spinnerKeepsItsPlateSharpInALargerImage_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1:1") << 1.0;
+    QTest::newRow("2:1") << 2.0;
+    QTest::newRow("3:1") << 3.0;
+}
+
+// A grab or a rendering at a larger scale than the screen's (a screenshot,
+// the gallery) draws the plate at that scale, not a blown-up copy of the
+// screen's.
+void TestVeMark::spinnerKeepsItsPlateSharpInALargerImage()
+{
+    QFETCH(qreal, ratio);
+    VeSpinner spinner;
+    spinner.resize(spinner.sizeHint());
+    const auto image = [&] {
+        QImage img(spinner.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(ratio);
+        img.fill(Qt::transparent);
+        return img;
+    };
+    QImage rendered = image();
+    spinner.render(&rendered, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage plate = image();
+    {
+        QPainter p(&plate);
+        VeMarkPainter(0).paintBase(p, spinner.box());
+    }
+    // The upper left corner, which the light never reaches.
+    const int side = int(12 * ratio);
+    int worst = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const QRgb a = rendered.pixel(x, y);
+            const QRgb b = plate.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b))});
+        }
+    }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("differs by %1").arg(worst)));
 }
 
 void TestVeMark::arrowGeometry_data()
