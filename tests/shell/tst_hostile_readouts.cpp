@@ -9,6 +9,7 @@
 #include "app/system/overview/input_tile.h"
 #include "app/system/overview/video_format_tile.h"
 #include "tests/shell/seeded_shell.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/registry_push.h"
 
 #include <QTest>
@@ -125,6 +126,7 @@ void HostileReadoutsTest::formatTiles()
     VideoFormatTile* tile = tileLabelled(page, label);
     QVERIFY(tile);
     QVERIFY(pushAndWait(w.device.sim, address, args));
+    QVERIFY(waitForFrame(tile));
     QCOMPARE(tile->lines().value(line), shown);
 }
 
@@ -161,6 +163,7 @@ void HostileReadoutsTest::inputTile()
     QVERIFY(tile);
     QVERIFY(pushAndWait(w.device.sim, QStringLiteral("/input/2/connected"), {true}));
     QVERIFY(pushAndWait(w.device.sim, QStringLiteral("/input/2/") + key, args));
+    QVERIFY(waitForFrame(tile));
     QVERIFY(tile->connected());
     QCOMPARE(tile->lines().value(line), shown);
 }
