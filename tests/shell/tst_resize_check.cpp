@@ -54,6 +54,24 @@ QStringList joined(const SystemOverview* o)
     return out;
 }
 
+// The boxes and tiles the diagram's own area cuts: each must lie whole
+// inside the diagram, and the diagram inside the area the card gave it.
+QStringList cut(const SystemOverview* o)
+{
+    const QWidget* diagram = o->diagram();
+    const QWidget* area = diagram->parentWidget();
+    QStringList out;
+    if (!QRect(QPoint(), area->size()).contains(diagram->geometry()))
+        out << QStringLiteral("diagram %1 px in %2 px").arg(diagram->height()).arg(area->height());
+    for (const QWidget* w : diagram->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!diagram->rect().contains(w->geometry()))
+            out << QStringLiteral("%1 ends at %2 of %3")
+                       .arg(QLatin1String(w->metaObject()->className()))
+                       .arg(w->geometry().bottom())
+                       .arg(diagram->height());
+    return out;
+}
+
 } // namespace
 
 class ResizeCheckTest : public QObject {
@@ -91,6 +109,7 @@ void ResizeCheckTest::arrowsJoinTheirTilesAfterAResizeElsewhere()
     QVERIFY(overview);
     const QStringList expected{"in2>s1", "ret>s2", "in4>s3", "ret>out"};
     QTRY_COMPARE_WITH_TIMEOUT(joined(overview), expected, test::kSocketWaitMs);
+    QVERIFY2(cut(overview).isEmpty(), qPrintable(cut(overview).join(QStringLiteral(", "))));
 
     const QList<QSize> sizes{{1600, 1000}, {1200, 800}, {1920, 1200}, {1400, 900}};
     const auto& destinations = pageDestinations();
@@ -108,6 +127,7 @@ void ResizeCheckTest::arrowsJoinTheirTilesAfterAResizeElsewhere()
         const QString step = QStringLiteral("%1 x %2 on %3").arg(size.width()).arg(size.height()).arg(destinations[size_t(d)].label);
         QTRY_VERIFY2_WITH_TIMEOUT(joined(overview) == expected,
                                   qPrintable(step + QStringLiteral(": ") + joined(overview).join(u' ')), 2000);
+        QVERIFY2(cut(overview).isEmpty(), qPrintable(step + QStringLiteral(": ") + cut(overview).join(QStringLiteral(", "))));
     }
     network.disconnect();
 }

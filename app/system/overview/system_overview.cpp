@@ -48,7 +48,10 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return m_owner->heightFor(width); }
-    QSize sizeHint() const override { return {int(kMinDiagramWidth), heightForWidth(int(kMinDiagramWidth))}; }
+    // The unscaled height: the page's layouts size the card from its hint,
+    // and at the narrowest width the diagram is scaled a little, so that
+    // hint would cut the bottom of the diagram at any wider one.
+    QSize sizeHint() const override { return {int(kMinDiagramWidth), heightForWidth(QWIDGETSIZE_MAX)}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
