@@ -277,8 +277,10 @@ QList<Probe> probesOf(QWidget* page)
             auto since = std::make_shared<QElapsedTimer>();
             out << Probe{text, QStringLiteral("text field"), [text] { return text->text(); },
                          [text, since] {
-                             tapCentre(text->editor()->viewport());
-                             if (QWidget* focus = QApplication::focusWidget())
+                             // Through the window, which gives a click the focus.
+                             QTest::mouseClick(text->editor()->viewport(), Qt::LeftButton);
+                             QWidget* focus = QApplication::focusWidget();
+                             if (focus)
                                  QTest::keyClick(focus, Qt::Key_Z);
                              since->start();
                          },
@@ -288,7 +290,11 @@ QList<Probe> probesOf(QWidget* page)
         } else if (auto* colour = qobject_cast<OscColorControl*>(w)) {
             const auto rgb = [](int r, int g, int b) { return OscArgs{OscArg(r), OscArg(g), OscArg(b)}; };
             out << Probe{colour, QStringLiteral("text colour"), [colour] { return colour->color().name(); },
-                         [colour] { drag(colour->picker(), QPointF(25, 25)); }, [] { return true; },
+                         [colour] {
+                             QPointF at;
+                             QWidget* wheel = under(colour->picker(), QRectF(colour->picker()->rect()).center(), &at);
+                             drag(wheel, QPointF(15, 15));
+                         }, [] { return true; },
                          {rgb(255, 0, 0), rgb(0, 0, 255)}, ownAddress(colour)};
         } else if (auto* field = qobject_cast<NetworkField*>(w)) {
             if (!field->fieldEnabled())
@@ -447,6 +453,9 @@ void FollowCheckTest::initTestCase()
     m_window = std::make_unique<SeededShell>();
     QVERIFY(m_window->open(QSize(1400, 1000)));
     g_window = &m_window->device.root;
+    // Keys go to the focus widget of the active window.
+    g_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(g_window));
     // Showing each page once lets what binds late (tabs, catalogues) bind.
     for (int i = 0; i < int(pageDestinations().size()); ++i)
         m_window->show(i);
@@ -474,6 +483,7 @@ QStringList checkShown(QWidget* page, sim::DeviceSim& sim, const QString& where)
     findFedAddresses(probes);
 
     QStringList faults;
+    QStringList unchanged;
     int checked = 0;
     for (const Probe& p : std::as_const(probes)) {
         if (p.address.isEmpty() || !p.control->isVisible() || !p.control->isEnabled())
@@ -493,15 +503,18 @@ QStringList checkShown(QWidget* page, sim::DeviceSim& sim, const QString& where)
         }
         p.userChange();
         (void)settle();
-        if (p.shown() == deviceShown)
+        if (p.shown() == deviceShown) {
+            unchanged << p.kind;
             continue;  // read-only in this state: nothing the user changed
+        }
         ++checked;
         if (!QTest::qWaitFor(p.settled, kSocketWaitMs) || !pushAndWait(sim, p.address, variants(deviceValue)) || !settle())
             return {where + QStringLiteral(": no device value on ") + p.address};
         if (p.shown() != deviceShown)
             faults << QStringLiteral("%1: %2 shows %3 for the device's %4").arg(where, describe(p), p.shown(), deviceShown);
     }
-    qInfo("%s: %d of %d controls checked", qPrintable(where), checked, int(probes.size()));
+    qInfo("%s: %d of %d controls checked; the user changed nothing on: %s", qPrintable(where), checked,
+          int(probes.size()), qPrintable(unchanged.join(QStringLiteral(", "))));
     return faults;
 }
 
