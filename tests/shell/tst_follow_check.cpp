@@ -13,7 +13,16 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/controls/inputs/neumorphic_slider.h"
+#include "app/color/lut_editor.h"
+#include "app/color/lut_plot.h"
+#include "app/color/oklch_color_picker.h"
 #include "app/send/effects/glitch_bit_mask.h"
+#include "app/controls/card/osc_value_label.h"
+#include "app/send/shape/shape_card.h"
+#include "app/send/text/osc_color_control.h"
+#include "app/send/text/osc_text_field.h"
+#include "app/system/format/analog_format_mode_dropdown.h"
+#include "app/system/setup/network_field.h"
 #include "app/send/osc_switch.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
 #include "app/send/sources/send_source_selector.h"
@@ -25,6 +34,12 @@
 #include "tests/support/registry_push.h"
 #include "tests/support/socket_wait.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <cmath>
@@ -228,6 +243,75 @@ QList<Probe> probesOf(QWidget* page)
                              }
                          },
                          [] { return true; }, values, ownAddress(sources)};
+        } else if (auto* mode = qobject_cast<AnalogFormatModeDropdown*>(w)) {
+            // Its own address takes no value; the interlaced flag moves it.
+            out << Probe{mode, QStringLiteral("scan dropdown"), [mode] { return QString::number(int(mode->mode())); },
+                         [mode] {
+                             tapCentre(mode->dropdown()->button());
+                             NeumorphicMenu* menu = mode->dropdown()->menu();
+                             if (!menu)
+                                 return;
+                             QPointF at;
+                             const int row = mode->mode() == AnalogFormatMode::progressive ? 2 : 0;
+                             QWidget* target = under(menu, menu->rowGeometry(row).center(), &at);
+                             tap(target, at);
+                         },
+                         [] { return true; }, {OscArgs{OscArg(false)}, OscArgs{OscArg(true)}},
+                         AnalogFormatModeDropdown::kInterlaced};
+        } else if (auto* lut = qobject_cast<LUTEditor*>(w)) {
+            // The luma curve, the one shown first; a drag on the plot moves it.
+            const auto curve = [](double mid) {
+                return OscArgs{OscArg(0.0), OscArg(0.0), OscArg(0.5), OscArg(mid), OscArg(1.0), OscArg(1.0)};
+            };
+            out << Probe{lut, QStringLiteral("curves"),
+                         [lut] {
+                             QStringList points;
+                             for (const OscArg& a : lut->curves().flatList(LutChannel::Y))
+                                 points << QString::number(a.toReal(), 'g', 4);
+                             return points.join(QLatin1Char(' '));
+                         },
+                         [lut] { drag(lut->plot(), QPointF(0, -30)); }, [] { return true; },
+                         {curve(0.3), curve(0.7)}, lut->address() + QStringLiteral("/Y")};
+        } else if (auto* text = qobject_cast<OscTextField*>(w)) {
+            // Typed into; device values wait out the hold after the last key.
+            auto since = std::make_shared<QElapsedTimer>();
+            out << Probe{text, QStringLiteral("text field"), [text] { return text->text(); },
+                         [text, since] {
+                             // Through the window, which gives a click the focus.
+                             QTest::mouseClick(text->editor()->viewport(), Qt::LeftButton);
+                             QWidget* focus = QApplication::focusWidget();
+                             if (focus)
+                                 QTest::keyClick(focus, Qt::Key_Z);
+                             since->start();
+                         },
+                         [since] { return since->isValid() && since->elapsed() > OscTextField::kEditHold.count() + 100; },
+                         {OscArgs{OscArg(QStringLiteral("alpha"))}, OscArgs{OscArg(QStringLiteral("beta"))}},
+                         ownAddress(text)};
+        } else if (auto* colour = qobject_cast<OscColorControl*>(w)) {
+            const auto rgb = [](int r, int g, int b) { return OscArgs{OscArg(r), OscArg(g), OscArg(b)}; };
+            out << Probe{colour, QStringLiteral("text colour"), [colour] { return colour->color().name(); },
+                         [colour] {
+                             QPointF at;
+                             QWidget* wheel = under(colour->picker(), QRectF(colour->picker()->rect()).center(), &at);
+                             drag(wheel, QPointF(15, 15));
+                         }, [] { return true; },
+                         {rgb(255, 0, 0), rgb(0, 0, 255)}, ownAddress(colour)};
+        } else if (auto* field = qobject_cast<NetworkField*>(w)) {
+            if (!field->fieldEnabled())
+                continue;
+            // Typed over, as a user does: click, select all, type.
+            out << Probe{field, QStringLiteral("network field"), [field] { return field->text(); },
+                         [field] {
+                             tapCentre(field->editor());
+                             QWidget* focus = QApplication::focusWidget();
+                             if (!focus)
+                                 return;
+                             QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+                             QTest::keyClicks(focus, field->text() == QLatin1String("10.1.2.3") ? QStringLiteral("10.1.2.9")
+                                                                                               : QStringLiteral("10.1.2.3"));
+                         },
+                         [] { return true; }, {OscArgs{OscArg(QStringLiteral("10.1.2.3"))}, OscArgs{OscArg(QStringLiteral("10.1.2.4"))}},
+                         QString()};
         } else {
             addDropdown<QString>(w, out) || addDropdown<int>(w, out) || addDropdown<double>(w, out);
         }
@@ -292,6 +376,56 @@ void findFedAddresses(QList<Probe>& probes)
     }
 }
 
+// Whether `w` is `probe`'s control or a part of it.
+bool partOf(const QWidget* w, const QWidget* control)
+{
+    for (const QWidget* at = w; at; at = at->parentWidget()) {
+        if (at == control)
+            return true;
+    }
+    return false;
+}
+
+// The widgets of `page` that show what the device sends or that the user
+// changes, and that no probe drives. A widget with a listening binding of its
+// own is a control unless it holds probed controls (a card bound to its
+// path, where it takes no value); a widget that takes the keyboard focus is
+// one unless it is a part of a probed control.
+QStringList uncovered(QWidget* page, const QList<Probe>& probes)
+{
+    QStringList out;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || !w->isEnabled())
+            continue;
+        // A readout shows what the device sends; the user changes nothing there.
+        bool listens = false;
+        for (auto* b : qobject_cast<OscValueLabel*>(w) ? QList<OscAddressMixin*>{}
+                                                        : w->findChildren<OscAddressMixin*>(Qt::FindDirectChildrenOnly))
+            listens = listens || (b->flow() == OscFlow::both && !b->oscAddress().isEmpty());
+        // A button that does not stay down acts; it shows no value. A
+        // scroll area other than a text editor only moves what it holds.
+        const auto* button = qobject_cast<QAbstractButton*>(w);
+        const auto* scroll = qobject_cast<QAbstractScrollArea*>(w);
+        const bool input = w->focusPolicy() != Qt::NoFocus && !(button && !button->isCheckable())
+            && !(scroll && !qobject_cast<QPlainTextEdit*>(w));
+        if (!listens && !input)
+            continue;
+        bool covered = false;
+        for (const Probe& p : probes) {
+            if (partOf(w, p.control) || (listens && !input && partOf(p.control, w))) {
+                covered = true;
+                break;
+            }
+        }
+        if (!covered) {
+            out << QStringLiteral("%1 \"%2\" (%3)")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                            listens ? ownAddress(w) : QStringLiteral("takes the focus"));
+        }
+    }
+    return out;
+}
+
 QString describe(const Probe& p)
 {
     return QStringLiteral("%1 \"%2\" (%3) on %4")
@@ -319,6 +453,9 @@ void FollowCheckTest::initTestCase()
     m_window = std::make_unique<SeededShell>();
     QVERIFY(m_window->open(QSize(1400, 1000)));
     g_window = &m_window->device.root;
+    // Keys go to the focus widget of the active window.
+    g_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(g_window));
     // Showing each page once lets what binds late (tabs, catalogues) bind.
     for (int i = 0; i < int(pageDestinations().size()); ++i)
         m_window->show(i);
@@ -336,16 +473,17 @@ void FollowCheckTest::deviceValueAfterAUserChange_data()
         QTest::addRow("%s", qPrintable(pageDestinations()[size_t(i)].label)) << i;
 }
 
-void FollowCheckTest::deviceValueAfterAUserChange()
+// The faults of the controls `page` shows now, each a line.
+QStringList checkShown(QWidget* page, sim::DeviceSim& sim, const QString& where)
 {
-    QFETCH(int, page);
-    QWidget* shown = m_window->show(page);
-    QVERIFY(shown);
-    QList<Probe> probes = probesOf(shown);
+    QList<Probe> probes = probesOf(page);
+    const QStringList missing = uncovered(page, probes);
+    if (!missing.isEmpty())
+        return {where + QStringLiteral(": no driver for ") + missing.join(QStringLiteral(", "))};
     findFedAddresses(probes);
 
-    sim::DeviceSim& sim = m_window->device.sim;
     QStringList faults;
+    QStringList unchanged;
     int checked = 0;
     for (const Probe& p : std::as_const(probes)) {
         if (p.address.isEmpty() || !p.control->isVisible() || !p.control->isEnabled())
@@ -355,8 +493,8 @@ void FollowCheckTest::deviceValueAfterAUserChange()
         OscArgs deviceValue;
         for (const OscArgs& v : p.values) {
             const QString before = p.shown();
-            QVERIFY(pushAndWait(sim, p.address, variants(v)));
-            QVERIFY(settle());
+            if (!pushAndWait(sim, p.address, variants(v)) || !settle())
+                return {where + QStringLiteral(": no device value on ") + p.address};
             if (p.shown() != before || v == p.values.last()) {
                 deviceShown = p.shown();
                 deviceValue = v;
@@ -364,18 +502,48 @@ void FollowCheckTest::deviceValueAfterAUserChange()
             }
         }
         p.userChange();
-        QVERIFY(settle());
-        if (p.shown() == deviceShown)
+        (void)settle();
+        if (p.shown() == deviceShown) {
+            unchanged << p.kind;
             continue;  // read-only in this state: nothing the user changed
+        }
         ++checked;
-        QVERIFY(QTest::qWaitFor(p.settled, kSocketWaitMs));
-        QVERIFY(pushAndWait(sim, p.address, variants(deviceValue)));
-        QVERIFY(settle());
+        if (!QTest::qWaitFor(p.settled, kSocketWaitMs) || !pushAndWait(sim, p.address, variants(deviceValue)) || !settle())
+            return {where + QStringLiteral(": no device value on ") + p.address};
         if (p.shown() != deviceShown)
-            faults << QStringLiteral("%1: shows %2 for the device's %3").arg(describe(p), p.shown(), deviceShown);
+            faults << QStringLiteral("%1: %2 shows %3 for the device's %4").arg(where, describe(p), p.shown(), deviceShown);
+    }
+    qInfo("%s: %d of %d controls checked; the user changed nothing on: %s", qPrintable(where), checked,
+          int(probes.size()), qPrintable(unchanged.join(QStringLiteral(", "))));
+    return faults;
+}
+
+void FollowCheckTest::deviceValueAfterAUserChange()
+{
+    QFETCH(int, page);
+    QWidget* shown = m_window->show(page);
+    QVERIFY(shown);
+    const QString label = pageDestinations()[size_t(page)].label;
+    sim::DeviceSim& sim = m_window->device.sim;
+    QStringList faults = checkShown(shown, sim, label);
+    // Only a Shape card's shown tab exists: each other tab is opened by a
+    // click on its chip, and its controls checked.
+    for (Shape* shape : shown->findChildren<Shape*>()) {
+        if (!shape->isVisible())
+            continue;
+        const int n = int(shape->tabLabels().size());
+        for (int t = 1; t < n; ++t) {
+            QWidget* bar = shape->tabBar();
+            const double w = double(bar->width()) / n;
+            tap(bar, QPointF((t + 0.5) * w, bar->height() / 2.0));
+            QVERIFY(settle());
+            QCOMPARE(shape->selectedTab(), t);
+            faults << checkShown(shown, sim, label + QStringLiteral(", tab ") + shape->tabLabels()[t]);
+        }
+        tap(shape->tabBar(), QPointF(double(shape->tabBar()->width()) / n / 2, shape->tabBar()->height() / 2.0));
+        QVERIFY(settle());
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-    qInfo("%d of %d controls checked", checked, int(probes.size()));
 }
 
 QTEST_MAIN(FollowCheckTest)
