@@ -68,7 +68,7 @@ QString readWhole(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    return lut::CubeLut::parse(f.readAll()).message;
+    return lut::CubeLut::parse(f.readAll()).error();
 }
 
 // In the started-again process, before main: runs the job the environment

@@ -62,10 +62,10 @@ void import65_velto(benchmark::State& state)
         }
         const auto parsed = CubeLut::parse(file.readAll());
         if (!parsed.ok()) {
-            state.SkipWithError(qPrintable(parsed.message));
+            state.SkipWithError(qPrintable(parsed.error()));
             return;
         }
-        const QByteArray blob = packLut3dBlob(*parsed.lut, QStringLiteral("bench65"));
+        const QByteArray blob = packLut3dBlob(parsed.value(), QStringLiteral("bench65"));
         benchmark::DoNotOptimize(blob.constData());
     }
 }

@@ -89,7 +89,7 @@ void BM_Lut3dImport65(benchmark::State& state)
     root.setContent(actions);
 
     const auto parsed = lut::CubeLut::parse(text);
-    const QByteArray expected = parsed.ok() ? lut::packLut3dBlob(*parsed.lut, QStringLiteral("grade")) : QByteArray();
+    const QByteArray expected = parsed.ok() ? lut::packLut3dBlob(parsed.value(), QStringLiteral("grade")) : QByteArray();
     bool checked = false;
     for (auto _ : state) {
         dialogs.answerOpen(path);

@@ -8,26 +8,25 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace velto;
-    const OscConfigFile::Parsed parsed =
-        OscConfigFile::parse(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
-    if (!parsed.error.isEmpty()) {
-        if (!parsed.entries.isEmpty())
+    const auto read = OscConfigFile::parse(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!read.ok()) {
+        if (read.error().isEmpty())
             std::abort();
         return 0;
     }
+    const OscConfigFile::Parsed& parsed = read.value();
 
     // Everything a file can hold, a file can hold again.
     OscConfigFile::Writer writer;
-    QString error;
     for (const OscConfigFile::Entry& entry : parsed.entries) {
-        if (!writer.add(entry.address, entry.args, &error))
+        if (!writer.add(entry.address, entry.args).ok())
             std::abort();
     }
-    QByteArray text;
-    if (!writer.finish(&text, &error))
+    const auto text = writer.finish();
+    if (!text.ok())
         std::abort();
-    const OscConfigFile::Parsed again = OscConfigFile::parse(text);
-    if (!again.skipped.isEmpty() || again.entries.size() > parsed.entries.size())
+    const auto again = OscConfigFile::parse(text.value());
+    if (again.ok() && (!again.value().skipped.isEmpty() || again.value().entries.size() > parsed.entries.size()))
         std::abort();
     return 0;
 }

@@ -44,15 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto parsed = CubeLut::parse(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     Trickle stream(reinterpret_cast<const char*>(data), qint64(size));
     const auto streamed = CubeLut::parse(stream);
-    if (streamed.reason != parsed.reason || streamed.message != parsed.message || streamed.line != parsed.line ||
-        (parsed.ok() && (streamed.lut->values() != parsed.lut->values() || streamed.lut->title() != parsed.lut->title())))
+    if (streamed.ok() != parsed.ok() || streamed.error() != parsed.error() || streamed.line() != parsed.line() ||
+        (!parsed.ok() && streamed.reason() != parsed.reason()) ||
+        (parsed.ok() && (streamed.value().values() != parsed.value().values() || streamed.value().title() != parsed.value().title())))
         std::abort();
     if (!parsed.ok()) {
-        if (parsed.message.isEmpty() || parsed.reason == CubeError::None)
+        if (parsed.error().isEmpty())
             std::abort();
         return 0;
     }
-    const CubeLut& lut = *parsed.lut;
+    const CubeLut& lut = parsed.value();
     const std::size_t n = std::size_t(lut.size());
     if (lut.size() < CubeLut::kMinSize || lut.size() > CubeLut::kMaxSize || lut.values().size() != 3 * n * n * n)
         std::abort();
@@ -70,15 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     const auto again = CubeLut::parse(lut.format());
-    if (!again.ok() || again.lut->size() != lut.size())
+    if (!again.ok() || again.value().size() != lut.size())
         std::abort();
     bool asciiTitle = true;
     for (QChar c : lut.title())
         asciiTitle = asciiTitle && c.unicode() < 0x80;
-    if (asciiTitle && again.lut->title() != lut.title())
+    if (asciiTitle && again.value().title() != lut.title())
         std::abort();
     for (std::size_t i = 0; i < lut.values().size(); ++i) {
-        const double a = lut.values()[i], b = again.lut->values()[i];
+        const double a = lut.values()[i], b = again.value().values()[i];
         if (!(std::fabs(a - b) <= 1e-6 + 1e-15 * std::fabs(a)))
             std::abort();
     }

@@ -88,11 +88,11 @@ Lut3dUploadResult prepareLut3dUpload(const QString& path)
         return {std::nullopt, file.errorString()};
     auto parsed = lut::CubeLut::parse(file);
     if (!parsed.ok())
-        return {std::nullopt, parsed.message};
+        return {std::nullopt, parsed.error()};
     Lut3dUpload upload;
     upload.name = lutNameForFile(path);
-    upload.sourceSize = parsed.lut->size();
-    upload.blob = lut::packLut3dBlob(*parsed.lut, upload.name);
+    upload.sourceSize = parsed.value().size();
+    upload.blob = lut::packLut3dBlob(parsed.value(), upload.name);
     return {std::move(upload), {}};
 }
 

@@ -2,6 +2,7 @@
 
 // ".cube" 3D look-up tables: reading any size from 2 to 256, writing with
 // 6 decimals, and trilinear sampling.
+#include "app/formats/result.h"
 #include "app/formats/rgb.h"
 
 #include <QByteArray>
@@ -15,7 +16,11 @@ class QIODevice;
 
 namespace velto::lut {
 
-struct CubeParseResult;
+class CubeLut;
+enum class CubeError;
+// A table, or why the file holds none; line() is the 1-based line of the
+// fault, 0 when it concerns the whole file.
+using CubeParseResult = Result<CubeLut, CubeError>;
 
 class CubeLut {
 public:
@@ -71,25 +76,15 @@ private:
 };
 
 enum class CubeError {
-    None,
-    OneDimensional,      // "1D .cube files are not supported"
-    NoSizeLine,          // "not a .cube file (no LUT_3D_SIZE line)"
-    BadCount,            // "bad .cube: size <size>, <count> values (want <expected>)"
-    SizeOutOfRange,      // "bad .cube: size <size> (want 2 to 256)"
-    BadDomain,           // "bad .cube: domain <min> to <max>"
-    InvalidDouble,       // "Invalid double: <token>"
-    InvalidSize,         // "Invalid integer in LUT_3D_SIZE: <token>"
-    MissingDomainValue,  // "DOMAIN_MIN without a value", "DOMAIN_MAX without a value"
-    ReadFailed,          // "could not read the file: <error>"
-};
-
-struct [[nodiscard]] CubeParseResult {
-    std::optional<CubeLut> lut;
-    CubeError reason = CubeError::None;
-    QString message;
-    int line = 0;  // 1-based line of the fault; 0 when it concerns the whole file
-
-    bool ok() const { return lut.has_value(); }
+    oneDimensional,      // "1D .cube files are not supported"
+    noSizeLine,          // "not a .cube file (no LUT_3D_SIZE line)"
+    badCount,            // "bad .cube: size <size>, <count> values (want <expected>)"
+    sizeOutOfRange,      // "bad .cube: size <size> (want 2 to 256)"
+    badDomain,           // "bad .cube: domain <min> to <max>"
+    invalidDouble,       // "Invalid double: <token>"
+    invalidSize,         // "Invalid integer in LUT_3D_SIZE: <token>"
+    missingDomainValue,  // "DOMAIN_MIN without a value", "DOMAIN_MAX without a value"
+    readFailed,          // "could not read the file: <error>"
 };
 
 } // namespace velto::lut

@@ -128,13 +128,9 @@ std::optional<double> parseReal(std::string_view token)
     return v;
 }
 
-CubeParseResult failure(CubeError reason, QString message, int line)
+Failure<CubeError> failure(CubeError reason, QString message, int line)
 {
-    CubeParseResult r;
-    r.reason = reason;
-    r.message = std::move(message);
-    r.line = line;
-    return r;
+    return {reason, std::move(message), line};
 }
 
 QString number(double v) { return QString::number(v, 'g', 17); }
@@ -282,7 +278,7 @@ std::int64_t gridValues(std::int64_t size)
 }
 
 struct Scan {
-    CubeParseResult failed;  // set when a line refused the file
+    std::optional<Failure<CubeError>> failed;  // set when a line refused the file
     std::int64_t size = 0;
     bool sized = false;
     double domainMin = 0;
@@ -364,7 +360,7 @@ void scan(Reader& in, Keeping keeping, std::int64_t limit, Scan& s)
                 const Token token = in.token();
                 const std::optional<double> v = token.cut ? std::nullopt : parseReal(token.text);
                 if (!v) {
-                    s.failed = failure(CubeError::InvalidDouble, QStringLiteral("Invalid double: ") + shown(token.text),
+                    s.failed = failure(CubeError::invalidDouble, QStringLiteral("Invalid double: ") + shown(token.text),
                                        lineNo);
                     return;
                 }
@@ -400,7 +396,7 @@ void scan(Reader& in, Keeping keeping, std::int64_t limit, Scan& s)
             std::int64_t n = 0;
             const auto [ptr, ec] = std::from_chars(b, e, n);
             if (lastCut || ec != std::errc() || ptr != e) {
-                s.failed = failure(CubeError::InvalidSize, QStringLiteral("Invalid integer in LUT_3D_SIZE: ") + shown(last),
+                s.failed = failure(CubeError::invalidSize, QStringLiteral("Invalid integer in LUT_3D_SIZE: ") + shown(last),
                                    lineNo);
                 return;
             }
@@ -411,7 +407,7 @@ void scan(Reader& in, Keeping keeping, std::int64_t limit, Scan& s)
                 keepUpTo(cap);
             }
         } else if (startsWithKeyword(start, "LUT_1D_SIZE")) {
-            s.failed = failure(CubeError::OneDimensional, QStringLiteral("1D .cube files are not supported"), lineNo);
+            s.failed = failure(CubeError::oneDimensional, QStringLiteral("1D .cube files are not supported"), lineNo);
             return;
         } else if (startsWithKeyword(start, "DOMAIN_MIN") || startsWithKeyword(start, "DOMAIN_MAX")) {
             const bool isMin = startsWithKeyword(start, "DOMAIN_MIN");
@@ -419,7 +415,7 @@ void scan(Reader& in, Keeping keeping, std::int64_t limit, Scan& s)
             in.skipSpaceInLine();
             const int c = in.peek();
             if (c == -1 || c == '\n') {
-                s.failed = failure(CubeError::MissingDomainValue,
+                s.failed = failure(CubeError::missingDomainValue,
                                    isMin ? QStringLiteral("DOMAIN_MIN without a value")
                                          : QStringLiteral("DOMAIN_MAX without a value"),
                                    lineNo);
@@ -428,7 +424,7 @@ void scan(Reader& in, Keeping keeping, std::int64_t limit, Scan& s)
             const Token token = in.token();
             const std::optional<double> v = token.cut ? std::nullopt : parseReal(token.text);
             if (!v) {
-                s.failed = failure(CubeError::InvalidDouble, QStringLiteral("Invalid double: ") + shown(token.text), lineNo);
+                s.failed = failure(CubeError::invalidDouble, QStringLiteral("Invalid double: ") + shown(token.text), lineNo);
                 return;
             }
             (isMin ? s.domainMin : s.domainMax) = *v;
@@ -451,30 +447,30 @@ std::optional<std::int64_t> expectedFor(const Scan& s)
 bool needsSecondRead(const Scan& s)
 {
     const std::optional<std::int64_t> expected = expectedFor(s);
-    return s.failed.reason == CubeError::None && s.dropped && expected && s.size >= CubeLut::kMinSize &&
+    return !s.failed && s.dropped && expected && s.size >= CubeLut::kMinSize &&
            s.count == *expected;
 }
 
 CubeParseResult finish(Scan s)
 {
-    if (s.failed.reason != CubeError::None)
-        return std::move(s.failed);
+    if (s.failed)
+        return std::move(*s.failed);
     // Without a size line the bytes are no cube at all, whatever else they hold.
     if (!s.sized)
-        return failure(CubeError::NoSizeLine, QStringLiteral("not a .cube file (no LUT_3D_SIZE line)"), 0);
+        return failure(CubeError::noSizeLine, QStringLiteral("not a .cube file (no LUT_3D_SIZE line)"), 0);
     const std::optional<std::int64_t> expected = expectedFor(s);
     if (!expected)
-        return failure(CubeError::SizeOutOfRange,
+        return failure(CubeError::sizeOutOfRange,
                        QStringLiteral("bad .cube: size %1 (want %2 to %3)").arg(s.size).arg(CubeLut::kMinSize).arg(CubeLut::kMaxSize),
                        0);
     if (s.size < CubeLut::kMinSize || s.count != *expected || std::int64_t(s.values.size()) != s.count)
-        return failure(CubeError::BadCount,
+        return failure(CubeError::badCount,
                        QStringLiteral("bad .cube: size %1, %2 values (want %3)").arg(s.size).arg(s.count).arg(*expected), 0);
 
     const double span = s.domainMax - s.domainMin;
     const double scale = span == 0 ? 1.0 : 1.0 / span;
     const auto badDomain = [&] {
-        return failure(CubeError::BadDomain,
+        return failure(CubeError::badDomain,
                        QStringLiteral("bad .cube: domain %1 to %2").arg(number(s.domainMin), number(s.domainMax)), 0);
     };
     if (!std::isfinite(span) || !std::isfinite(scale))
@@ -487,9 +483,7 @@ CubeParseResult finish(Scan s)
         }
     }
     // Every value was checked finite as it was read and after the domain.
-    CubeParseResult result;
-    result.lut = CubeLut::fromValues(int(s.size), std::move(s.values), std::move(s.title));
-    return result;
+    return std::move(*CubeLut::fromValues(int(s.size), std::move(s.values), std::move(s.title)));
 }
 
 } // namespace
@@ -512,7 +506,7 @@ CubeParseResult CubeLut::parse(QByteArrayView text)
 CubeParseResult CubeLut::parse(QIODevice& device)
 {
     const auto readFailure = [&] {
-        return failure(CubeError::ReadFailed, QStringLiteral("could not read the file: ") + device.errorString(), 0);
+        return failure(CubeError::readFailed, QStringLiteral("could not read the file: ") + device.errorString(), 0);
     };
     // A stream read once keeps every value it may need.
     const bool once = device.isSequential();

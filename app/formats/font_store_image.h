@@ -9,7 +9,7 @@
 //   6  count n (u16)                             32 data offset (u32)
 //   8  reserved, kept                            36 data length (u32)
 //  12  total length (u32)
-#include "app/formats/store_result.h"
+#include "app/formats/result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -42,7 +42,7 @@ enum class FontStoreError {
 
 // A store, or why there is none.
 template <class T>
-using FontStoreResult = StoreResult<T, FontStoreError>;
+using FontStoreResult = Result<T, FontStoreError>;
 
 // The total length the header promises, when the first 16 bytes are a
 // store's header: "VETF", version byte 1, a total from 16 to 0x400000.

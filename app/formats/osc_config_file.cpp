@@ -253,11 +253,11 @@ OscConfigFile::Writer::Writer()
 
 OscConfigFile::Writer::~Writer() = default;
 
-bool OscConfigFile::Writer::add(const QString& address, const OscArgs& args, QString* error)
+Result<void, ConfigFileError> OscConfigFile::Writer::add(const QString& address, const OscArgs& args)
 {
     const QStringList parts = address.split(u'/', Qt::SkipEmptyParts);
     if (parts.isEmpty())
-        return true;
+        return {};
     OscJsonValue* node = m_root.get();
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         OscJsonValue* child = node->member(parts[i]);
@@ -274,43 +274,34 @@ bool OscConfigFile::Writer::add(const QString& address, const OscArgs& args, QSt
     }
     OscJsonValue value;
     QString why;
-    if (!valueToJson(args, &value, &why)) {
-        *error = QStringLiteral("Cannot save %1: %2").arg(address, why);
-        return false;
-    }
+    if (!valueToJson(args, &value, &why))
+        return {ConfigFileError::unsavable, QStringLiteral("Cannot save %1: %2").arg(address, why)};
     OscJsonValue* leaf = node->member(parts.last());
     if (leaf && leaf->isObject())
         setMember(*leaf, kValueKey, std::move(value));
     else
         setMember(*node, parts.last(), std::move(value));
-    return true;
+    return {};
 }
 
-bool OscConfigFile::Writer::finish(QByteArray* out, QString* error) const
+Result<QByteArray, ConfigFileError> OscConfigFile::Writer::finish() const
 {
-    out->clear();
-    QString why;
-    if (!writeOscJson(*m_root, out, &why)) {
-        *error = QStringLiteral("Cannot save: ") + why;
-        return false;
-    }
-    return true;
+    Result<QByteArray, OscJsonError> text = writeOscJson(*m_root);
+    if (!text.ok())
+        return {ConfigFileError::unsavable, QStringLiteral("Cannot save: ") + text.error()};
+    return text.takeValue();
 }
 
-OscConfigFile::Parsed OscConfigFile::parse(QByteArrayView text)
+Result<OscConfigFile::Parsed, ConfigFileError> OscConfigFile::parse(QByteArrayView text)
 {
-    Parsed parsed;
     const OscJsonParseResult json = parseOscJson(text);
-    if (!json.ok()) {
-        parsed.error = QStringLiteral("Invalid JSON at ") + json.error;
-        return parsed;
-    }
-    if (!json.value.isObject()) {
-        parsed.error = QStringLiteral("The top level of a configuration file must be an object");
-        return parsed;
-    }
+    if (!json.ok())
+        return {ConfigFileError::notJson, QStringLiteral("Invalid JSON at ") + json.error(), json.line()};
+    if (!json.value().isObject())
+        return {ConfigFileError::notAnObject, QStringLiteral("The top level of a configuration file must be an object")};
+    Parsed parsed;
     Walker walker(&parsed);
-    walker.walk(json.value);
+    walker.walk(json.value());
     walker.finish();
     return parsed;
 }

@@ -4,6 +4,7 @@
 // registration order, with "__value" for a node that is both a value and a
 // parent.
 #include "app/formats/osc_types.h"
+#include "app/formats/result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,13 +18,19 @@ namespace velto {
 
 class OscJsonValue;
 
-// The outcome of saving or loading. A load that succeeds may still have
-// skipped values it could not take; each is listed as "<address>: <why>".
-struct [[nodiscard]] ConfigFileResult {
-    QString error;
-    QStringList skipped;
-    bool ok() const { return error.isEmpty(); }
+enum class ConfigFileError {
+    unreadable,   // "Cannot read <path>: <why>"
+    tooLarge,     // past kMaxFileBytes
+    notJson,      // "Invalid JSON at <line, column>: <why>"
+    notAnObject,  // the top level is no object
+    unsavable,    // "Cannot save <address>: <why>"
+    unwritable,   // "Cannot write <path>: <why>"
 };
+
+// The outcome of saving or loading. A load that succeeds may still have
+// skipped values it could not take; each is listed as "<address>: <why>"
+// in the value (empty for a save).
+using ConfigFileResult = Result<QStringList, ConfigFileError>;
 
 class OscConfigFile {
 public:
@@ -40,7 +47,6 @@ public:
     struct Parsed {
         QList<Entry> entries;  // in file order, depth first
         QStringList skipped;
-        QString error;         // set when nothing can be loaded
     };
 
     // Builds a file's text from values added in order.
@@ -53,8 +59,8 @@ public:
 
         // Fails, naming the address, on a real that is not finite or a
         // value of another kind.
-        bool add(const QString& address, const OscArgs& args, QString* error);
-        bool finish(QByteArray* out, QString* error) const;
+        [[nodiscard]] Result<void, ConfigFileError> add(const QString& address, const OscArgs& args);
+        [[nodiscard]] Result<QByteArray, ConfigFileError> finish() const;
 
     private:
         std::unique_ptr<OscJsonValue> m_root;
@@ -63,14 +69,15 @@ public:
     // The file's text for every item of `params` (anything with address()
     // and value(), such as the registry's map), in order.
     template <class Params>
-    static bool encode(const Params& params, QByteArray* out, QString* error)
+    [[nodiscard]] static Result<QByteArray, ConfigFileError> encode(const Params& params)
     {
         Writer writer;
         for (const auto& param : params) {
-            if (!writer.add(param.address(), param.value(), error))
-                return false;
+            Result<void, ConfigFileError> added = writer.add(param.address(), param.value());
+            if (!added.ok())
+                return added.failure();
         }
-        return writer.finish(out, error);
+        return writer.finish();
     }
 
     // The values of a file, without touching the registry. Accepted values:
@@ -79,7 +86,8 @@ public:
     // skipped and listed, and so is a key that is no address part ("", "..",
     // a NUL, a lone surrogate, an empty part as in "/"). Of a key repeated in
     // one object the last counts.
-    static Parsed parse(QByteArrayView text);
+    // Nothing is loaded from a file that fails.
+    [[nodiscard]] static Result<Parsed, ConfigFileError> parse(QByteArrayView text);
 };
 
 } // namespace velto

@@ -75,24 +75,20 @@ public:
 
     OscJsonParseResult run()
     {
-        OscJsonParseResult result;
+        OscJsonValue value;
         skipSpace();
-        if (!parseValue(&result.value, 0)) {
-            result.value = OscJsonValue();
-            result.error = m_error;
-            return result;
-        }
+        if (!parseValue(&value, 0))
+            return m_failure;
         skipSpace();
         if (m_pos < m_size) {
             error(QStringLiteral("unexpected text after the value"));
-            result.value = OscJsonValue();
-            result.error = m_error;
+            return m_failure;
         }
-        return result;
+        return value;
     }
 
 private:
-    bool error(const QString& what)
+    bool error(const QString& what, OscJsonError reason = OscJsonError::malformed)
     {
         // Line and column of m_pos, counted from 1; columns count bytes.
         qsizetype line = 1;
@@ -105,7 +101,7 @@ private:
                 ++column;
             }
         }
-        m_error = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(what);
+        m_failure = {reason, QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(what), int(line)};
         return false;
     }
 
@@ -190,7 +186,7 @@ private:
     bool parseObject(OscJsonValue* out, int depth)
     {
         if (depth > m_maxDepth)
-            return error(QStringLiteral("nested too deeply"));
+            return error(QStringLiteral("nested too deeply"), OscJsonError::tooDeep);
         *out = OscJsonValue::makeObject();
         return parseItems('}', QStringLiteral("expected ',' or '}'"), [&] {
             if (m_pos >= m_size || m_data[m_pos] != '"')
@@ -212,7 +208,7 @@ private:
     bool parseArray(OscJsonValue* out, int depth)
     {
         if (depth > m_maxDepth)
-            return error(QStringLiteral("nested too deeply"));
+            return error(QStringLiteral("nested too deeply"), OscJsonError::tooDeep);
         *out = OscJsonValue::makeArray();
         return parseItems(']', QStringLiteral("expected ',' or ']'"), [&] {
             OscJsonValue element;
@@ -364,7 +360,7 @@ private:
     qsizetype m_size;
     qsizetype m_pos = 0;
     int m_maxDepth;
-    QString m_error;
+    Failure<OscJsonError> m_failure{OscJsonError::malformed, {}};
 };
 
 void writeString(const QString& text, QByteArray* out)
@@ -466,10 +462,13 @@ OscJsonParseResult parseOscJson(QByteArrayView text, int maxDepth)
     return Parser(text, maxDepth).run();
 }
 
-bool writeOscJson(const OscJsonValue& value, QByteArray* out, QString* error)
+Result<QByteArray, OscJsonError> writeOscJson(const OscJsonValue& value)
 {
-    QString ignored;
-    return writeValue(value, out, error ? error : &ignored);
+    QByteArray out;
+    QString why;
+    if (!writeValue(value, &out, &why))
+        return {OscJsonError::unwritableReal, why};
+    return out;
 }
 
 } // namespace velto

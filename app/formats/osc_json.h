@@ -3,6 +3,8 @@
 // A small JSON tree that keeps what configuration files need and Qt's JSON
 // classes lose: object members in file order, and whole numbers apart from
 // reals (60.0 stays a real).
+#include "app/formats/result.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -57,18 +59,21 @@ struct OscJsonMember {
     OscJsonValue value;
 };
 
-struct OscJsonParseResult {
-    OscJsonValue value;
-    QString error;  // empty on success; says line and column otherwise
-    bool ok() const { return error.isEmpty(); }
+enum class OscJsonError {
+    malformed,       // not JSON; the message says line, column and what
+    tooDeep,         // nested deeper than the limit
+    unwritableReal,  // a real that is not finite
 };
+
+// The value, or the fault with its line and column.
+using OscJsonParseResult = Result<OscJsonValue, OscJsonError>;
 
 // Strict RFC 8259 JSON in UTF-8. Nesting deeper than maxDepth is refused
 // rather than recursed into.
-OscJsonParseResult parseOscJson(QByteArrayView text, int maxDepth = 256);
+[[nodiscard]] OscJsonParseResult parseOscJson(QByteArrayView text, int maxDepth = 256);
 
 // Compact JSON (no white space). Reals always carry a fraction or an
 // exponent. Fails, with a message, on a real that is not finite.
-bool writeOscJson(const OscJsonValue& value, QByteArray* out, QString* error);
+[[nodiscard]] Result<QByteArray, OscJsonError> writeOscJson(const OscJsonValue& value);
 
 } // namespace velto

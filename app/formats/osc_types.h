@@ -3,6 +3,8 @@
 // The value types every part of the program uses to talk OSC: one argument,
 // an argument list, the outcome of handling a message, the direction of a
 // logged message, and a failure value for the codec.
+#include "app/formats/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -107,29 +109,9 @@ enum class OscError {
     tooLarge,            // a blob or message past what an OSC length can say
 };
 
-struct OscFailure {
-    OscError reason;
-    QString message;
-};
+using OscFailure = Failure<OscError>;
 
-// A value or the reason it could not be made. Check ok() before value().
 template <class T>
-class [[nodiscard]] OscResult {
-public:
-    OscResult(T value) : m_data(std::move(value)) {}
-    OscResult(OscFailure failure) : m_data(std::move(failure)) {}
-
-    bool ok() const { return m_data.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    const T& value() const& { return std::get<0>(m_data); }
-    T& value() & { return std::get<0>(m_data); }
-    T&& value() && { return std::get<0>(std::move(m_data)); }
-    const OscFailure& failure() const { return std::get<1>(m_data); }
-    OscError reason() const { return failure().reason; }
-    const QString& error() const { return failure().message; }
-
-private:
-    std::variant<T, OscFailure> m_data;
-};
+using OscResult = Result<T, OscError>;
 
 } // namespace velto

@@ -13,7 +13,7 @@
 // The entries follow the header; the pixels of all sprites follow the
 // entries back to back, in entry order.
 #include "app/formats/flash_map.h"
-#include "app/formats/store_result.h"
+#include "app/formats/result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -86,7 +86,7 @@ enum class SpriteBlobError {
 };
 
 // A built store, or why there is none.
-using SpriteBlobResult = StoreResult<QByteArray, SpriteBlobError>;
+using SpriteBlobResult = Result<QByteArray, SpriteBlobError>;
 
 // The whole store for `sprites`, pixel addresses laid out from the end of
 // the directory without gaps.

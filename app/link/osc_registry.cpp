@@ -132,17 +132,19 @@ bool OscRegistry::isLogSuppressed(const QString& address) const
 
 ConfigFileResult OscRegistry::saveToFile(const QString& path) const
 {
-    ConfigFileResult result;
-    QByteArray text;
-    if (!OscConfigFile::encode(m_params, &text, &result.error))
-        return result;
+    const Result<QByteArray, ConfigFileError> encoded = OscConfigFile::encode(m_params);
+    if (!encoded.ok())
+        return encoded.failure();
+    const QByteArray& text = encoded.value();
     // Written beside the target and renamed over it, so a failed save never
     // leaves a truncated file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return result;
-    }
+    const auto unwritable = [&] {
+        return Failure<ConfigFileError>{ConfigFileError::unwritable,
+                                        QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())};
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return unwritable();
     // A full disk first shows as a short write with no error set; only the
     // write after it fails, with the reason ("No space left on device").
     qint64 written = 0;
@@ -153,28 +155,30 @@ ConfigFileResult OscRegistry::saveToFile(const QString& path) const
         written += n;
     }
     if (written != text.size()) {
-        result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        const Failure<ConfigFileError> failure = unwritable();
         file.cancelWriting();
-        return result;
+        return failure;
     }
     if (!file.commit())
-        result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return result;
+        return unwritable();
+    return QStringList();
 }
 
 ConfigFileResult OscRegistry::loadFromFile(const QString& path)
 {
-    ConfigFileResult result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return result;
-    }
+    const auto unreadable = [&] {
+        return Failure<ConfigFileError>{ConfigFileError::unreadable,
+                                        QStringLiteral("Cannot read %1: %2").arg(path, file.errorString())};
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
     auto tooLarge = [&] {
-        result.error = QStringLiteral("Cannot read %1: the file is larger than %2 MiB, which no configuration is")
-                           .arg(path)
-                           .arg(OscConfigFile::kMaxFileBytes / (1024 * 1024));
-        return result;
+        return Failure<ConfigFileError>{
+            ConfigFileError::tooLarge,
+            QStringLiteral("Cannot read %1: the file is larger than %2 MiB, which no configuration is")
+                .arg(path)
+                .arg(OscConfigFile::kMaxFileBytes / (1024 * 1024))};
     };
     // Refused before it is read: parsing a huge file would hold the event
     // loop and gigabytes of memory.
@@ -183,24 +187,20 @@ ConfigFileResult OscRegistry::loadFromFile(const QString& path)
     // A file that grows meanwhile, or one that reports no size, is read only
     // up to the limit.
     const QByteArray text = file.read(OscConfigFile::kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return result;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return unreadable();
     if (text.size() > OscConfigFile::kMaxFileBytes)
         return tooLarge();
-    OscConfigFile::Parsed parsed = OscConfigFile::parse(text);
-    result.skipped = parsed.skipped;
-    if (!parsed.error.isEmpty()) {
-        result.error = parsed.error;
-        return result;
-    }
+    Result<OscConfigFile::Parsed, ConfigFileError> read = OscConfigFile::parse(text);
+    if (!read.ok())
+        return read.failure();
+    OscConfigFile::Parsed parsed = read.takeValue();
     for (const QString& line : parsed.skipped)
         debugPrint(QStringLiteral("Configuration value skipped: ") + line);
     // Straight to each entry: loading is neither a device value nor an echo.
     for (OscConfigFile::Entry& entry : parsed.entries)
         registerAddress(entry.address).dispatch(std::move(entry.args));
-    return result;
+    return parsed.skipped;
 }
 
 void OscRegistry::resetForTesting()

@@ -35,8 +35,6 @@ struct OscSendResult {
 
     bool accepted() const { return outcome == OscSendOutcome::accepted; }
     bool failed() const { return outcome == OscSendOutcome::failed; }
-    // Reads as whether the link took the message, as callers always have.
-    operator bool() const { return accepted(); }
 };
 
 // Which way values go between a control and its address.

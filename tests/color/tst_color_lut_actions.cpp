@@ -283,7 +283,7 @@ void TestColorLutActions::import()
 
     const auto parsed = lut::CubeLut::parse(text);
     QVERIFY(parsed.ok());
-    const QByteArray blob = lut::packLut3dBlob(*parsed.lut, name);
+    const QByteArray blob = lut::packLut3dBlob(parsed.value(), name);
     QCOMPARE(blob.size(), 29518);
     QCOMPARE(rig.link.flash->bytes(0xFE0000, blob.size()), blob);
 
@@ -439,14 +439,14 @@ void TestColorLutActions::exportPage()
     QCOMPARE(bytes, expected.format());
     const auto back = lut::CubeLut::parse(bytes);
     QVERIFY(back.ok());
-    QCOMPARE(back.lut->size(), 33);
+    QCOMPARE(back.value().size(), 33);
     // An independent reader takes the file and agrees with ours on the device's grid.
     QString error;
     const std::vector<float> theirs = ocioGrid(path, &error);
     QVERIFY2(!theirs.empty(), qPrintable(error));
     for (std::size_t i = 0; i < theirs.size() / 3; ++i) {
         const int r = int(i % 17), g = int(i / 17 % 17), b = int(i / 289);
-        const lut::Rgb ours = back.lut->sample(r / 16.0, g / 16.0, b / 16.0);
+        const lut::Rgb ours = back.value().sample(r / 16.0, g / 16.0, b / 16.0);
         for (int c = 0; c < 3; ++c)
             QVERIFY2(std::fabs(ours[std::size_t(c)] - theirs[3 * i + std::size_t(c)]) < 1e-5,
                      qPrintable(QString("entry %1 channel %2").arg(i).arg(c)));

@@ -101,7 +101,7 @@ void CubeOcioTest::compareOnGrid(const QByteArray& text)
     file.close();
 
     const auto ours = CubeLut::parse(text);
-    QVERIFY2(ours.ok(), qPrintable(ours.message));
+    QVERIFY2(ours.ok(), qPrintable(ours.error()));
     QString error;
     const std::vector<float> theirs = ocioGrid(path, &error);
     QVERIFY2(!theirs.empty(), qPrintable(error));
@@ -111,7 +111,7 @@ void CubeOcioTest::compareOnGrid(const QByteArray& text)
     for (int b = 0; b < kGrid; ++b)
         for (int g = 0; g < kGrid; ++g)
             for (int r = 0; r < kGrid; ++r) {
-                const Rgb s = ours.lut->sample(double(r) / (kGrid - 1), double(g) / (kGrid - 1), double(b) / (kGrid - 1));
+                const Rgb s = ours.value().sample(double(r) / (kGrid - 1), double(g) / (kGrid - 1), double(b) / (kGrid - 1));
                 for (int c = 0; c < 3; ++c, ++at) {
                     const double d = std::fabs(s[c] - theirs[at]) / std::max(1.0, std::fabs(s[c]));
                     worst = std::max(worst, d);

@@ -129,14 +129,15 @@ velto::lut::CubeParseResult parsedEveryWay(const QByteArray& text, QString* disa
     for (const bool sequential : {false, true}) {
         MadeUpFile file(text, {}, 0, {}, sequential, 3);
         const auto streamed = CubeLut::parse(file);
-        const bool same = streamed.reason == result.reason && streamed.message == result.message &&
-                          streamed.line == result.line && streamed.ok() == result.ok() &&
-                          (!result.ok() || (streamed.lut->values() == result.lut->values() &&
-                                            streamed.lut->title() == result.lut->title()));
+        const bool same = streamed.ok() == result.ok() && streamed.error() == result.error() &&
+                          streamed.line() == result.line() &&
+                          (result.ok() ? streamed.value().values() == result.value().values() &&
+                                             streamed.value().title() == result.value().title()
+                                       : streamed.reason() == result.reason());
         if (!same)
             *disagreement = QStringLiteral("%1 stream: \"%2\" at line %3")
-                                .arg(sequential ? "sequential" : "seekable", streamed.message)
-                                .arg(streamed.line);
+                                .arg(sequential ? "sequential" : "seekable", streamed.error())
+                                .arg(streamed.line());
     }
     return result;
 }
@@ -164,68 +165,68 @@ void CubeLutReaderTest::refused_data()
     QTest::addColumn<int>("line");
 
     QTest::newRow("1D size line, even beside 3D data")
-        << withInserted(3, "LUT_1D_SIZE 4") << CubeError::OneDimensional << "1D .cube files are not supported" << 3;
+        << withInserted(3, "LUT_1D_SIZE 4") << CubeError::oneDimensional << "1D .cube files are not supported" << 3;
     QTest::newRow("1D size line in lower case")
-        << withInserted(4, "lut_1d_size 4") << CubeError::OneDimensional << "1D .cube files are not supported" << 4;
+        << withInserted(4, "lut_1d_size 4") << CubeError::oneDimensional << "1D .cube files are not supported" << 4;
     QTest::newRow("size 1 with three values")
-        << QByteArray("LUT_3D_SIZE 1\n0 0 0\n") << CubeError::BadCount << "bad .cube: size 1, 3 values (want 3)" << 0;
+        << QByteArray("LUT_3D_SIZE 1\n0 0 0\n") << CubeError::badCount << "bad .cube: size 1, 3 values (want 3)" << 0;
     QTest::newRow("no size line: no cube")
-        << withLine(3, "# no size") << CubeError::NoSizeLine << "not a .cube file (no LUT_3D_SIZE line)" << 0;
+        << withLine(3, "# no size") << CubeError::noSizeLine << "not a .cube file (no LUT_3D_SIZE line)" << 0;
     QTest::newRow("binary junk: no cube")
-        << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xFE\x01\x80", 20) << CubeError::NoSizeLine
+        << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xFE\x01\x80", 20) << CubeError::noSizeLine
         << "not a .cube file (no LUT_3D_SIZE line)" << 0;
     QTest::newRow("one value short")
-        << withLine(11, "1 0.5") << CubeError::BadCount << "bad .cube: size 2, 23 values (want 24)" << 0;
+        << withLine(11, "1 0.5") << CubeError::badCount << "bad .cube: size 2, 23 values (want 24)" << 0;
     QTest::newRow("one value over")
-        << withLine(11, "1 0.5 0.25 1") << CubeError::BadCount << "bad .cube: size 2, 25 values (want 24)" << 0;
+        << withLine(11, "1 0.5 0.25 1") << CubeError::badCount << "bad .cube: size 2, 25 values (want 24)" << 0;
     QTest::newRow("a line starting with + is no data")
-        << withLine(7, "+1 0.5 0") << CubeError::BadCount << "bad .cube: size 2, 21 values (want 24)" << 0;
+        << withLine(7, "+1 0.5 0") << CubeError::badCount << "bad .cube: size 2, 21 values (want 24)" << 0;
     QTest::newRow("a first line with a byte-order mark is lost")
-        << QByteArray("\xEF\xBB\xBF") + join(kGood.mid(2)) << CubeError::NoSizeLine
+        << QByteArray("\xEF\xBB\xBF") + join(kGood.mid(2)) << CubeError::noSizeLine
         << "not a .cube file (no LUT_3D_SIZE line)" << 0;
     QTest::newRow("size 257 is refused before anything is sized")
-        << withLine(3, "LUT_3D_SIZE 257") << CubeError::SizeOutOfRange << "bad .cube: size 257 (want 2 to 256)" << 0;
+        << withLine(3, "LUT_3D_SIZE 257") << CubeError::sizeOutOfRange << "bad .cube: size 257 (want 2 to 256)" << 0;
     QTest::newRow("size 256 is in range: only its count is wrong")
-        << withLine(3, "LUT_3D_SIZE 256") << CubeError::BadCount << "bad .cube: size 256, 24 values (want 50331648)"
+        << withLine(3, "LUT_3D_SIZE 256") << CubeError::badCount << "bad .cube: size 256, 24 values (want 50331648)"
         << 0;
     QTest::newRow("size whose cube wraps 64 bits")
-        << withLine(3, "LUT_3D_SIZE 3000000000000") << CubeError::SizeOutOfRange
+        << withLine(3, "LUT_3D_SIZE 3000000000000") << CubeError::sizeOutOfRange
         << "bad .cube: size 3000000000000 (want 2 to 256)" << 0;
     QTest::newRow("negative size")
-        << withLine(3, "LUT_3D_SIZE -2") << CubeError::SizeOutOfRange << "bad .cube: size -2 (want 2 to 256)" << 0;
+        << withLine(3, "LUT_3D_SIZE -2") << CubeError::sizeOutOfRange << "bad .cube: size -2 (want 2 to 256)" << 0;
     QTest::newRow("size is no integer")
-        << withLine(3, "LUT_3D_SIZE 2.5") << CubeError::InvalidSize << "Invalid integer in LUT_3D_SIZE: 2.5" << 3;
+        << withLine(3, "LUT_3D_SIZE 2.5") << CubeError::invalidSize << "Invalid integer in LUT_3D_SIZE: 2.5" << 3;
     QTest::newRow("size past 64 bits")
-        << withLine(3, "LUT_3D_SIZE 99999999999999999999") << CubeError::InvalidSize
+        << withLine(3, "LUT_3D_SIZE 99999999999999999999") << CubeError::invalidSize
         << "Invalid integer in LUT_3D_SIZE: 99999999999999999999" << 3;
     QTest::newRow("size line without a number")
-        << withLine(3, "LUT_3D_SIZE") << CubeError::InvalidSize << "Invalid integer in LUT_3D_SIZE: LUT_3D_SIZE" << 3;
+        << withLine(3, "LUT_3D_SIZE") << CubeError::invalidSize << "Invalid integer in LUT_3D_SIZE: LUT_3D_SIZE" << 3;
     QTest::newRow("a token that is no number")
-        << withLine(6, "0 0.5x 0") << CubeError::InvalidDouble << "Invalid double: 0.5x" << 6;
-    QTest::newRow("NaN is refused") << withLine(9, "1 nan 0.25") << CubeError::InvalidDouble << "Invalid double: nan" << 9;
+        << withLine(6, "0 0.5x 0") << CubeError::invalidDouble << "Invalid double: 0.5x" << 6;
+    QTest::newRow("NaN is refused") << withLine(9, "1 nan 0.25") << CubeError::invalidDouble << "Invalid double: nan" << 9;
     QTest::newRow("infinity is refused")
-        << withLine(9, "1 0 inf") << CubeError::InvalidDouble << "Invalid double: inf" << 9;
+        << withLine(9, "1 0 inf") << CubeError::invalidDouble << "Invalid double: inf" << 9;
     QTest::newRow("a value past the largest real")
-        << withLine(4, "0 1e400 0") << CubeError::InvalidDouble << "Invalid double: 1e400" << 4;
-    QTest::newRow("two signs") << withLine(4, "0 +-1 0") << CubeError::InvalidDouble << "Invalid double: +-1" << 4;
+        << withLine(4, "0 1e400 0") << CubeError::invalidDouble << "Invalid double: 1e400" << 4;
+    QTest::newRow("two signs") << withLine(4, "0 +-1 0") << CubeError::invalidDouble << "Invalid double: +-1" << 4;
     QTest::newRow("a long token is cut short in the message")
-        << withLine(5, "1 " + QByteArray(100, '7') + "x 0") << CubeError::InvalidDouble
+        << withLine(5, "1 " + QByteArray(100, '7') + "x 0") << CubeError::invalidDouble
         << QStringLiteral("Invalid double: ") + QString(40, '7') + QChar(0x2026) << 5;
     QTest::newRow("a token longer than any number is refused, not held")
-        << withLine(5, "1 " + QByteArray(5000, '1') + " 0") << CubeError::InvalidDouble
+        << withLine(5, "1 " + QByteArray(5000, '1') + " 0") << CubeError::invalidDouble
         << QStringLiteral("Invalid double: ") + QString(40, '1') + QChar(0x2026) << 5;
     QTest::newRow("a size token longer than any number")
-        << withLine(3, "LUT_3D_SIZE " + QByteArray(5000, '0') + "2") << CubeError::InvalidSize
+        << withLine(3, "LUT_3D_SIZE " + QByteArray(5000, '0') + "2") << CubeError::invalidSize
         << QStringLiteral("Invalid integer in LUT_3D_SIZE: ") + QString(40, '0') + QChar(0x2026) << 3;
     QTest::newRow("DOMAIN_MIN without a value")
-        << withInserted(4, "DOMAIN_MIN") << CubeError::MissingDomainValue << "DOMAIN_MIN without a value" << 4;
+        << withInserted(4, "DOMAIN_MIN") << CubeError::missingDomainValue << "DOMAIN_MIN without a value" << 4;
     QTest::newRow("DOMAIN_MAX with a bad value")
-        << withInserted(4, "DOMAIN_MAX one 1 1") << CubeError::InvalidDouble << "Invalid double: one" << 4;
+        << withInserted(4, "DOMAIN_MAX one 1 1") << CubeError::invalidDouble << "Invalid double: one" << 4;
     QTest::newRow("domain too wide to scale")
-        << withInserted(4, "DOMAIN_MIN -1e308 -1e308 -1e308\nDOMAIN_MAX 1e308 1e308 1e308") << CubeError::BadDomain
+        << withInserted(4, "DOMAIN_MIN -1e308 -1e308 -1e308\nDOMAIN_MAX 1e308 1e308 1e308") << CubeError::badDomain
         << "bad .cube: domain -1e+308 to 1e+308" << 0;
     QTest::newRow("domain so narrow the values overflow")
-        << withInserted(4, "DOMAIN_MAX 1e-320") << CubeError::BadDomain << "bad .cube: domain 0 to 9.9998886718268301e-321"
+        << withInserted(4, "DOMAIN_MAX 1e-320") << CubeError::badDomain << "bad .cube: domain 0 to 9.9998886718268301e-321"
         << 0;
 }
 
@@ -239,9 +240,9 @@ void CubeLutReaderTest::refused()
     const auto result = parsedEveryWay(text, &disagreement);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
     QVERIFY(!result.ok());
-    QCOMPARE(result.message, message);
-    QCOMPARE(result.reason, reason);
-    QCOMPARE(result.line, line);
+    QCOMPARE(result.error(), message);
+    QCOMPARE(result.reason(), reason);
+    QCOMPARE(result.line(), line);
 }
 
 void CubeLutReaderTest::accepted_data()
@@ -292,9 +293,8 @@ void CubeLutReaderTest::accepted()
     QString disagreement;
     const auto result = parsedEveryWay(text, &disagreement);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
-    QVERIFY2(result.ok(), qPrintable(result.message));
-    QCOMPARE(result.reason, CubeError::None);
-    const CubeLut& lut = *result.lut;
+    QVERIFY2(result.ok(), qPrintable(result.error()));
+    const CubeLut& lut = result.value();
     QCOMPARE(lut.size(), size);
     QCOMPARE(lut.title(), title);
     QCOMPARE(lut.values().size(), std::size_t(3 * size * size * size));
@@ -326,9 +326,9 @@ void CubeLutReaderTest::domainRescalesValues()
     QFETCH(double, atHalf);
     const QByteArray text = domain.isEmpty() ? join(kGood) : withInserted(4, domain);
     const auto result = CubeLut::parse(text);
-    QVERIFY2(result.ok(), qPrintable(result.message));
-    QCOMPARE(result.lut->entry(1, 0, 0)[0], at1);
-    QCOMPARE(result.lut->entry(0, 1, 0)[1], atHalf);
+    QVERIFY2(result.ok(), qPrintable(result.error()));
+    QCOMPARE(result.value().entry(1, 0, 0)[0], at1);
+    QCOMPARE(result.value().entry(0, 1, 0)[1], atHalf);
 }
 
 // The file is read once, a block at a time, whatever its length; what it
@@ -366,19 +366,19 @@ void CubeLutReaderTest::streamHoldsOnlyTheDeclaredGrid()
     QFETCH(int, reads);
     MadeUpFile file(head, body, repeats, tail);
     const auto result = CubeLut::parse(file);
-    QCOMPARE(result.message, message);
+    QCOMPARE(result.error(), message);
     QCOMPARE(result.ok(), message.isEmpty());
     QCOMPARE(file.delivered, file.size() * reads);
     QCOMPARE(file.seeks, reads - 1);
     // A block at a time, never the file.
     QVERIFY2(file.largestAsk <= 1 << 20, qPrintable(QString::number(file.largestAsk)));
     if (result.ok() && reads == 2) {
-        QCOMPARE(result.lut->size(), 33);
-        QCOMPARE(result.lut->values().back(), 1.0);
+        QCOMPARE(result.value().size(), 33);
+        QCOMPARE(result.value().values().back(), 1.0);
     }
     // A title is cut at 64 Ki characters rather than held whole.
     if (result.ok() && reads == 1)
-        QCOMPARE(result.lut->title().size(), 64 * 1024);
+        QCOMPARE(result.value().title().size(), 64 * 1024);
 }
 
 QTEST_GUILESS_MAIN(CubeLutReaderTest)

@@ -131,11 +131,11 @@ void CubeLutWriterTest::readsBackWhatItWrites()
 {
     const CubeLut lut = multilinearCube(5);
     const auto back = CubeLut::parse(CubeLut::fromValues(5, lut.values(), "Round trip")->format());
-    QVERIFY2(back.ok(), qPrintable(back.message));
-    QCOMPARE(back.lut->size(), 5);
-    QCOMPARE(back.lut->title(), QStringLiteral("Round trip"));
+    QVERIFY2(back.ok(), qPrintable(back.error()));
+    QCOMPARE(back.value().size(), 5);
+    QCOMPARE(back.value().title(), QStringLiteral("Round trip"));
     for (std::size_t i = 0; i < lut.values().size(); ++i)
-        QVERIFY(std::fabs(back.lut->values()[i] - lut.values()[i]) <= 5e-7);
+        QVERIFY(std::fabs(back.value().values()[i] - lut.values()[i]) <= 5e-7);
 }
 
 void CubeLutWriterTest::sample_data()

@@ -129,7 +129,7 @@ void TestOscConfigFile::writesTheFormat()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("default.config"));
     const ConfigFileResult saved = registry().saveToFile(path);
-    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    QVERIFY2(saved.ok(), qPrintable(saved.error()));
     QCOMPARE(readFile(path), text);
 }
 
@@ -216,8 +216,9 @@ void TestOscConfigFile::readsTheFormat()
     QFETCH(QByteArray, text);
     QFETCH(QStringList, entries);
     QFETCH(QStringList, skipped);
-    const OscConfigFile::Parsed parsed = OscConfigFile::parse(text);
-    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    const auto read = OscConfigFile::parse(text);
+    QVERIFY2(read.ok(), qPrintable(read.error()));
+    const OscConfigFile::Parsed& parsed = read.value();
     QCOMPARE(describe(parsed.entries), entries);
     QCOMPARE(parsed.skipped, skipped);
 }
@@ -241,8 +242,8 @@ void TestOscConfigFile::roundTripsThroughTheRegistry()
 
     registry().resetForTesting();
     const ConfigFileResult loaded = registry().loadFromFile(path);
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
-    QVERIFY(loaded.skipped.isEmpty());
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error()));
+    QVERIFY(loaded.value().isEmpty());
     for (const Value& v : values) {
         const OscParam* param = registry().allParams().find(v.address);
         QVERIFY2(param, qPrintable(v.address));
@@ -319,7 +320,7 @@ void TestOscConfigFile::loadFailuresChangeNothing()
     registry().registerListener(QStringLiteral("/x"), OscListener([&](const OscArgs&) { ++calls; }));
 
     const ConfigFileResult loaded = registry().loadFromFile(path);
-    QCOMPARE(loaded.error, error);
+    QCOMPARE(loaded.error(), error);
     QCOMPARE(calls, 0);
     QCOMPARE(registry().allParams().size(), 1);
 }
@@ -344,7 +345,7 @@ void TestOscConfigFile::saveFailuresLeaveTheOldFile()
     QVERIFY(writeFile(path, R"({"old":1})"));
     fill(values);
     const ConfigFileResult saved = registry().saveToFile(path);
-    QCOMPARE(saved.error, error);
+    QCOMPARE(saved.error(), error);
     QCOMPARE(readFile(path), QByteArray(R"({"old":1})"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.config")});
 }
@@ -353,17 +354,17 @@ void TestOscConfigFile::deepNestingIsRefused()
 {
     // Deep enough to overflow a naive recursive reader's stack.
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
-    const OscConfigFile::Parsed parsed = OscConfigFile::parse(QByteArray("{\"x\":") + deep + "}");
-    QCOMPARE(parsed.error, QStringLiteral("Invalid JSON at line 1, column 261: nested too deeply"));
+    const auto parsed = OscConfigFile::parse(QByteArray("{\"x\":") + deep + "}");
+    QCOMPARE(parsed.error(), QStringLiteral("Invalid JSON at line 1, column 261: nested too deeply"));
 
     // A folder that does not exist, and a missing file, fail with the path.
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/x.config"));
     registry().registerAddress(QStringLiteral("/a"));
     const ConfigFileResult saved = registry().saveToFile(missing);
-    QVERIFY(saved.error.startsWith(QStringLiteral("Cannot write ") + missing + QStringLiteral(": ")));
+    QVERIFY(saved.error().startsWith(QStringLiteral("Cannot write ") + missing + QStringLiteral(": ")));
     const ConfigFileResult loaded = registry().loadFromFile(missing);
-    QVERIFY(loaded.error.startsWith(QStringLiteral("Cannot read ") + missing + QStringLiteral(": ")));
+    QVERIFY(loaded.error().startsWith(QStringLiteral("Cannot read ") + missing + QStringLiteral(": ")));
 }
 
 void TestOscConfigFile::skippedValuesAreListedUpToACap()
@@ -372,7 +373,9 @@ void TestOscConfigFile::skippedValuesAreListedUpToACap()
     for (int i = 0; i < 150; ++i)
         text += "\"n" + QByteArray::number(i) + "\":null,";
     text += "\"ok\":1}";
-    const OscConfigFile::Parsed parsed = OscConfigFile::parse(text);
+    const auto read = OscConfigFile::parse(text);
+    QVERIFY2(read.ok(), qPrintable(read.error()));
+    const OscConfigFile::Parsed& parsed = read.value();
     QCOMPARE(describe(parsed.entries), QStringList{"/ok = Integer 1"});
     QCOMPARE(parsed.skipped.size(), 101);
     QCOMPARE(parsed.skipped.first(), QStringLiteral("/n0: null is not a value"));
@@ -393,7 +396,7 @@ void TestOscConfigFile::repeatedKeysDispatchOnce()
     QList<OscArgs> received;
     registry().registerListener(QStringLiteral("/x/y"), OscListener([&](const OscArgs& args) { received << args; }));
     const ConfigFileResult loaded = registry().loadFromFile(path);
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error()));
     QCOMPARE(received, QList<OscArgs>{OscArgs{-1}});
     QCOMPARE(registry().allParams().size(), 1);
 }
@@ -421,10 +424,10 @@ void TestOscConfigFile::oversizedFilesAreRefusedUnread()
 
     const ConfigFileResult loaded = registry().loadFromFile(path);
     if (refused) {
-        QCOMPARE(loaded.error, QStringLiteral("Cannot read %1: the file is larger than 2 MiB, which no configuration is").arg(path));
+        QCOMPARE(loaded.error(), QStringLiteral("Cannot read %1: the file is larger than 2 MiB, which no configuration is").arg(path));
         QCOMPARE(calls, 0);
     } else {
-        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error()));
         QCOMPARE(calls, 1);
     }
 }
@@ -461,7 +464,7 @@ void TestOscConfigFile::saveOnAFullDiskSaysSo()
                 || ::mount("velto-full", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, "size=16k") != 0) {
                 answer += "cannot mount a tmpfs";
             } else {
-                answer = registry().saveToFile(path).error.toUtf8();
+                answer = registry().saveToFile(path).error().toUtf8();
             }
         }
         [[maybe_unused]] const auto written = ::write(pipeFds[1], answer.constData(), size_t(answer.size()));

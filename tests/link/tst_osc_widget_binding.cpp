@@ -294,7 +294,7 @@ void OscWidgetBindingTest::flows()
     if (sendEchoes)
         QTest::ignoreMessage(QtDebugMsg, "Not connected");
     const qsizetype heard = other->seen.size();
-    QVERIFY(!p->binding->sendOsc(0.75));
+    QVERIFY(!p->binding->sendOsc(0.75).accepted());
     QCOMPARE(other->seen.size(), heard + (sendEchoes ? 1 : 0));
 }
 
@@ -336,7 +336,7 @@ void OscWidgetBindingTest::echoPolicyWhenRefused()
     OscAddressMixin::bindTree(&root);
 
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    QVERIFY(!a->binding->sendOsc(0.5, {}, OscEcho(echo)));
+    QVERIFY(!a->binding->sendOsc(0.5, {}, OscEcho(echo)).accepted());
     QCOMPARE(b->seen.size(), echoed ? 1 : 0);
     QCOMPARE(OscRegistry::instance().allParams().find("/mixer/fade")->value().isEmpty(), !echoed);
 }
@@ -349,8 +349,8 @@ void OscWidgetBindingTest::unboundRelativeSendGoesNowhere()
     auto* p = new Probe(&root);
     OscAddressMixin::bindTree(&root);
     QCOMPARE(p->binding->oscAddress(), QString());
-    QVERIFY(!p->binding->sendOsc(1, QStringLiteral("mode")));
-    QVERIFY(!p->binding->sendOsc(1));
+    QVERIFY(!p->binding->sendOsc(1, QStringLiteral("mode")).accepted());
+    QVERIFY(!p->binding->sendOsc(1).accepted());
     QVERIFY(OscRegistry::instance().allParams().isEmpty());
 }
 
@@ -388,12 +388,12 @@ void OscWidgetBindingTest::buildFailureIsLoggedAndNotEchoed()
     const OscSendResult result = p->binding->sendOsc(1, QStringLiteral("/send/1/x#"));
     QCOMPARE(result.outcome, OscSendOutcome::failed);
     QCOMPARE(result.error, QStringLiteral("Invalid address: /send/1/x#"));
-    QVERIFY(!result);
+    QVERIFY(!result.accepted());
     QVERIFY(!OscRegistry::instance().allParams().contains("/send/1/x#"));
     QVERIFY(other->seen.isEmpty());
 
     // A good message still goes out and is echoed.
-    QVERIFY(p->binding->sendOsc(2));
+    QVERIFY(p->binding->sendOsc(2).accepted());
     QCOMPARE(other->seen.last(), (OscArgs{2}));
     QTRY_COMPARE(device.receivedOn("/send/1/x").size(), 1);
 }
@@ -412,13 +412,13 @@ void OscWidgetBindingTest::bundleGoesOutAtOnceInOneDatagram()
     // A queued single message first, so a bundle that waited for the queue
     // would come after it.
     device.setEchoSets(false);
-    QVERIFY(p->binding->sendOsc(1, QStringLiteral("/queued"), OscEcho::never));
+    QVERIFY(p->binding->sendOsc(1, QStringLiteral("/queued"), OscEcho::never).accepted());
     QTRY_COMPARE(device.receivedOn("/queued").size(), 1);
     device.clearReceived();
-    QVERIFY(p->binding->sendOsc(2, QStringLiteral("/queued"), OscEcho::never));
+    QVERIFY(p->binding->sendOsc(2, QStringLiteral("/queued"), OscEcho::never).accepted());
 
     QVERIFY(p->binding->sendOscBundle({{QStringLiteral("R"), {0.0, 1.0}},
-        {QStringLiteral("/abs/x"), {3}}, {{}, {QStringLiteral("own")}}}));
+        {QStringLiteral("/abs/x"), {3}}, {{}, {QStringLiteral("own")}}}).accepted());
     QTRY_COMPARE(device.datagramCount(), 2);
     const QList<sim::SimMessage> got = device.received();
     QCOMPARE(got.size(), 4);
@@ -443,7 +443,7 @@ void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
     Probe* p = probeUnder(&root, {"send/1", "lut"});
     OscAddressMixin::bindTree(&root);
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    QVERIFY(!p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}}));
+    QVERIFY(!p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}}).accepted());
 
     QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
     QTRY_VERIFY(network.isConnected());
@@ -453,7 +453,7 @@ void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
     QCOMPARE(result.outcome, OscSendOutcome::failed);
     QCOMPARE(result.error, QStringLiteral("Invalid address: /bad#"));
     Probe receiver(&root, OscBindingOptions::fixed(QStringLiteral("/r"), OscFlow::receive));
-    QVERIFY(!receiver.binding->sendOscBundle({{{}, {1}}}));
+    QVERIFY(!receiver.binding->sendOscBundle({{{}, {1}}}).accepted());
     QTest::qWait(80);
     QCOMPARE(device.datagramCount(), 0);
 }

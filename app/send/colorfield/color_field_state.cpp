@@ -134,7 +134,7 @@ bool ColorFieldState::sendCells()
     if (!network || !network->isConnected())
         return false;
     const OscArgs args{ColorFieldModel::kColumns, ColorFieldModel::kRows, m_model.cellsBlob()};
-    return m_cells->sendOsc(args, {}, OscEcho::never);
+    return m_cells->sendOsc(args, {}, OscEcho::never).accepted();
 }
 
 } // namespace velto

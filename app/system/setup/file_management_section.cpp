@@ -72,9 +72,7 @@ bool isDirectory(const QString& path)
 // failed save was the file system's doing.
 bool configurationEncodes()
 {
-    QByteArray text;
-    QString error;
-    return OscConfigFile::encode(OscRegistry::instance().allParams(), &text, &error);
+    return OscConfigFile::encode(OscRegistry::instance().allParams()).ok();
 }
 
 } // namespace
@@ -241,7 +239,7 @@ QCoro::Task<> FileManagementSection::save()
         result = OscRegistry::instance().saveToFile(path);
     }
     if (!result.ok()) {
-        saveFailed(result.error);
+        saveFailed(result.error());
         co_return;
     }
     saved(path);
@@ -278,7 +276,7 @@ QCoro::Task<> FileManagementSection::load()
     // A refused file is the user's to know about, with what is wrong with it.
     if (!result.ok()) {
         const QString name = displayNameForPath(r.path);
-        QString why = result.error;
+        QString why = result.error();
         // The alert has room for the file's name, not for its whole path.
         const bool named = why.contains(r.path);
         why.replace(r.path, name);
