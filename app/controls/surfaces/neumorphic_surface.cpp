@@ -276,22 +276,32 @@ void NeumorphicSurface::paintEvent(QPaintEvent* event)
     const std::optional<QRectF> global = m_tracking->globalRect();
     // A control that repaints on the surface repaints the surface behind
     // it: that part comes from the picture, as a copy of whole device
-    // pixels, and only the edge is painted.
+    // pixels.
     const QTransform device = p.deviceTransform();
     const int scale = wholePixelScale(device);
     const QSize pixels = size() * std::max(scale, 1);
     const bool keep = s_keepPictures && scale > 0 && !l->isResizing() && m_color.alpha() == 255
                       && std::isfinite(m_radius) && qsizetype(pixels.width()) * pixels.height() <= kMaxPicturePixels;
     const QRegion exposed = event->region() & rect();
-    const qreal radius = std::clamp(m_radius, 0.0, std::min(width(), height()) / 2.0);
-    const QRegion inside = keep ? exposed & insideOf(size(), radius) : QRegion();
-    if (!inside.isEmpty()) {
+    QRegion fromPicture;
+    if (keep) {
+        // Gradients are stepped along each span from where it starts, so a
+        // row is painted directly from the same start as before, or not at
+        // all: every exposed row that meets the edge is painted whole.
+        const qreal radius = std::clamp(m_radius, 0.0, std::min(width(), height()) / 2.0);
+        const QRegion inside = insideOf(size(), radius);
+        QRegion rows;
+        for (const QRect& r : exposed - inside)
+            rows |= QRect(0, r.top(), width(), r.height());
+        fromPicture = exposed - rows;
+    }
+    if (!fromPicture.isEmpty()) {
         const PictureKey key{pixels, qreal(scale), m_color.rgba(), m_radius, m_kind,
                              l->createPhongSurfaceGradient(m_color, kSurfaceStrength, global)};
         if (const QImage* pic = picture(key)) {
             const QPoint offset(int(device.dx()), int(device.dy()));
             const QTransform toDevice = device.inverted() * p.worldTransform();
-            for (const QRect& part : inside) {
+            for (const QRect& part : fromPicture) {
                 const QRect source(part.topLeft() * scale, part.size() * scale);
                 p.save();
                 p.setClipRect(part);
@@ -299,10 +309,10 @@ void NeumorphicSurface::paintEvent(QPaintEvent* event)
                 p.drawImage(QPointF(source.topLeft()), *pic, QRectF(source));
                 p.restore();
             }
-            const QRegion edge = exposed - inside;
-            if (edge.isEmpty())
+            const QRegion direct = exposed - fromPicture;
+            if (direct.isEmpty())
                 return;
-            p.setClipRegion(edge);
+            p.setClipRegion(direct);
         }
     }
     paintLitSurface(p, QRectF(rect()), m_radius, m_color, m_kind, *l, global);

@@ -72,6 +72,15 @@ QImage render(QWidget& w, int dpr)
     return img;
 }
 
+// A part well inside the widget, as a control on it repaints.
+void renderInside(QWidget& w)
+{
+    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const QRect inside = w.rect().adjusted(20, 20, -20, -20);
+    w.render(&img, inside.topLeft(), QRegion(inside));
+}
+
 struct Pictures {
     explicit Pictures(bool keep) { NeumorphicSurface::setKeepsPicturesForTesting(keep); }
     ~Pictures() { NeumorphicSurface::setKeepsPicturesForTesting(true); }
@@ -135,12 +144,21 @@ void TestSurfacePictures::pictureLooksLikeADirectPaint()
         Pictures off(false);
         direct = render(page, dpr);
     }
+    // A whole paint paints every row directly, from where a direct paint
+    // starts it.
     QCOMPARE(render(page, dpr), direct);
-    QCOMPARE(surface->pictureRemakes() > 0, kept);
-    // The second time from the same picture.
-    const int remakes = surface->pictureRemakes();
-    QCOMPARE(render(page, dpr), direct);
-    QCOMPARE(surface->pictureRemakes(), remakes);
+    QCOMPARE(surface->pictureRemakes(), 0);
+
+    // A part inside the box, as a control on it asks, comes from the picture.
+    const int corner = std::max(3, int(std::ceil(std::min(radius, std::min(box.width(), box.height()) / 2.0))));
+    const QRegion part(box.adjusted(corner, 3, -corner, -3));
+    for (int i = 0; i < 2; ++i) {
+        QImage partly = direct.copy();
+        page.render(&partly, part.boundingRect().topLeft(), part);
+        QCOMPARE(partly, direct);
+    }
+    // Made once, and taken from twice.
+    QCOMPARE(surface->pictureRemakes(), int(kept));
 }
 
 void TestSurfacePictures::smallRepaintKeepsThePicture_data()
@@ -178,7 +196,8 @@ void TestSurfacePictures::smallRepaintKeepsThePicture()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(dot->paints > 0 && !log.regions.isEmpty());
-    QTRY_VERIFY(card->pictureRemakes() > 0);
+    // A whole paint makes no picture.
+    QCOMPARE(card->pictureRemakes(), 0);
 
     const auto repaintDot = [&] {
         for (int i = 0; i < 5; ++i) {
@@ -198,6 +217,7 @@ void TestSurfacePictures::smallRepaintKeepsThePicture()
     };
     repaintDot();
     const int before = card->pictureRemakes();
+    QCOMPARE(before, 1);
 
     switch (change) {
     case Change::none:
@@ -223,7 +243,8 @@ void TestSurfacePictures::smallRepaintKeepsThePicture()
         break;
     }
     settle();
-    QTRY_COMPARE(card->pictureRemakes(), before + remakes);
+    repaintDot();
+    QCOMPARE(card->pictureRemakes(), before + remakes);
     repaintDot();
     QCOMPARE(card->pictureRemakes(), before + remakes);
 
@@ -260,14 +281,14 @@ void TestSurfacePictures::picturesStayInTheirBudget()
     page.show();
     QCoreApplication::processEvents();
     for (NeumorphicSurface* s : surfaces)
-        render(*s, 1);
+        renderInside(*s);
+    for (NeumorphicSurface* s : surfaces)
+        QCOMPARE(s->pictureRemakes(), 1);
     // The newest still holds its picture, the first gave its up.
-    const int newest = surfaces.back()->pictureRemakes();
-    render(*surfaces.back(), 1);
-    QCOMPARE(surfaces.back()->pictureRemakes(), newest);
-    const int oldest = surfaces.front()->pictureRemakes();
-    render(*surfaces.front(), 1);
-    QCOMPARE(surfaces.front()->pictureRemakes(), oldest + 1);
+    renderInside(*surfaces.back());
+    QCOMPARE(surfaces.back()->pictureRemakes(), 1);
+    renderInside(*surfaces.front());
+    QCOMPARE(surfaces.front()->pictureRemakes(), 2);
 }
 
 QTEST_MAIN(TestSurfacePictures)
