@@ -6,13 +6,89 @@
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/controls/layout/token_layout.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace velto {
+
+// The surfaces that hold a picture, and how much the pictures hold; the
+// least recently used give theirs up when a new one would pass the budget.
+class SurfacePictures {
+public:
+    static SurfacePictures& instance()
+    {
+        static auto* pictures = new SurfacePictures;
+        return *pictures;
+    }
+
+    quint64 tick() { return ++m_tick; }
+
+    void added(NeumorphicSurface* surface)
+    {
+        m_holders.insert(surface);
+        m_bytes += surface->m_picture.sizeInBytes();
+        while (m_bytes > NeumorphicSurface::kPictureBudget) {
+            NeumorphicSurface* oldest = nullptr;
+            for (NeumorphicSurface* s : std::as_const(m_holders)) {
+                if (s != surface && (!oldest || s->m_pictureUse < oldest->m_pictureUse))
+                    oldest = s;
+            }
+            if (!oldest)
+                break;
+            oldest->dropPicture();
+        }
+    }
+
+    void removed(NeumorphicSurface* surface)
+    {
+        if (m_holders.remove(surface))
+            m_bytes -= surface->m_picture.sizeInBytes();
+    }
+
+private:
+    QSet<NeumorphicSurface*> m_holders;
+    qsizetype m_bytes = 0;
+    quint64 m_tick = 0;
+};
+
+namespace {
+
+// The largest picture of one surface, in device pixels: a quarter of the
+// budget.
+constexpr qsizetype kMaxPicturePixels = NeumorphicSurface::kPictureBudget / 16;
+
+// Where the box is filled at full coverage and the rim does not reach: the
+// picture's pixels are the ones a direct paint makes there. Near the edge
+// the antialiased outline blends with what lies below, so it is painted
+// directly.
+QRegion insideOf(QSize size, qreal radius)
+{
+    constexpr int edge = 2; // the rim is at most 1.5 wide
+    const int corner = std::max(edge, int(std::ceil(radius)));
+    QRegion inside(QRect(corner, edge, size.width() - 2 * corner, size.height() - 2 * edge));
+    inside |= QRect(edge, corner, size.width() - 2 * edge, size.height() - 2 * corner);
+    return inside;
+}
+
+// The whole-pixel scale of a painter that only scales and moves by whole
+// device pixels, or 0.
+int wholePixelScale(const QTransform& device)
+{
+    const qreal s = device.m11();
+    if (device.type() > QTransform::TxScale || s != device.m22() || s != std::round(s) || s < 1 || s > 4)
+        return 0;
+    if (device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
+        return 0;
+    return int(s);
+}
+
+} // namespace
+
 namespace {
 
 // The child fills the surface less its inner space, which is read at
@@ -93,7 +169,10 @@ NeumorphicSurface::NeumorphicSurface(SurfaceKind kind, QWidget* child, const QCo
     setChild(child);
 }
 
-NeumorphicSurface::~NeumorphicSurface() = default;
+NeumorphicSurface::~NeumorphicSurface()
+{
+    dropPicture();
+}
 
 void NeumorphicSurface::setChild(QWidget* child)
 {
@@ -158,13 +237,85 @@ void NeumorphicSurface::refreshShadows()
     m_shadow->setShadows(shadows(), m_radius, m_color.alpha() == 255);
 }
 
-void NeumorphicSurface::paintEvent(QPaintEvent*)
+const QImage* NeumorphicSurface::picture(const PictureKey& key)
+{
+    if (m_pictureKey != key) {
+        dropPicture();
+        LightingSettings* l = lighting();
+        QImage image(key.pixels, QImage::Format_RGB32);
+        if (image.isNull() || !l)
+            return nullptr;
+        image.fill(m_color);
+        {
+            QPainter ip(&image);
+            ip.scale(key.dpr, key.dpr);
+            paintLitSurface(ip, QRectF(rect()), m_radius, m_color, m_kind, *l, m_tracking->globalRect());
+        }
+        m_picture = std::move(image);
+        m_pictureKey = key;
+        ++m_pictureRemakes;
+        SurfacePictures::instance().added(this);
+    }
+    m_pictureUse = SurfacePictures::instance().tick();
+    return &m_picture;
+}
+
+void NeumorphicSurface::dropPicture()
+{
+    SurfacePictures::instance().removed(this);
+    m_picture = QImage();
+    m_pictureKey.reset();
+}
+
+void NeumorphicSurface::paintEvent(QPaintEvent* event)
 {
     LightingSettings* l = lighting();
     if (!l)
         return;
     QPainter p(this);
-    paintLitSurface(p, QRectF(rect()), m_radius, m_color, m_kind, *l, m_tracking->globalRect());
+    const std::optional<QRectF> global = m_tracking->globalRect();
+    // A control that repaints on the surface repaints the surface behind
+    // it: that part comes from the picture, as a copy of whole device
+    // pixels.
+    const QTransform device = p.deviceTransform();
+    const int scale = wholePixelScale(device);
+    const QSize pixels = size() * std::max(scale, 1);
+    const bool keep = s_keepPictures && scale > 0 && !l->isResizing() && m_color.alpha() == 255
+                      && std::isfinite(m_radius) && qsizetype(pixels.width()) * pixels.height() <= kMaxPicturePixels;
+    const QRegion exposed = event->region() & rect();
+    QRegion fromPicture;
+    if (keep) {
+        // Gradients are stepped along each span from where it starts, so a
+        // row is painted directly from the same start as before, or not at
+        // all: every exposed row that meets the edge is painted whole.
+        const qreal radius = std::clamp(m_radius, 0.0, std::min(width(), height()) / 2.0);
+        const QRegion inside = insideOf(size(), radius);
+        QRegion rows;
+        for (const QRect& r : exposed - inside)
+            rows |= QRect(0, r.top(), width(), r.height());
+        fromPicture = exposed - rows;
+    }
+    if (!fromPicture.isEmpty()) {
+        const PictureKey key{pixels, qreal(scale), m_color.rgba(), m_radius, m_kind,
+                             l->createPhongSurfaceGradient(m_color, kSurfaceStrength, global)};
+        if (const QImage* pic = picture(key)) {
+            const QPoint offset(int(device.dx()), int(device.dy()));
+            const QTransform toDevice = device.inverted() * p.worldTransform();
+            for (const QRect& part : fromPicture) {
+                const QRect source(part.topLeft() * scale, part.size() * scale);
+                p.save();
+                p.setClipRect(part);
+                p.setWorldTransform(QTransform::fromTranslate(offset.x(), offset.y()) * toDevice);
+                p.drawImage(QPointF(source.topLeft()), *pic, QRectF(source));
+                p.restore();
+            }
+            const QRegion direct = exposed - fromPicture;
+            if (direct.isEmpty())
+                return;
+            p.setClipRegion(direct);
+        }
+    }
+    paintLitSurface(p, QRectF(rect()), m_radius, m_color, m_kind, *l, global);
 }
 
 } // namespace velto

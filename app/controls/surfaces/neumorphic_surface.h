@@ -51,11 +51,32 @@ public:
     QList<BoxShadow> shadows() const;
     SurfaceShadow* shadow() const { return m_shadow; }
 
+    // How often the picture of the surface was made; for tests.
+    int pictureRemakes() const { return m_pictureRemakes; }
+    // Off: every surface paints directly, as a reference for the pictures.
+    static void setKeepsPicturesForTesting(bool keep) { s_keepPictures = keep; }
+    // The most that the pictures of all surfaces together may hold.
+    static constexpr qsizetype kPictureBudget = 64 * 1024 * 1024;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class SurfacePictures;
+    // What the picture's inside depends on, in device pixels.
+    struct PictureKey {
+        QSize pixels;
+        qreal dpr = 1;
+        QRgb color = 0;
+        qreal radius = 0;
+        SurfaceKind kind = SurfaceKind::Raised;
+        SurfaceGradient gradient;
+        bool operator==(const PictureKey&) const = default;
+    };
+
     void refreshShadows();
+    const QImage* picture(const PictureKey& key);
+    void dropPicture();
 
     SurfaceKind m_kind;
     QWidget* m_child = nullptr;
@@ -66,6 +87,11 @@ private:
     LightingLink* m_lighting = nullptr;
     GlobalRectTracking* m_tracking;
     SurfaceShadow* m_shadow;
+    std::optional<PictureKey> m_pictureKey;
+    QImage m_picture;
+    quint64 m_pictureUse = 0;
+    int m_pictureRemakes = 0;
+    static inline bool s_keepPictures = true;
 };
 
 // The raised surface.

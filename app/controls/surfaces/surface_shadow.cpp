@@ -75,21 +75,22 @@ void SurfaceShadow::setShadows(const QList<BoxShadow>& shadows, qreal radius, bo
 
 bool SurfaceShadow::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool ancestor = std::any_of(m_watched.begin(), m_watched.end(),
-                                      [watched](const QPointer<QWidget>& w) { return w == watched; });
-    if (watched == m_caster || ancestor) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ParentChange:
-        case QEvent::ZOrderChange:
+    // Only the caster and its watched ancestors carry this filter, and
+    // every event of theirs passes through it: the type decides first.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+    case QEvent::ZOrderChange:
+        if (watched == m_caster
+            || std::any_of(m_watched.begin(), m_watched.end(),
+                           [watched](const QPointer<QWidget>& w) { return w == watched; }))
             sync();
-            break;
-        default:
-            break;
-        }
+        break;
+    default:
+        break;
     }
     return false;
 }
