@@ -16,6 +16,7 @@
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/simulated_device.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -58,20 +59,7 @@ void qtDoubleClick(QWidget* w, QPointF at)
 }
 
 // The program's root over a link connected to the simulator.
-struct Device {
-    DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return test::waitOnSocket([this] { return network.isConnected(); });
-    }
+struct Device : test::SimulatedDevice {
 
     // The messages under the grade base, as "<parameter> <tags> <value>".
     QStringList wire() const

@@ -14,6 +14,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -65,22 +66,12 @@ QList<double> f32s(const QList<double>& values)
 
 // The program's root over a link connected to the simulator, and one
 // editor in it at 600 × 400.
-struct Device {
-    DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    LUTEditor* editor = nullptr;
-
-    bool connect()
+struct Device : test::SimulatedDevice {
+    Device()
+        : SimulatedDevice({.time = FakeTime::Kept})
     {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return test::waitOnSocket([this] { return network.isConnected(); });
     }
+    LUTEditor* editor = nullptr;
 
     // Set up, with its first bundle received and forgotten.
     bool open(std::optional<QString> gradeBase = std::nullopt)

@@ -24,6 +24,7 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/simulated_device.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -39,10 +40,7 @@ using velto::sim::DeviceSim;
 namespace {
 
 // A send page's colour card under a grid, over a link to the simulator.
-struct Card {
-    DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
+struct Card : test::SimulatedDevice {
     GridProvider* grid = nullptr;
     SendColor* color = nullptr;
 
@@ -57,16 +55,6 @@ struct Card {
         OscAddressMixin::bindTree(&root);
         root.resize(width, SendColor::bodyHeight(width));
         grid->resize(root.size());
-    }
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return test::waitOnSocket([this] { return network.isConnected(); });
     }
 
     // Grabs the inner knob near its top and drags it sideways.

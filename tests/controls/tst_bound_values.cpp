@@ -83,16 +83,15 @@ Bound label()
     return {segment, [l] { return l->value(); }};
 }
 
-struct Window : test::SimulatedDevice {
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+// The control under "/t", in a shown window on the fake clock.
+struct Window {
+    test::SimulatedDevice device{{.time = test::SimulatedDevice::FakeTime::Root}};
     QWidget* holder = nullptr;
     Bound bound;
 
-    // The control under "/t", in a shown window on the fake clock.
     bool open(const Make& make)
     {
-        SharedObjects::of(&root)->provideClock(clock);
-        QVBoxLayout* column = showColumn({500, 400});
+        QVBoxLayout* column = device.showColumn({500, 400});
         bound = make();
         holder = new OscPathSegment(QStringLiteral("t"), bound.control);
         column->addWidget(holder);
@@ -101,9 +100,9 @@ struct Window : test::SimulatedDevice {
         for (auto* b : holder->findChildren<OscAddressMixin*>())
             if (b->oscAddress() != kAddress)
                 return false;
-        return QTest::qWaitForWindowExposed(&root);
+        return QTest::qWaitForWindowExposed(&device.root);
     }
-    void frame() { clock->advance(FrameTick::kFrame); }
+    void frame() { device.clock->advance(FrameTick::kFrame); }
     // Runs the frames and paints that are due.
     void settle()
     {

@@ -8,43 +8,34 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroTask>
-
 #include <memory>
 
 using namespace velto;
 
 namespace {
 
-struct Bench : test::SimulatedDevice {
+// A watch on a widget under the fixture's root, writing down each call.
+struct Watched {
+    test::SimulatedDevice device;
     QWidget* owner = nullptr;
     QStringList calls;
     std::unique_ptr<ConnectionWatch> watch;
 
     bool start(bool connectFirst)
     {
-        if (connectFirst && !connect())
+        if (connectFirst && !device.connect())
             return false;
-        QVBoxLayout* column = showColumn({300, 200});
+        QVBoxLayout* column = device.showColumn({300, 200});
         owner = new QWidget;
         column->addWidget(owner);
         watch = std::make_unique<ConnectionWatch>(
             owner, ConnectionWatch::Handlers{
                        .connected = [this] { calls << QStringLiteral("connected"); },
-                       .changed = [this] { calls << QString::fromLatin1(network.isConnected() ? "up" : "down"); },
+                       .changed = [this] { calls << QString::fromLatin1(device.network.isConnected() ? "up" : "down"); },
                        .attached = [this](Network* n) { calls << QString::fromLatin1(n ? "attached" : "none"); },
                    });
         watch->attach();
-        return QTest::qWaitForWindowExposed(&root);
-    }
-    bool reconnect()
-    {
-        network.disconnect();
-        if (!test::waitOnSocket([&] { return !network.isConnected(); }))
-            return false;
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return test::waitOnSocket([&] { return network.isConnected(); });
+        return QTest::qWaitForWindowExposed(&device.root);
     }
 };
 
@@ -71,13 +62,13 @@ void ConnectionWatchTest::callsOnEachConnection()
 {
     QFETCH(bool, connectFirst);
     QFETCH(int, connections);
-    Bench b;
+    Watched b;
     QVERIFY(b.start(connectFirst));
-    QCOMPARE(b.watch->get(), &b.network);
+    QCOMPARE(b.watch->get(), &b.device.network);
     QCOMPARE(b.calls.value(0), QStringLiteral("attached"));
     if (!connectFirst)
-        QVERIFY(b.connect());
-    QVERIFY(b.reconnect());
+        QVERIFY(b.device.connect());
+    QVERIFY(b.device.reconnect());
     QCOMPARE(b.calls.count(QStringLiteral("connected")), connections);
     // A link met up is told right after it is attached; each later
     // connection before the change that brought it.
@@ -97,12 +88,12 @@ void ConnectionWatchTest::callsOnEachConnection()
 
 void ConnectionWatchTest::nothingAfterItWent()
 {
-    Bench b;
+    Watched b;
     QVERIFY(b.start(false));
     b.watch.reset();
     b.calls.clear();
-    QVERIFY(b.connect());
-    QVERIFY(b.reconnect());
+    QVERIFY(b.device.connect());
+    QVERIFY(b.device.reconnect());
     QVERIFY(b.calls.isEmpty());
 }
 

@@ -85,23 +85,22 @@ Card mixerCell()
     return {cell, cell->addressOf(PipMixModel::Key::yKey), [cell] { return QString::number(cell->model().yKey()); }};
 }
 
-struct Window : test::SimulatedDevice {
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+struct Window {
+    test::SimulatedDevice device{{.time = test::SimulatedDevice::FakeTime::Root}};
     Card card;
 
     bool open(const Make& make)
     {
-        SharedObjects::of(&root)->provideClock(clock);
-        QVBoxLayout* column = showColumn({700, 700});
+        QVBoxLayout* column = device.showColumn({700, 700});
         card = make();
         column->addWidget(card.widget);
         column->addStretch(1);
-        return QTest::qWaitForWindowExposed(&root);
+        return QTest::qWaitForWindowExposed(&device.root);
     }
     // Runs the frames and paints that are due.
     void settle()
     {
-        clock->advance(FrameTick::kFrame);
+        device.clock->advance(FrameTick::kFrame);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

@@ -17,6 +17,7 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/sim_sources.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -27,24 +28,11 @@ namespace {
 
 const QString kMarker = QStringLiteral("/test/marker");
 
-struct MixerDevice {
-    sim::DeviceSim sim;
+struct MixerDevice : test::SimulatedDevice {
     sim::SimSources* sources = sim::installSourceHandlers(sim);
-    Network network;
-    AppRoot root{&network};
     MixerPage* page = new MixerPage;
 
     MixerDevice() { root.setContent(page); }
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return test::waitOnSocket([this] { return network.isConnected(); });
-    }
 
     bool flush()
     {

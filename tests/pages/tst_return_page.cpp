@@ -24,6 +24,7 @@
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QPlainTextEdit>
@@ -36,10 +37,7 @@ using namespace velto;
 
 namespace {
 
-struct ReturnDevice {
-    sim::DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
+struct ReturnDevice : test::SimulatedDevice {
     ReturnPage* page = new ReturnPage;
 
     explicit ReturnDevice(int width = 1200)
@@ -49,16 +47,6 @@ struct ReturnDevice {
         root.setAttribute(Qt::WA_DontShowOnScreen);
         root.resize(width, 800);
         root.show();
-    }
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return QTest::qWaitFor([this] { return network.isConnected(); }, test::kSocketWaitMs);
     }
 };
 

@@ -14,16 +14,14 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
 
 namespace velto::test {
 
-struct SendDevice {
-    sim::DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
+struct SendDevice : test::SimulatedDevice {
     // Grid tokens of a 1200-wide page (u = 12) above every card.
     GridProvider* page = new GridProvider(&root);
     // What a Shape card hands to everything below it.
@@ -34,16 +32,6 @@ struct SendDevice {
         (new SharedObjects(page))->provide<ShapeSelection>(shapeSelection);
         page->setTokens(GridTokens(1200));
         root.setContent(page);
-    }
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return test::waitOnSocket([this] { return network.isConnected(); });
     }
 
     // `card` below the page's segments ("send/1", or "output"), bound and

@@ -27,6 +27,7 @@
 #include "tests/support/sim_sources.h"
 #include "tests/support/sim_sprite_catalog.h"
 #include "tests/support/sim_sprites.h"
+#include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
@@ -45,21 +46,18 @@ namespace {
 
 // The simulator with every family the program asks about, as the simulator
 // program sets it up, answering a little late.
-struct Device {
-    sim::DeviceSim sim;
-    Device()
-    {
-        sim::SimFlash* flash = sim::installFlashHandlers(sim);
-        sim::installAssetHandlers(sim, flash)->setFontInfoSizes(QStringLiteral("16,24,32,48"));
-        sim::installSpriteCatalogHandlers(sim, sim::installSpriteHandlers(sim, flash));
-        sim::installLut3dHandlers(sim, flash);
-        sim::installFirmwareHandlers(sim);
-        sim::installDeviceSettingsHandlers(sim);
-        sim::installDiagnosticsHandlers(sim)->setText(QByteArrayLiteral("simulated device\r\n"));
-        sim::installSourceHandlers(sim);
-        sim.setDelayMs(30);
-    }
-};
+void installEveryFamily(sim::DeviceSim& sim)
+{
+    sim::SimFlash* flash = sim::installFlashHandlers(sim);
+    sim::installAssetHandlers(sim, flash)->setFontInfoSizes(QStringLiteral("16,24,32,48"));
+    sim::installSpriteCatalogHandlers(sim, sim::installSpriteHandlers(sim, flash));
+    sim::installLut3dHandlers(sim, flash);
+    sim::installFirmwareHandlers(sim);
+    sim::installDeviceSettingsHandlers(sim);
+    sim::installDiagnosticsHandlers(sim)->setText(QByteArrayLiteral("simulated device\r\n"));
+    sim::installSourceHandlers(sim);
+    sim.setDelayMs(30);
+}
 
 // Where a cut is what the design asks for.
 bool mayCut(const QWidget* w)
@@ -202,17 +200,15 @@ void PageCheckTest::noTextCut_data()
 void PageCheckTest::noTextCut()
 {
     QFETCH(QSize, window);
-    Device device;
-    QVERIFY(device.sim.start());
-    Network network;
-    AppRoot root(&network);
+    test::SimulatedDevice device;
+    installEveryFamily(device.sim);
+    AppRoot& root = device.root;
     root.resize(window);
     auto* home = new MyHomePage(&root);
     root.setContent(home);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
-    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.sim.port())).ok());
-    QTRY_VERIFY_WITH_TIMEOUT(network.isConnected(), test::kSocketWaitMs);
+    QVERIFY(device.connect(/*echoSets=*/true));
 
     QStringList faults;
     QString where;

@@ -7,11 +7,46 @@
 
 namespace velto::test {
 
+namespace {
+
+using FakeTime = SimulatedDevice::FakeTime;
+
+std::shared_ptr<FakeClock> clockFor(FakeTime time)
+{
+    return time == FakeTime::Off ? nullptr : std::make_shared<FakeClock>();
+}
+
+
+} // namespace
+
+SimulatedDevice::SimulatedDevice()
+    : SimulatedDevice(Options{})
+{
+}
+
+SimulatedDevice::SimulatedDevice(Options options)
+    : clock(clockFor(options.time))
+    , root(&network, nullptr, options.time == FakeTime::Root ? clock : nullptr)
+{
+    if (!options.autoReconnect)
+        network.setAutoReconnect(false);
+}
+
 bool SimulatedDevice::connect(bool echoSets)
 {
     if (!sim.start())
         return false;
     sim.setEchoSets(echoSets);
+    if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
+        return false;
+    return test::waitOnSocket([this] { return network.isConnected(); });
+}
+
+bool SimulatedDevice::reconnect()
+{
+    network.disconnect();
+    if (!test::waitOnSocket([this] { return !network.isConnected(); }))
+        return false;
     if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
         return false;
     return test::waitOnSocket([this] { return network.isConnected(); });

@@ -20,13 +20,13 @@ using velto::sim::DeviceSim;
 
 namespace {
 
-struct Bench : test::SimulatedDevice {
+struct Bench {
+    test::SimulatedDevice device{{.autoReconnect = false}};
     QVBoxLayout* column = nullptr;
 
     Bench()
     {
-        network.setAutoReconnect(false);
-        column = showColumn({300, 200});
+        column = device.showColumn({300, 200});
     }
 
     InputLabelField* field(int n)
@@ -41,7 +41,7 @@ struct Bench : test::SimulatedDevice {
     QStringList sent(const QString& address) const
     {
         QStringList out;
-        for (const auto& m : sim.receivedOn(address))
+        for (const auto& m : device.sim.receivedOn(address))
             out << m.typeTags + QLatin1Char(':') + (m.args.isEmpty() ? QString() : m.args[0].toString());
         return out;
     }
@@ -106,9 +106,9 @@ void InputLabelFieldTest::commit()
     QFETCH(QStringList, sent);
     QFETCH(QString, shown);
     Bench b;
-    QVERIFY(b.connect());
+    QVERIFY(b.device.connect());
     InputLabelField* f = b.field(2);
-    b.sim.clearReceived();
+    b.device.sim.clearReceived();
 
     type(f, typed);
     QTest::keyClick(f->editor(), Qt::Key_Return);
@@ -121,13 +121,13 @@ void InputLabelFieldTest::commit()
 void InputLabelFieldTest::losingFocusCommitsOnce()
 {
     Bench b;
-    QVERIFY(b.connect());
+    QVERIFY(b.device.connect());
     InputLabelField* f = b.field(1);
     auto* other = new QLineEdit;
     b.column->addWidget(other);
     QCoreApplication::processEvents();
-    b.root.activateWindow();
-    b.sim.clearReceived();
+    b.device.root.activateWindow();
+    b.device.sim.clearReceived();
 
     type(f, "Deck");
     QTRY_VERIFY(f->editor()->hasFocus());
@@ -157,7 +157,7 @@ void InputLabelFieldTest::refusedSendKeepsTheName()
 void InputLabelFieldTest::acceptedNameReachesOtherControls()
 {
     Bench b;
-    QVERIFY(b.connect());
+    QVERIFY(b.device.connect());
     InputLabelField* f = b.field(2);
     InputLabelField* twin = b.field(2);
     type(f, "Camera B");
@@ -170,14 +170,14 @@ void InputLabelFieldTest::acceptedNameReachesOtherControls()
 void InputLabelFieldTest::deviceNames()
 {
     Bench b;
-    QVERIFY(b.connect());
+    QVERIFY(b.device.connect());
     LogCapture log;
     InputLabelField* f = b.field(1);
-    b.sim.push("/input/1/label", {"  VTR  "});
+    b.device.sim.push("/input/1/label", {"  VTR  "});
     QTRY_COMPARE(f->label(), QStringLiteral("VTR"));
-    b.sim.push("/input/1/label", {"   "});
-    b.sim.push("/input/1/label", {});
-    b.sim.push("/input/1/label", {"<i>Cam</i>"});
+    b.device.sim.push("/input/1/label", {"   "});
+    b.device.sim.push("/input/1/label", {});
+    b.device.sim.push("/input/1/label", {"<i>Cam</i>"});
     QTRY_COMPARE(f->label(), QStringLiteral("<i>Cam</i>"));
     // Names the field handles are not entered in the log.
     QTest::qWait(30);
@@ -187,17 +187,17 @@ void InputLabelFieldTest::deviceNames()
 void InputLabelFieldTest::deviceNameWhileEditingIsDropped()
 {
     Bench b;
-    QVERIFY(b.connect());
+    QVERIFY(b.device.connect());
     InputLabelField* f = b.field(3);
     type(f, "Input 3");
-    b.sim.push("/input/3/label", {"From device"});
+    b.device.sim.push("/input/3/label", {"From device"});
     QTest::qWait(50);
     QCOMPARE(f->label(), QStringLiteral("Input 3"));
     QTest::keyClick(f->editor(), Qt::Key_Return);
     // Not applied later either; only a new push is.
     QTest::qWait(30);
     QCOMPARE(f->label(), QStringLiteral("Input 3"));
-    b.sim.push("/input/3/label", {"From device"});
+    b.device.sim.push("/input/3/label", {"From device"});
     QTRY_COMPARE(f->label(), QStringLiteral("From device"));
 }
 

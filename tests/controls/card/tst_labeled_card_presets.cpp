@@ -69,22 +69,22 @@ struct Messages {
 
 // The program's root over a link to the simulator, with cards under
 // address segments.
-struct Bench : test::SimulatedDevice {
+struct Bench {
+    test::SimulatedDevice device{{.autoReconnect = false}};
     SimPresetStore* store = nullptr;
     QVBoxLayout* column = nullptr;
     Messages messages;
 
     Bench()
     {
-        network.setAutoReconnect(false);
-        column = showColumn({900, 700});
-        messages.attach(&root);
+        column = device.showColumn({900, 700});
+        messages.attach(&device.root);
     }
 
     bool connect()
     {
-        store = sim::installPresetHandlers(sim);
-        return SimulatedDevice::connect(/*echoSets=*/true);
+        store = sim::installPresetHandlers(device.sim);
+        return device.connect(/*echoSets=*/true);
     }
 
     LabeledCard* card(const QString& segment, const QString& title, const QString& snapshot,
@@ -99,7 +99,7 @@ struct Bench : test::SimulatedDevice {
     QStringList requests() const
     {
         QStringList out;
-        for (const SimMessage& m : sim.received()) {
+        for (const SimMessage& m : device.sim.received()) {
             if (!m.address.startsWith(QLatin1String("/assets/presets/")))
                 continue;
             QStringList args;
@@ -113,7 +113,7 @@ struct Bench : test::SimulatedDevice {
     // Replies to `address` with `args` instead of the store.
     void answer(const QString& address, const QVariantList& args)
     {
-        sim.addHandler(address, [address, args](DeviceSim& s, const SimMessage& m) {
+        device.sim.addHandler(address, [address, args](DeviceSim& s, const SimMessage& m) {
             if (m.address != address)
                 return false;
             s.reply(m, address, args);
@@ -195,14 +195,14 @@ void LabeledCardPresetsTest::saveRoundTrip()
     Bench b;
     QVERIFY(b.connect());
     LabeledCard* card = b.card("send/2", "Shape", "shape");
-    b.sim.clearReceived();
+    b.device.sim.clearReceived();
 
     card->saveButton()->click();
     QVERIFY(card->presetActionRunning());
     QVERIFY(!card->saveButton()->isEnabled());
     QVERIFY(!card->loadButton()->isEnabled());
     QVERIFY(!card->resetButton()->isEnabled());
-    enterName(&b.root, "  Wide shot  ");
+    enterName(&b.device.root, "  Wide shot  ");
     QVERIFY(finished(card));
 
     QCOMPARE(b.requests(), QStringList{"save /send/2/shape,Wide shot ss"});
@@ -217,7 +217,7 @@ void LabeledCardPresetsTest::saveRoundTrip()
 
     // The save went out at once, not through the 33 ms send queue: alone in
     // its datagram, not in a bundle.
-    const auto saves = b.sim.receivedOn("/assets/presets/save");
+    const auto saves = b.device.sim.receivedOn("/assets/presets/save");
     QCOMPARE(saves.size(), 1);
     QVERIFY(!saves[0].inBundle);
 }
@@ -254,7 +254,7 @@ void LabeledCardPresetsTest::saveReplies()
     LabeledCard* card = b.card("send/1", "Color", "color");
 
     card->savePreset();
-    enterName(&b.root, "Night");
+    enterName(&b.device.root, "Night");
     QVERIFY(finished(card));
     QList<AppAlertTone> tones;
     QCOMPARE(b.messages.take(&tones), QStringList{message});
@@ -266,21 +266,21 @@ void LabeledCardPresetsTest::blankOrCancelledNameSendsNothing()
     Bench b;
     QVERIFY(b.connect());
     LabeledCard* card = b.card("send/1", "Shape", "shape");
-    b.sim.clearReceived();
+    b.device.sim.clearReceived();
 
     card->savePreset();
-    enterName(&b.root, "    ");
+    enterName(&b.device.root, "    ");
     QVERIFY(finished(card));
 
     card->savePreset();
-    auto* dialog = openDialog<PresetNameDialog>(&b.root);
+    auto* dialog = openDialog<PresetNameDialog>(&b.device.root);
     QVERIFY(dialog);
     QTest::keyClicks(dialog->field(), "Kept");
     dialog->cancelButton()->click();
     QVERIFY(finished(card));
 
     card->savePreset();
-    dialog = openDialog<PresetNameDialog>(&b.root);
+    dialog = openDialog<PresetNameDialog>(&b.device.root);
     QVERIFY(dialog);
     QTest::keyClicks(dialog->field(), "Kept");
     QTest::keyClick(dialog->field(), Qt::Key_Escape);
@@ -300,10 +300,10 @@ void LabeledCardPresetsTest::loadRoundTrip()
     b.store->add("/send/2/color", "Warm");
     b.store->add("/send/2/shape", "<b>Wide</b>");
     LabeledCard* card = b.card("send/2", "Shape", "shape");
-    b.sim.clearReceived();
+    b.device.sim.clearReceived();
 
     card->loadButton()->click();
-    auto* dialog = openDialog<PresetListDialog>(&b.root);
+    auto* dialog = openDialog<PresetListDialog>(&b.device.root);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Load Shape preset"));
     QStringList shown;
@@ -363,7 +363,7 @@ void LabeledCardPresetsTest::loadReplies()
 
     card->loadPreset();
     if (address == QLatin1String("/assets/presets/load")) {
-        auto* dialog = openDialog<PresetListDialog>(&b.root);
+        auto* dialog = openDialog<PresetListDialog>(&b.device.root);
         QVERIFY(dialog);
         QCOMPARE(dialog->list()->count(), 1);
         emit dialog->list()->itemActivated(dialog->list()->item(0));
@@ -396,11 +396,11 @@ void LabeledCardPresetsTest::listingAsksAtMost36()
     QVERIFY(b.connect());
     b.answer("/assets/presets/count", {count});
     LabeledCard* card = b.card("send/1", "Shape", "shape");
-    b.sim.clearReceived();
+    b.device.sim.clearReceived();
 
     card->loadPreset();
     QVERIFY(finished(card));
-    const auto infos = b.sim.receivedOn("/assets/presets/info");
+    const auto infos = b.device.sim.receivedOn("/assets/presets/info");
     QCOMPARE(infos.size(), asked);
     if (asked > 0)
         QCOMPARE(infos.last().args, QVariantList{asked - 1});
@@ -415,7 +415,7 @@ void LabeledCardPresetsTest::repeatedReplyIsNotTakenForTheNextPlace()
         b.store->add("/send/1/shape", name);
     // The reply to place 0 comes again just before the one to place 1.
     bool repeated = false;
-    b.sim.addHandler("/assets/presets/info", [&repeated](DeviceSim& s, const SimMessage& m) {
+    b.device.sim.addHandler("/assets/presets/info", [&repeated](DeviceSim& s, const SimMessage& m) {
         if (!repeated && m.args.value(0).toInt() == 1) {
             repeated = true;
             s.reply(m, m.address, {0, 0, "A", "/send/1/shape", 616});
@@ -425,7 +425,7 @@ void LabeledCardPresetsTest::repeatedReplyIsNotTakenForTheNextPlace()
     LabeledCard* card = b.card("send/1", "Shape", "shape");
 
     card->loadPreset();
-    auto* dialog = openDialog<PresetListDialog>(&b.root);
+    auto* dialog = openDialog<PresetListDialog>(&b.device.root);
     QVERIFY(dialog);
     QStringList listed;
     for (int i = 0; i < dialog->list()->count(); ++i)
@@ -445,18 +445,18 @@ void LabeledCardPresetsTest::listingStopsAtFirstTimeout()
         b.store->add("/send/1/shape", name);
     // Only the first info is answered.
     int infos = 0;
-    b.sim.addHandler("/assets/presets/info", [&infos](DeviceSim&, const SimMessage&) { return ++infos > 1; });
+    b.device.sim.addHandler("/assets/presets/info", [&infos](DeviceSim&, const SimMessage&) { return ++infos > 1; });
     LabeledCard* card = b.card("send/1", "Shape", "shape");
-    b.sim.clearReceived();
+    b.device.sim.clearReceived();
 
     card->loadPreset();
-    auto* dialog = openDialog<PresetListDialog>(&b.root);
+    auto* dialog = openDialog<PresetListDialog>(&b.device.root);
     QVERIFY(dialog);
     QCOMPARE(dialog->list()->count(), 1);
     QCOMPARE(dialog->list()->item(0)->text(), QStringLiteral("A"));
     dialog->reject();
     QVERIFY(finished(card));
-    QCOMPARE(b.sim.receivedOn("/assets/presets/info").size(), 2);
+    QCOMPARE(b.device.sim.receivedOn("/assets/presets/info").size(), 2);
     QVERIFY(b.messages.take().isEmpty());
 }
 
@@ -488,7 +488,7 @@ void LabeledCardPresetsTest::silentDeviceTimesOut()
     QElapsedTimer clock;
     if (action == QLatin1String("save")) {
         card->savePreset();
-        enterName(&b.root, "Late");
+        enterName(&b.device.root, "Late");
     } else {
         card->loadPreset();
     }
@@ -519,7 +519,7 @@ void LabeledCardPresetsTest::resetIsQueuedEchoedAndCalledBack()
         heard << a;
         return OscStatus::ok;
     }, OscBindingOptions::fixed("/assets/presets/reset", OscFlow::receive));
-    b.sim.clearReceived();
+    b.device.sim.clearReceived();
 
     card->resetButton()->click();
     QVERIFY(finished(card));
@@ -559,7 +559,7 @@ void LabeledCardPresetsTest::twoCardsTakeTurns()
     b.store->add("/send/2/color", "Two");
     LabeledCard* shape = b.card("send/1", "Shape", "shape");
     LabeledCard* color = b.card("send/2", "Color", "color");
-    b.sim.clearReceived();
+    b.device.sim.clearReceived();
 
     // Both listings ask "count" and then "info" 0 and 1; run side by side
     // they would take each other's replies.
@@ -568,15 +568,15 @@ void LabeledCardPresetsTest::twoCardsTakeTurns()
     QCOMPARE(RequestQueue::instance().pending(), 2);
 
     // Each card shows its own names.
-    PresetListDialog* first = dialogTitled(&b.root, "Load Shape preset");
-    PresetListDialog* second = dialogTitled(&b.root, "Load Color preset");
+    PresetListDialog* first = dialogTitled(&b.device.root, "Load Shape preset");
+    PresetListDialog* second = dialogTitled(&b.device.root, "Load Color preset");
     QVERIFY(first && second);
     QCOMPARE(first->list()->count(), 1);
     QCOMPARE(first->list()->item(0)->text(), QStringLiteral("One"));
     QCOMPARE(second->list()->count(), 1);
     QCOMPARE(second->list()->item(0)->text(), QStringLiteral("Two"));
     emit first->list()->itemActivated(first->list()->item(0));
-    QTRY_COMPARE(b.sim.receivedOn("/assets/presets/load").size(), 1);
+    QTRY_COMPARE(b.device.sim.receivedOn("/assets/presets/load").size(), 1);
     emit second->list()->itemActivated(second->list()->item(0));
     QVERIFY(finished(shape));
     QVERIFY(finished(color));
@@ -597,8 +597,8 @@ void LabeledCardPresetsTest::cardClosedMidRequestEndsSilently()
     LabeledCard* card = b.card("send/1", "Shape", "shape");
 
     card->savePreset();
-    enterName(&b.root, "Gone");
-    QTRY_COMPARE(b.sim.receivedOn("/assets/presets/save").size(), 1);
+    enterName(&b.device.root, "Gone");
+    QTRY_COMPARE(b.device.sim.receivedOn("/assets/presets/save").size(), 1);
     delete card->parentWidget();
     QTRY_VERIFY(RequestQueue::instance().isIdle());
     QTest::qWait(50);

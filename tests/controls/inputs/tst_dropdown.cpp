@@ -27,11 +27,6 @@ using velto::sim::DeviceSim;
 
 namespace {
 
-// The program's root over a link; connected to the simulator on request.
-struct Device : test::SimulatedDevice {
-    Device() { root.resize(600, 800); }
-};
-
 const QList<double> kRates{60.0, 50.0, 30.0, 29.97, 25.0, 24.0};
 const QStringList kResolutions{"1920x1080", "1280x720", "720x576"};
 const QMap<int, QString> kModes{{0, "Off"}, {1, "Flat"}, {2, "Gradient"}};
@@ -188,7 +183,8 @@ void DropdownTest::choiceGoesOutInItsOwnType()
     QFETCH(QString, address);
     QFETCH(QString, tag);
     QFETCH(QVariant, value);
-    Device device;
+    test::SimulatedDevice device;
+    device.root.resize(600, 800);
     QVERIFY(device.connect());
     Card card(&device.root);
     device.root.show();

@@ -32,9 +32,13 @@ namespace {
 
 const QString kAddress = QStringLiteral("/send/1/gain");
 
-// The program's root over a link, connected to the simulator on request.
+// The shared connected root with knob helpers; the knobs run on its fake
+// clock.
 struct Device : test::SimulatedDevice {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    Device()
+        : SimulatedDevice({.time = FakeTime::Kept})
+    {
+    }
 
     // A knob under "send/1" > "gain", bound at once, on the fake clock.
     OscRotaryKnob* knob(OscRotaryKnobConfig config, QStringList segments = {"send/1", "gain"})

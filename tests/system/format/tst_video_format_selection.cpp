@@ -12,6 +12,7 @@
 #include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
 
 #include <QCoro/QCoroTask>
@@ -46,38 +47,26 @@ public:
 };
 
 // The program's root over a link, with the card in it, as at start-up.
-struct Device {
-    DeviceSim sim;
-    Network network;
-    AppRoot root{&network};
+struct FormatCard {
+    test::SimulatedDevice device;
     VideoFormatSelectionSection* card = nullptr;
 
-    Device()
+    FormatCard()
     {
         seedAnalogFormatDefaults();
-        root.resize(1000, 700);
-        card = new VideoFormatSelectionSection(&root);
+        device.root.resize(1000, 700);
+        card = new VideoFormatSelectionSection(&device.root);
         card->setGeometry(20, 20, 700, card->heightForWidth(700));
-        OscAddressMixin::bindTree(&root);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.show();
-    }
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        sim.setEchoSets(false);
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return test::waitOnSocket([this] { return network.isConnected(); });
+        OscAddressMixin::bindTree(&device.root);
+        device.root.setAttribute(Qt::WA_DontShowOnScreen);
+        device.root.show();
     }
 
     // What arrived on the card's addresses, in order.
     QList<SimMessage> formatMessages() const
     {
         QList<SimMessage> out;
-        for (const SimMessage& m : sim.received())
+        for (const SimMessage& m : device.sim.received())
             if (m.address.startsWith(QLatin1String("/analog_format")))
                 out << m;
         return out;
@@ -90,12 +79,12 @@ struct Device {
     // and the shown card took it on the frame.
     bool push(const QString& address, const QVariantList& args)
     {
-        sim.push(address, args);
+        device.sim.push(address, args);
         return test::waitOnSocket([&] {
             const OscParam* p = OscRegistry::instance().allParams().find(address);
             return p && !p->value().isEmpty() && p->value().size() == args.size()
                 && (args.isEmpty() || p->value().first().toText() == pushedText(args.first()));
-        }) && test::waitForFrame(&root);
+        }) && test::waitForFrame(&device.root);
     }
     static QString pushedText(const QVariant& v)
     {
@@ -160,7 +149,7 @@ private slots:
 
 void VideoFormatSelectionTest::startsFromTheSeededValues()
 {
-    Device d;
+    FormatCard d;
     QCOMPARE(d.card->resolution()->selected(), QStringLiteral("1920x1080"));
     QCOMPARE(d.card->framerate()->dropdown()->valueText(), QStringLiteral("60"));
     QCOMPARE(d.card->colorspace()->selected(), QStringLiteral("YUV"));
@@ -184,8 +173,8 @@ void VideoFormatSelectionTest::colourSpaceSendsNameThenMatrix()
     QFETCH(int, row);
     QFETCH(QString, name);
     QFETCH(QList<float>, matrix);
-    Device d;
-    QVERIFY(d.connect());
+    FormatCard d;
+    QVERIFY(d.device.connect());
     choose(d.card->colorspace()->dropdown(), row);
     QVERIFY(d.waitForFormatMessages(2));
     // Nothing went out before the choice: the device keeps its own matrix until then.
@@ -213,8 +202,8 @@ void VideoFormatSelectionTest::scanAndFormat()
     QFETCH(int, row);
     QFETCH(QString, tags);
     QFETCH(QString, shown);
-    Device d;
-    QVERIFY(d.connect());
+    FormatCard d;
+    QVERIFY(d.device.connect());
     choose(d.card->scanFormat()->dropdown(), row);
     QVERIFY(d.waitForFormatMessages(2));
     const QList<SimMessage> got = d.formatMessages();
@@ -229,8 +218,8 @@ void VideoFormatSelectionTest::scanAndFormat()
 
 void VideoFormatSelectionTest::firstWheelEditSendsMatrixThenCustom()
 {
-    Device d;
-    QVERIFY(d.connect());
+    FormatCard d;
+    QVERIFY(d.device.connect());
     MatrixWheel* wheel = d.card->wheels()->wheel(1);
     const QPointF c = centreOf(wheel);
     test::press(wheel, c + QPointF(4, 0));
@@ -262,8 +251,8 @@ void VideoFormatSelectionTest::firstWheelEditSendsMatrixThenCustom()
 
 void VideoFormatSelectionTest::customBringsBackTheLastEdit()
 {
-    Device d;
-    QVERIFY(d.connect());
+    FormatCard d;
+    QVERIFY(d.device.connect());
     choose(d.card->colorspace()->dropdown(), 0);
     MatrixWheel* wheel = d.card->wheels()->wheel(0);
     test::tap(wheel, centreOf(wheel) + QPointF(10, -6));
@@ -324,8 +313,8 @@ void VideoFormatSelectionTest::receivedValues()
     QFETCH(QString, shown);
     QFETCH(int, status);
     LogCapture log;
-    Device d;
-    QVERIFY(d.connect());
+    FormatCard d;
+    QVERIFY(d.device.connect());
     // A frame rate other than the default, so that a refusal visibly keeps it.
     OscRegistry::instance().dispatchLocal("/analog_format/framerate", {50.0});
     QVERIFY(d.push(address, args));
@@ -363,8 +352,8 @@ void VideoFormatSelectionTest::controlsDisabledWhileGenlocked()
     QFETCH(QVariant, syncMode);
     QFETCH(QVariant, genlock);
     QFETCH(bool, enabled);
-    Device d;
-    QVERIFY(d.connect());
+    FormatCard d;
+    QVERIFY(d.device.connect());
     QVERIFY(d.push(VideoFormatSelectionSection::kSyncMode, {syncMode}));
     QVERIFY(d.push(VideoFormatSelectionSection::kDacGenlock, {genlock}));
     QCOMPARE(d.card->formatControlsEnabled(), enabled);
@@ -381,7 +370,7 @@ void VideoFormatSelectionTest::controlsDisabledWhileGenlocked()
 
 void VideoFormatSelectionTest::disconnectedChoicesStillEcho()
 {
-    Device d;
+    FormatCard d;
     choose(d.card->colorspace()->dropdown(), 0);
     const OscParam* matrix = OscRegistry::instance().allParams().find(kMatrix);
     QVERIFY(matrix);

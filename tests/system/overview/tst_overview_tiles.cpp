@@ -20,14 +20,15 @@ Q_DECLARE_METATYPE(velto::OscArgs)
 
 namespace {
 
-struct Bench : test::SimulatedDevice {
+struct Bench {
+    test::SimulatedDevice device;
     QVBoxLayout* column = nullptr;
 
     bool start()
     {
-        if (!connect())
+        if (!device.connect())
             return false;
-        column = showColumn({400, 600});
+        column = device.showColumn({400, 600});
         return true;
     }
     template <class Tile>
@@ -40,7 +41,7 @@ struct Bench : test::SimulatedDevice {
     // Until the value is shown: shown cards take values on the frame.
     bool push(const QString& address, const QVariantList& args)
     {
-        return test::pushAndWait(sim, address, args) && test::waitForFrame(&root);
+        return test::pushAndWait(device.sim, address, args) && test::waitForFrame(&device.root);
     }
 };
 

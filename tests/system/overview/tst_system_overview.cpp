@@ -19,30 +19,30 @@ using namespace velto;
 
 namespace {
 
-struct Bench : test::SimulatedDevice {
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+struct Bench {
+    test::SimulatedDevice device{{.time = test::SimulatedDevice::FakeTime::Kept}};
     GridProvider* provider = nullptr;
     SystemOverview* overview = nullptr;
 
     bool start(int width = 1200, qreal u = 12)
     {
-        if (!connect())
+        if (!device.connect())
             return false;
-        QVBoxLayout* column = showColumn({width, 700});
+        QVBoxLayout* column = device.showColumn({width, 700});
         column->setContentsMargins(0, 0, 0, 0);
         provider = new GridProvider;
         provider->setTokens(GridTokens(u * 100));
         overview = new SystemOverview;
-        overview->setClock(clock);
+        overview->setClock(device.clock);
         provider->setChild(overview);
         column->addWidget(provider);
         column->addStretch(1);
-        return QTest::qWaitForWindowExposed(&root) && QTest::qWaitFor([this] { return overview->arrowUpdates() > 0; });
+        return QTest::qWaitForWindowExposed(&device.root) && QTest::qWaitFor([this] { return overview->arrowUpdates() > 0; });
     }
     bool push(int send, const QVariant& value)
     {
         const int before = overview->arrowUpdates();
-        if (!test::pushAndWait(sim, QStringLiteral("/send/%1/input").arg(send), {value}))
+        if (!test::pushAndWait(device.sim, QStringLiteral("/send/%1/input").arg(send), {value}))
             return false;
         return test::waitOnSocket([&] { return overview->arrowUpdates() > before; });
     }
@@ -176,10 +176,10 @@ void SystemOverviewTest::screenChangeRedrawsAfterTheDebounce()
     // What Qt sends a window moved to a screen of another pixel ratio.
     QEvent moved(QEvent::ScreenChangeInternal);
     QCoreApplication::sendEvent(b.overview->window(), &moved);
-    b.clock->advance(179ms);
+    b.device.clock->advance(179ms);
     QCoreApplication::processEvents();
     QCOMPARE(b.overview->arrowUpdates(), before);
-    b.clock->advance(1ms);
+    b.device.clock->advance(1ms);
     QVERIFY(test::waitOnSocket([&] { return b.overview->arrowUpdates() == before + 1; }));
 }
 
@@ -189,15 +189,15 @@ void SystemOverviewTest::resizeRedrawsAfterTheDebounce()
     QVERIFY(b.start(1400, 14));
     const int before = b.overview->arrowUpdates();
     const QPointF send3 = b.overview->arrows().at(2).end;
-    b.root.resize(1100, 700);
+    b.device.root.resize(1100, 700);
     QTest::qWait(0);
-    b.root.resize(1000, 700);
+    b.device.root.resize(1000, 700);
     QCoreApplication::processEvents();
-    b.clock->advance(179ms);
+    b.device.clock->advance(179ms);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(b.overview->arrowUpdates(), before);
-    b.clock->advance(1ms);
+    b.device.clock->advance(1ms);
     QVERIFY(test::waitOnSocket([&] { return b.overview->arrowUpdates() == before + 1; }));
     QCOMPARE(b.arrows(), (QStringList{"in1>s1", "in2>s2", "in3>s3", "ret>out"}));
     QVERIFY(b.overview->arrows().at(2).end != send3);

@@ -41,30 +41,30 @@ namespace {
 
 const QString kEsc = QStringLiteral("\x1B");
 
-struct Bench : test::SimulatedDevice {
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    SimDiagnostics* device = sim::installDiagnosticsHandlers(sim);
+struct Bench {
+    test::SimulatedDevice device{{.time = test::SimulatedDevice::FakeTime::Kept}};
+    SimDiagnostics* diagnostics = sim::installDiagnosticsHandlers(device.sim);
     DeviceDiagnosticsSection* card = nullptr;
 
     bool start(bool active, bool connected = true)
     {
-        if (connected && !connect())
+        if (connected && !device.connect())
             return false;
-        QVBoxLayout* column = showColumn({800, 600});
+        QVBoxLayout* column = device.showColumn({800, 600});
         card = new DeviceDiagnosticsSection(active);
-        card->setClock(clock);
+        card->setClock(device.clock);
         column->addWidget(card);
         QCoreApplication::processEvents();
-        return QTest::qWaitForWindowExposed(&root);
+        return QTest::qWaitForWindowExposed(&device.root);
     }
-    int requests() const { return int(sim.receivedOn(DeviceDiagnosticsSection::kAddress).size()); }
+    int requests() const { return int(device.sim.receivedOn(DeviceDiagnosticsSection::kAddress).size()); }
     // Lets everything queued so far reach the simulator and its answers
     // come back.
     void settle()
     {
         QCoreApplication::processEvents();
-        if (network.isConnected())
-            QVERIFY(test::roundTrip(sim, network));
+        if (device.network.isConnected())
+            QVERIFY(test::roundTrip(device.sim, device.network));
     }
     bool waitForText(const QString& text)
     {
@@ -73,20 +73,21 @@ struct Bench : test::SimulatedDevice {
 };
 
 // The Setup page as the shell shows it, selected, with its diagnostics card.
-struct ShellBench : test::SimulatedDevice {
+struct ShellBench {
+    test::SimulatedDevice device;
     DeviceDiagnosticsSection* card = nullptr;
 
     bool start()
     {
-        root.resize(1200, 800);
-        auto* home = new MyHomePage(&root);
-        root.setContent(home);
-        root.show();
-        if (!QTest::qWaitForWindowExposed(&root))
+        device.root.resize(1200, 800);
+        auto* home = new MyHomePage(&device.root);
+        device.root.setContent(home);
+        device.root.show();
+        if (!QTest::qWaitForWindowExposed(&device.root))
             return false;
         home->select(6);
         card = qobject_cast<SetupPage*>(home->page(6))->diagnostics();
-        return connect();
+        return device.connect();
     }
     // Sends a text in chunks of `chunk` characters, a few datagrams at a
     // time so that loopback loses none.
@@ -94,9 +95,9 @@ struct ShellBench : test::SimulatedDevice {
     {
         const int count = int((text.size() + chunk - 1) / chunk);
         for (int i = 0; i < count; ++i) {
-            sim.push(DeviceDiagnosticsSection::kAddress,
-                     {sequence, i, count, QString::fromLatin1(text.mid(qsizetype(i) * chunk, chunk))});
-            if ((i + 1) % 8 == 0 && !test::roundTrip(sim, network))
+            device.sim.push(DeviceDiagnosticsSection::kAddress,
+                            {sequence, i, count, QString::fromLatin1(text.mid(qsizetype(i) * chunk, chunk))});
+            if ((i + 1) % 8 == 0 && !test::roundTrip(device.sim, device.network))
                 return false;
         }
         return true;
@@ -279,10 +280,10 @@ void DeviceDiagnosticsTest::chunksFromTheDevice()
     QFETCH(int, fault);
     QFETCH(QString, shown);
     Bench b;
-    b.device->setText(text);
-    b.device->setChunkSize(chunk);
-    b.device->setAsBlobs(blobs);
-    b.device->setFault(Fault(fault));
+    b.diagnostics->setText(text);
+    b.diagnostics->setChunkSize(chunk);
+    b.diagnostics->setAsBlobs(blobs);
+    b.diagnostics->setFault(Fault(fault));
     QVERIFY(b.start(true));
     QVERIFY(test::waitOnSocket([&] { return b.requests() == 1; }));
     if (shown.isEmpty()) {
@@ -304,7 +305,7 @@ void DeviceDiagnosticsTest::asksOnlyWhileSelected()
     Bench b;
     QVERIFY(b.start(false));
     b.settle();
-    b.clock->advance(10s);
+    b.device.clock->advance(10s);
     b.settle();
     QCOMPARE(b.requests(), 0);
     // Selecting the page asks at once; selecting it again while selected does not.
@@ -314,7 +315,7 @@ void DeviceDiagnosticsTest::asksOnlyWhileSelected()
     b.settle();
     QCOMPARE(b.requests(), 1);
     // Without a link nothing goes out, selected or not.
-    b.network.disconnect();
+    b.device.network.disconnect();
     b.card->setActive(false);
     b.card->setActive(true);
     b.settle();
@@ -326,16 +327,16 @@ void DeviceDiagnosticsTest::pollsEveryTenSeconds()
     Bench b;
     QVERIFY(b.start(true));
     QVERIFY(test::waitOnSocket([&] { return b.requests() == 1; }));
-    b.clock->advance(9999ms);
+    b.device.clock->advance(9999ms);
     b.settle();
     QCOMPARE(b.requests(), 1);
-    b.clock->advance(1ms);
+    b.device.clock->advance(1ms);
     QVERIFY(test::waitOnSocket([&] { return b.requests() == 2; }));
-    b.clock->advance(10s);
+    b.device.clock->advance(10s);
     QVERIFY(test::waitOnSocket([&] { return b.requests() == 3; }));
     // The timer runs on while the page is away, but asks nothing.
     b.card->setActive(false);
-    b.clock->advance(20s);
+    b.device.clock->advance(20s);
     b.settle();
     QCOMPARE(b.requests(), 3);
 }
@@ -343,23 +344,23 @@ void DeviceDiagnosticsTest::pollsEveryTenSeconds()
 void DeviceDiagnosticsTest::lateAndMissingAnswers()
 {
     Bench b;
-    b.device->setText("first");
-    b.device->setFault(Fault::never);
+    b.diagnostics->setText("first");
+    b.diagnostics->setFault(Fault::never);
     QVERIFY(b.start(true));
     QVERIFY(test::waitOnSocket([&] { return b.requests() == 1; }));
     b.settle();
     QCOMPARE(b.card->waitingLabel()->text(), DeviceDiagnosticsSection::kWaiting);
     QVERIFY(b.card->waitingLabel()->isVisible());
     // The next poll's answer comes late, after the one after it.
-    b.device->setFault(Fault::late);
-    b.clock->advance(10s);
-    QVERIFY(test::waitOnSocket([&] { return b.device->held() == 1; }));
-    b.device->setFault(Fault::none);
-    b.device->setText("second");
-    b.clock->advance(10s);
+    b.diagnostics->setFault(Fault::late);
+    b.device.clock->advance(10s);
+    QVERIFY(test::waitOnSocket([&] { return b.diagnostics->held() == 1; }));
+    b.diagnostics->setFault(Fault::none);
+    b.diagnostics->setText("second");
+    b.device.clock->advance(10s);
     QVERIFY(b.waitForText(QStringLiteral("second")));
     // The late answer (sequence 1, below 2) is stale.
-    b.device->releaseHeld();
+    b.diagnostics->releaseHeld();
     b.settle();
     QCOMPARE(b.card->text(), QStringLiteral("second"));
 }
@@ -367,17 +368,17 @@ void DeviceDiagnosticsTest::lateAndMissingAnswers()
 void DeviceDiagnosticsTest::reconnectionStartsCountingAgain()
 {
     Bench b;
-    b.device->setNextSequence(9);
-    b.device->setText("before");
+    b.diagnostics->setNextSequence(9);
+    b.diagnostics->setText("before");
     QVERIFY(b.start(true));
     QVERIFY(b.waitForText(QStringLiteral("before")));
-    b.network.disconnect();
-    QVERIFY(test::waitOnSocket([&] { return !b.network.isConnected(); }));
+    b.device.network.disconnect();
+    QVERIFY(test::waitOnSocket([&] { return !b.device.network.isConnected(); }));
     // A device that rebooted counts from 0 again.
-    b.device->setNextSequence(0);
-    b.device->setText("after");
-    QVERIFY(QCoro::waitFor(b.network.connect(QStringLiteral("127.0.0.1"), b.sim.port())).ok());
-    QVERIFY(test::waitOnSocket([&] { return b.network.isConnected(); }));
+    b.diagnostics->setNextSequence(0);
+    b.diagnostics->setText("after");
+    QVERIFY(QCoro::waitFor(b.device.network.connect(QStringLiteral("127.0.0.1"), b.device.sim.port())).ok());
+    QVERIFY(test::waitOnSocket([&] { return b.device.network.isConnected(); }));
     QVERIFY(b.waitForText(QStringLiteral("after")));
     QCOMPARE(b.requests(), 2);
 }
@@ -385,7 +386,7 @@ void DeviceDiagnosticsTest::reconnectionStartsCountingAgain()
 void DeviceDiagnosticsTest::copyPutsPlainTextOnTheClipboard()
 {
     Bench b;
-    b.device->setText("\x1B[1;31mhot\x1B[0m\r\n\x1B[2Kline");
+    b.diagnostics->setText("\x1B[1;31mhot\x1B[0m\r\n\x1B[2Kline");
     QVERIFY(b.start(true));
     auto bars = test::ManualBarTimer::install(BottomBarHost::of(b.card));
     QVERIFY(test::waitOnSocket([&] { return !b.card->text().isEmpty(); }));
@@ -450,9 +451,9 @@ void DeviceDiagnosticsTest::repeatedChunksShowTheNewestText()
     QVERIFY(QTest::qWaitFor([&] { return b.card->text().endsWith(QStringLiteral("tail")); }, test::kSocketWaitMs));
     test::StallWatch stalls;
     for (int k = 0; k < 400; ++k) {
-        b.sim.push(DeviceDiagnosticsSection::kAddress, {60, 3, 4, QStringLiteral("tail %1").arg(k)});
+        b.device.sim.push(DeviceDiagnosticsSection::kAddress, {60, 3, 4, QStringLiteral("tail %1").arg(k)});
         if (k % 16 == 15)
-            QVERIFY(test::roundTrip(b.sim, b.network));
+            QVERIFY(test::roundTrip(b.device.sim, b.device.network));
     }
     QVERIFY(QTest::qWaitFor([&] { return b.card->text().endsWith(QStringLiteral("tail 399")); }, test::kSocketWaitMs));
     QVERIFY(b.card->text().startsWith(QString::fromLatin1(head)));
@@ -462,7 +463,7 @@ void DeviceDiagnosticsTest::repeatedChunksShowTheNewestText()
 void DeviceDiagnosticsTest::dragSelectsAndCopies()
 {
     Bench b;
-    b.device->setText("\x1B[31mfirst line\x1B[0m\r\nsecond line\n");
+    b.diagnostics->setText("\x1B[31mfirst line\x1B[0m\r\nsecond line\n");
     QVERIFY(b.start(true));
     QVERIFY(test::waitOnSocket([&] { return !b.card->text().isEmpty(); }));
     DiagnosticsTextView* view = b.card->view();

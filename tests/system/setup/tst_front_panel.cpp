@@ -24,32 +24,24 @@ using Fault = velto::sim::SimDeviceSettings::Fault;
 
 namespace {
 
-struct Bench : test::SimulatedDevice {
-    SimDeviceSettings* device = sim::installDeviceSettingsHandlers(sim);
+struct Bench {
+    test::SimulatedDevice device;
+    SimDeviceSettings* settings = sim::installDeviceSettingsHandlers(device.sim);
     FrontPanelSection* card = nullptr;
 
     bool start(bool connected = true)
     {
-        if (connected && !connect())
+        if (connected && !device.connect())
             return false;
-        QVBoxLayout* column = showColumn({500, 400});
+        QVBoxLayout* column = device.showColumn({500, 400});
         card = new FrontPanelSection;
         column->addWidget(card);
-        return QTest::qWaitForWindowExposed(&root);
+        return QTest::qWaitForWindowExposed(&device.root);
     }
-    QStringList frontPanelLog() const { return device->log(); }
+    QStringList frontPanelLog() const { return settings->log(); }
     bool waitForLog(int n) const
     {
-        return test::waitOnSocket([&] { return device->log().size() >= n; });
-    }
-    bool reconnect()
-    {
-        network.disconnect();
-        if (!test::waitOnSocket([&] { return !network.isConnected(); }))
-            return false;
-        if (!QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok())
-            return false;
-        return test::waitOnSocket([&] { return network.isConnected(); });
+        return test::waitOnSocket([&] { return settings->log().size() >= n; });
     }
 };
 
@@ -77,10 +69,10 @@ void FrontPanelTest::queriesOnEveryConnection()
 {
     Bench b;
     QVERIFY(b.start(false));
-    QVERIFY(b.connect());
+    QVERIFY(b.device.connect());
     QVERIFY(b.waitForLog(2));
     QCOMPARE(b.frontPanelLog(), (QStringList{"/device/led_brightness?", "/device/buttons_locked?"}));
-    QVERIFY(b.reconnect());
+    QVERIFY(b.device.reconnect());
     QVERIFY(b.waitForLog(4));
     QCOMPARE(b.frontPanelLog().mid(2), (QStringList{"/device/led_brightness?", "/device/buttons_locked?"}));
 }
@@ -100,12 +92,12 @@ void FrontPanelTest::queryAnswers()
     QFETCH(bool, locked);
     QFETCH(double, knob);
     Bench b;
-    b.device->setLocked(true);
-    b.device->setBrightness(30);
-    b.device->setQueryFault(Fault(fault));
+    b.settings->setLocked(true);
+    b.settings->setBrightness(30);
+    b.settings->setQueryFault(Fault(fault));
     QVERIFY(b.start());
     QVERIFY(b.waitForLog(2));
-    QVERIFY(test::roundTrip(b.sim, b.network));
+    QVERIFY(test::roundTrip(b.device.sim, b.device.network));
     QCOMPARE(b.card->locked(), locked);
     QCOMPARE(b.card->knob()->value(), knob);
 }
@@ -116,7 +108,7 @@ void FrontPanelTest::lockSendsAndEchoes()
     QVERIFY(b.start());
     QVERIFY(b.waitForLog(2));
     // The answers to the queries are in before counting starts.
-    QVERIFY(test::roundTrip(b.sim, b.network));
+    QVERIFY(test::roundTrip(b.device.sim, b.device.network));
     int echoes = 0;
     OscListener counter([&echoes](const OscArgs&) { ++echoes; });
     OscRegistry::instance().registerListener(FrontPanelSection::kLocked, counter);
@@ -127,7 +119,7 @@ void FrontPanelTest::lockSendsAndEchoes()
     QVERIFY(!b.card->locked());
     QVERIFY(!b.card->lockButton()->options().selected);
     QVERIFY(b.waitForLog(4));
-    QCOMPARE(b.tagsOn(FrontPanelSection::kLocked), (QStringList{"", "T", "F"}));
+    QCOMPARE(b.device.tagsOn(FrontPanelSection::kLocked), (QStringList{"", "T", "F"}));
     QCOMPARE(echoes, 2);
     OscRegistry::instance().unregisterListener(FrontPanelSection::kLocked, counter);
 }
@@ -167,9 +159,9 @@ void FrontPanelTest::receivedLockValues()
     QVERIFY(b.start());
     QVERIFY(b.waitForLog(2));
     // Start locked, so that "ignored" shows.
-    QVERIFY(test::pushAndWait(b.sim, FrontPanelSection::kLocked, {true}));
+    QVERIFY(test::pushAndWait(b.device.sim, FrontPanelSection::kLocked, {true}));
     QVERIFY(b.card->locked());
-    QVERIFY(test::pushAndWait(b.sim, FrontPanelSection::kLocked, args));
+    QVERIFY(test::pushAndWait(b.device.sim, FrontPanelSection::kLocked, args));
     QCOMPARE(b.card->locked(), locked);
 }
 
@@ -181,8 +173,8 @@ void FrontPanelTest::knobSendsReals()
     OscAddressMixin::bindTree(b.card);
     QTRY_COMPARE(b.card->knob()->binding()->oscAddress(), FrontPanelSection::kBrightness);
     b.card->knob()->setValue(37.4, true, true);
-    QVERIFY(test::waitOnSocket([&] { return b.device->log().size() >= 3; }));
-    const auto sent = b.sim.receivedOn(FrontPanelSection::kBrightness);
+    QVERIFY(test::waitOnSocket([&] { return b.settings->log().size() >= 3; }));
+    const auto sent = b.device.sim.receivedOn(FrontPanelSection::kBrightness);
     QCOMPARE(sent.last().typeTags, QStringLiteral("f"));
     QCOMPARE(qRound(sent.last().args.first().toDouble() * 10), 374);
 }

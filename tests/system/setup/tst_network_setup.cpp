@@ -26,21 +26,22 @@ using velto::sim::SimDeviceSettings;
 
 namespace {
 
-struct Bench : test::SimulatedDevice {
-    SimDeviceSettings* device = sim::installDeviceSettingsHandlers(sim);
+struct Bench {
+    test::SimulatedDevice device;
+    SimDeviceSettings* settings = sim::installDeviceSettingsHandlers(device.sim);
     NetworkSetupSection* card = nullptr;
     std::shared_ptr<test::ManualBarTimer::Log> bars;
 
     bool start(bool connected = true)
     {
-        if (connected && !connect())
+        if (connected && !device.connect())
             return false;
-        QVBoxLayout* column = showColumn({700, 700});
+        QVBoxLayout* column = device.showColumn({700, 700});
         card = new NetworkSetupSection;
         column->addWidget(card);
         column->addStretch(1);
         bars = test::ManualBarTimer::install(BottomBarHost::of(card));
-        return QTest::qWaitForWindowExposed(&root);
+        return QTest::qWaitForWindowExposed(&device.root);
     }
     AppAlertBar* bar() const { return BottomBarHost::of(card)->currentBar(); }
     QString barText() const { return bar() ? bar()->message() : QString(); }
@@ -52,7 +53,7 @@ struct Bench : test::SimulatedDevice {
     }
     bool waitForApply() const
     {
-        return test::waitOnSocket([this] { return device->applied().has_value(); });
+        return test::waitOnSocket([this] { return settings->applied().has_value(); });
     }
 };
 
@@ -213,15 +214,15 @@ void NetworkSetupTest::applySendsTheBundleInOrder()
     b.card->ip()->setText(QStringLiteral(" 10.0.0.5 "));
     QCOMPARE(b.card->apply(), 6);
     QVERIFY(b.waitForApply());
-    QCOMPARE(b.device->log(), (QStringList{"/network/hostname", "/network/dhcp", "/network/ip", "/network/netmask",
+    QCOMPARE(b.settings->log(), (QStringList{"/network/hostname", "/network/dhcp", "/network/ip", "/network/netmask",
                                            "/network/router", "/network/apply"}));
     QStringList seen;
-    for (const auto& m : b.sim.received())
+    for (const auto& m : b.device.sim.received())
         if (m.address.startsWith(QLatin1String("/network/")))
             seen << m.typeTags;
     QCOMPARE(seen.join(u','), tags);
-    QCOMPARE(b.device->applied()->value(QStringLiteral("hostname")).toString(), QStringLiteral("stage-left"));
-    QCOMPARE(b.device->applied()->value(QStringLiteral("ip")).toString(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(b.settings->applied()->value(QStringLiteral("hostname")).toString(), QStringLiteral("stage-left"));
+    QCOMPARE(b.settings->applied()->value(QStringLiteral("ip")).toString(), QStringLiteral("10.0.0.5"));
     QCOMPARE(b.barText(), bar);
     QCOMPARE(b.bar()->tone(), AppAlertTone::success);
     QCOMPARE(b.bars->starts, QList<int>{NetworkSetupSection::kBarMs});
@@ -241,10 +242,10 @@ void NetworkSetupTest::invalidFormSendsNothing()
     QCOMPARE(b.card->router()->error(), QStringLiteral("Enter a valid IPv4 address"));
     QCOMPARE(b.barText(), QString());
     // A query would show if anything had gone out before it.
-    b.sim.clearReceived();
-    QVERIFY(b.network.sendOscMessage(QStringLiteral("/device/led_brightness")));
-    QVERIFY(QTest::qWaitFor([&] { return !b.sim.receivedOn(QStringLiteral("/device/led_brightness")).isEmpty(); }));
-    QVERIFY(b.device->log().filter(QStringLiteral("/network/")).isEmpty());
+    b.device.sim.clearReceived();
+    QVERIFY(b.device.network.sendOscMessage(QStringLiteral("/device/led_brightness")));
+    QVERIFY(QTest::qWaitFor([&] { return !b.device.sim.receivedOn(QStringLiteral("/device/led_brightness")).isEmpty(); }));
+    QVERIFY(b.settings->log().filter(QStringLiteral("/network/")).isEmpty());
 }
 
 void NetworkSetupTest::notConnectedSendsNothing()
@@ -281,7 +282,7 @@ void NetworkSetupTest::deviceValues()
     QFETCH(QString, ip);
     Bench b;
     QVERIFY(b.start());
-    QVERIFY(test::pushAndWait(b.sim, address, args) && test::waitForFrame(&b.root));
+    QVERIFY(test::pushAndWait(b.device.sim, address, args) && test::waitForFrame(&b.device.root));
     QCOMPARE(b.card->dhcp(), dhcp);
     QCOMPARE(b.card->dhcpBox()->value(), dhcp);
     QCOMPARE(b.card->ip()->editor()->isEnabled(), !dhcp);
@@ -319,14 +320,14 @@ void NetworkSetupTest::deviceValueAfterAHandTick()
     test::tap(box, QRectF(box->rect()).center());
     QVERIFY(!b.card->dhcp());
     QVERIFY(!box->value());
-    QVERIFY(test::pushAndWait(b.sim, NetworkSetupSection::kDhcp, args) && test::waitForFrame(&b.root));
+    QVERIFY(test::pushAndWait(b.device.sim, NetworkSetupSection::kDhcp, args) && test::waitForFrame(&b.device.root));
     QVERIFY(b.card->dhcp());
     QVERIFY(box->value());
     QVERIFY(!b.card->ip()->editor()->isEnabled());
     QCOMPARE(b.card->apply(), 6);
     QVERIFY(b.waitForApply());
     QStringList tags;
-    for (const auto& m : b.sim.received())
+    for (const auto& m : b.device.sim.received())
         if (m.address == NetworkSetupSection::kDhcp)
             tags << m.typeTags;
     QCOMPARE(tags, QStringList{"T"});

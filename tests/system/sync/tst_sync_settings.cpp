@@ -20,20 +20,21 @@ using namespace velto;
 
 namespace {
 
-struct Bench : test::SimulatedDevice {
+struct Bench {
+    test::SimulatedDevice device;
     SyncSettingsSection* card = nullptr;
     VideoFormatSelectionSection* format = nullptr;
 
     bool start()
     {
-        if (!connect())
+        if (!device.connect())
             return false;
-        QVBoxLayout* column = showColumn({900, 700});
+        QVBoxLayout* column = device.showColumn({900, 700});
         format = new VideoFormatSelectionSection;
         card = new SyncSettingsSection;
         column->addWidget(format);
         column->addWidget(card);
-        return QTest::qWaitForWindowExposed(&root);
+        return QTest::qWaitForWindowExposed(&device.root);
     }
 
     SyncTile* tile(const QString& mode) const
@@ -59,18 +60,18 @@ struct Bench : test::SimulatedDevice {
     QStringList arrived(const QString& address) const
     {
         QStringList out;
-        for (const auto& m : sim.receivedOn(address))
+        for (const auto& m : device.sim.receivedOn(address))
             out << m.typeTags + u':' + (m.args.isEmpty() ? QString() : m.args.first().toString());
         return out;
     }
     bool waitFor(const QString& address, int count) const
     {
-        return test::waitOnSocket([&] { return sim.receivedOn(address).size() >= count; });
+        return test::waitOnSocket([&] { return device.sim.receivedOn(address).size() >= count; });
     }
     // Until the value is shown: shown cards take values on the frame.
     bool push(const QString& address, const QVariantList& args)
     {
-        return test::pushAndWait(sim, address, args) && test::waitForFrame(&root);
+        return test::pushAndWait(device.sim, address, args) && test::waitForFrame(&device.root);
     }
 };
 
@@ -210,7 +211,7 @@ void SyncSettingsTest::formatCardFollowsTheSyncMode()
     b.tap(SyncSettingsSection::kComponent);
     b.pressGenlock();
     // The format card takes the echo on the frame, as a device value.
-    QVERIFY(test::waitForFrame(&b.root));
+    QVERIFY(test::waitForFrame(&b.device.root));
     QVERIFY(!b.format->formatControlsEnabled());
     QVERIFY(!b.format->resolution()->config().enabled);
     // Back to locked: the button keeps its light but is disabled, nothing
@@ -220,7 +221,7 @@ void SyncSettingsTest::formatCardFollowsTheSyncMode()
     QVERIFY(b.card->genlockButton()->options().selected);
     QVERIFY(!b.card->genlockButton()->hasAction());
     QCOMPARE(b.arrived(SyncSettingsSection::kDacGenlock), QStringList{"T:true"});
-    QVERIFY(test::waitForFrame(&b.root));
+    QVERIFY(test::waitForFrame(&b.device.root));
     QVERIFY(b.format->formatControlsEnabled());
 }
 
