@@ -12,7 +12,7 @@ namespace {
 // Steps of a sweep one way; a whole cycle is twice as many messages.
 constexpr int kSweepSteps = 100;
 // Often enough that 1000 messages a second leave evenly, a few per tick.
-constexpr int kTickMs = 2;
+constexpr int kStreamTickMs = 2;
 
 } // namespace
 
@@ -62,7 +62,7 @@ SimStream::SimStream(DeviceSim& sim, QObject* parent)
     , m_sim(sim)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(kTickMs);
+    m_timer.setInterval(kStreamTickMs);
     connect(&m_timer, &QTimer::timeout, this, &SimStream::tick);
 }
 
