@@ -537,10 +537,6 @@ QStringList unfollowed(QWidget* page, const QList<Probe>& probes)
         for (const QString& address : listensOn(w)) {
             if (showsNothingToChange(w, address))
                 continue;
-            if (notYetDriven(w)) {
-                qInfo("not yet driven: %s on %s", w->metaObject()->className(), qPrintable(address));
-                continue;
-            }
             bool covered = false;
             for (const Probe& p : probes) {
                 if ((partOf(p.control, w) || partOf(w, p.control)) && OscRegistry::normalize(p.address) == address) {
@@ -548,7 +544,9 @@ QStringList unfollowed(QWidget* page, const QList<Probe>& probes)
                     break;
                 }
             }
-            if (!covered)
+            if (!covered && notYetDriven(w))
+                qInfo("not yet driven: %s on %s", w->metaObject()->className(), qPrintable(address));
+            else if (!covered)
                 out << QStringLiteral("%1 \"%2\" (listens on %3)")
                            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), address);
         }
