@@ -67,6 +67,7 @@ GradeWheel::GradeWheel(QString base, double side, QWidget* parent)
 
     // Earlier values are not shown: the wheel starts neutral and follows
     // what arrives from now on.
+    m_listening.setOwner(this);
     listen(QStringLiteral("shift_x"), &GradeWheel::onShiftX);
     listen(QStringLiteral("shift_y"), &GradeWheel::onShiftY);
     listen(QStringLiteral("lift"), &GradeWheel::onLift);

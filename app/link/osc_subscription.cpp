@@ -3,9 +3,22 @@
 #include "app/link/frame_gate.h"
 #include "app/link/osc_registry.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <utility>
 
 namespace velto {
+namespace {
+
+// The lists alive now (GUI thread only), for listenedBy().
+std::vector<const OscSubscriptions*>& liveLists()
+{
+    static std::vector<const OscSubscriptions*> lists;
+    return lists;
+}
+
+} // namespace
 
 OscSubscription::OscSubscription(QString address, OscListener listener)
     : m_address(std::move(address))
@@ -60,17 +73,47 @@ void OscSubscription::reset()
         OscRegistry::instance().unregisterListener(m_address, listener);
 }
 
-OscSubscriptions::OscSubscriptions() = default;
+OscSubscriptions::OscSubscriptions()
+{
+    liveLists().push_back(this);
+}
 
 OscSubscriptions::~OscSubscriptions()
 {
     // The listeners go before the gate that holds their values.
     clear();
+    std::erase(liveLists(), this);
 }
 
 void OscSubscriptions::applyOnFrame(QWidget* owner)
 {
     m_gate = std::make_unique<FrameGate>(owner);
+    m_owner = owner;
+}
+
+void OscSubscriptions::setOwner(QWidget* owner)
+{
+    m_owner = owner;
+}
+
+QStringList OscSubscriptions::listenedBy(const QWidget* owner)
+{
+    QStringList out;
+    for (const OscSubscriptions* list : liveLists()) {
+        if (owner && list->m_owner == owner)
+            out << list->addresses();
+    }
+    return out;
+}
+
+QList<QWidget*> OscSubscriptions::owners()
+{
+    QList<QWidget*> out;
+    for (const OscSubscriptions* list : liveLists()) {
+        if (list->m_owner && !out.contains(list->m_owner.data()))
+            out << list->m_owner.data();
+    }
+    return out;
 }
 
 OscListener OscSubscriptions::gated(OscListener listener) const

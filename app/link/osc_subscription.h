@@ -4,6 +4,7 @@
 // list of them for holders of several.
 #include "app/link/osc_listener.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,13 @@ public:
     // `owner` is shown (see FrameGate): for listeners that show values, not
     // for replies that each count.
     void applyOnFrame(QWidget* owner);
+    // The widget that shows what these listeners take, for a check that
+    // finds every control fed by listeners (see listenedBy()).
+    void setOwner(QWidget* owner);
+    // The addresses the lists owned by `owner` listen on.
+    static QStringList listenedBy(const QWidget* owner);
+    // Every widget that owns a list.
+    static QList<QWidget*> owners();
 
     void add(QString address, OscListener listener);
     // See OscSubscription::registering().
@@ -76,6 +84,7 @@ private:
 
     std::vector<OscSubscription> m_subscriptions;
     std::unique_ptr<FrameGate> m_gate;
+    QPointer<QWidget> m_owner;
 };
 
 } // namespace velto

@@ -13,6 +13,8 @@
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 #include "app/controls/inputs/neumorphic_slider.h"
+#include "app/color/color_wheel_arc.h"
+#include "app/color/grade_wheel.h"
 #include "app/color/lut_editor.h"
 #include "app/color/lut_plot.h"
 #include "app/color/oklch_color_picker.h"
@@ -22,6 +24,8 @@
 #include "app/send/text/osc_color_control.h"
 #include "app/send/text/osc_text_field.h"
 #include "app/system/format/analog_format_mode_dropdown.h"
+#include "app/link/osc_subscription.h"
+#include "app/system/dac/csc_wheels.h"
 #include "app/system/setup/network_field.h"
 #include "app/send/osc_switch.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
@@ -222,6 +226,48 @@ QList<Probe> probesOf(QWidget* page)
             out << Probe{plain, QStringLiteral("card knob"), [plain] { return QString::number(plain->value(), 'g', 6); },
                          [plain] { drag(plain, QPointF(40, -40)); }, [plain] { return plain->pointerState() == RotaryKnob::KnobState::idle; },
                          quarters(c.min, c.max, c.integer), QString()};
+        } else if (auto* grade = qobject_cast<GradeWheel*>(w)) {
+            // The disk moves the shift, the ring round it the lift.
+            ColorWheelArc* arc = grade->control();
+            const auto onDisk = [arc] { drag(arc, QPointF(12, 9)); };
+            const auto onRing = [arc] {
+                const double side = arc->config().side;
+                const double r = (side / 2 + ColorWheelArcState::wheelRadius(side)) / 2;
+                const QPointF top = QRectF(arc->rect()).center() - QPointF(0, r);
+                press(arc, top);
+                for (int i = 1; i <= 10; ++i)
+                    sendMouse(arc, QEvent::MouseMove, top + QPointF(2.0 * r * i / 10, r * i / 10));
+                release(arc, top + QPointF(2 * r, r));
+            };
+            const QList<OscArgs> shifts{OscArgs{OscArg(0.25)}, OscArgs{OscArg(-0.25)}};
+            out << Probe{grade, QStringLiteral("grade wheel x"), [arc] { return QString::number(arc->state().wheelX(), 'g', 4); },
+                         onDisk, [] { return true; }, shifts, grade->addressOf(QStringLiteral("shift_x"))};
+            out << Probe{grade, QStringLiteral("grade wheel y"), [arc] { return QString::number(arc->state().wheelY(), 'g', 4); },
+                         onDisk, [] { return true; }, shifts, grade->addressOf(QStringLiteral("shift_y"))};
+            out << Probe{grade, QStringLiteral("grade arc"), [arc] { return QString::number(arc->state().arcValue(), 'g', 4); },
+                         onRing, [] { return true; }, {OscArgs{OscArg(0.5)}, OscArgs{OscArg(-0.5)}},
+                         grade->addressOf(QStringLiteral("lift"))};
+        } else if (auto* csc = qobject_cast<CscWheels*>(w)) {
+            // Each wheel shows the three coefficients of its primary.
+            for (int i = 0; i < CscWheels::kWheels; ++i) {
+                for (int j = 0; j < CscWheels::kWheels; ++j) {
+                    CscWheelCanvas* canvas = csc->canvas(i);
+                    out << Probe{csc, QStringLiteral("csc wheel"),
+                                 [csc, i, j] { return QString::number(csc->mixes()[size_t(i)][size_t(j)], 'g', 4); },
+                                 [canvas] { drag(canvas, QPointF(10, -14)); }, [] { return true; },
+                                 {OscArgs{OscArg(0.25)}, OscArgs{OscArg(0.75)}},
+                                 csc->basePath() + QStringLiteral("/csc/") + CscWheels::coefficientName(i, j)};
+                }
+            }
+        } else if (auto* reverse = qobject_cast<KeyReverseIcon*>(w)) {
+            auto* pip = qobject_cast<SendOverlayCompactControls*>(reverse->parentWidget());
+            if (!pip)
+                continue;
+            // Key reverse is the blend mode 2, a plain blend 1.
+            out << Probe{reverse, QStringLiteral("key reverse"),
+                         [reverse] { return reverse->isOn() ? QStringLiteral("on") : QStringLiteral("off"); },
+                         [reverse] { tapCentre(reverse); }, [] { return true; },
+                         {OscArgs{OscArg(2)}, OscArgs{OscArg(1)}}, pip->addressOf(PipMixModel::Key::opaqueBlend)};
         } else if (auto* mask = qobject_cast<GlitchBitMask*>(w)) {
             out << Probe{mask, QStringLiteral("bit mask"), [mask] { return QString::number(mask->mask()); },
                          [mask] { tap(mask, mask->chipRect(1).center()); }, [] { return true; },
@@ -302,7 +348,12 @@ QList<Probe> probesOf(QWidget* page)
             // Typed over, as a user does: click, select all, type.
             out << Probe{field, QStringLiteral("network field"), [field] { return field->text(); },
                          [field] {
-                             tapCentre(field->editor());
+                             // Through the window: a press sent to the editor
+                             // itself does not give it the focus.
+                             QWidget* editor = field->editor();
+                             QWidget* top = editor->window();
+                             QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                                               editor->mapTo(top, editor->rect().center()));
                              QWidget* focus = QApplication::focusWidget();
                              if (!focus)
                                  return;
@@ -426,6 +477,83 @@ QStringList uncovered(QWidget* page, const QList<Probe>& probes)
     return out;
 }
 
+// The addresses `w` takes device values on through listeners of its own:
+// its lists of subscriptions, and the bindings it keeps on hidden holders
+// (one per value, where the widget itself shows several).
+QStringList listensOn(const QWidget* w)
+{
+    QStringList out;
+    for (const QString& a : OscSubscriptions::listenedBy(w))
+        out << OscRegistry::normalize(a);
+    for (const QObject* child : w->children()) {
+        const auto* holder = qobject_cast<const QWidget*>(child);
+        if (!holder || !holder->isHidden())
+            continue;
+        for (auto* b : holder->findChildren<OscAddressMixin*>(Qt::FindDirectChildrenOnly)) {
+            if (b->flow() == OscFlow::both && !b->oscAddress().isEmpty())
+                out << OscRegistry::normalize(b->oscAddress());
+        }
+    }
+    return out;
+}
+
+// Listeners that show nothing the user can change, and why.
+bool showsNothingToChange(const QWidget* w, const QString& address)
+{
+    // A compact block takes "enabled" only so that the address is known;
+    // its listener does nothing.
+    if (qobject_cast<const SendOverlayCompactControls*>(w) && address.endsWith(QLatin1String("/enabled")))
+        return true;
+    // The source and overview tiles show formats and connections, which
+    // only the sources change; the user picks a tile, which the source
+    // tiles' driver does.
+    static const QStringList formatTiles{QStringLiteral("velto::InputTile"), QStringLiteral("velto::InputTileBody"),
+                                         QStringLiteral("velto::ReturnTileBody"), QStringLiteral("velto::VideoFormatTile")};
+    return formatTiles.contains(QString::fromLatin1(w->metaObject()->className()));
+}
+
+// Listening controls no driver moves yet, printed on every run: the ADC
+// panels feed their knobs and boxes from values of their own shape, the
+// network form's address fields are greyed while DHCP is on, and the format
+// and sync sections take modes that limit their dropdowns' choices.
+bool notYetDriven(const QWidget* w)
+{
+    for (const char* kind : {"velto::AdcPanel", "velto::NetworkSetupSection", "velto::VideoFormatSelectionSection",
+                             "velto::AnalogFormatModeDropdown", "velto::SyncSettingsSection"}) {
+        if (w->inherits(kind))
+            return true;
+    }
+    return false;
+}
+
+// The listened addresses of `page`'s widgets that no probe in or around
+// the widget shows.
+QStringList unfollowed(QWidget* page, const QList<Probe>& probes)
+{
+    QStringList out;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || !w->isEnabled())
+            continue;
+        for (const QString& address : listensOn(w)) {
+            if (showsNothingToChange(w, address))
+                continue;
+            bool covered = false;
+            for (const Probe& p : probes) {
+                if ((partOf(p.control, w) || partOf(w, p.control)) && OscRegistry::normalize(p.address) == address) {
+                    covered = true;
+                    break;
+                }
+            }
+            if (!covered && notYetDriven(w))
+                qInfo("not yet driven: %s on %s", w->metaObject()->className(), qPrintable(address));
+            else if (!covered)
+                out << QStringLiteral("%1 \"%2\" (listens on %3)")
+                           .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), address);
+        }
+    }
+    return out;
+}
+
 QString describe(const Probe& p)
 {
     return QStringLiteral("%1 \"%2\" (%3) on %4")
@@ -481,6 +609,9 @@ QStringList checkShown(QWidget* page, sim::DeviceSim& sim, const QString& where)
     if (!missing.isEmpty())
         return {where + QStringLiteral(": no driver for ") + missing.join(QStringLiteral(", "))};
     findFedAddresses(probes);
+    const QStringList unprobed = unfollowed(page, probes);
+    if (!unprobed.isEmpty())
+        return {where + QStringLiteral(": no driver for ") + unprobed.join(QStringLiteral(", "))};
 
     QStringList faults;
     QStringList unchanged;
