@@ -51,6 +51,19 @@ std::optional<StreamSpec> StreamSpec::parse(const QString& text)
         return spec;
     }
     for (const QString& v : values.split(u',')) {
+        // A device sends flags and whole numbers too: T and F are booleans,
+        // a number ending in i an int32.
+        if (v == QLatin1String("T") || v == QLatin1String("F")) {
+            spec.values << QVariant(v == QLatin1String("T"));
+            continue;
+        }
+        if (v.endsWith(u'i')) {
+            const int whole = v.chopped(1).toInt(&ok);
+            if (ok) {
+                spec.values << QVariant(whole);
+                continue;
+            }
+        }
         const double real = v.toDouble(&ok);
         spec.values << (ok ? QVariant(float(real)) : QVariant(v));
     }

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         QStringLiteral("stream"),
         QStringLiteral("Send <address> <rate> times a second, unasked, to the last client heard from (repeatable). "
                        "Values: lo..hi sweeps a real there and back in 100 steps (default 0..1); one number is sent "
-                       "unchanged; a,b,... goes through a list of reals or strings. "
+                       "unchanged; a,b,... goes through a list of reals, strings, booleans (T, F) and int32s (5i). "
                        "E.g. --stream /send/1/shape/crop/left:300:0..0.4"),
         QStringLiteral("address:rate[:values]"));
     parser.addOptions({port, bind, drop, delay, silent, noAck, verbose, hostile, seed, stormRate, stormLimit, stream});
