@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 #include "tests/support/log_capture.h"
+#include "tests/support/registry_push.h"
 
 #include <QTest>
 
@@ -156,6 +157,8 @@ void OscWidgetBindingTest::cachedValueShowsAtOnceWithoutLog()
     OscAddressMixin::bindTree(&root);
     QCOMPARE(p->seen.size(), 1);
     QCOMPARE(p->seen[0], (OscArgs{0.75}));
+    // The log's rows are paced: a row would come within this time, and
+    // none may.
     QTest::qWait(20);
     QVERIFY(log.rows.isEmpty());
 }
@@ -189,6 +192,7 @@ void OscWidgetBindingTest::sendWhileDisconnectedEchoesToAll()
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     b->binding->sendOsc(OscArgs{1, 2, 3});
     QCOMPARE(c->seen.last(), (OscArgs{1, 2, 3}));
+    // No row may come within the log's pace.
     QTest::qWait(20);
     QVERIFY(log.rows.isEmpty());
 }
@@ -454,8 +458,8 @@ void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
     QCOMPARE(result.error, QStringLiteral("Invalid address: /bad#"));
     Probe receiver(&root, OscBindingOptions::fixed(QStringLiteral("/r"), OscFlow::receive));
     QVERIFY(!receiver.binding->sendOscBundle({{{}, {1}}}).accepted());
-    QTest::qWait(80);
-    QCOMPARE(device.datagramCount(), 0);
+    QVERIFY(test::nothingElseSent(device, network));
+    QCOMPARE(device.datagramCount(), 1);  // the marker
 }
 
 void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()

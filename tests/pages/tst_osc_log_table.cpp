@@ -118,6 +118,7 @@ private slots:
         logMany(10, QStringLiteral("/late/"));
         QCOMPARE(m_table->newBelow(), 10);
         QCOMPARE(m_table->list()->bannerText(), QStringLiteral("10 more messages below"));
+        // A scroll that must not come would have started within this time.
         QTest::qWait(50);
         QCOMPARE(bar()->value(), parked);  // the list stays where the user put it
 
@@ -157,6 +158,7 @@ private slots:
         m_table->setActive(true);
         for (int i = 0; i < 40; ++i) {
             logMany(5, QStringLiteral("/s%1/").arg(i));
+            // The stream's own pace, the scroll animation running between.
             QTest::qWait(10);
             QVERIFY(m_table->followBottom());
         }

@@ -10,6 +10,7 @@
 #include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_file_dialogs.h"
+#include "tests/support/registry_push.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -476,7 +477,8 @@ private slots:
 
         const QString file = path(QStringLiteral("show.config"));
         m_dialogs->answerSave(file);
-        QTest::qWait(100);
+        // What the dispatches queued is out before the count starts.
+        QVERIFY(test::roundTrip(device, network));
         device.clearReceived();
         QCoro::waitFor(card->save());
         OscRegistry::instance().dispatch(QStringLiteral("/send/1/shape/pos/x"), {0.9});
@@ -488,10 +490,11 @@ private slots:
         QCOMPARE(control->seen, QList<OscArgs>{OscArgs{0.5}});
         const OscArgs rate = OscRegistry::instance().allParams().find(QStringLiteral("/analog_format/framerate"))->value();
         QVERIFY(rate.size() == 1 && rate[0].isReal());
-        // Several send-queue flushes later, still nothing but keep-alives.
-        QTest::qWait(150);
+        // Once a marker behind it is out, still nothing but keep-alives.
+        QVERIFY(test::roundTrip(device, network));
         for (const sim::SimMessage& m : device.received())
-            QVERIFY2(m.address == QLatin1String("/ack"), qPrintable(m.address));
+            QVERIFY2(m.address == QLatin1String("/ack") || m.address == QLatin1String("/test/round_trip"),
+                     qPrintable(m.address));
     }
 
     void restoreCancelledSendsNothing()
@@ -529,6 +532,9 @@ private slots:
             heard << a;
             suppressed = OscRegistry::instance().isLogSuppressed(FileManagementSection::kResetAddress);
         }));
+        // On real time, on purpose: the send window the handshake opened
+        // (33 ms) has to pass, or the first send would join a bundle; no
+        // state says when it has.
         QTest::qWait(50);
         device.clearReceived();
 
