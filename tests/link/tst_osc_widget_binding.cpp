@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 #include "tests/support/log_capture.h"
 #include "tests/support/registry_push.h"
+#include "tests/support/simulated_device.h"
 
 #include <QTest>
 
@@ -377,12 +378,10 @@ void OscWidgetBindingTest::echoErrorGoesToTheGuard()
 
 void OscWidgetBindingTest::buildFailureIsLoggedAndNotEchoed()
 {
-    sim::DeviceSim device;
-    QVERIFY(device.start());
-    Network network;
-    AppRoot root(&network);
-    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-    QTRY_VERIFY(network.isConnected());
+    test::SimulatedDevice fixture;
+    QVERIFY(fixture.connect(/*echoSets=*/true));
+    sim::DeviceSim& device = fixture.sim;
+    AppRoot& root = fixture.root;
     Probe* p = probeUnder(&root, {"send/1", "x"});
     Probe* other = probeUnder(&root, {"send/1", "x"});
     OscAddressMixin::bindTree(&root);
@@ -404,12 +403,10 @@ void OscWidgetBindingTest::buildFailureIsLoggedAndNotEchoed()
 
 void OscWidgetBindingTest::bundleGoesOutAtOnceInOneDatagram()
 {
-    sim::DeviceSim device;
-    QVERIFY(device.start());
-    Network network;
-    AppRoot root(&network);
-    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-    QTRY_VERIFY(network.isConnected());
+    test::SimulatedDevice fixture;
+    QVERIFY(fixture.connect(/*echoSets=*/true));
+    sim::DeviceSim& device = fixture.sim;
+    AppRoot& root = fixture.root;
     Probe* p = probeUnder(&root, {"send/1", "lut"});
     Probe* other = probeUnder(&root, {"send/1", "lut"});
     OscAddressMixin::bindTree(&root);
@@ -440,17 +437,16 @@ void OscWidgetBindingTest::bundleGoesOutAtOnceInOneDatagram()
 
 void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
 {
-    sim::DeviceSim device;
-    QVERIFY(device.start());
-    Network network;
-    AppRoot root(&network);
+    test::SimulatedDevice fixture;
+    sim::DeviceSim& device = fixture.sim;
+    Network& network = fixture.network;
+    AppRoot& root = fixture.root;
     Probe* p = probeUnder(&root, {"send/1", "lut"});
     OscAddressMixin::bindTree(&root);
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     QVERIFY(!p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}}).accepted());
 
-    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-    QTRY_VERIFY(network.isConnected());
+    QVERIFY(fixture.connect(/*echoSets=*/true));
     device.clearReceived();
     QTest::ignoreMessage(QtDebugMsg, "OSC send failed: Invalid address: /bad#");
     const OscSendResult result = p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}, {QStringLiteral("/bad#"), {1}}});

@@ -4,6 +4,7 @@
 #include "app/pages/osc_log_table.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/simulated_device.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -407,11 +408,10 @@ private slots:
     void showsLiveTraffic()
     {
         m_table->setActive(true);
-        sim::DeviceSim device;
-        QVERIFY(device.start());
-        Network network;
-        QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-        QTRY_VERIFY(network.isConnected());
+        test::SimulatedLink link;
+        QVERIFY(link.connect(/*echoSets=*/true));
+        sim::DeviceSim& device = link.sim;
+        Network& network = link.network;
         for (int i = 0; i < 3; ++i)
             device.push(QStringLiteral("/diag/temp"), {40 + i});
         QTRY_COMPARE(m_table->model().size(), 3);

@@ -11,6 +11,7 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_file_dialogs.h"
 #include "tests/support/registry_push.h"
+#include "tests/support/simulated_device.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -455,14 +456,11 @@ private slots:
     // nothing on the wire, while the bound control follows the loaded value.
     void roundTripSendsNothing()
     {
-        sim::DeviceSim device;
-        QVERIFY(device.start());
-        Network network;
-        const ConnectResult connected = QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port()));
-        QVERIFY(connected.ok());
-        QTRY_VERIFY(network.isConnected());
-
-        AppRoot root(&network);
+        test::SimulatedDevice fixture;
+        QVERIFY(fixture.connect(/*echoSets=*/true));
+        sim::DeviceSim& device = fixture.sim;
+        Network& network = fixture.network;
+        AppRoot& root = fixture.root;
         auto* content = new QWidget;
         auto* control = new BoundValue;
         new OscPathSegment(QStringLiteral("send/1/shape/pos/x"), control, content);
@@ -516,12 +514,11 @@ private slots:
     // to the listeners of the address without logging it as received.
     void restoreSendsQueuedAndEchoes()
     {
-        sim::DeviceSim device;
-        QVERIFY(device.start());
-        Network network;
-        QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-        QTRY_VERIFY(network.isConnected());
-        AppRoot root(&network);
+        test::SimulatedDevice fixture;
+        QVERIFY(fixture.connect(/*echoSets=*/true));
+        sim::DeviceSim& device = fixture.sim;
+        Network& network = fixture.network;
+        AppRoot& root = fixture.root;
         auto* card = new FileManagementSection;
         root.setContent(card);
         root.show();
