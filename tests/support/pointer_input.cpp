@@ -10,8 +10,8 @@ namespace velto::test {
 
 namespace {
 
-void deliver(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons held,
-             Qt::KeyboardModifiers modifiers)
+void deliverMouseEvent(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,
+                       Qt::MouseButtons held, Qt::KeyboardModifiers modifiers)
 {
     const QPointF scene = target->mapTo(target->window(), local);
     const QPointF global = target->mapToGlobal(local);
@@ -25,18 +25,18 @@ void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::KeyboardMo
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    deliver(target, type, local, button, held, modifiers);
+    deliverMouseEvent(target, type, local, button, held, modifiers);
 }
 
 void hover(QWidget* target, QPointF local)
 {
-    deliver(target, QEvent::MouseMove, local, Qt::NoButton, Qt::NoButton, {});
+    deliverMouseEvent(target, QEvent::MouseMove, local, Qt::NoButton, Qt::NoButton, {});
 }
 
 void sendOtherButton(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,
                      Qt::MouseButtons held)
 {
-    deliver(target, type, local, button, held, {});
+    deliverMouseEvent(target, type, local, button, held, {});
 }
 
 void press(QWidget* target, QPointF local)
