@@ -15,13 +15,13 @@
 #include "app/link/osc_widget_binding.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/pointer_input.h"
 #include "tests/support/socket_wait.h"
 #include "tests/support/simulated_device.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QMouseEvent>
 #include <QTest>
 
 #include <cmath>
@@ -40,23 +40,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double f32(double v) { return double(float(v)); }
-
-void sendMouse(QWidget* w, QEvent::Type type, QPointF at)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, at, w->mapTo(w->window(), at), w->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-// Qt gives widgets press, release, double-click, release: no second press.
-void qtDoubleClick(QWidget* w, QPointF at)
-{
-    sendMouse(w, QEvent::MouseButtonPress, at);
-    sendMouse(w, QEvent::MouseButtonRelease, at);
-    sendMouse(w, QEvent::MouseButtonDblClick, at);
-    sendMouse(w, QEvent::MouseButtonRelease, at);
-}
 
 // The program's root over a link connected to the simulator.
 struct Device : test::SimulatedDevice {
@@ -155,10 +138,10 @@ void TestGradeWheels::wheelSendsShiftXThenShiftY()
     auto* wheel = new GradeWheel(kShadows, kSide, &device.root);
     ColorWheelArc* arc = wheel->control();
 
-    sendMouse(arc, QEvent::MouseButtonPress, path.first());
+    test::sendMouse(arc, QEvent::MouseButtonPress, path.first());
     for (qsizetype i = 1; i < path.size(); ++i)
-        sendMouse(arc, QEvent::MouseMove, path[i]);
-    sendMouse(arc, QEvent::MouseButtonRelease, path.last());
+        test::sendMouse(arc, QEvent::MouseMove, path[i]);
+    test::sendMouse(arc, QEvent::MouseButtonRelease, path.last());
     QTRY_COMPARE(device.wire(), expected);
 }
 
@@ -181,8 +164,8 @@ void TestGradeWheels::arcSendsLift()
     Device device;
     QVERIFY(device.connect());
     auto* wheel = new GradeWheel(kShadows, kSide, &device.root);
-    sendMouse(wheel->control(), QEvent::MouseButtonPress, at);
-    sendMouse(wheel->control(), QEvent::MouseButtonRelease, at);
+    test::sendMouse(wheel->control(), QEvent::MouseButtonPress, at);
+    test::sendMouse(wheel->control(), QEvent::MouseButtonRelease, at);
     QTRY_COMPARE(device.wire(), QStringList{line("lift", lift)});
 }
 
@@ -191,7 +174,7 @@ void TestGradeWheels::doubleTapSendsEachZeroTwice()
     Device device;
     QVERIFY(device.connect());
     auto* wheel = new GradeWheel(kShadows, kSide, &device.root);
-    qtDoubleClick(wheel->control(), QPointF(189, 100));
+    test::doubleTap(wheel->control(), QPointF(189, 100));
 
     // The tap's own press and the double-click each move the wheel there;
     // then the control's return to neutral, then the tap's zeros.
@@ -301,11 +284,11 @@ void TestGradeWheels::deviceValuesWaitForTheDragToEnd()
     QTRY_COMPARE(arc->state().arcValue(), 0.25);
 
     // During a drag neither the device nor the wheel's own echo moves it.
-    sendMouse(arc, QEvent::MouseButtonPress, QPointF(189, 100));
+    test::sendMouse(arc, QEvent::MouseButtonPress, QPointF(189, 100));
     device.sim.push(kShadows + "/shift_x", {-0.5f});
     QVERIFY(Device::landed(kShadows + "/shift_x", {-0.5}));
     QCOMPARE(arc->state().wheelPosition(), QPointF(1, 0));
-    sendMouse(arc, QEvent::MouseButtonRelease, QPointF(189, 100));
+    test::sendMouse(arc, QEvent::MouseButtonRelease, QPointF(189, 100));
     QCOMPARE(arc->state().wheelPosition(), QPointF(1, 0));
 
     device.sim.push(kShadows + "/shift_y", {0.5f});
@@ -381,6 +364,7 @@ void TestGradeWheels::receivedRowsCarryTheWheelsVerdict()
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     wheel->sendValue("shift_y", 0.25);
     QTRY_COMPARE(log.rows.size(), 2);
+    // No third row may come within the log's pace.
     QTest::qWait(20);
     QCOMPARE(log.rows.size(), 2);
     QCOMPARE(log.rows[0].address, kShadows + "/shift_x");

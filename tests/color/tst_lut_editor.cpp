@@ -15,6 +15,7 @@
 #include "tests/support/pointer_input.h"
 #include "tests/support/socket_wait.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/registry_push.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -187,9 +188,9 @@ void TestLutEditor::linkedYEditSendsOneBundlePerChange()
     // The same slot moved in every channel; Y never left.
     for (LutChannel c : kLutChannels)
         QCOMPARE(device.editor->curves().slotsOf(c)[2], QPointF(0.4, 0.8));
-    QTest::qWait(80);
+    QVERIFY(test::nothingElseSent(device.sim, device.network));
     QVERIFY(device.sim.receivedOn(kA + "/Y").isEmpty());
-    QCOMPARE(device.sim.datagramCount(), 2);
+    QCOMPARE(device.sim.datagramCount(), 2 + 1);  // and the marker
 }
 
 void TestLutEditor::unlinkedEditsSendOnlyTheirChannel_data()
@@ -220,7 +221,7 @@ void TestLutEditor::unlinkedEditsSendOnlyTheirChannel()
     // The edit's last change goes out within the link's send window, later
     // on a loaded machine; nothing at all goes out for Y.
     if (c == LutChannel::Y) {
-        QTest::qWait(120);
+        QVERIFY(test::nothingElseSent(device.sim, device.network));
     } else {
         QVERIFY(test::waitOnSocket([&] {
             const QList<SimMessage> got = device.sim.receivedOn(own);
@@ -239,7 +240,7 @@ void TestLutEditor::unlinkedEditsSendOnlyTheirChannel()
         QCOMPARE(doubles(got.last().args), f32s({0, 0, 0.3, 0.65, 1, 1}));
     }
     if (c == LutChannel::Y)
-        QCOMPARE(device.sim.datagramCount(), 0);
+        QCOMPARE(device.sim.datagramCount(), 1);  // the marker
 }
 
 void TestLutEditor::deviceCurves_data()
@@ -282,8 +283,8 @@ void TestLutEditor::deviceCurves()
         QVERIFY(device.editor->curves().slotsOf(LutChannel::B) == before);
     QCOMPARE(slotsFlat(device.editor->curves().slotsOf(LutChannel::Y)), f32s(y));
     // Nothing goes back.
-    QTest::qWait(80);
-    QCOMPARE(device.sim.datagramCount(), 0);
+    QVERIFY(test::nothingElseSent(device.sim, device.network));
+    QCOMPARE(device.sim.datagramCount(), 1);  // the marker
 }
 
 void TestLutEditor::longPress_data()
@@ -348,8 +349,8 @@ void TestLutEditor::lockFlashesWhileLinked()
     device.clock->advance(1ms);
     QVERIFY(!device.editor->lockFlash());
     QVERIFY(!device.editor->lockButton()->options().accent);
-    QTest::qWait(60);
-    QCOMPARE(device.sim.datagramCount(), 0);
+    QVERIFY(test::nothingElseSent(device.sim, device.network));
+    QCOMPARE(device.sim.datagramCount(), 1);  // the marker
 }
 
 void TestLutEditor::onePointerAtATime()

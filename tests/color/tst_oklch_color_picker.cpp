@@ -3,9 +3,9 @@
 // tap delivered in Qt's order.
 #include "app/color/color_wheel_arc.h"
 #include "app/color/oklch_color_picker.h"
+#include "tests/support/pointer_input.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QTest>
 
 #include <memory>
@@ -15,23 +15,6 @@ using namespace velto;
 namespace {
 
 constexpr double kSide = 200; // wheel radius 89, centre (100, 100)
-
-void sendMouse(QWidget* w, QEvent::Type type, QPointF at)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, at, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-// Qt gives widgets press, release, double-click, release: no second press.
-void qtDoubleClick(QWidget* w, QPointF at)
-{
-    sendMouse(w, QEvent::MouseButtonPress, at);
-    sendMouse(w, QEvent::MouseButtonRelease, at);
-    sendMouse(w, QEvent::MouseButtonDblClick, at);
-    sendMouse(w, QEvent::MouseButtonRelease, at);
-}
 
 struct PickerFixture {
     QList<QColor> changes;
@@ -84,12 +67,12 @@ void TestOklchColorPicker::setColorMovesWithoutReporting()
 void TestOklchColorPicker::setColorDuringADragIsDropped()
 {
     PickerFixture f(QColor(128, 128, 128));
-    sendMouse(f.arc(), QEvent::MouseButtonPress, QPointF(150, 100));
+    test::sendMouse(f.arc(), QEvent::MouseButtonPress, QPointF(150, 100));
     QVERIFY(f.picker->isDragging());
     const QColor dragged = f.picker->currentColor();
     f.picker->setColor(QColor(0, 0, 255));
     QCOMPARE(f.picker->currentColor(), dragged);
-    sendMouse(f.arc(), QEvent::MouseButtonRelease, QPointF(150, 100));
+    test::sendMouse(f.arc(), QEvent::MouseButtonRelease, QPointF(150, 100));
     QVERIFY(!f.picker->isDragging());
     // Dropped, not kept for later.
     QCOMPARE(f.picker->currentColor(), dragged);
@@ -101,10 +84,10 @@ void TestOklchColorPicker::dragReportsEachChange()
 {
     PickerFixture f(QColor(128, 128, 128));
     // The right rim at the grey's lightness, then the top of the arc.
-    sendMouse(f.arc(), QEvent::MouseButtonPress, QPointF(189, 100));
-    sendMouse(f.arc(), QEvent::MouseButtonRelease, QPointF(189, 100));
-    sendMouse(f.arc(), QEvent::MouseButtonPress, QPointF(100, 5));
-    sendMouse(f.arc(), QEvent::MouseButtonRelease, QPointF(100, 5));
+    test::sendMouse(f.arc(), QEvent::MouseButtonPress, QPointF(189, 100));
+    test::sendMouse(f.arc(), QEvent::MouseButtonRelease, QPointF(189, 100));
+    test::sendMouse(f.arc(), QEvent::MouseButtonPress, QPointF(100, 5));
+    test::sendMouse(f.arc(), QEvent::MouseButtonRelease, QPointF(100, 5));
     const double L = OklchColorPicker::colorToWheelPos(QColor(128, 128, 128)).arcValue;
     QCOMPARE(f.changes, (QList<QColor>{OklchColorPicker::wheelPosToColor(1, 0, L),
                                        OklchColorPicker::wheelPosToColor(1, 0, 0.5)}));
@@ -116,7 +99,7 @@ void TestOklchColorPicker::doubleTapReturnsToTheConfiguredColour()
     PickerFixture f(start);
     const OklchWheelPosition home = OklchColorPicker::colorToWheelPos(start);
     const QColor homeColour = OklchColorPicker::wheelPosToColor(home.x, home.y, home.arcValue);
-    qtDoubleClick(f.arc(), QPointF(60, 120));
+    test::doubleTap(f.arc(), QPointF(60, 120));
 
     // The first press and the double-click each move the wheel to the
     // tap; then the wheel, the arc and the tap itself each report home.
@@ -138,7 +121,7 @@ void TestOklchColorPicker::doubleTapUsesTheConfigurationInForce()
     // A rebuild does not move the picker ...
     QVERIFY(channelDistance(f.picker->currentColor(), QColor(255, 0, 0)) <= 2);
     // ... but the next double tap goes to the new colour.
-    qtDoubleClick(f.arc(), QPointF(100, 100));
+    test::doubleTap(f.arc(), QPointF(100, 100));
     QVERIFY(channelDistance(f.picker->currentColor(), blue) <= 2);
     QVERIFY(channelDistance(f.changes.last(), blue) <= 2);
 }

@@ -28,7 +28,6 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QMouseEvent>
 #include <QTest>
 
 #include <cmath>
@@ -61,16 +60,9 @@ struct Card : test::SimulatedDevice {
     static void drag(RotaryKnob* knob, double dx)
     {
         const QPointF grip(knob->width() / 2.0, 4);
-        auto send = [knob](QEvent::Type type, QPointF local) {
-            const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent e(type, local, knob->mapTo(knob->window(), local), knob->mapToGlobal(local), button, held,
-                          Qt::NoModifier);
-            QApplication::sendEvent(knob, &e);
-        };
-        send(QEvent::MouseButtonPress, grip);
-        send(QEvent::MouseMove, grip + QPointF(dx, 0));
-        send(QEvent::MouseButtonRelease, grip + QPointF(dx, 0));
+        test::press(knob, grip);
+        test::sendMouse(knob, QEvent::MouseMove, grip + QPointF(dx, 0));
+        test::release(knob, grip + QPointF(dx, 0));
     }
 };
 

@@ -8,15 +8,14 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/simulated_device.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
 using namespace std::chrono_literals;
 using namespace velto;
-using velto::sim::DeviceSim;
 using velto::test::ConsoleCapture;
-using velto::test::FakeClock;
 
 namespace {
 
@@ -28,10 +27,12 @@ void pump()
 
 // A link on a fake clock with real sockets; the console's windows run on
 // the same clock.
-struct Connected {
-    DeviceSim sim;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    Network net{NetworkServices{clock, nullptr, nullptr}};
+struct Connected : velto::test::SimulatedLink {
+    Connected()
+        : SimulatedLink({.time = FakeTime::Link, .autoReconnect = false})
+    {
+    }
+
     int markers = 0;
     OscListener marker{[this](const OscArgs&) { ++markers; }};
 
@@ -39,19 +40,15 @@ struct Connected {
 
     bool start()
     {
-        net.setAutoReconnect(false);
-        sim.setEchoSets(false);
-        if (!sim.start())
+        if (!connect())
             return false;
-        auto task = net.connect(QStringLiteral("127.0.0.1"), sim.port());
-        pump();
         clock->advance(1s);
         pump();
         setDebugLogClock(clock);
         auto& registry = OscRegistry::instance();
         registry.registerAddress(QStringLiteral("/marker"));
         registry.registerListener(QStringLiteral("/marker"), marker);
-        return net.isConnected();
+        return network.isConnected();
     }
 
     // Sends `datagrams` and then a marker, and runs the link until the
@@ -70,14 +67,14 @@ struct Connected {
     bool deliverRun(const QList<QByteArray>& datagrams)
     {
         for (const QByteArray& d : datagrams)
-            sim.sendRaw(QHostAddress::LocalHost, net.localPort(), d);
+            sim.sendRaw(QHostAddress::LocalHost, network.localPort(), d);
         const int before = markers;
-        sim.sendTo(QHostAddress::LocalHost, net.localPort(), QStringLiteral("/marker"), {1});
+        sim.sendTo(QHostAddress::LocalHost, network.localPort(), QStringLiteral("/marker"), {1});
         for (int i = 0; i < 2000 && markers == before; ++i) {
             clock->advance(1ms);
             pump();
-            if (markers == before)
-                QTest::qWait(1);
+            if (QTest::qWaitFor([&] { return markers > before; }, 1))
+                break;
         }
         return markers > before;
     }
@@ -181,7 +178,7 @@ void DebugLogTest::floodIsCutAndCounted()
     // The count line may start as its kind's lines do.
     const int countLines = int(console.lines.filter(summary).filter(prefix).size());
     QCOMPARE(console.count(prefix), shown + 1 + countLines);
-    QVERIFY(link.net.isConnected());
+    QVERIFY(link.network.isConnected());
 }
 
 void DebugLogTest::otherLinesStillPrint()

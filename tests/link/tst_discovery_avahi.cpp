@@ -167,7 +167,8 @@ void DiscoveryAvahiTest::aFloodOfServicesIsCapped()
 
     Stack stack;
     QTRY_VERIFY_WITH_TIMEOUT(stack.discovery->devices().size() == kCap, kFindMs);
-    // Every announcement is in by now; the ones past the cap stay out.
+    // Every announcement is in by now; the ones past the cap stay out, and
+    // none may come in within this time (the daemon gives no "all told").
     QTest::qWait(1500);
     QCOMPARE(stack.discovery->devices().size(), kCap);
 }

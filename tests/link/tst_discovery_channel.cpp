@@ -120,6 +120,7 @@ void DiscoveryChannelTest::stoppedBrowseHearsNothingMore()
     // A report already on its way when the stop went out.
     QSignalSpy changed(ends.browser.get(), &ServiceBrowser::servicesChanged);
     report({hostService("late", 9000, {{false, "10.0.0.1"}})});
+    // Its delivery must not come within this time.
     QTest::qWait(50);
     QCOMPARE(changed.count(), 0);
     QVERIFY(ends.browser->services(*handle).isEmpty());

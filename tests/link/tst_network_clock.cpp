@@ -43,7 +43,8 @@ void NetworkClockTest::firesAsStarted()
     QVERIFY(timer->isActive());
     QTRY_COMPARE(fired, stopAfter);
     QVERIFY(!timer->isActive());
-    // Another loop turn or two after its last wait would have ended.
+    // Another loop turn or two after its last wait would have ended; no
+    // further shot may come within this time.
     QTest::qWait(20);
     QCOMPARE(fired, stopAfter);
 }
@@ -61,6 +62,7 @@ void NetworkClockTest::restartReplacesTheWait()
     QTRY_VERIFY(fired >= 3);
     timer->stop();
     const int stoppedAt = fired;
+    // A stopped timer must not fire within this time.
     QTest::qWait(20);
     QCOMPARE(fired, stoppedAt);
 }
@@ -102,6 +104,7 @@ void NetworkClockTest::callbackDestroysAnotherDueTimer()
     // Both are due in the same turn once the loop is held past them.
     QTest::qSleep(20);
     QTRY_COMPARE(log, QStringList{QStringLiteral("first")});
+    // The one reset must not fire within this time.
     QTest::qWait(20);
     QCOMPARE(log, QStringList{QStringLiteral("first")});
 }

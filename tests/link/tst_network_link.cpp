@@ -772,6 +772,8 @@ void NetworkLinkTest::realTimeHandshakeAgainstSimulator()
     QElapsedTimer clock;
     clock.start();
     auto task = net.connect(QStringLiteral("127.0.0.1"), sim.port());
+    // On real time, on purpose: the repeats must come at their pace, and
+    // no more of them within this time.
     QTest::qWait(2400);
     const auto syncs = sim.receivedOn(QStringLiteral("/sync"));
     const auto acks = sim.receivedOn(QStringLiteral("/ack"));

@@ -8,6 +8,7 @@
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
 
 #include <QCoreApplication>
@@ -85,24 +86,26 @@ public:
 
 // A link on a fake clock with real sockets, connected to a simulator that
 // neither echoes values nor answers anything but "/sync" and "/ack".
-struct Connected {
-    DeviceSim sim;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    Network net{velto::NetworkServices{clock, nullptr, nullptr}};
+struct Connected : velto::test::SimulatedLink {
+    Connected()
+        : SimulatedLink({.time = FakeTime::Link, .autoReconnect = false})
+    {
+    }
 
+    // Connected, or false while a simulator that gives no answer keeps the
+    // link in its handshake: the fixture's connect() would wait for it.
     bool start()
     {
-        net.setAutoReconnect(false);
         sim.setEchoSets(false);
         if (!sim.start())
             return false;
-        auto task = net.connect(QStringLiteral("127.0.0.1"), sim.port());
+        auto task = network.connect(QStringLiteral("127.0.0.1"), sim.port());
         pump();
         // Later sends do not find a window still open from the handshake.
         clock->advance(1s);
         pump();
         sim.clearReceived();
-        return net.isConnected();
+        return network.isConnected();
     }
     void step(std::chrono::microseconds d)
     {
@@ -285,11 +288,11 @@ void NetworkTrafficTest::refusals()
         link.sim.setAnswerAck(false);
     QCOMPARE(link.start(), state != QLatin1String("handshaking"));
     if (state == QLatin1String("idle"))
-        link.net.disconnect();
+        link.network.disconnect();
     LogSink log;
     DebugLines lines;
 
-    QCOMPARE(link.net.sendOscMessage(address, {1}), accepted);
+    QCOMPARE(link.network.sendOscMessage(address, {1}), accepted);
     link.step(100ms);
     QCOMPARE(lines.count(QStringLiteral("Not connected")), notConnectedLine ? 1 : 0);
     QCOMPARE(link.sim.receivedOn(address.endsWith(u'/') ? address.chopped(1) : address).size(), accepted ? 1 : 0);
@@ -318,7 +321,7 @@ void NetworkTrafficTest::unbuildableMessageThrows()
     QVERIFY(link.start());
     LogSink log;
     try {
-        link.net.sendOscMessage(address, args);
+        link.network.sendOscMessage(address, args);
         QFAIL("no error raised");
     } catch (const velto::OscSendError& e) {
         QCOMPARE(QString::fromStdString(e.what()), error);
@@ -333,7 +336,7 @@ void NetworkTrafficTest::firstLeavesAtOnceRestCoalesce()
     Connected link;
     QVERIFY(link.start());
     for (int i = 0; i < 5; ++i) {
-        QVERIFY(link.net.sendOscMessage(QStringLiteral("/send/1/k%1").arg(i), {i}));
+        QVERIFY(link.network.sendOscMessage(QStringLiteral("/send/1/k%1").arg(i), {i}));
         link.step(2ms);
     }
     // At 10 ms: the first alone, as a plain message.
@@ -360,9 +363,9 @@ void NetworkTrafficTest::lonelyQueuedMessageGoesWithoutBundle()
 {
     Connected link;
     QVERIFY(link.start());
-    QVERIFY(link.net.sendOscMessage(QStringLiteral("/a"), {1.5}));
+    QVERIFY(link.network.sendOscMessage(QStringLiteral("/a"), {1.5}));
     link.step(5ms);
-    QVERIFY(link.net.sendOscMessage(QStringLiteral("/b"), {QStringLiteral("é")}));
+    QVERIFY(link.network.sendOscMessage(QStringLiteral("/b"), {QStringLiteral("é")}));
     link.step(28ms);
     const auto raw = link.sim.datagrams();
     QCOMPARE(raw.size(), 2);
@@ -392,12 +395,12 @@ void NetworkTrafficTest::bundlesStayWithin1400Bytes()
     Connected link;
     QVERIFY(link.start());
     // The first message after a quiet spell leaves alone; the rest queue.
-    QVERIFY(link.net.sendOscMessage(QStringLiteral("/primer")));
+    QVERIFY(link.network.sendOscMessage(QStringLiteral("/primer")));
     for (int i = 0; i < messageSizes.size(); ++i) {
         const QString address = QStringLiteral("/t%1").arg(i, 2, 10, QLatin1Char('0'));
         const OscArgs args{paddedText(messageSizes[i])};
         QCOMPARE(int(built(address, args).bytes().size()), messageSizes[i]);
-        QVERIFY(link.net.sendOscMessage(address, args));
+        QVERIFY(link.network.sendOscMessage(address, args));
     }
     link.step(33ms);
 
@@ -437,10 +440,10 @@ void NetworkTrafficTest::bypassesQueue()
 
     Connected link;
     QVERIFY(link.start());
-    QVERIFY(link.net.sendOscMessage(QStringLiteral("/primer")));
-    QVERIFY(link.net.sendOscMessage(QStringLiteral("/queued"), {1}));
+    QVERIFY(link.network.sendOscMessage(QStringLiteral("/primer")));
+    QVERIFY(link.network.sendOscMessage(QStringLiteral("/queued"), {1}));
     link.step(1ms);
-    QVERIFY(link.net.sendOscMessage(address, args, immediate));
+    QVERIFY(link.network.sendOscMessage(address, args, immediate));
     link.step(1ms);
 
     // Out at once, on its own, ahead of the message still in the queue.
@@ -461,7 +464,7 @@ void NetworkTrafficTest::sentLogKeepsNewestPer50ms()
     QVERIFY(link.start());
     LogSink log;
     for (int i = 0; i < 20; ++i) {
-        QVERIFY(link.net.sendOscMessage(QStringLiteral("/send/1/k"), {i}));
+        QVERIFY(link.network.sendOscMessage(QStringLiteral("/send/1/k"), {i}));
         link.step(2ms);
     }
     // The first at once, the newest of the other nineteen when 50 ms are up.
@@ -498,7 +501,7 @@ void NetworkTrafficTest::neverLogged()
     Connected link;
     QVERIFY(link.start());
     LogSink log;
-    QVERIFY(link.net.sendOscMessage(address, args));
+    QVERIFY(link.network.sendOscMessage(address, args));
     link.step(100ms);
     QVERIFY(log.entries.isEmpty());
     QCOMPARE(link.sim.receivedOn(address).size(), 1);
@@ -521,13 +524,13 @@ void NetworkTrafficTest::sendOscBundle()
 
     Connected link;
     QVERIFY(link.start());
-    QVERIFY(link.net.sendOscMessage(QStringLiteral("/primer")));
-    QVERIFY(link.net.sendOscMessage(QStringLiteral("/queued"), {1}));
+    QVERIFY(link.network.sendOscMessage(QStringLiteral("/primer")));
+    QVERIFY(link.network.sendOscMessage(QStringLiteral("/queued"), {1}));
     QList<OscMessage> messages;
     for (const QString& a : addresses)
         messages << built(a, {0.0, 0.0, 1.0, 1.0});
     DebugLines lines;
-    link.net.sendOscBundle(messages);
+    link.network.sendOscBundle(messages);
     link.step(1ms);
 
     // Past the queue: ahead of the message waiting in it.
@@ -550,7 +553,7 @@ void NetworkTrafficTest::sendOscBundleRefusedWhileNotConnected()
     link.sim.setAnswerAck(false);
     QVERIFY(!link.start());
     DebugLines lines;
-    link.net.sendOscBundle({built(QStringLiteral("/send/1/color/lut/R"), {0.5})});
+    link.network.sendOscBundle({built(QStringLiteral("/send/1/color/lut/R"), {0.5})});
     link.step(100ms);
     QCOMPARE(lines.count(QStringLiteral("Not connected")), 1);
     QVERIFY(link.sim.receivedOn(QStringLiteral("/send/1/color/lut/R")).isEmpty());
@@ -566,7 +569,7 @@ void NetworkTrafficTest::drainsSixtyFourPerPass()
     int heard = 0;
     registry.registerListener(address, [&heard](const OscArgs&) { ++heard; });
 
-    const quint16 port = link.net.localPort();
+    const quint16 port = link.network.localPort();
     for (int i = 0; i < 100; ++i)
         link.sim.sendTo(QHostAddress::LocalHost, port, address, {i});
     // Loopback delivers at once: all 100 wait on the socket now, and one
@@ -624,9 +627,9 @@ void NetworkTrafficTest::bundleElements()
         registry.registerAddress(a);
         registry.registerListener(a, [&got, a](const OscArgs&) { got << a; });
     }
-    QSignalSpy ackSpy(&link.net, &Network::ackReceived);
+    QSignalSpy ackSpy(&link.network, &Network::ackReceived);
     DebugLines lines;
-    link.sim.sendRaw(QHostAddress::LocalHost, link.net.localPort(), datagram);
+    link.sim.sendRaw(QHostAddress::LocalHost, link.network.localPort(), datagram);
     link.step(1ms);
     QCOMPARE(got, heard);
     QCOMPARE(lines.count(QStringLiteral("Bundle element parse error: ")), elementErrors);
@@ -677,13 +680,13 @@ void NetworkTrafficTest::badDatagramsAreReported()
     registry.registerListener(QStringLiteral("/after"), [&got](const OscArgs&) { got << QStringLiteral("/after"); });
 
     DebugLines lines;
-    link.sim.sendRaw(QHostAddress::LocalHost, link.net.localPort(), datagram);
+    link.sim.sendRaw(QHostAddress::LocalHost, link.network.localPort(), datagram);
     link.step(1ms);
     QCOMPARE(got, heard);
     const QString want = line.contains(QLatin1String("%1")) ? line.arg(link.sim.port()) : line;
     QVERIFY2(lines.lines().contains(want), qPrintable(lines.lines().join(u'\n')));
     // The link is still up and still hears the device.
-    QVERIFY(link.net.isConnected());
+    QVERIFY(link.network.isConnected());
 }
 
 void NetworkTrafficTest::drainContinuesFromItsOwnTimer()
@@ -715,12 +718,12 @@ void NetworkTrafficTest::strangerLinesAreRateLimited()
     velto::sim::Stranger stranger;
     DebugLines lines;
     for (int i = 0; i < 20; ++i)
-        stranger.send(QHostAddress::LocalHost, link.net.localPort(), QStringLiteral("/ack"));
+        stranger.send(QHostAddress::LocalHost, link.network.localPort(), QStringLiteral("/ack"));
     link.step(10ms);
     const QString prefix = QStringLiteral("Ignored a datagram from 127.0.0.1:%1").arg(stranger.port());
     QCOMPARE(lines.count(prefix), 1);
     link.step(1s);
-    stranger.send(QHostAddress::LocalHost, link.net.localPort(), QStringLiteral("/ack"));
+    stranger.send(QHostAddress::LocalHost, link.network.localPort(), QStringLiteral("/ack"));
     link.step(10ms);
     QCOMPARE(lines.count(prefix), 2);
     QVERIFY2(lines.lines().last().endsWith(QLatin1String("(19 more ignored since the last report)")),
@@ -843,13 +846,12 @@ void NetworkTrafficTest::deferredSendErrors()
 
 void NetworkTrafficTest::realTimeCoalescing()
 {
-    DeviceSim sim;
-    sim.setEchoSets(false);
-    QVERIFY(sim.start());
-    Network net;
-    net.setAutoReconnect(false);
-    auto task = net.connect(QStringLiteral("127.0.0.1"), sim.port());
-    QTRY_VERIFY_WITH_TIMEOUT(net.isConnected(), velto::test::kSocketWaitMs);
+    velto::test::SimulatedLink link{{.autoReconnect = false}};
+    QVERIFY(link.connect());
+    Network& net = link.network;
+    DeviceSim& sim = link.sim;
+    // On real time, on purpose: the send window the handshake opened (33 ms)
+    // has to pass, and no state says when it has.
     QTest::qWait(50);
     sim.clearReceived();
 

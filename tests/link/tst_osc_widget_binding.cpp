@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 #include "tests/support/log_capture.h"
+#include "tests/support/registry_push.h"
+#include "tests/support/simulated_device.h"
 
 #include <QTest>
 
@@ -156,6 +158,8 @@ void OscWidgetBindingTest::cachedValueShowsAtOnceWithoutLog()
     OscAddressMixin::bindTree(&root);
     QCOMPARE(p->seen.size(), 1);
     QCOMPARE(p->seen[0], (OscArgs{0.75}));
+    // The log's rows are paced: a row would come within this time, and
+    // none may.
     QTest::qWait(20);
     QVERIFY(log.rows.isEmpty());
 }
@@ -189,6 +193,7 @@ void OscWidgetBindingTest::sendWhileDisconnectedEchoesToAll()
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     b->binding->sendOsc(OscArgs{1, 2, 3});
     QCOMPARE(c->seen.last(), (OscArgs{1, 2, 3}));
+    // No row may come within the log's pace.
     QTest::qWait(20);
     QVERIFY(log.rows.isEmpty());
 }
@@ -373,12 +378,10 @@ void OscWidgetBindingTest::echoErrorGoesToTheGuard()
 
 void OscWidgetBindingTest::buildFailureIsLoggedAndNotEchoed()
 {
-    sim::DeviceSim device;
-    QVERIFY(device.start());
-    Network network;
-    AppRoot root(&network);
-    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-    QTRY_VERIFY(network.isConnected());
+    test::SimulatedDevice fixture;
+    QVERIFY(fixture.connect(/*echoSets=*/true));
+    sim::DeviceSim& device = fixture.sim;
+    AppRoot& root = fixture.root;
     Probe* p = probeUnder(&root, {"send/1", "x"});
     Probe* other = probeUnder(&root, {"send/1", "x"});
     OscAddressMixin::bindTree(&root);
@@ -400,12 +403,10 @@ void OscWidgetBindingTest::buildFailureIsLoggedAndNotEchoed()
 
 void OscWidgetBindingTest::bundleGoesOutAtOnceInOneDatagram()
 {
-    sim::DeviceSim device;
-    QVERIFY(device.start());
-    Network network;
-    AppRoot root(&network);
-    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-    QTRY_VERIFY(network.isConnected());
+    test::SimulatedDevice fixture;
+    QVERIFY(fixture.connect(/*echoSets=*/true));
+    sim::DeviceSim& device = fixture.sim;
+    AppRoot& root = fixture.root;
     Probe* p = probeUnder(&root, {"send/1", "lut"});
     Probe* other = probeUnder(&root, {"send/1", "lut"});
     OscAddressMixin::bindTree(&root);
@@ -436,17 +437,16 @@ void OscWidgetBindingTest::bundleGoesOutAtOnceInOneDatagram()
 
 void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
 {
-    sim::DeviceSim device;
-    QVERIFY(device.start());
-    Network network;
-    AppRoot root(&network);
+    test::SimulatedDevice fixture;
+    sim::DeviceSim& device = fixture.sim;
+    Network& network = fixture.network;
+    AppRoot& root = fixture.root;
     Probe* p = probeUnder(&root, {"send/1", "lut"});
     OscAddressMixin::bindTree(&root);
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     QVERIFY(!p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}}).accepted());
 
-    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-    QTRY_VERIFY(network.isConnected());
+    QVERIFY(fixture.connect(/*echoSets=*/true));
     device.clearReceived();
     QTest::ignoreMessage(QtDebugMsg, "OSC send failed: Invalid address: /bad#");
     const OscSendResult result = p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}, {QStringLiteral("/bad#"), {1}}});
@@ -454,8 +454,8 @@ void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
     QCOMPARE(result.error, QStringLiteral("Invalid address: /bad#"));
     Probe receiver(&root, OscBindingOptions::fixed(QStringLiteral("/r"), OscFlow::receive));
     QVERIFY(!receiver.binding->sendOscBundle({{{}, {1}}}).accepted());
-    QTest::qWait(80);
-    QCOMPARE(device.datagramCount(), 0);
+    QVERIFY(test::nothingElseSent(device, network));
+    QCOMPARE(device.datagramCount(), 1);  // the marker
 }
 
 void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()

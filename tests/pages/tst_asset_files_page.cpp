@@ -6,6 +6,7 @@
 #include "app/shell/page_destinations.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
+#include "tests/support/socket_wait.h"
 
 #include <QScrollArea>
 
@@ -86,7 +87,8 @@ void AssetFilesPageTest::collectWaitsForQuiet()
         if (sent < repliesAtMs.size() && t == repliesAtMs[sent]) {
             f.link.sim.push(kUsageAddress, {QStringLiteral("fonts"), 1000 + sent, 0});
             ++sent;
-            QTest::qWait(30);  // the datagram's way over loopback
+            // Read by the link before the time moves on.
+            QVERIFY(test::waitOnSocket([&f] { return f.link.watch.quiet(f.link.sim); }));
         }
         f.link.clock->advance(std::chrono::milliseconds(50));
         QCoreApplication::processEvents();

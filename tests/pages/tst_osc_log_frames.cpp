@@ -30,7 +30,8 @@ protected:
     }
 };
 
-// Lets every queued event, timer and paint run.
+// Lets every queued event, timer and paint run: the frames under test are
+// paced by real time, so this waits it out.
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -132,6 +133,7 @@ private slots:
         // A row every few milliseconds, faster than any screen draws.
         for (int i = 0; i < 200; ++i) {
             logOscMessage(QStringLiteral("/stream"), OscArgs{i}, {}, Direction::received, OscStatus::ok);
+            // The stream's own pace, not a wait on anything.
             QTest::qWait(4);
         }
         settle();

@@ -4,6 +4,7 @@
 #include "app/pages/osc_log_table.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/simulated_device.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -118,6 +119,7 @@ private slots:
         logMany(10, QStringLiteral("/late/"));
         QCOMPARE(m_table->newBelow(), 10);
         QCOMPARE(m_table->list()->bannerText(), QStringLiteral("10 more messages below"));
+        // A scroll that must not come would have started within this time.
         QTest::qWait(50);
         QCOMPARE(bar()->value(), parked);  // the list stays where the user put it
 
@@ -157,6 +159,7 @@ private slots:
         m_table->setActive(true);
         for (int i = 0; i < 40; ++i) {
             logMany(5, QStringLiteral("/s%1/").arg(i));
+            // The stream's own pace, the scroll animation running between.
             QTest::qWait(10);
             QVERIFY(m_table->followBottom());
         }
@@ -405,11 +408,10 @@ private slots:
     void showsLiveTraffic()
     {
         m_table->setActive(true);
-        sim::DeviceSim device;
-        QVERIFY(device.start());
-        Network network;
-        QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-        QTRY_VERIFY(network.isConnected());
+        test::SimulatedLink link;
+        QVERIFY(link.connect(/*echoSets=*/true));
+        sim::DeviceSim& device = link.sim;
+        Network& network = link.network;
         for (int i = 0; i < 3; ++i)
             device.push(QStringLiteral("/diag/temp"), {40 + i});
         QTRY_COMPARE(m_table->model().size(), 3);

@@ -17,6 +17,7 @@
 #include "app/send/send3_rotation_overlay.h"
 #include "app/system/dac/dac_parameters.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/registry_push.h"
 
 #include <QFrame>
 #include <QScrollArea>
@@ -299,7 +300,7 @@ void TestSendPage::sixQueriesOnceWhenConnected()
     auto* page = new SendPage(3);
     device.root.setContent(page);
     QTRY_COMPARE(queriesIn(device.sim).size(), 6);
-    QTest::qWait(200);
+    QVERIFY(test::roundTrip(device.sim, device.network));
     const auto queries = queriesIn(device.sim);
     QCOMPARE(queries.size(), 6);
     QStringList order;
@@ -315,19 +316,19 @@ void TestSendPage::sixQueriesOnceTheLinkComesUp()
     Device device;
     auto* page = new SendPage(3);
     device.root.setContent(page);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QVERIFY(device.connect());
     QTRY_COMPARE(queriesIn(device.sim).size(), 6);
     device.network.disconnect();
     QVERIFY(QCoro::waitFor(device.network.connect(QStringLiteral("127.0.0.1"), device.sim.port())).ok());
     QTRY_VERIFY(device.network.isConnected());
-    QTest::qWait(200);
+    QVERIFY(test::roundTrip(device.sim, device.network));
     QCOMPARE(queriesIn(device.sim).size(), 6);
     // Sends 1 and 2 ask nothing.
     Device other;
     QVERIFY(other.connect());
     other.root.setContent(new SendPage(1));
-    QTest::qWait(100);
+    QVERIFY(test::roundTrip(other.sim, other.network));
     QVERIFY(queriesIn(other.sim).isEmpty());
 }
 

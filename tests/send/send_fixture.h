@@ -17,6 +17,7 @@
 #include "tests/support/simulated_device.h"
 
 #include <QCoro/QCoroTask>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace velto::test {
@@ -87,12 +88,15 @@ struct KnobHand {
             moveTo(dx, modifiers);
         release(travels.isEmpty() ? 0 : travels.last());
     }
-    // Held still past the long-press time, then released.
-    void longPress()
+    // Held still until the long press comes, then released; false when it
+    // never came (then held the whole time, for a knob that must hear none).
+    [[nodiscard]] bool longPress()
     {
+        QSignalSpy held(knob->findChild<KnobGesture*>(), &KnobGesture::longPressed);
         press();
-        QTest::qWait(KnobGesture::kLongPressMs + 150);
+        const bool came = held.wait(KnobGesture::kLongPressMs + 150);
         release(0);
+        return came;
     }
 };
 

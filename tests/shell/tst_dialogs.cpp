@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,8 +162,9 @@ private slots:
     void cleanup()
     {
         for (int i = 0; i < 10 && openDialog(); ++i) {
-            openDialog()->reject();
-            QTest::qWait(20);
+            QPointer<QDialog> dialog = openDialog();
+            dialog->reject();
+            QVERIFY(QTest::qWaitFor([&dialog] { return !dialog || !dialog->isVisible(); }));
         }
     }
 
@@ -221,6 +223,8 @@ private slots:
         RailDestination* other = rail.value(shown == 0 ? 1 : 0);
         windowClick(other);
         windowClick(opener);
+        // What must not happen: a click that got through would act within
+        // this time.
         QTest::qWait(50);
         QCOMPARE(m_window->home->selectedIndex(), shown);
         QCOMPARE(openDialogs(), 1);
@@ -229,7 +233,8 @@ private slots:
         QTest::keyClick(focus && focus->window() == dialog ? focus : dialog.data(), Qt::Key(key));
         QTRY_COMPARE(finished, result);
         QTRY_COMPARE(openDialogs(), 0);
-        // What Enter confirmed may be asking the device; let it finish.
+        // What Enter confirmed may be asking the device; a dialog its answer
+        // would open must not come within this time.
         QTest::qWait(50);
         QTRY_COMPARE(openDialogs(), 0);
     }

@@ -6,6 +6,7 @@
 #include "app/shell/page_destinations.h"
 #include "tests/shell/seeded_shell.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/frame_wait.h"
 
 #include <QtEndian>
 #include <QTest>
@@ -167,11 +168,11 @@ void ExtremeValuesTest::initTestCase()
     OscRegistry::instance().resetForTesting();
     m_window = std::make_unique<SeededShell>();
     QVERIFY(m_window->open(QSize(1400, 1000)));
-    // Every page is built with the window; showing each once lets what
-    // binds late (tabs, catalogues) register too.
+    // Every page is built with the window; showing each once, until its
+    // first frame has run, lets what binds late (tabs, catalogues) register
+    // too.
     for (int i = 0; i < int(pageDestinations().size()); ++i) {
-        m_window->show(i);
-        QTest::qWait(20);
+        QVERIFY(test::waitForFrame(m_window->show(i)));
     }
     m_addresses = registeredAddresses();
     QVERIFY(m_addresses.size() > 100);

@@ -78,6 +78,8 @@ class FocusCheckTest : public QObject {
     // delivers it: to the focus widget, or to the window when none has it.
     void typeAfter(const QString& what)
     {
+        // A turn of the loop, as between a user's two keys: focus moves on
+        // the events it posts.
         QTest::qWait(1);
         const QString before = m_field->text();
         const bool focused = m_field->lineEdit()->hasFocus();
@@ -115,6 +117,7 @@ class FocusCheckTest : public QObject {
         if (rail.size() != int(pageDestinations().size()))
             return nullptr;
         click(rail[index]);
+        // A turn of the loop, as before the user's next key.
         QTest::qWait(1);
         return m_window->home->selectedIndex() == index ? m_window->page(index) : nullptr;
     }

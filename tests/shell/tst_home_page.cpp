@@ -34,7 +34,8 @@ struct Shell {
         home = new MyHomePage(&root);
         root.setContent(home);
         root.show();
-        QTest::qWait(1);
+        if (!QTest::qWaitForWindowExposed(&root))
+            qWarning("the window was not shown");
     }
 };
 

@@ -167,6 +167,7 @@ void settle(const sim::DeviceSim& sim)
     QElapsedTimer total;
     total.start();
     while (total.elapsed() < 8000) {
+        // Quiet is a stretch of time without traffic: polled in steps.
         QTest::qWait(50);
         if (sim.datagramCount() != last) {
             last = sim.datagramCount();

@@ -10,11 +10,9 @@
 #include "app/system/overview/input_tile.h"
 #include "app/system/overview/system_overview.h"
 #include "app/system/overview/video_format_tile.h"
-#include "tests/support/device_sim.h"
-#include "tests/support/fake_clock.h"
+#include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
 
-#include <QCoro/QCoroTask>
 #include <QTest>
 
 #include <cmath>
@@ -84,13 +82,10 @@ private slots:
 
 void ResizeCheckTest::arrowsJoinTheirTilesAfterAResizeElsewhere()
 {
-    sim::DeviceSim sim;
-    QVERIFY(sim.start());
-    sim.setEchoSets(true);
-    Network network;
-    // The pages' own timers, the overview's debounce among them, run on it.
-    auto clock = std::make_shared<test::FakeClock>();
-    AppRoot root(&network, nullptr, clock);
+    // The pages' own timers, the overview's debounce among them, run on the
+    // fake clock.
+    test::SimulatedDevice device{{.time = test::SimulatedDevice::FakeTime::Root}};
+    AppRoot& root = device.root;
     applyAppTheme();
     root.setContent(new MyApp(&root));
     auto* home = root.findChild<MyHomePage*>();
@@ -98,13 +93,13 @@ void ResizeCheckTest::arrowsJoinTheirTilesAfterAResizeElsewhere()
     root.resize(1200, 800);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
-    QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), sim.port())).ok());
-    QTRY_VERIFY_WITH_TIMEOUT(network.isConnected(), test::kSocketWaitMs);
+    // Sets echoed, as the device does.
+    QVERIFY(device.connect(true));
     // Sources that are not each send's own input, so that a stale arrow
     // cannot pass for a right one.
-    sim.push(QStringLiteral("/send/1/input"), {2});
-    sim.push(QStringLiteral("/send/2/input"), {5});
-    sim.push(QStringLiteral("/send/3/input"), {4});
+    device.sim.push(QStringLiteral("/send/1/input"), {2});
+    device.sim.push(QStringLiteral("/send/2/input"), {5});
+    device.sim.push(QStringLiteral("/send/3/input"), {4});
     auto* overview = home->page(0)->findChild<SystemOverview*>();
     QVERIFY(overview);
     const QStringList expected{"in2>s1", "ret>s2", "in4>s3", "ret>out"};
@@ -120,7 +115,7 @@ void ResizeCheckTest::arrowsJoinTheirTilesAfterAResizeElsewhere()
         root.resize(size);
         // Well past the debounce, with the other page shown all along.
         for (int step = 0; step < 5; ++step) {
-            clock->advance(100ms);
+            device.clock->advance(100ms);
             QCoreApplication::processEvents();
         }
         home->select(0);
@@ -129,7 +124,7 @@ void ResizeCheckTest::arrowsJoinTheirTilesAfterAResizeElsewhere()
                                   qPrintable(step + QStringLiteral(": ") + joined(overview).join(u' ')), 2000);
         QVERIFY2(cut(overview).isEmpty(), qPrintable(step + QStringLiteral(": ") + cut(overview).join(QStringLiteral(", "))));
     }
-    network.disconnect();
+    device.network.disconnect();
 }
 
 QTEST_MAIN(ResizeCheckTest)

@@ -6,6 +6,7 @@
 #include "app/storage/font_catalog.h"
 #include "tests/support/flash_link.h"
 #include "tests/support/sim_fonts.h"
+#include "tests/support/socket_wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -59,12 +60,12 @@ struct CatalogFixture {
         }
         return done();
     }
-    // Lets replies in flight arrive.
+    // Lets replies in flight arrive, the send queue's flushes among them.
     void settle()
     {
         for (int i = 0; i < 4; ++i) {
             link.clock->advance(35ms);
-            QTest::qWait(10);
+            QVERIFY(test::waitOnSocket([this] { return link.watch.quiet(link.sim); }));
         }
     }
 };
@@ -252,7 +253,7 @@ void FontCatalogTest::pollsUntilLoaded()
 
     // One count request per 1500 ms while nothing answers.
     f.link.advance(1250ms);
-    QTest::qWait(50);  // nothing more in flight
+    QVERIFY(test::waitOnSocket([&f] { return f.link.watch.quiet(f.link.sim); }));  // nothing more in flight
     QCOMPARE(f.link.sim.receivedOn(fontAddresses::kCount).size(), 1);
     f.link.advance(250ms);
     QVERIFY(f.link.waitForRequests(fontAddresses::kCount, 2));
@@ -266,7 +267,7 @@ void FontCatalogTest::pollsUntilLoaded()
     QVERIFY(f.waitFor([&] { return f.catalog.isLoaded(); }));
     const auto asked = f.link.sim.receivedOn(fontAddresses::kCount).size();
     f.link.advance(6000ms);
-    QTest::qWait(50);  // nothing more in flight
+    QVERIFY(test::waitOnSocket([&f] { return f.link.watch.quiet(f.link.sim); }));  // nothing more in flight
     QCOMPARE(f.link.sim.receivedOn(fontAddresses::kCount).size(), asked);
 }
 
@@ -284,11 +285,11 @@ void FontCatalogTest::secondLoadRestartsOnePoll()
 
     // The restarted timer is due 1500 ms after the second load, not after the first.
     f.link.advance(1250ms);
-    QTest::qWait(50);  // nothing more in flight
+    QVERIFY(test::waitOnSocket([&f] { return f.link.watch.quiet(f.link.sim); }));  // nothing more in flight
     QCOMPARE(f.link.sim.receivedOn(fontAddresses::kCount).size(), 2);
     f.link.advance(250ms);
     QVERIFY(f.link.waitForRequests(fontAddresses::kCount, 3));
-    QTest::qWait(50);  // nothing more in flight
+    QVERIFY(test::waitOnSocket([&f] { return f.link.watch.quiet(f.link.sim); }));  // nothing more in flight
     QCOMPARE(f.link.sim.receivedOn(fontAddresses::kCount).size(), 3);
 }
 
@@ -349,7 +350,7 @@ void FontCatalogTest::infoRequestsStayBounded()
     constexpr auto kSpan = 6000ms;
     for (auto passed = 0ms; passed < kSpan; passed += 30ms) {
         f.link.clock->advance(30ms);
-        QTest::qWait(2);
+        QVERIFY(test::waitOnSocket([&f] { return f.link.watch.quiet(f.link.sim); }));
     }
     f.settle();
 

@@ -65,7 +65,10 @@ void FlashLink::pump()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    QTest::qWait(5);
+    // Until neither end has a datagram waiting; a caller's own condition
+    // fails if that never comes.
+    (void)waitOnSocket([this] { return watch.quiet(sim); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool FlashLink::waitForRequests(const QString& address, int count)

@@ -87,7 +87,7 @@ public:
     // Lets `total` of fake time pass in steps of 250 ms, the loop running
     // after each step.
     void advance(std::chrono::milliseconds total);
-    // A few turns of the loop with a moment for datagrams in flight.
+    // A few turns of the loop, and until the datagrams in flight are read.
     void pump();
     // Waits in real time until the device has received `count` messages on
     // `address`.

@@ -8,14 +8,35 @@
 
 namespace velto::test {
 
-void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::KeyboardModifiers modifiers)
+namespace {
+
+void deliverMouseEvent(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,
+                       Qt::MouseButtons held, Qt::KeyboardModifiers modifiers)
 {
     const QPointF scene = target->mapTo(target->window(), local);
     const QPointF global = target->mapToGlobal(local);
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, local, scene, global, button, held, modifiers, QPointingDevice::primaryPointingDevice());
     QApplication::sendEvent(target, &e);
+}
+
+} // namespace
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    deliverMouseEvent(target, type, local, button, held, modifiers);
+}
+
+void hover(QWidget* target, QPointF local)
+{
+    deliverMouseEvent(target, QEvent::MouseMove, local, Qt::NoButton, Qt::NoButton, {});
+}
+
+void sendOtherButton(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,
+                     Qt::MouseButtons held)
+{
+    deliverMouseEvent(target, type, local, button, held, {});
 }
 
 void press(QWidget* target, QPointF local)

@@ -19,6 +19,13 @@ namespace velto::test {
 // left button; a release carries no buttons.
 void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::KeyboardModifiers modifiers = {});
 
+// A move with no button held: the pointer passing over `target`.
+void hover(QWidget* target, QPointF local);
+// A press or release of another `button` while `held` are down (a release
+// leaves `held` down), as when a second button is pressed during a left drag.
+void sendOtherButton(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,
+                     Qt::MouseButtons held);
+
 void press(QWidget* target, QPointF local);
 void release(QWidget* target, QPointF local);
 // A press and its release.

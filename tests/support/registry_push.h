@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QTest>
 
+#include <algorithm>
+
 namespace velto::test {
 
 [[nodiscard]] inline bool pushAndWait(sim::DeviceSim& sim, const QString& address, const QVariantList& args)
@@ -36,6 +38,19 @@ namespace velto::test {
     if (!waitOnSocket([&] { return sim.receivedOn(marker).size() > before; }))
         return false;
     return pushAndWait(sim, marker, {int(before)});
+}
+
+// A round trip that holds only when the simulator heard nothing meanwhile
+// but the marker and the link's keep-alives: nothing else was queued.
+[[nodiscard]] inline bool nothingElseSent(sim::DeviceSim& sim, Network& network)
+{
+    const auto count = [&sim] {
+        return std::count_if(sim.received().begin(), sim.received().end(), [](const sim::SimMessage& m) {
+            return m.address != QLatin1String("/ack") && m.address != QLatin1String("/sync");
+        });
+    };
+    const auto before = count();
+    return roundTrip(sim, network) && count() == before + 1;
 }
 
 } // namespace velto::test

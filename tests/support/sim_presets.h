@@ -57,6 +57,8 @@ public:
 
     // The most requests that were waiting for their replies at one time.
     int maxOutstanding() const { return m_maxOutstanding; }
+    // Replies still waiting for their delay.
+    int outstanding() const { return m_outstanding; }
 
     bool handle(DeviceSim& sim, const SimMessage& message);
 

@@ -29,6 +29,7 @@ struct Client {
         QList<SimMessage> out;
         QElapsedTimer t;
         t.start();
+        // Everything within the window, so the whole window is waited.
         while (t.elapsed() < ms) {
             QTest::qWait(5);
             while (socket.hasPendingDatagrams()) {

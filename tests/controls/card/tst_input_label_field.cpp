@@ -8,6 +8,8 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/registry_push.h"
+#include "tests/support/frame_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
@@ -114,7 +116,8 @@ void InputLabelFieldTest::commit()
     QTest::keyClick(f->editor(), Qt::Key_Return);
     QVERIFY(!f->isEditing());
     QCOMPARE(f->label(), shown);
-    QTest::qWait(80);  // past the link's 33 ms send queue
+    // Whatever the field queued is out once a marker behind it is.
+    QVERIFY(test::roundTrip(b.device.sim, b.device.network));
     QCOMPARE(b.sent("/input/2/label"), sent);
 }
 
@@ -138,7 +141,7 @@ void InputLabelFieldTest::losingFocusCommitsOnce()
     // Enter, then the focus loss Enter causes: one send.
     type(f, "Deck 2");
     QTest::keyClick(f->editor(), Qt::Key_Return);
-    QTest::qWait(80);
+    QVERIFY(test::roundTrip(b.device.sim, b.device.network));
     QCOMPARE(b.sent("/input/1/label"), (QStringList{"s:Deck", "s:Deck 2"}));
 }
 
@@ -179,7 +182,8 @@ void InputLabelFieldTest::deviceNames()
     b.device.sim.push("/input/1/label", {});
     b.device.sim.push("/input/1/label", {"<i>Cam</i>"});
     QTRY_COMPARE(f->label(), QStringLiteral("<i>Cam</i>"));
-    // Names the field handles are not entered in the log.
+    // Names the field handles are not entered in the log. The log's rows
+    // are paced and no state says a row is still to come: it gets the time.
     QTest::qWait(30);
     QVERIFY(log.rows.isEmpty());
 }
@@ -190,12 +194,13 @@ void InputLabelFieldTest::deviceNameWhileEditingIsDropped()
     QVERIFY(b.device.connect());
     InputLabelField* f = b.field(3);
     type(f, "Input 3");
-    b.device.sim.push("/input/3/label", {"From device"});
-    QTest::qWait(50);
+    // Held by the link and handed on with the frame.
+    QVERIFY(test::pushAndWait(b.device.sim, "/input/3/label", {"From device"}));
+    QVERIFY(test::waitForFrame(f));
     QCOMPARE(f->label(), QStringLiteral("Input 3"));
     QTest::keyClick(f->editor(), Qt::Key_Return);
     // Not applied later either; only a new push is.
-    QTest::qWait(30);
+    QVERIFY(test::waitForFrame(f));
     QCOMPARE(f->label(), QStringLiteral("Input 3"));
     b.device.sim.push("/input/3/label", {"From device"});
     QTRY_COMPARE(f->label(), QStringLiteral("From device"));

@@ -316,6 +316,7 @@ void LabeledCardTest::closingTheCardClosesItsDialog()
     delete card.data();
     QTRY_VERIFY(!dialog);
     auto* bars = BottomBarHost::of(&page.provider);
+    // No bar may come up within this time.
     QTest::qWait(20);
     QVERIFY(!bars->currentBar());
 }

@@ -18,6 +18,7 @@
 #include "tests/support/sim_presets.h"
 #include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/registry_push.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -286,7 +287,7 @@ void LabeledCardPresetsTest::blankOrCancelledNameSendsNothing()
     QTest::keyClick(dialog->field(), Qt::Key_Escape);
     QVERIFY(finished(card));
 
-    QTest::qWait(50);
+    QVERIFY(test::roundTrip(b.device.sim, b.device.network));
     QVERIFY(b.requests().isEmpty());
     QVERIFY(b.messages.take().isEmpty());
 }
@@ -601,7 +602,9 @@ void LabeledCardPresetsTest::cardClosedMidRequestEndsSilently()
     QTRY_COMPARE(b.device.sim.receivedOn("/assets/presets/save").size(), 1);
     delete card->parentWidget();
     QTRY_VERIFY(RequestQueue::instance().isIdle());
-    QTest::qWait(50);
+    // The late reply sent, and read by the link behind a marker.
+    QVERIFY(test::waitOnSocket([&b] { return b.store->outstanding() == 0; }));
+    QVERIFY(test::roundTrip(b.device.sim, b.device.network));
     QVERIFY(b.messages.take().isEmpty());
 }
 

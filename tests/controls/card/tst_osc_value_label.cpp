@@ -11,6 +11,7 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/registry_push.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -145,8 +146,8 @@ void OscValueLabelTest::deviceValuesOverUdp()
 
     sim.push("/output/framerate", pushed);
     QTRY_COMPARE(label->value(), text);
-    // It never sends.
-    QTest::qWait(50);
+    // It never sends: nothing is queued ahead of a marker.
+    QVERIFY(test::roundTrip(device.sim, device.network));
     QVERIFY(sim.receivedOn("/output/framerate").isEmpty());
 }
 

@@ -2,19 +2,13 @@
 #include "app/controls/common/app_button.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/lighting_settings.h"
+#include "tests/support/pointer_input.h"
 
 #include <QtTest>
 
 using namespace velto;
 
 namespace {
-
-void mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons = Qt::LeftButton)
-{
-    QMouseEvent e(type, pos, w->mapTo(w->window(), pos), w->mapToGlobal(pos), Qt::LeftButton, buttons,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
 
 void enter(QWidget* w)
 {
@@ -156,12 +150,12 @@ void TestAppButton::tapRunsTheActionOnce()
     std::unique_ptr<AppButton> owner(button);
     button->resize(80, 30);
     enter(button);
-    mouse(button, QEvent::MouseButtonPress, {10, 10});
+    test::sendMouse(button, QEvent::MouseButtonPress, {10, 10});
     QVERIFY(button->isPressed());
     QVERIFY(button->hasPressedLook());
     QCOMPARE(runs, 0);
-    mouse(button, QEvent::MouseMove, {20, 12});
-    mouse(button, QEvent::MouseButtonRelease, {20, 12}, Qt::NoButton);
+    test::sendMouse(button, QEvent::MouseMove, {20, 12});
+    test::sendMouse(button, QEvent::MouseButtonRelease, {20, 12});
     QCOMPARE(runs, 1);
     QVERIFY(!pressedDuringAction);
     QVERIFY(!button->isPressed());
@@ -175,18 +169,18 @@ void TestAppButton::pressThenLeaveDoesNotAct()
     button.resize(80, 30);
     // Off the button while held: Qt sends no leave, the move ends the tap.
     enter(&button);
-    mouse(&button, QEvent::MouseButtonPress, {10, 10});
-    mouse(&button, QEvent::MouseMove, {120, 10});
+    test::sendMouse(&button, QEvent::MouseButtonPress, {10, 10});
+    test::sendMouse(&button, QEvent::MouseMove, {120, 10});
     QVERIFY(!button.isPressed());
     QVERIFY(!button.isHovered());
-    mouse(&button, QEvent::MouseButtonRelease, {120, 10}, Qt::NoButton);
+    test::sendMouse(&button, QEvent::MouseButtonRelease, {120, 10});
     QCOMPARE(runs, 0);
     // And with a leave event.
     enter(&button);
-    mouse(&button, QEvent::MouseButtonPress, {10, 10});
+    test::sendMouse(&button, QEvent::MouseButtonPress, {10, 10});
     leave(&button);
     QVERIFY(!button.isPressed());
-    mouse(&button, QEvent::MouseButtonRelease, {10, 10}, Qt::NoButton);
+    test::sendMouse(&button, QEvent::MouseButtonRelease, {10, 10});
     QCOMPARE(runs, 0);
 }
 
@@ -202,7 +196,7 @@ void TestAppButton::disabledHasNoAction()
     QCOMPARE(button.cursor().shape(), Qt::ArrowCursor);
     enter(&button);
     QCOMPARE(button.faceColor().rgba(), 0xFF2C2C31u); // hover shows nothing
-    mouse(&button, QEvent::MouseButtonPress, {10, 10});
+    test::sendMouse(&button, QEvent::MouseButtonPress, {10, 10});
     QVERIFY(!button.isPressed());
     QVERIFY(!button.hasPressedLook());
 
@@ -220,13 +214,13 @@ void TestAppButton::depthAndScaleByState()
     QCOMPARE(button.targetScale(), 1.0);
     enter(&button);
     QCOMPARE(button.depth(), 6.0);
-    mouse(&button, QEvent::MouseButtonPress, {10, 10});
+    test::sendMouse(&button, QEvent::MouseButtonPress, {10, 10});
     QCOMPARE(button.surfaceKind(), SurfaceKind::Sunken);
     QCOMPARE(button.depth(), 3.0);
     QCOMPARE(button.targetScale(), AppButton::kPressedScale);
     // The press sinks over 110 ms.
     QTRY_COMPARE_WITH_TIMEOUT(button.currentScale(), AppButton::kPressedScale, 1000);
-    mouse(&button, QEvent::MouseButtonRelease, {10, 10}, Qt::NoButton);
+    test::sendMouse(&button, QEvent::MouseButtonRelease, {10, 10});
     QCOMPARE(button.depth(), 6.0);
 
     // Selected stays sunk whatever the pointer does.

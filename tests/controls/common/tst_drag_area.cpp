@@ -1,5 +1,6 @@
 // The drag area's gesture: press, tap, the 18 px threshold, drag and cancel.
 #include "app/controls/common/drag_area.h"
+#include "tests/support/pointer_input.h"
 
 #include <QtTest>
 
@@ -29,14 +30,6 @@ struct Recorder {
                 .onTap = point("tap")};
     }
 };
-
-void mouse(QWidget* w, QEvent::Type type, QPointF local)
-{
-    const QPointF window = local + QPointF(100, 200);
-    QMouseEvent e(type, local, window, window, Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
 
 } // namespace
 
@@ -121,21 +114,25 @@ void TestDragArea::widgetFeedsTheGesture()
 {
     Recorder rec;
     auto* child = new QWidget;
+    // At (100, 200) in its window, so that local and window positions differ.
+    QWidget window;
+    window.resize(400, 400);
     DragArea area(rec.callbacks(), child);
-    area.resize(200, 100);
-    area.show();
+    area.setParent(&window);
+    area.setGeometry(100, 200, 200, 100);
+    window.show();
     QCoreApplication::processEvents();
     QCOMPARE(child->geometry(), area.rect());
     QVERIFY(child->testAttribute(Qt::WA_TransparentForMouseEvents));
-    mouse(&area, QEvent::MouseButtonPress, {10, 10});
-    mouse(&area, QEvent::MouseMove, {28.01, 10});
-    mouse(&area, QEvent::MouseButtonRelease, {28.01, 10});
+    test::sendMouse(&area, QEvent::MouseButtonPress, {10, 10});
+    test::sendMouse(&area, QEvent::MouseMove, {28.01, 10});
+    test::sendMouse(&area, QEvent::MouseButtonRelease, {28.01, 10});
     QCOMPARE(rec.log, (QStringList{"down 10,10 110,210", "start 10,10 110,210", "update 28.01,10 128.01,210", "end"}));
 
     // Hidden mid-drag: the gesture is cancelled.
     rec.log.clear();
-    mouse(&area, QEvent::MouseButtonPress, {10, 10});
-    mouse(&area, QEvent::MouseMove, {60, 10});
+    test::sendMouse(&area, QEvent::MouseButtonPress, {10, 10});
+    test::sendMouse(&area, QEvent::MouseMove, {60, 10});
     area.hide();
     QCOMPARE(rec.log.last(), QStringLiteral("end"));
     QVERIFY(!area.gesture().isPressed());

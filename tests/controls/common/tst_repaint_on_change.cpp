@@ -48,12 +48,14 @@ void TestRepaintOnChange::setter()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY(w.paints > 0);
+    // Paints still owed from showing land before the count starts.
     QTest::qWait(20);
     w.paints = 0;
 
     for (int v : values) {
         repaintOnChange(&w, w.value, v);
         QCOMPARE(w.value, v);
+        // A repaint comes within this time, or must not come at all.
         QTest::qWait(20);
     }
     QCOMPARE(w.paints, paints);

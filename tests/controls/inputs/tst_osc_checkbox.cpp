@@ -8,6 +8,7 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/simulated_device.h"
+#include "tests/support/registry_push.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -122,8 +123,8 @@ void OscCheckboxTest::readOnlyDoesNothing()
     click(box);
     QVERIFY(box->value());
     QCOMPARE(callbacks, 0);
-    // Well past one flush of the send queue.
-    QTest::qWait(120);
+    // Whatever the box queued is out once a marker behind it is.
+    QVERIFY(test::roundTrip(device.sim, device.network));
     QVERIFY(device.sim.receivedOn(QStringLiteral("/return/tbc/enabled")).isEmpty());
     // The device still sets it.
     OscRegistry::instance().dispatch(QStringLiteral("/return/tbc/enabled"), {false});
@@ -155,9 +156,11 @@ void OscCheckboxTest::unboundIsLocal()
     QVERIFY(box->value());
     QCOMPARE(changes, QList<bool>{true});
     QVERIFY(OscRegistry::instance().allParams().isEmpty());
-    QTest::qWait(120);
+    QVERIFY(test::roundTrip(device.sim, device.network));
     for (const auto& m : device.sim.received())
-        QVERIFY2(m.address == QLatin1String("/sync") || m.address == QLatin1String("/ack"), qPrintable(m.address));
+        QVERIFY2(m.address == QLatin1String("/sync") || m.address == QLatin1String("/ack")
+                     || m.address == QLatin1String("/test/round_trip"),
+                 qPrintable(m.address));
 }
 
 void OscCheckboxTest::clickWhileDisconnectedStillEchoes()

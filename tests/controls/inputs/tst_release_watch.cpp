@@ -3,9 +3,9 @@
 // gone before that turn takes the call with it.
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/inputs/release_watch.h"
+#include "tests/support/pointer_input.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTest>
 #include <QTouchEvent>
@@ -18,11 +18,7 @@ namespace {
 
 void mouse(QWidget* widget, QEvent::Type type)
 {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(50, 10), widget->mapToGlobal(QPointF(50, 10)), button, held, Qt::NoModifier,
-                  QPointingDevice::primaryPointingDevice());
-    QApplication::sendEvent(widget, &e);
+    test::sendMouse(widget, type, QPointF(50, 10));
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTest>
 
@@ -28,18 +27,11 @@ struct Rig {
     }
 
     // Mouse events with sub-pixel positions, which QTest cannot make.
-    void mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::LeftButton,
-               Qt::MouseButtons held = Qt::LeftButton)
-    {
-        const Qt::MouseButton which = type == QEvent::MouseMove ? Qt::NoButton : button;
-        QMouseEvent e(type, pos, slider->mapToGlobal(pos), which, held, Qt::NoModifier,
-                      QPointingDevice::primaryPointingDevice());
-        QApplication::sendEvent(slider.get(), &e);
-    }
-    void press(QPointF pos) { mouse(QEvent::MouseButtonPress, pos); }
-    void move(QPointF pos) { mouse(QEvent::MouseMove, pos); }
-    void release(QPointF pos) { mouse(QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton); }
-    void doubleClick(QPointF pos) { mouse(QEvent::MouseButtonDblClick, pos); }
+    void press(QPointF pos) { test::press(slider.get(), pos); }
+    void move(QPointF pos) { test::sendMouse(slider.get(), QEvent::MouseMove, pos); }
+    void release(QPointF pos) { test::release(slider.get(), pos); }
+    // The double-click event alone; a test sends what comes around it.
+    void doubleClick(QPointF pos) { test::sendMouse(slider.get(), QEvent::MouseButtonDblClick, pos); }
     void doubleTap(QPointF pos) { test::doubleTap(slider.get(), pos); }
 };
 
@@ -260,8 +252,8 @@ void SliderTest::secondPointerIsIgnored()
     // Another mouse button while the left one holds the slider.
     rig.calls.clear();
     rig.press(at(rig, 200));
-    rig.mouse(QEvent::MouseButtonPress, at(rig, 50), Qt::RightButton, Qt::LeftButton | Qt::RightButton);
-    rig.mouse(QEvent::MouseButtonRelease, at(rig, 50), Qt::RightButton, Qt::LeftButton);
+    test::sendOtherButton(s, QEvent::MouseButtonPress, at(rig, 50), Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    test::sendOtherButton(s, QEvent::MouseButtonRelease, at(rig, 50), Qt::RightButton, Qt::LeftButton);
     QCOMPARE(rig.calls, QList<double>{0.5});
     QVERIFY(s->isDragging());
     rig.release(at(rig, 200));

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
@@ -47,14 +46,7 @@ struct BarFixture {
     }
     bool ready() { return QTest::qWaitForWindowExposed(window.get()); }
 
-    void send(QWidget* target, QEvent::Type type, QPointF local)
-    {
-        const QPointF scene = target->mapTo(window.get(), local);
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, scene, target->mapToGlobal(local), button, held, Qt::NoModifier);
-        QApplication::sendEvent(target, &e);
-    }
+    void send(QWidget* target, QEvent::Type type, QPointF local) { test::sendMouse(target, type, local); }
     QPointF grip() const { return {knob->width() / 2.0, 4.0}; }
     void press() { send(knob, QEvent::MouseButtonPress, grip()); }
     void moveBy(double dx) { send(knob, QEvent::MouseMove, grip() + QPointF(dx, 0)); }

@@ -3,13 +3,13 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/knob/knob_drag_bar.h"
 #include "app/controls/knob/knob_drag_bar_overlay.h"
+#include "app/controls/knob/knob_gesture.h"
 #include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "tests/support/pointer_input.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -53,14 +53,7 @@ struct EditorFixture {
     }
     bool ready() { return QTest::qWaitForWindowActive(window.get()); }
 
-    void send(QWidget* target, QEvent::Type type, QPointF local)
-    {
-        const QPointF scene = target->mapTo(window.get(), local);
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, scene, target->mapToGlobal(local), button, held, Qt::NoModifier);
-        QApplication::sendEvent(target, &e);
-    }
+    void send(QWidget* target, QEvent::Type type, QPointF local) { test::sendMouse(target, type, local); }
     QPointF centre() const { return knob->knobRect().center(); }
     void tap(QPointF at)
     {
@@ -304,9 +297,11 @@ void TestKnobValueEditor::tapEditsAndAClickElsewhereCommits()
     QVERIFY(f.ready());
     QSignalSpy changed(f.knob, &RotaryKnob::changed);
 
-    // A tap beside the value is no edit.
+    // A tap beside the value is no edit, once the time for a second tap is
+    // over and the knob has heard it.
+    QSignalSpy tapped(f.knob->findChild<KnobGesture*>(), &KnobGesture::tapped);
     f.tap({f.centre().x(), 4});
-    QTest::qWait(120);
+    QVERIFY(tapped.wait());
     QVERIFY(!f.knob->editorState().isEditing());
 
     f.tap(f.centre());

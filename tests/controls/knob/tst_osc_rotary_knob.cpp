@@ -13,10 +13,10 @@
 #include "tests/support/pointer_input.h"
 #include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/registry_push.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QMouseEvent>
 #include <QTest>
 
 #include <chrono>
@@ -70,14 +70,7 @@ struct Hand {
     RotaryKnob* knob;
     QPointF grip{10, 4};
 
-    void send(QEvent::Type type, QPointF local)
-    {
-        const QPointF scene = knob->mapTo(knob->window(), local);
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, scene, knob->mapToGlobal(local), button, held, Qt::NoModifier);
-        QApplication::sendEvent(knob, &e);
-    }
+    void send(QEvent::Type type, QPointF local) { test::sendMouse(knob, type, local); }
     void press() { send(QEvent::MouseButtonPress, grip); }
     void moveBy(double dx) { send(QEvent::MouseMove, grip + QPointF(dx, 0)); }
     void release(double dx) { send(QEvent::MouseButtonRelease, grip + QPointF(dx, 0)); }
@@ -186,8 +179,8 @@ void TestOscRotaryKnob::receivedValueIsShownAndNeverSent()
     QCOMPARE(knob->value(), f32(0.7));
     QCOMPARE(knob->knob()->value(), f32(0.7));
     QCOMPARE(callbacks, 0);
-    // Well past one flush of the send queue.
-    QTest::qWait(120);
+    // Whatever the knob queued is out once a marker behind it is.
+    QVERIFY(test::roundTrip(device.sim, device.network));
     QVERIFY(device.sent().isEmpty());
 }
 
@@ -291,7 +284,7 @@ void TestOscRotaryKnob::dragStreamsAndPushesMoveIt()
     QVERIFY(device.push(0.75f));
     QCOMPARE(knob->value(), 0.75);
     QCOMPARE(reported.size(), 4);
-    QTest::qWait(120);
+    QVERIFY(test::roundTrip(device.sim, device.network));
     QCOMPARE(device.sent().size(), 4);
 }
 
@@ -497,9 +490,11 @@ void TestOscRotaryKnob::withoutSegmentsNothingIsSent()
     hand.release(40);
     QCOMPARE(reported, QList<double>{0.1});
     QVERIFY(OscRegistry::instance().allParams().isEmpty());
-    QTest::qWait(120);
+    QVERIFY(test::roundTrip(device.sim, device.network));
     for (const auto& m : device.sim.received())
-        QVERIFY2(m.address == QLatin1String("/sync") || m.address == QLatin1String("/ack"), qPrintable(m.address));
+        QVERIFY2(m.address == QLatin1String("/sync") || m.address == QLatin1String("/ack")
+                     || m.address == QLatin1String("/test/round_trip"),
+                 qPrintable(m.address));
 }
 
 void TestOscRotaryKnob::disconnectedStillEchoes()

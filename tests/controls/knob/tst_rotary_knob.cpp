@@ -6,7 +6,6 @@
 #include "tests/support/pointer_input.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,20 +33,12 @@ struct KnobFixture {
         knob->move(300, 50);
     }
 
-    void send(QEvent::Type type, QPointF offset, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = {})
-    {
-        const QPointF local = origin + offset;
-        const QPointF scene = knob->mapTo(window.get(), local);
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, scene, knob->mapToGlobal(local), button, buttons, mods);
-        QApplication::sendEvent(knob, &e);
-    }
-    void press() { send(QEvent::MouseButtonPress, {}, Qt::LeftButton); }
+    void press() { velto::test::press(knob, origin); }
     void moveBy(QPointF offset, Qt::KeyboardModifiers mods = {})
     {
-        send(QEvent::MouseMove, offset, Qt::LeftButton, mods);
+        velto::test::sendMouse(knob, QEvent::MouseMove, origin + offset, mods);
     }
-    void release(QPointF offset = {}) { send(QEvent::MouseButtonRelease, offset, Qt::NoButton); }
+    void release(QPointF offset = {}) { velto::test::release(knob, origin + offset); }
     void doubleTap() { velto::test::doubleTap(knob, origin); }
 };
 
@@ -200,10 +191,13 @@ void TestRotaryKnob::longPress()
     KnobFixture f(config);
     QSignalSpy changed(f.knob, &RotaryKnob::changed);
 
+    QSignalSpy held(f.knob->findChild<velto::KnobGesture*>(), &velto::KnobGesture::longPressed);
     f.press();
     if (moveFirst != 0.0)
         f.moveBy({moveFirst, 0});
-    QTest::qWait(velto::KnobGesture::kLongPressMs + 150);
+    // Until the long press; a drag waits the whole time, as none may come.
+    const bool longPress = moveFirst <= velto::KnobGesture::kTapSlop;
+    QCOMPARE(held.wait(velto::KnobGesture::kLongPressMs + 150), longPress);
     f.moveBy({60, 0});
     f.release({60, 0});
     QCOMPARE(f.knob->value(), value);

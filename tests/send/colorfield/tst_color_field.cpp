@@ -10,6 +10,7 @@
 #include "tests/send/send_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/registry_push.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,11 +51,12 @@ struct Field {
         state->start(at, kFrame);
         state->endDrag();
     }
-    // One tick of the 90 ms check, and time for a datagram to arrive.
+    // One tick of the 90 ms check, and what it sent arrived.
     void tick()
     {
         clock->advance(90ms);
-        QTest::qWait(30);
+        if (device.network.isConnected())
+            QVERIFY(test::roundTrip(device.sim, device.network));
     }
     bool connected = false;
 };
@@ -129,7 +131,7 @@ void TestColorField::atMostOnePerTick()
         f.tick();
     QTRY_COMPARE(f.device.sentOn(kCells).size(), messages);
     // Nothing more follows.
-    QTest::qWait(60);
+    QVERIFY(test::roundTrip(f.device.sim, f.device.network));
     QCOMPARE(f.device.sentOn(kCells).size(), messages);
 }
 
@@ -156,7 +158,7 @@ void TestColorField::firstPointSwitchesTheFieldOn()
     f.tap(QPointF(60, 60));
     f.tap(QPointF(200, 120));
     QTRY_COMPARE(f.device.sentOn(ColorFieldState::kEnableAddress).size(), 1);
-    QTest::qWait(80);
+    QVERIFY(test::roundTrip(f.device.sim, f.device.network));
     const auto fx = f.device.sentOn(ColorFieldState::kFxAddress);
     const auto enable = f.device.sentOn(ColorFieldState::kEnableAddress);
     QCOMPARE(fx.size(), 1);
@@ -183,6 +185,8 @@ void TestColorField::cellsAreNeverCachedSavedOrLogged()
     f.tap(QPointF(60, 60));
     f.tick();
     QTRY_COMPARE(f.device.sentOn(kCells).size(), 1);
+    // The log's rows are paced: a row for the cells would come within this
+    // time, and none may.
     QTest::qWait(80);
     QVERIFY(!OscRegistry::instance().allParams().contains(kCells));
     for (const OscLogEntry& e : log.rows)

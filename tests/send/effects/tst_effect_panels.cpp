@@ -8,6 +8,7 @@
 #include "app/send/send_builders.h"
 #include "app/send/effects/warp_panels.h"
 #include "tests/send/send_fixture.h"
+#include "tests/support/registry_push.h"
 
 #include <QTest>
 
@@ -38,7 +39,8 @@ QWidget* makePanel(const QString& kind)
 bool onlyHandshake(const sim::DeviceSim& sim)
 {
     for (const auto& m : sim.received()) {
-        if (m.address != QLatin1String("/sync") && m.address != QLatin1String("/ack"))
+        if (m.address != QLatin1String("/sync") && m.address != QLatin1String("/ack")
+            && m.address != QLatin1String("/test/round_trip"))
             return false;
     }
     return true;
@@ -286,7 +288,7 @@ void TestEffectPanels::longPressRestoresTheInitialValue()
     QVERIFY(knob);
     knob->setValue(800, false, false);
 
-    KnobHand{knob->knob()}.longPress();
+    QVERIFY(KnobHand{knob->knob()}.longPress());
     QCOMPARE(knob->value(), 300.0);
     QTRY_COMPARE(device.sentOn(address).size(), 1);
     QCOMPARE(device.sentOn(address).first().typeTags, QStringLiteral("i"));
@@ -482,8 +484,8 @@ void TestEffectPanels::buildingSendsNothingAndShowsCachedValues()
     QCOMPARE(controlOn<OscDropdown<int>>(animation, field)->dropdown()->valueText(), QStringLiteral("Ripple"));
     QVERIFY(controlOn<EffectToggle>(rectCopy, enable)->isOn());
     QVERIFY(!controlOn<EffectToggle>(rectCopy, QStringLiteral("/send/1/glitch/gac/yonly"))->isOn());
-    // Well past one flush of the send queue.
-    QTest::qWait(120);
+    // Whatever the panels queued is out once a marker behind it is.
+    QVERIFY(test::roundTrip(device.sim, device.network));
     QVERIFY(onlyHandshake(device.sim));
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/menu_choice.h"
 #include "tests/support/sim_presets.h"
+#include "tests/support/registry_push.h"
 
 #include <QTest>
 
@@ -382,8 +383,8 @@ void TestSendGlitch::resetAfterThePresetReset()
     }
     QCOMPARE(tags, (QStringList{"T", "i", "i", "i", "i", "i"}));
     QCOMPARE(values, (QVariantList{true, 0, 0, 0, 0, 0}));
-    QTest::qWait(50);
-    QCOMPARE(sentAddresses(device.sim).size(), 7);
+    QVERIFY(test::nothingElseSent(device.sim, device.network));
+    QCOMPARE(sentAddresses(device.sim).size(), 7 + 1);  // and the marker
 }
 
 void TestSendGlitch::resetMirrorsTheDefaults_data()

@@ -195,7 +195,7 @@ void TestSendTexture::longPressReturnsToZero()
     QVERIFY(knob);
     knob->setValue(0.6, false, false);
 
-    KnobHand{knob->knob()}.longPress();
+    QVERIFY(KnobHand{knob->knob()}.longPress());
     QCOMPARE(knob->value(), 0.0);
     QTRY_COMPARE(device.sentOn(address).size(), 1);
     QCOMPARE(device.sentOn(address).first().typeTags, QStringLiteral("f"));

@@ -5,9 +5,9 @@
 #include "app/send/shape/canvas_tool_chip.h"
 #include "app/send/shape/shape_gestures.h"
 #include "app/send/shape/warp_tool_button.h"
+#include "tests/support/pointer_input.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include "tests/send/shape/shape_canvas_fixture.h"
 
 #include <chrono>
@@ -445,9 +445,7 @@ void TestShapeCanvas::hover()
     QVERIFY(c.open(1, mode));
     QWidget* s = c.canvas->surface();
     const QPointF at = c.local(c.state().geo().quad[1] + QPointF(-3, 3));
-    QMouseEvent move(QEvent::MouseMove, at, s->mapTo(s->window(), at), s->mapToGlobal(at), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(s, &move);
+    test::hover(s, at);
     QCOMPARE(c.canvas->hoverHandle(), handle);
     QVERIFY(c.state().hoverPos.has_value());
 }

@@ -80,6 +80,8 @@ protected:
         return false;
     for (int i = 0; i < 3; ++i) {
         c.clock->advance(kFrame);
+        // The frame's paint lands: the window's update runs on real time
+        // and leaves no state to wait on.
         QTest::qWait(20);
     }
     return true;
@@ -389,6 +391,7 @@ void TestShapeCanvasBinding::occupancy()
         return true;
     };
     QVERIFY(test::waitOnSocket(matches));
+    // And it must not change back within this time.
     QTest::qWait(50);
     QVERIFY(matches());
     if (args.value(1).toInt() == 1 && address.endsWith(QLatin1String("show")))
@@ -481,10 +484,12 @@ void TestShapeCanvasBinding::valueDrawnAlreadyPaintsNothing()
     if (args.value(0) == QVariant(2.0f))
         QVERIFY(c.push(address, {3.0f}));
     c.clock->advance(kFrame);
+    // A paint still owed from that frame lands before the count starts.
     QTest::qWait(20);
     const ShapeCanvasState before = c.state();
     PaintCounter counter(c.canvas);
     QVERIFY(c.push(address, args));
+    // No paint may come within these times, before or after the frame.
     QTest::qWait(30);
     c.clock->advance(kFrame);
     QTest::qWait(30);
@@ -516,6 +521,7 @@ void TestShapeCanvasBinding::valuesInOneFrameDrawnOnce()
     const double last = values.last();
     const double held = address.endsWith(QLatin1String("pos/x")) ? c.state().shape.posX : c.state().shape.cropLeft;
     QCOMPARE(held, last);
+    // No paint may come before the frame ends.
     QTest::qWait(30);
     QCOMPARE(counter.paints, 0);
     // With the frame's end the canvas draws what it holds then, once, and
@@ -523,9 +529,10 @@ void TestShapeCanvasBinding::valuesInOneFrameDrawnOnce()
     c.clock->advance(kFrame);
     QTRY_COMPARE(counter.paints, 1);
     c.clock->advance(kFrame);
+    // A frame with nothing new must not paint within this time.
     QTest::qWait(30);
     QCOMPARE(counter.paints, 1);
-    // A value in a later frame is drawn with that frame.
+    // A value in a later frame is drawn with that frame, not before.
     QVERIFY(c.push(address, {0.6f}));
     QTest::qWait(30);
     QCOMPARE(counter.paints, 1);

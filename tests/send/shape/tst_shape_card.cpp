@@ -13,6 +13,7 @@
 #include "app/send/shape/shape_canvas.h"
 #include "tests/send/send_fixture.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/registry_push.h"
 
 #include <QFrame>
 #include <QSignalSpy>
@@ -359,7 +360,8 @@ void TestShapeCard::linking()
     const QString yAddress = QStringLiteral("/send/2/shape/scale/y");
     QTRY_COMPARE(sentValues(device, xAddress).size() + sentValues(device, yAddress).size(),
                  sentX.size() + sentY.size());
-    QTest::qWait(60);
+    // And nothing after them.
+    QVERIFY(test::roundTrip(device.sim, device.network));
     QList<double> wantX, wantY;
     for (double v : sentX)
         wantX << f32(v);

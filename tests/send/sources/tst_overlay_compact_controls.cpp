@@ -9,6 +9,8 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_sources.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/registry_push.h"
+#include "tests/support/frame_wait.h"
 
 #include <QTest>
 
@@ -363,7 +365,9 @@ void TestOverlayCompactControls::deviceAnswers()
     // The late answers come now, in the order they were asked.
     clock->advance(std::chrono::milliseconds(600));
     QVERIFY(flush(device));
-    QTest::qWait(50);
+    // Read by the link behind a marker, and handed on with the frame.
+    QVERIFY(test::roundTrip(device.sim, device.network));
+    QVERIFY(test::waitForFrame(block));
     QCOMPARE(block->model().cKey(), cKey);
     QCOMPARE(block->cKeyKnob()->value(), cKey);
     QCOMPARE(sources->pipLog().size(), 10);

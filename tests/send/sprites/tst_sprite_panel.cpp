@@ -105,13 +105,13 @@ struct SpriteDevice {
 
     ShapeSelection* selection() { return shapeSelection; }
 
-    // Fake time in steps of 50 ms, with a moment for replies after each.
+    // Fake time in steps of 50 ms, the replies in flight read after each.
     void run(std::chrono::milliseconds total)
     {
         for (auto t = 0ms; t < total; t += 50ms) {
             link.clock->advance(50ms);
             link.pump();
-            QTest::qWait(10);
+            QVERIFY(test::waitOnSocket([this] { return link.watch.quiet(link.sim); }));
         }
     }
     QList<sim::SimMessage> on(const QString& address) const { return link.sim.receivedOn(address); }

@@ -21,6 +21,7 @@
 #include "tests/support/socket_wait.h"
 
 #include "app/controls/layout/grid_provider.h"
+#include "tests/support/registry_push.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -456,7 +457,7 @@ void TestSendText::loadedCatalogueIsNotAskedAgain()
     delete first;
     SendText* second = device.card();
     QVERIFY(only<FontControls>(second)->sizeDropdown());
-    QTest::qWait(100);
+    QVERIFY(test::roundTrip(device.sim, device.network));
     QCOMPARE(device.sentOn(fontAddresses::kCount).size(), asked);
 }
 

@@ -12,6 +12,8 @@
 #include "app/system/adc/return_tbc_toggle.h"
 #include "tests/send/send_fixture.h"
 #include "tests/support/socket_wait.h"
+#include "tests/support/registry_push.h"
+#include "tests/support/frame_wait.h"
 
 #include <QTest>
 
@@ -244,7 +246,8 @@ void TestAdcAdjustments::singleDeviceValues()
     QVERIFY(d.start());
     d.sim.push(address, args);
     QVERIFY(d.fence());
-    QTest::qWait(60);
+    // Handed on with the frame.
+    QVERIFY(test::waitForFrame(d.card));
     const auto on = [](bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); };
     const auto num = [](double v) { return QString::number(v); };
     QString now;
@@ -367,7 +370,7 @@ void TestAdcAdjustments::gainsGoOutDoubled()
     QCOMPARE(last.args, (QVariantList{2.0, 3.0, 2.0}));
 
     // A long press returns the knob to 1.0 and sends that too.
-    KnobHand{b->knob()}.longPress();
+    QVERIFY(KnobHand{b->knob()}.longPress());
     QTRY_COMPARE(d.sentOn(address).last().args, (QVariantList{2.0, 2.0, 2.0}));
 }
 
@@ -435,8 +438,8 @@ void TestAdcAdjustments::cutoffKnobStepsThroughTheTable()
     QCOMPARE(knob->value(), shown);
     const QString address = QStringLiteral("/adv/aa/bandwidth");
     if (sent.isEmpty()) {
-        // Past the send queue's 33 ms: nothing is on its way.
-        QTest::qWait(100);
+        // Nothing is on its way once a marker behind it is out.
+        QVERIFY(test::roundTrip(d.sim, d.network));
         QCOMPARE(d.sentOn(address).size(), 0);
         return;
     }
@@ -490,7 +493,7 @@ void TestAdcAdjustments::timebaseCorrector()
     QCOMPARE(tbc->tbcEnabled(), editable ? !onBefore : onBefore);
     const QString address = QStringLiteral("/return/tbc/enabled");
     if (sentOnTap.isEmpty())
-        QTest::qWait(100);
+        QVERIFY(test::roundTrip(d.sim, d.network));
     else
         QTRY_COMPARE(d.sentOn(address).size(), sentOnTap.size());
     QVariantList got;

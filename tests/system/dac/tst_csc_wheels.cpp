@@ -4,6 +4,8 @@
 #include "app/system/dac/csc_wheels.h"
 #include "tests/send/send_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/registry_push.h"
+#include "tests/support/frame_wait.h"
 
 #include <QTest>
 
@@ -148,10 +150,13 @@ void TestCscWheels::deviceValueMovesOneEntry()
     QVERIFY(device.connect());
     auto* wheels = device.place(new CscWheels, {QStringLiteral("dac/2")});
     device.sim.push(QStringLiteral("/dac/2/csc/g2b"), args);
-    if (g2b != 0)
+    if (g2b != 0) {
         QTRY_COMPARE(wheels->mixes()[1][2], g2b);
-    else
-        QTest::qWait(60);
+    } else {
+        // Read by the link, and handed on with the frame.
+        QVERIFY(test::roundTrip(device.sim, device.network));
+        QVERIFY(test::waitForFrame(wheels));
+    }
     QCOMPARE(wheels->mixes()[1], (Rgb{0, 1, g2b}));
     QCOMPARE(wheels->mixes()[0], (Rgb{1, 0, 0}));
     QCOMPARE(wheels->mixes()[2], (Rgb{0, 0, 1}));
@@ -173,9 +178,11 @@ void TestCscWheels::withoutPathNothingIsSent()
     QCOMPARE(wheels->basePath(), QString());
     wheels->dragWheel(0, QPointF(kCentre, kCentre), true);
     QVERIFY(std::abs(wheels->mixes()[0][1] - 1.0 / 3.0) < 1e-9);
-    QTest::qWait(120);
+    QVERIFY(test::roundTrip(device.sim, device.network));
     for (const auto& m : device.sim.received())
-        QVERIFY2(m.address == QLatin1String("/sync") || m.address == QLatin1String("/ack"), qPrintable(m.address));
+        QVERIFY2(m.address == QLatin1String("/sync") || m.address == QLatin1String("/ack")
+                     || m.address == QLatin1String("/test/round_trip"),
+                 qPrintable(m.address));
 }
 
 void TestCscWheels::cachedValuesShowAtBind()

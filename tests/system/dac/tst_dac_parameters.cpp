@@ -216,7 +216,8 @@ void TestDacParameters::readOnlyRegistersOnlyFollow()
     QVERIFY(knob);
     KnobHand hand{knob->knob()};
     hand.drag({40, 120, 200});
-    hand.longPress();
+    // Held the whole long-press time: a read-only knob hears none.
+    QVERIFY(!hand.longPress());
     test::doubleTap(knob->knob(), hand.grip);
     QCOMPARE(knob->value(), 0.0);
     QVERIFY(!knob->knob()->isPinned());

@@ -14,6 +14,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_file_dialogs.h"
 #include "tests/support/sim_firmware.h"
+#include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
 
 #include <QApplication>
@@ -51,43 +52,30 @@ void pump()
         QCoreApplication::processEvents();
 }
 
-struct Bench {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    DeviceSim sim;
+// The card under a root whose link runs on the fake clock.
+struct Bench : test::SimulatedDevice {
     SimFirmware* firmware = velto::sim::installFirmwareHandlers(sim);
-    Network network{NetworkServices{clock, {}, {}}};
     FakeFileDialogs dialogs;
     QTemporaryDir dir;
-    AppRoot root{&network};
     FirmwareUpdateSection* card = nullptr;
     QList<FirmwareStage> stages;
     // Every dialog seen, as "title: text", closed by the bench.
     QStringList seen;
 
     Bench()
+        : SimulatedDevice({.time = FakeTime::Link, .autoReconnect = false})
     {
-        network.setAutoReconnect(false);
-        sim.start();
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
         card = new FirmwareUpdateSection;
         card->upload()->setClock(clock);
+        QVBoxLayout* column = showColumn({500, 400});
         column->addWidget(card);
         column->addStretch(1);
-        root.setContent(content);
-        root.resize(500, 400);
-        root.show();
         QObject::connect(card, &FirmwareUpdateSection::stageChanged, [this](FirmwareStage s) { stages << s; });
         pump();
     }
 
-    bool connect()
-    {
-        auto task = network.connect(QStringLiteral("127.0.0.1"), sim.port());
-        for (int i = 0; i < 100 && !network.isConnected(); ++i)
-            step(50ms);
-        return network.isConnected();
-    }
+    // The simulator echoes sets, as the device does.
+    bool connect() { return SimulatedDevice::connect(true); }
 
     void step(std::chrono::milliseconds by)
     {
@@ -171,7 +159,7 @@ void FirmwareUpdateSectionTest::buttonFollowsTheLinkAndVersionIsAsked()
     QVERIFY(!b.card->view()->button()->hasAction());
     // Spaces around it go; the last version stays until a new one comes.
     b.firmware->setVersion(QStringLiteral("  2.0.0 "));
-    QVERIFY(b.connect());
+    QVERIFY(b.reconnect());
     QTRY_COMPARE_WITH_TIMEOUT(b.card->view()->versionText(), QStringLiteral("2.0.0"), test::kSocketWaitMs);
     QCOMPARE(b.sim.receivedOn(FirmwareUpdateSection::kVersionAddress).size(), 2);
 }

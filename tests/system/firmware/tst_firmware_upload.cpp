@@ -11,6 +11,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_firmware.h"
 #include "tests/support/sim_flash.h"
+#include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
 
 #include <QCoreApplication>
@@ -67,34 +68,22 @@ void pump()
         QCoreApplication::processEvents();
 }
 
-struct Bench {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    DeviceSim sim;
-    SimFirmware* firmware = nullptr;
-    Network net{velto::NetworkServices{clock, {}, {}}};
+struct Bench : velto::test::SimulatedLink {
+    SimFirmware* firmware = velto::sim::installFirmwareHandlers(sim);
     std::unique_ptr<FirmwareUpload> upload;
     QTemporaryDir dir;
     std::chrono::microseconds started{0};
 
     Bench()
+        : SimulatedLink({.time = FakeTime::Link, .autoReconnect = false})
     {
-        net.setAutoReconnect(false);
         upload = std::make_unique<FirmwareUpload>();
         upload->setClock(clock);
-        upload->setNetwork(&net);
+        upload->setNetwork(&network);
     }
 
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        firmware = velto::sim::installFirmwareHandlers(sim);
-        auto task = net.connect(QStringLiteral("127.0.0.1"), sim.port());
-        // The handshake repeats "/ack" every second until the device answers.
-        for (int i = 0; i < 200 && !net.isConnected(); ++i)
-            step(50ms);
-        return net.isConnected();
-    }
+    // The simulator echoes sets, as the device does.
+    bool connect() { return SimulatedLink::connect(true); }
 
     void step(std::chrono::milliseconds by)
     {
@@ -299,7 +288,7 @@ void FirmwareUploadTest::uploadsOnTheEventLoopsOwnClock()
     Bench b;
     QVERIFY(b.connect());
     FirmwareUpload own;  // its waits on real timers, as in the program
-    own.setNetwork(&b.net);
+    own.setNetwork(&b.network);
     const QByteArray image = makeImage(5000);
     auto task = own.run(b.file(image));
     QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, velto::test::kSocketWaitMs));
@@ -390,7 +379,7 @@ void FirmwareUploadTest::failureTexts()
     else
         b.firmware->setChunkSize(args[0].toInt());
     QSignalSpy stages(b.upload.get(), &FirmwareUpload::stageChanged);
-    QSignalSpy dropped(&b.net, &Network::dropped);
+    QSignalSpy dropped(&b.network, &Network::dropped);
 
     const FirmwareResult result = b.run(b.file(makeImage(2500)));
 
@@ -483,7 +472,7 @@ void FirmwareUploadTest::linkSurvivesNinetySecondsAfterEnd()
 {
     Bench b;
     QVERIFY(b.connect());
-    QSignalSpy dropped(&b.net, &Network::dropped);
+    QSignalSpy dropped(&b.network, &Network::dropped);
     // The quiet time starts as the end is acknowledged, just before done.
     std::chrono::microseconds endAt{0};
     QObject::connect(b.upload.get(), &FirmwareUpload::stageChanged, [&](FirmwareStage stage) {
@@ -499,7 +488,7 @@ void FirmwareUploadTest::linkSurvivesNinetySecondsAfterEnd()
     while (since() < 89900)
         b.step(100ms);
     QCOMPARE(dropped.count(), 0);
-    QVERIFY(b.net.isConnected());
+    QVERIFY(b.network.isConnected());
     while (dropped.isEmpty() && since() < 95000)
         b.step(10ms);
     QCOMPARE(dropped.count(), 1);
@@ -552,7 +541,7 @@ void FirmwareUploadTest::flashTransfersWaitTheirTurn()
     velto::sim::SimFlash* flash = velto::sim::installFlashHandlers(b.sim);
     const QString path = b.file(makeImage(2500));
     const QByteArray blob(3000, 'x');
-    const velto::NorClient client(&b.net);
+    const velto::NorClient client(&b.network);
 
     std::optional<QCoro::Task<>> write;
     std::optional<QCoro::Task<FirmwareResult>> upload;

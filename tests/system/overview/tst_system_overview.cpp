@@ -190,7 +190,7 @@ void SystemOverviewTest::resizeRedrawsAfterTheDebounce()
     const int before = b.overview->arrowUpdates();
     const QPointF send3 = b.overview->arrows().at(2).end;
     b.device.root.resize(1100, 700);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     b.device.root.resize(1000, 700);
     QCoreApplication::processEvents();
     b.device.clock->advance(179ms);

@@ -10,6 +10,8 @@
 #include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_file_dialogs.h"
+#include "tests/support/registry_push.h"
+#include "tests/support/simulated_device.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -454,14 +456,11 @@ private slots:
     // nothing on the wire, while the bound control follows the loaded value.
     void roundTripSendsNothing()
     {
-        sim::DeviceSim device;
-        QVERIFY(device.start());
-        Network network;
-        const ConnectResult connected = QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port()));
-        QVERIFY(connected.ok());
-        QTRY_VERIFY(network.isConnected());
-
-        AppRoot root(&network);
+        test::SimulatedDevice fixture;
+        QVERIFY(fixture.connect(/*echoSets=*/true));
+        sim::DeviceSim& device = fixture.sim;
+        Network& network = fixture.network;
+        AppRoot& root = fixture.root;
         auto* content = new QWidget;
         auto* control = new BoundValue;
         new OscPathSegment(QStringLiteral("send/1/shape/pos/x"), control, content);
@@ -476,7 +475,8 @@ private slots:
 
         const QString file = path(QStringLiteral("show.config"));
         m_dialogs->answerSave(file);
-        QTest::qWait(100);
+        // What the dispatches queued is out before the count starts.
+        QVERIFY(test::roundTrip(device, network));
         device.clearReceived();
         QCoro::waitFor(card->save());
         OscRegistry::instance().dispatch(QStringLiteral("/send/1/shape/pos/x"), {0.9});
@@ -488,10 +488,11 @@ private slots:
         QCOMPARE(control->seen, QList<OscArgs>{OscArgs{0.5}});
         const OscArgs rate = OscRegistry::instance().allParams().find(QStringLiteral("/analog_format/framerate"))->value();
         QVERIFY(rate.size() == 1 && rate[0].isReal());
-        // Several send-queue flushes later, still nothing but keep-alives.
-        QTest::qWait(150);
+        // Once a marker behind it is out, still nothing but keep-alives.
+        QVERIFY(test::roundTrip(device, network));
         for (const sim::SimMessage& m : device.received())
-            QVERIFY2(m.address == QLatin1String("/ack"), qPrintable(m.address));
+            QVERIFY2(m.address == QLatin1String("/ack") || m.address == QLatin1String("/test/round_trip"),
+                     qPrintable(m.address));
     }
 
     void restoreCancelledSendsNothing()
@@ -513,12 +514,11 @@ private slots:
     // to the listeners of the address without logging it as received.
     void restoreSendsQueuedAndEchoes()
     {
-        sim::DeviceSim device;
-        QVERIFY(device.start());
-        Network network;
-        QVERIFY(QCoro::waitFor(network.connect(QStringLiteral("127.0.0.1"), device.port())).ok());
-        QTRY_VERIFY(network.isConnected());
-        AppRoot root(&network);
+        test::SimulatedDevice fixture;
+        QVERIFY(fixture.connect(/*echoSets=*/true));
+        sim::DeviceSim& device = fixture.sim;
+        Network& network = fixture.network;
+        AppRoot& root = fixture.root;
         auto* card = new FileManagementSection;
         root.setContent(card);
         root.show();
@@ -529,6 +529,9 @@ private slots:
             heard << a;
             suppressed = OscRegistry::instance().isLogSuppressed(FileManagementSection::kResetAddress);
         }));
+        // On real time, on purpose: the send window the handshake opened
+        // (33 ms) has to pass, or the first send would join a bundle; no
+        // state says when it has.
         QTest::qWait(50);
         device.clearReceived();
 

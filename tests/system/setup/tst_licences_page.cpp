@@ -153,6 +153,8 @@ void LicencesPageTest::everyShippedLicenceReadsInFull()
     QVERIFY(page->textView()->document()->toPlainText() == text);
     // A text longer than the view scrolls, starting from its top.
     QScrollBar* bar = page->textView()->verticalScrollBar();
+    // The view lays the text out in the loop, and no state says when a
+    // long one is done: it gets the time.
     QTest::qWait(50);
     if (bar->maximum() == 0) {
         // A short licence fits the view whole.
