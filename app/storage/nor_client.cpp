@@ -12,6 +12,14 @@
 namespace velto {
 namespace {
 
+// A failed ask as the client's callers still hear it.
+[[noreturn]] void raise(const RequestFailure& failure)
+{
+    if (failure.reason == RequestError::notBuildable)
+        throw OscSendError(failure.message.toStdString());
+    throw NorTimeout(failure.message);
+}
+
 QCoro::Task<OscArgs> exchange(DeviceRequests held, QString address, OscArgs args, std::chrono::milliseconds timeout,
                               std::optional<qint64> index = {})
 {
@@ -19,10 +27,10 @@ QCoro::Task<OscArgs> exchange(DeviceRequests held, QString address, OscArgs args
     // Named, not a temporary in the co_await: g++ 12 destroys such a
     // temporary twice.
     DeviceAsk ask{key, std::move(args), timeout, NorClient::kTries, index};
-    std::optional<OscArgs> reply = co_await held.ask(std::move(ask));
+    RequestResult<OscArgs> reply = co_await held.ask(std::move(ask));
     if (!reply)
-        throw NorTimeout(QStringLiteral("no reply to ") + key);
-    co_return std::move(*reply);
+        raise(reply.failure());
+    co_return reply.takeValue();
 }
 
 QString readFailure(quint32 address, const OscArgs& reply)
@@ -47,10 +55,10 @@ QCoro::Task<QByteArray> readFlash(DeviceRequests held, quint32 address, qint64 l
         // Named, not a temporary in the co_await: g++ 12 destroys such a
         // temporary twice.
         DeviceAsk ask{key, OscArgs{at, n}, NorClient::kReplyTimeout, NorClient::kTries, at};
-        std::optional<OscArgs> answered = co_await held.ask(std::move(ask));
+        RequestResult<OscArgs> answered = co_await held.ask(std::move(ask));
         if (!answered)
-            throw NorTimeout(QStringLiteral("no reply to ") + key);
-        const OscArgs reply = std::move(*answered);
+            raise(answered.failure());
+        const OscArgs reply = answered.takeValue();
         if (reply.size() < 3 || !reply[1].isInt() || reply[1].toInt() < 0 || !reply[2].isBlob())
             throw NorError(readFailure(at, reply));
         // Fewer bytes than asked would shift every later chunk; a short

@@ -222,8 +222,8 @@ private slots:
 
     void refusals_data();
     void refusals();
-    void unbuildableMessageThrows_data();
-    void unbuildableMessageThrows();
+    void unbuildableMessageIsNotSent_data();
+    void unbuildableMessageIsNotSent();
     void firstLeavesAtOnceRestCoalesce();
     void lonelyQueuedMessageGoesWithoutBundle();
     void bundlesStayWithin1400Bytes_data();
@@ -289,7 +289,9 @@ void NetworkTrafficTest::refusals()
     LogSink log;
     DebugLines lines;
 
-    QCOMPARE(link.net.sendOscMessage(address, {1}), accepted);
+    const velto::RequestResult<void> sent = link.net.sendOscMessage(address, {1});
+    QCOMPARE(sent.ok(), accepted);
+    QVERIFY(sent.ok() || sent.reason() == velto::RequestError::refused);
     link.step(100ms);
     QCOMPARE(lines.count(QStringLiteral("Not connected")), notConnectedLine ? 1 : 0);
     QCOMPARE(link.sim.receivedOn(address.endsWith(u'/') ? address.chopped(1) : address).size(), accepted ? 1 : 0);
@@ -297,7 +299,7 @@ void NetworkTrafficTest::refusals()
         QVERIFY(log.entries.isEmpty());
 }
 
-void NetworkTrafficTest::unbuildableMessageThrows_data()
+void NetworkTrafficTest::unbuildableMessageIsNotSent_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<OscArgs>("args");
@@ -308,7 +310,7 @@ void NetworkTrafficTest::unbuildableMessageThrows_data()
     QTest::newRow("no value") << "/send/1/gain" << OscArgs{OscArg()} << "Unsupported codec type: Null";
 }
 
-void NetworkTrafficTest::unbuildableMessageThrows()
+void NetworkTrafficTest::unbuildableMessageIsNotSent()
 {
     QFETCH(QString, address);
     QFETCH(OscArgs, args);
@@ -317,12 +319,10 @@ void NetworkTrafficTest::unbuildableMessageThrows()
     Connected link;
     QVERIFY(link.start());
     LogSink log;
-    try {
-        link.net.sendOscMessage(address, args);
-        QFAIL("no error raised");
-    } catch (const velto::OscSendError& e) {
-        QCOMPARE(QString::fromStdString(e.what()), error);
-    }
+    const velto::RequestResult<void> sent = link.net.sendOscMessage(address, args);
+    QVERIFY(!sent);
+    QCOMPARE(sent.reason(), velto::RequestError::notBuildable);
+    QCOMPARE(sent.error(), error);
     link.step(100ms);
     QCOMPARE(link.sim.datagramCount(), 0);
     QVERIFY(log.entries.isEmpty());
