@@ -47,12 +47,6 @@ struct NetworkServices {
     DatagramSocketFactory socketFactory;
 };
 
-// A message that could not be built, as the flash client raises it.
-class OscSendError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class Network : public QObject {
     Q_OBJECT
 public:

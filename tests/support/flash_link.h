@@ -6,7 +6,6 @@
 #include "app/link/network.h"
 #include "app/link/request_result.h"
 #include "app/storage/nor_client.h"
-#include "app/storage/nor_failure.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/loopback_watch.h"
@@ -78,10 +77,6 @@ QCoro::Task<> captureInto(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<typen
 {
     try {
         takeInto(co_await std::move(task), *out);
-    } catch (const NorFailure& e) {
-        out->error = std::current_exception();
-        out->failure = e.printed();
-        out->timedOut = dynamic_cast<const NorTimeout*>(&e) != nullptr;
     } catch (...) {
         out->error = std::current_exception();
     }
