@@ -15,7 +15,7 @@
 
 #include <QSaveFile>
 
-#include <stdexcept>
+#include <optional>
 
 namespace velto {
 namespace {
@@ -38,13 +38,13 @@ QString renameTitle(AssetType t)
     return {};
 }
 
-// Written whole or not at all.
-qint64 writeAtomically(const QString& path, const QByteArray& bytes)
+// Written whole or not at all; why not, when it was not.
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-    return bytes.size();
+        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return std::nullopt;
 }
 
 } // namespace
@@ -145,8 +145,11 @@ QCoro::Task<> AssetFilesPage::download(AssetFile file)
     const SaveFileResult target = co_await fileDialogs().saveFile(this, request);
     if (!self || !target.chosen())
         co_return;
-    const qint64 written = writeAtomically(target.path, got->bytes);
-    toast(QStringLiteral("saved %1 (%2 bytes)").arg(target.path).arg(written));
+    if (const std::optional<QString> refused = writeAtomically(target.path, got->bytes)) {
+        reportUnhandled(*refused);
+        co_return;
+    }
+    toast(QStringLiteral("saved %1 (%2 bytes)").arg(target.path).arg(got->bytes.size()));
 }
 
 QCoro::Task<> AssetFilesPage::rename(AssetFile file)
