@@ -71,10 +71,11 @@ void sendIntoQueue(benchmark::State& state, const QString& address, MakeArgs mak
     }
     // The first message after a quiet spell flushes at once; from here on
     // every message waits for the timer, which this clock never runs.
-    link.net.sendOscMessage(address, makeArgs(0));
+    (void)link.net.sendOscMessage(address, makeArgs(0));
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(link.net.sendOscMessage(address, makeArgs(++i)));
+        bool taken = link.net.sendOscMessage(address, makeArgs(++i)).ok();
+        benchmark::DoNotOptimize(taken);
         // Keep the queue from growing without bound; the flush is not timed.
         if ((i & 1023) == 0) {
             state.PauseTiming();

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -55,6 +56,28 @@ Rig& rig()
 {
     static Rig* r = new Rig;
     return *r;
+}
+
+// Waits for a flash operation's result; waitFor wants a value it can make
+// empty, which a result is not.
+template <class T>
+velto::RequestResult<T> waitForResult(QCoro::Task<velto::RequestResult<T>> task)
+{
+    auto held = [](QCoro::Task<velto::RequestResult<T>> t) -> QCoro::Task<std::optional<velto::RequestResult<T>>> {
+        co_return co_await std::move(t);
+    };
+    return *QCoro::waitFor(held(std::move(task)));
+}
+
+// The length read, or -1 with the failure given to `state`.
+qint64 readLength(benchmark::State& state, const velto::NorClient& nor, qint64 length)
+{
+    const velto::RequestResult<QByteArray> read = waitForResult(nor.read(0, length));
+    if (!read) {
+        state.SkipWithError(qPrintable(read.error()));
+        return -1;
+    }
+    return read.value().size();
 }
 
 void BM_UdpPingPong(benchmark::State& state)
@@ -115,7 +138,11 @@ void BM_NorWrite48K(benchmark::State& state)
     const velto::NorClient nor(&r.network);
     for (auto _ : state) {
         try {
-            QCoro::waitFor(nor.writeBlob(0x100000, data));
+            const velto::RequestResult<void> written = waitForResult(nor.writeBlob(0x100000, data));
+            if (!written) {
+                state.SkipWithError(qPrintable(written.error()));
+                return;
+            }
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
@@ -141,15 +168,19 @@ void BM_NorRead4M(benchmark::State& state)
     // The process's first two results of this size take fresh pages from
     // the system, a fault per page; later ones reuse what the last freed.
     try {
-        for (int i = 0; i < 2; ++i)
-            got = QCoro::waitFor(nor.read(0, length)).size();
+        for (int i = 0; i < 2 && got >= 0; ++i)
+            got = readLength(state, nor, length);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
+    if (got < 0)
+        return;
     for (auto _ : state) {
         try {
-            got = QCoro::waitFor(nor.read(0, length)).size();
+            got = readLength(state, nor, length);
+            if (got < 0)
+                return;
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
@@ -202,7 +233,8 @@ void BM_NorReadBesidePingPong(benchmark::State& state)
     try {
         // Fresh pages for the first results of this size, as above.
         for (int i = 0; i < 2; ++i)
-            QCoro::waitFor(nor.read(0, length));
+            if (readLength(state, nor, length) < 0)
+                return;
         for (auto _ : state) {
             QElapsedTimer clock;
             clock.start();
@@ -221,7 +253,10 @@ void BM_NorReadBesidePingPong(benchmark::State& state)
             }
             const double pingSeconds = double(clock.nsecsElapsed()) / 1e9;
             clock.restart();
-            if (QCoro::waitFor(nor.read(0, length)).size() != length) {
+            const qint64 read = readLength(state, nor, length);
+            if (read < 0)
+                return;
+            if (read != length) {
                 state.SkipWithError("short read");
                 return;
             }

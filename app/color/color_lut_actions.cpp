@@ -10,14 +10,12 @@
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
 #include "app/storage/nor_client.h"
-#include "app/storage/nor_failure.h"
 
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QPainter>
 #include <QSaveFile>
 
-#include <exception>
 #include <functional>
 
 namespace velto {
@@ -117,16 +115,6 @@ protected:
 private:
     QString m_name;
 };
-
-// A .cube file is text; the parser would name a line of binary junk an
-// "Invalid double" and show its bytes. Bytes past ASCII are let through: a
-// title may be in any 8-bit encoding.
-QString failureText(const std::exception& e)
-{
-    if (const auto* nor = dynamic_cast<const NorFailure*>(&e))
-        return nor->message();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -252,9 +240,13 @@ QCoro::Task<> ColorLutActions::runExport(QPointer<ColorLutActions> self)
     self->toast(QStringLiteral("reading colour state…"));
 
     std::optional<QString> failure;
-    try {
-        auto read = readColorPage(client, base, send == 1);
-        const lut::ColorPageValues page = co_await std::move(read);
+    auto read = readColorPage(client, base, send == 1);
+    const RequestResult<lut::ColorPageValues> values = co_await std::move(read);
+    // The toast tells a request's failure by its message alone.
+    if (!values) {
+        failure = values.error();
+    } else {
+        const lut::ColorPageValues& page = values.value();
         const lut::CubeLut cube = lut::composeColorCube(page, QStringLiteral("VELTO send %1 color page").arg(send));
         // Nobody is left to ask where the file goes.
         if (!self)
@@ -275,8 +267,6 @@ QCoro::Task<> ColorLutActions::runExport(QPointer<ColorLutActions> self)
             else if (self)
                 self->toast(QStringLiteral("exported ") + chosen.path);
         }
-    } catch (const std::exception& e) {
-        failure = failureText(e);
     }
     if (failure && self)
         self->toast(QStringLiteral("export failed: ") + *failure, true);
@@ -310,17 +300,12 @@ QCoro::Task<> ColorLutActions::runImport(QPointer<ColorLutActions> self)
     const Lut3dUpload& upload = *prepared.upload;
     self->toast(QStringLiteral("uploading \"%1\" (%2^3 → 17^3)…").arg(upload.name).arg(upload.sourceSize));
 
-    std::optional<QString> failure;
-    try {
-        auto write = writeLut3d(client, base, upload.blob);
-        co_await std::move(write);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
+    auto write = writeLut3d(client, base, upload.blob);
+    const RequestResult<void> written = co_await std::move(write);
     if (!self)
         co_return;
-    if (failure) {
-        self->toast(QStringLiteral("import failed: ") + *failure, true);
+    if (!written) {
+        self->toast(QStringLiteral("import failed: ") + written.error(), true);
         co_return;
     }
     self->toast(QStringLiteral("LUT \"%1\" active — grade wheels are bypassed").arg(upload.name));

@@ -4,14 +4,12 @@
 #include "app/formats/lut3d_blob.h"
 #include "app/formats/flash_map.h"
 #include "app/link/device_addresses.h"
-#include "app/storage/nor_failure.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <array>
 #include <cmath>
-#include <exception>
 
 namespace velto {
 namespace {
@@ -25,13 +23,19 @@ QString under(const QString& base, const QString& key)
     return base + QLatin1Char('/') + key;
 }
 
-QCoro::Task<> uploadSteps(NorClient nor, QString base, QByteArray blob)
+QCoro::Task<RequestResult<void>> uploadSteps(NorClient nor, QString base, QByteArray blob)
 {
     const OscArgs erase{qint64(lut::kLut3dBlobSize), qint64(flash::kLut3dAddress)};
-    co_await nor.call(fontAddresses::kNorErase, erase, kLut3dTimeout);
-    co_await nor.writeBlob(flash::kLut3dAddress, blob);
+    if (const RequestResult<OscArgs> erased = co_await nor.call(fontAddresses::kNorErase, erase, kLut3dTimeout); !erased)
+        co_return erased.failure();
+    if (RequestResult<void> written = co_await nor.writeBlob(flash::kLut3dAddress, blob); !written)
+        co_return written;
     const OscArgs none;
-    co_await nor.call(under(base, QStringLiteral("lut3d/apply")), none, kLut3dTimeout);
+    const RequestResult<OscArgs> applied = co_await nor.call(under(base, QStringLiteral("lut3d/apply")), none,
+                                                             kLut3dTimeout);
+    if (!applied)
+        co_return applied.failure();
+    co_return {};
 }
 
 enum class Scanned { text, binary, unreadable };
@@ -96,57 +100,83 @@ Lut3dUploadResult prepareLut3dUpload(const QString& path)
     return {std::move(upload), {}};
 }
 
-QCoro::Task<double> queryColorValue(NorClient nor, QString address)
+QCoro::Task<RequestResult<double>> queryColorValue(NorClient nor, QString address)
 {
-    const OscArgs reply = co_await nor.call(address, OscArgs());
+    const RequestResult<OscArgs> answered = co_await nor.call(address, OscArgs());
+    if (!answered)
+        co_return answered.failure();
+    const OscArgs& reply = answered.value();
     // A non-finite value would reach the cube and the file.
     if (!reply.isEmpty() && reply.first().isNumber() && std::isfinite(reply.first().toReal()))
         co_return reply.first().toReal();
     co_return 0.5;
 }
 
-QCoro::Task<std::vector<double>> queryCurvePoints(NorClient nor, QString address)
+QCoro::Task<RequestResult<std::vector<double>>> queryCurvePoints(NorClient nor, QString address)
 {
-    const OscArgs reply = co_await nor.call(address, OscArgs());
+    const RequestResult<OscArgs> answered = co_await nor.call(address, OscArgs());
+    if (!answered)
+        co_return answered.failure();
+    const OscArgs& reply = answered.value();
     std::vector<double> values;
     const qsizetype pairs = reply.size() / 2;
     values.reserve(std::size_t(pairs) * 2);
     for (qsizetype i = 0; i < pairs * 2; ++i) {
         if (!reply[i].isNumber())
-            throw NorError(QStringLiteral("bad curve from %1: %2").arg(address, NorClient::printed(reply)));
+            co_return RequestFailure{RequestError::refused,
+                                     QStringLiteral("bad curve from %1: %2").arg(address, NorClient::printed(reply))};
         values.push_back(reply[i].toReal());
     }
     co_return values;
 }
 
-QCoro::Task<lut::GradeZone> queryGradeZone(NorClient nor, QString base, QString zone)
+QCoro::Task<RequestResult<lut::GradeZone>> queryGradeZone(NorClient nor, QString base, QString zone)
 {
     std::array<double, kZoneKeys.size()> v{};
     for (std::size_t i = 0; i < kZoneKeys.size(); ++i) {
         const QString address = base + QStringLiteral("/grade/") + zone + QLatin1Char('/') + QLatin1String(kZoneKeys[i]);
-        v[i] = co_await queryColorValue(nor, address);
+        const RequestResult<double> value = co_await queryColorValue(nor, address);
+        if (!value)
+            co_return value.failure();
+        v[i] = value.value();
     }
     co_return lut::GradeZone{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
 }
 
-QCoro::Task<lut::ColorPageValues> readColorPage(NorClient nor, QString base, bool withZones)
+QCoro::Task<RequestResult<lut::ColorPageValues>> readColorPage(NorClient nor, QString base, bool withZones)
 {
     lut::ColorPageValues page;
-    page.knobs.brightness = co_await queryColorValue(nor, under(base, QStringLiteral("brightness")));
-    page.knobs.contrast = co_await queryColorValue(nor, under(base, QStringLiteral("contrast")));
-    page.knobs.saturation = co_await queryColorValue(nor, under(base, QStringLiteral("saturation")));
-    page.knobs.hue = co_await queryColorValue(nor, under(base, QStringLiteral("hue")));
-    page.red = co_await queryCurvePoints(nor, under(base, QStringLiteral("lut/R")));
-    page.green = co_await queryCurvePoints(nor, under(base, QStringLiteral("lut/G")));
-    page.blue = co_await queryCurvePoints(nor, under(base, QStringLiteral("lut/B")));
+    // The knobs, then the curves, each request after the one before.
+    const std::array<std::pair<double*, const char*>, 4> knobs{{{&page.knobs.brightness, "brightness"},
+                                                                 {&page.knobs.contrast, "contrast"},
+                                                                 {&page.knobs.saturation, "saturation"},
+                                                                 {&page.knobs.hue, "hue"}}};
+    for (const auto& [into, key] : knobs) {
+        const RequestResult<double> value = co_await queryColorValue(nor, under(base, QLatin1String(key)));
+        if (!value)
+            co_return value.failure();
+        *into = value.value();
+    }
+    const std::array<std::pair<std::vector<double>*, const char*>, 3> curves{
+        {{&page.red, "lut/R"}, {&page.green, "lut/G"}, {&page.blue, "lut/B"}}};
+    for (const auto& [into, key] : curves) {
+        RequestResult<std::vector<double>> points = co_await queryCurvePoints(nor, under(base, QLatin1String(key)));
+        if (!points)
+            co_return points.failure();
+        *into = points.takeValue();
+    }
     if (withZones) {
-        for (std::size_t z = 0; z < kZones.size(); ++z)
-            page.zones[z] = co_await queryGradeZone(nor, base, QLatin1String(kZones[z]));
+        for (std::size_t z = 0; z < kZones.size(); ++z) {
+            const RequestResult<lut::GradeZone> zoneValues = co_await queryGradeZone(nor, base, QLatin1String(kZones[z]));
+            if (!zoneValues)
+                co_return zoneValues.failure();
+            page.zones[z] = zoneValues.value();
+        }
     }
     co_return page;
 }
 
-QCoro::Task<> writeLut3d(NorClient nor, QString base, QByteArray blob)
+QCoro::Task<RequestResult<void>> writeLut3d(NorClient nor, QString base, QByteArray blob)
 {
     // Erase, write and apply hold the flash queue together, so no other
     // flash job lands between them.
@@ -154,21 +184,21 @@ QCoro::Task<> writeLut3d(NorClient nor, QString base, QByteArray blob)
         return uploadSteps(held, base, blob);
     };
     auto upload = nor.exclusive(std::move(job));
-    co_await std::move(upload);
+    co_return co_await std::move(upload);
 }
 
 QCoro::Task<Lut3dStatus> queryLut3dStatus(NorClient nor, QString base)
 {
     Lut3dStatus status;
-    try {
-        const OscArgs reply = co_await nor.call(under(base, QStringLiteral("lut3d/status")), OscArgs());
-        if (reply.size() >= 2 && reply[0].isInt() && reply[1].isString()) {
-            status.valid = true;
-            if (reply[0].toInt() != 0)
-                status.active = reply[1].toString();
-        }
-    } catch (const std::exception&) {
-        // The poll is quiet: the chip simply stays as it was.
+    // A failed poll is quiet: the chip simply stays as it was.
+    const RequestResult<OscArgs> answered = co_await nor.call(under(base, QStringLiteral("lut3d/status")), OscArgs());
+    if (!answered)
+        co_return status;
+    const OscArgs& reply = answered.value();
+    if (reply.size() >= 2 && reply[0].isInt() && reply[1].isString()) {
+        status.valid = true;
+        if (reply[0].toInt() != 0)
+            status.active = reply[1].toString();
     }
     co_return status;
 }

@@ -44,19 +44,21 @@ struct [[nodiscard]] Lut3dUploadResult {
 
 // One real under `address`: the first reply argument when it is a finite
 // number, else 0.5.
-[[nodiscard]] QCoro::Task<double> queryColorValue(NorClient nor, QString address);
+[[nodiscard]] QCoro::Task<RequestResult<double>> queryColorValue(NorClient nor, QString address);
 // A curve's flat point list x0, y0, x1, y1, … (an odd last value dropped).
-// A reply holding anything but numbers fails with NorError.
-[[nodiscard]] QCoro::Task<std::vector<double>> queryCurvePoints(NorClient nor, QString address);
+// A reply holding anything but numbers is refused.
+[[nodiscard]] QCoro::Task<RequestResult<std::vector<double>>> queryCurvePoints(NorClient nor, QString address);
 // The seven values of "<base>/grade/<zone>/…", one request after another.
-[[nodiscard]] QCoro::Task<lut::GradeZone> queryGradeZone(NorClient nor, QString base, QString zone);
+[[nodiscard]] QCoro::Task<RequestResult<lut::GradeZone>> queryGradeZone(NorClient nor, QString base, QString zone);
 // The knobs, the R, G and B curves and, with `withZones`, the three zones;
-// otherwise the default zones. Every request waits for the one before it.
-[[nodiscard]] QCoro::Task<lut::ColorPageValues> readColorPage(NorClient nor, QString base, bool withZones);
+// otherwise the default zones. Every request waits for the one before it;
+// the first that fails ends the read with its failure.
+[[nodiscard]] QCoro::Task<RequestResult<lut::ColorPageValues>> readColorPage(NorClient nor, QString base,
+                                                                             bool withZones);
 
 // In one turn of the flash queue: erase the LUT region, write the blob
 // with its chunk CRCs and verify it, then "<base>/lut3d/apply".
-[[nodiscard]] QCoro::Task<> writeLut3d(NorClient nor, QString base, QByteArray blob);
+[[nodiscard]] QCoro::Task<RequestResult<void>> writeLut3d(NorClient nor, QString base, QByteArray blob);
 
 // The device's answer to "<base>/lut3d/status".
 struct Lut3dStatus {

@@ -1,5 +1,6 @@
 #include "app/link/device_requests.h"
 
+#include "app/link/osc_registry.h"
 #include "app/link/osc_request.h"
 
 namespace velto {
@@ -12,17 +13,20 @@ OscReplyFilter fitsOf(const std::optional<qint64>& index)
     return [at = *index](const OscArgs& reply) { return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == at; };
 }
 
-QCoro::Task<std::optional<OscArgs>> askHeld(QPointer<Network> network, DeviceAsk ask)
+QCoro::Task<RequestResult<OscArgs>> askHeld(QPointer<Network> network, DeviceAsk ask)
 {
-    if (ask.tries < 1)
-        return []() -> QCoro::Task<std::optional<OscArgs>> { co_return std::nullopt; }();
+    if (ask.tries < 1) {
+        return [](QString address) -> QCoro::Task<RequestResult<OscArgs>> {
+            co_return RequestResult<OscArgs>(RequestError::timeout, QStringLiteral("no reply to ") + address);
+        }(OscRegistry::normalize(ask.address));
+    }
     return requestReply(std::move(network), std::move(ask.address), std::move(ask.args), ask.timeout,
                         fitsOf(ask.index), ask.tries);
 }
 
 } // namespace
 
-QCoro::Task<std::optional<OscArgs>> DeviceRequests::ask(DeviceAsk ask) const
+QCoro::Task<RequestResult<OscArgs>> DeviceRequests::ask(DeviceAsk ask) const
 {
     // A held turn asks straight away, with no frame around it: the flash
     // client asks thousands of times in a row.
@@ -31,12 +35,12 @@ QCoro::Task<std::optional<OscArgs>> DeviceRequests::ask(DeviceAsk ask) const
     return exclusive([ask = std::move(ask)](DeviceRequests& held) { return askHeld(held.m_network, ask); });
 }
 
-bool DeviceRequests::query(const QString& address, const OscArgs& args) const
+RequestResult<void> DeviceRequests::query(const QString& address, const OscArgs& args) const
 {
     return sendRequest(m_network.data(), address, args, false);
 }
 
-bool DeviceRequests::sendNow(const QString& address, const OscArgs& args) const
+RequestResult<void> DeviceRequests::sendNow(const QString& address, const OscArgs& args) const
 {
     return sendRequest(m_network.data(), address, args, true);
 }

@@ -8,6 +8,7 @@
 // waits for nothing and goes through the send queue.
 #include "app/formats/osc_types.h"
 #include "app/link/request_queue.h"
+#include "app/link/request_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -40,17 +41,18 @@ public:
     explicit DeviceRequests(QPointer<Network> network) : m_network(std::move(network)) {}
 
     // Waits for the queue's turn (unless this one holds it), sends the ask
-    // past the send queue and gives its first fitting reply, or nothing once
-    // every try has run out. An error building the message (OscSendError)
-    // reaches the caller.
-    [[nodiscard]] QCoro::Task<std::optional<OscArgs>> ask(DeviceAsk ask) const;
+    // past the send queue and gives its first fitting reply; a time-out "no
+    // reply to <address>" once every try has run out, or not buildable at
+    // once for a message that cannot be built.
+    [[nodiscard]] QCoro::Task<RequestResult<OscArgs>> ask(DeviceAsk ask) const;
 
     // Sends a query through the send queue; its answer, if any, reaches the
-    // address's listeners. Gives whether the link took it.
-    [[nodiscard]] bool query(const QString& address, const OscArgs& args = {}) const;
+    // address's listeners. Refused when the link did not take it.
+    [[nodiscard]] RequestResult<void> query(const QString& address, const OscArgs& args = {}) const;
     // Sends at once, past the send queue, for an exchange that holds the
-    // queue's turn and hears its answers itself. Gives whether the link took it.
-    [[nodiscard]] bool sendNow(const QString& address, const OscArgs& args) const;
+    // queue's turn and hears its answers itself. Refused when the link did
+    // not take it.
+    [[nodiscard]] RequestResult<void> sendNow(const QString& address, const OscArgs& args) const;
 
     // Runs `job(requests)` once every earlier turn is done, holding the
     // queue until the job ends; the requests it gets ask straight away. A

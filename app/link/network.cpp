@@ -144,7 +144,7 @@ void Network::scheduleReconnect()
 void Network::onHandshakeTick()
 {
     try {
-        sendOscMessage(kAck);
+        (void)sendOscMessage(kAck);
     } catch (...) {
         debugPrint(QStringLiteral("Handshake /ack failed: %1\n%2")
                        .arg(errorText(std::current_exception()), engine::currentStackTrace()));
@@ -156,7 +156,7 @@ void Network::onKeepAliveTick()
     // Nothing here may unwind into the timer; whatever it is, the guard
     // prints it.
     try {
-        sendOscMessage(kAck);
+        (void)sendOscMessage(kAck);
     } catch (...) {
         engine::reportZoneError(std::current_exception());
     }
@@ -202,7 +202,7 @@ void Network::acknowledge()
     if (m_syncPending) {
         m_syncPending = false;
         try {
-            sendOscMessage(kSync);
+            (void)sendOscMessage(kSync);
         } catch (...) {
             engine::reportZoneError(std::current_exception());
         }

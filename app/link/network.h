@@ -6,6 +6,7 @@
 #include "app/link/network_clock.h"
 #include "app/link/network_rate_limiter.h"
 #include "app/link/network_socket.h"
+#include "app/link/request_result.h"
 #include "app/formats/osc_codec.h"
 #include "app/formats/osc_types.h"
 
@@ -44,14 +45,6 @@ struct NetworkServices {
     std::shared_ptr<NetworkClock> clock;
     std::shared_ptr<HostResolver> resolver;
     DatagramSocketFactory socketFactory;
-};
-
-// Thrown by sendOscMessage when the message cannot be built: an invalid
-// address or an argument of a kind OSC cannot carry. It is the caller's
-// fault, not the link's, so it is not folded into the false result.
-class OscSendError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 class Network : public QObject {
@@ -100,13 +93,15 @@ public:
     // The clock the link runs on; waits for the device's replies use it too.
     const std::shared_ptr<NetworkClock>& clock() const { return m_clock; }
 
-    // Sends, or queues for the next 33 ms flush. False when refused (an
+    // Sends, or queues for the next 33 ms flush. "/sync", "/ack",
+    // "/firmware…" and messages with a blob go out at once, and so does
+    // everything when `immediate`. Refused when the link did not take it (an
     // address ending in "lut"/"Y", silently; anything but "/sync" and "/ack"
-    // while not connected, with "Not connected") or when a send failed.
-    // "/sync", "/ack", "/firmware…" and messages with a blob go out at once,
-    // and so does everything when `immediate`. Throws OscSendError when the
-    // message cannot be built.
-    bool sendOscMessage(const QString& address, const OscArgs& args = {}, bool immediate = false);
+    // while not connected, with "Not connected"; a failed send); not
+    // buildable, with nothing sent, for an invalid address or an argument
+    // OSC cannot carry: the caller's fault, not the link's.
+    [[nodiscard]] RequestResult<void> sendOscMessage(const QString& address, const OscArgs& args = {},
+                                                     bool immediate = false);
     // Sends the messages at once, past the queue, as bundles of at most 1400
     // bytes; nothing, with "Not connected", while not connected.
     void sendOscBundle(const QList<OscMessage>& messages);

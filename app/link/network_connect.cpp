@@ -196,7 +196,7 @@ void Network::bindAndStart(quint64 generation, const QHostAddress& resolved)
     QObject::connect(raw, &DatagramSocket::readyWrite, this, [this, raw] { onSocketWritable(raw); });
 
     m_lastReceived = m_clock->now();
-    sendOscMessage(kSync);
+    (void)sendOscMessage(kSync);
     startHandshakeTimers();
 
     notify([this, generation] { emit socketBound(generation); });

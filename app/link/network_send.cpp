@@ -42,6 +42,11 @@ bool isLumaCurveAddress(const QString& address)
     return takeLastSegment() == u"Y" && takeLastSegment() == u"lut";
 }
 
+RequestResult<void> refusedSend(const QString& address)
+{
+    return {RequestError::refused, QStringLiteral("the link did not take ") + address};
+}
+
 } // namespace
 
 bool Network::bypassesQueue(const OscMessage& message)
@@ -55,24 +60,26 @@ bool Network::bypassesQueue(const OscMessage& message)
     return false;
 }
 
-bool Network::sendOscMessage(const QString& address, const OscArgs& args, bool immediate)
+RequestResult<void> Network::sendOscMessage(const QString& address, const OscArgs& args, bool immediate)
 {
     if (isLumaCurveAddress(address))
-        return false;
+        return refusedSend(address);
     if (!isConnected() && address != kSync && address != kAck) {
         debugPrint(QStringLiteral("Not connected"));
-        return false;
+        return refusedSend(address);
     }
     OscResult<OscMessage> built = OscMessage::build(address, args);
     if (!built)
-        throw OscSendError(built.error().toStdString());
+        return {RequestError::notBuildable, built.error()};
     const OscMessage& message = built.value();
     logSend(message);
     if (!immediate && !bypassesQueue(message)) {
         enqueue(message);
-        return true;
+        return {};
     }
-    return sendBytesNow(message.bytes());
+    if (!sendBytesNow(message.bytes()))
+        return refusedSend(address);
+    return {};
 }
 
 void Network::sendOscBundle(const QList<OscMessage>& messages)

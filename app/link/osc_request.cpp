@@ -90,16 +90,19 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QString address, OscArgs args,
+QCoro::Task<RequestResult<OscArgs>> requestReply(QPointer<Network> network, QString address, OscArgs args,
                                                  std::chrono::milliseconds timeout, OscReplyFilter fits, int tries)
 {
     const QString key = OscRegistry::normalize(address);
     OscRegistry::instance().registerAddress(key);
+    const auto noReply = [&key] {
+        return RequestResult<OscArgs>(RequestError::timeout, QStringLiteral("no reply to ") + key);
+    };
     // Without a link there is nothing to wait for.
     if (!network) {
         for (int attempt = 0; attempt < std::max(tries, 1); ++attempt)
             (void)sendRequest(network, key, args, true);
-        co_return std::nullopt;
+        co_return noReply();
     }
     const std::shared_ptr<NetworkClock> clock = network->clock();
 
@@ -119,20 +122,23 @@ QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QStr
         }
         waiter.retry();
         timer->start(timeout, false);
-        (void)sendRequest(network, key, args, true);
+        RequestResult<void> sent = sendRequest(network, key, args, true);
+        if (!sent && sent.reason() == RequestError::notBuildable)
+            co_return sent.failure();
         co_await waiter.settled();
     }
-    co_return waiter.reply();
+    if (!waiter.reply())
+        co_return noReply();
+    co_return *waiter.reply();
 }
 
-bool sendRequest(Network* network, const QString& address, const OscArgs& args, bool immediate)
+RequestResult<void> sendRequest(Network* network, const QString& address, const OscArgs& args, bool immediate)
 {
     if (!network) {
         debugPrint(QStringLiteral("Not connected"));
-        return false;
+        return {RequestError::refused, QStringLiteral("Not connected")};
     }
     return network->sendOscMessage(address, args, immediate);
 }
 
 } // namespace velto
-

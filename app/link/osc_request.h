@@ -4,6 +4,7 @@
 // request on the request's own address and nothing else marks a reply, so
 // callers whose requests share addresses run them as jobs on RequestQueue.
 #include "app/formats/osc_types.h"
+#include "app/link/request_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -21,22 +22,22 @@ class Network;
 using OscReplyFilter = std::function<bool(const OscArgs& reply)>;
 
 // Sends `args` on `address` at once (past the send queue) and gives the
-// first fitting reply on that address, or nothing once `timeout` has passed
-// on the link's clock, for each of `tries` sends. A refused send is not
-// looked at: the wait then simply runs out; without a link it says "Not
-// connected" (once a try) and gives nothing at once, as there is no clock
-// to wait on and no one to answer. An error building the message
-// (OscSendError) reaches the caller. The reply listener is gone however the
-// wait ends. The caller goes on once the batch of datagrams that brought the
-// reply is handled (receive_pass.h).
-[[nodiscard]] QCoro::Task<std::optional<OscArgs>> requestReply(QPointer<Network> network, QString address,
+// first fitting reply on that address, for each of `tries` sends waiting
+// `timeout` on the link's clock; after the last, a time-out "no reply to
+// <address>". A refused send is not looked at: the wait then simply runs
+// out; without a link it says "Not connected" (once a try) and times out at
+// once, as there is no clock to wait on and no one to answer. A message
+// that cannot be built fails at once as not buildable. The reply listener
+// is gone however the wait ends. The caller goes on once the batch of
+// datagrams that brought the reply is handled (receive_pass.h).
+[[nodiscard]] QCoro::Task<RequestResult<OscArgs>> requestReply(QPointer<Network> network, QString address,
                                                                OscArgs args, std::chrono::milliseconds timeout,
                                                                OscReplyFilter fits = {}, int tries = 1);
 
 // Sends a request whose answer, if any, comes to the address's listeners:
-// at once, or through the send queue when `immediate` is false. Gives
-// whether the link took it; without a link it says "Not connected".
-[[nodiscard]] bool sendRequest(Network* network, const QString& address, const OscArgs& args = {},
-                               bool immediate = true);
+// at once, or through the send queue when `immediate` is false. Refused
+// when the link did not take it; without a link it says "Not connected".
+[[nodiscard]] RequestResult<void> sendRequest(Network* network, const QString& address, const OscArgs& args = {},
+                                              bool immediate = true);
 
 } // namespace velto

@@ -200,12 +200,11 @@ OscSendResult OscAddressMixin::sendOsc(const OscArgs& values, const QString& sub
         dropHeld();
     bool taken = false;
     if (Network* network = SharedObjects::find<Network>(m_owner)) {
-        try {
-            taken = network->sendOscMessage(target, values);
-        } catch (const OscSendError& e) {
-            // Nothing went out, so nothing is echoed.
-            return failed(QString::fromUtf8(e.what()));
-        }
+        RequestResult<void> sent = network->sendOscMessage(target, values);
+        // Nothing went out, so nothing is echoed.
+        if (!sent && sent.reason() == RequestError::notBuildable)
+            return failed(sent.error());
+        taken = sent.ok();
     } else {
         debugPrint(QStringLiteral("Not connected"));
     }

@@ -3,6 +3,9 @@
 #include "app/link/debug_log.h"
 #include "engine/error_guard.h"
 
+#include <exception>
+#include <stdexcept>
+
 namespace velto {
 namespace {
 
@@ -44,6 +47,11 @@ void spawn(QCoro::Task<> task)
     // The wrapper runs to its first suspension now and finishes on the loop;
     // a dropped task handle leaves its coroutine running until it completes.
     auto wrapped = guardedTask(std::move(task));
+}
+
+void reportUnhandled(const QString& error)
+{
+    engine::reportZoneError(std::make_exception_ptr(std::runtime_error(error.toStdString())));
 }
 
 } // namespace velto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <functional>
 
@@ -17,5 +18,9 @@ void installGlobalErrorHooks();
 
 // Starts `task` without waiting for it; whatever it throws goes to the guard.
 void spawn(QCoro::Task<> task);
+
+// A failure the work that met it leaves to the guard, printed as the guard
+// prints what it catches: "Uncaught zone error: <error>" with the stack.
+void reportUnhandled(const QString& error);
 
 } // namespace velto

@@ -4,18 +4,18 @@
 #include "app/controls/dialogs/file_dialogs.h"
 #include "app/link/network.h"
 #include "app/link/shared_objects.h"
+#include "app/link/top_level_guard.h"
 #include "app/pages/asset_dialogs.h"
 #include "app/storage/asset_files_device.h"
 #include "app/pages/asset_files_page.h"
 #include "app/formats/flash_map.h"
 #include "app/storage/chosen_file.h"
-#include "app/storage/nor_failure.h"
 #include "app/storage/upload_checks.h"
 #include "app/storage/upload_flows.h"
 
 #include <QSaveFile>
 
-#include <stdexcept>
+#include <optional>
 
 namespace velto {
 namespace {
@@ -38,13 +38,13 @@ QString renameTitle(AssetType t)
     return {};
 }
 
-// Written whole or not at all.
-qint64 writeAtomically(const QString& path, const QByteArray& bytes)
+// Written whole or not at all; why not, when it was not.
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-    return bytes.size();
+        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return std::nullopt;
 }
 
 } // namespace
@@ -84,7 +84,12 @@ QCoro::Task<> AssetFilesPage::uploadPreset()
     const QByteArray image = file.bytes;
     const QString name = presetImageName(image);
     QPointer<Network> network = SharedObjects::find<Network>(this);
-    const std::optional<int> slot = co_await choosePresetSlot(network, image);
+    const RequestResult<std::optional<int>> chosenSlot = co_await choosePresetSlot(network, image);
+    if (!chosenSlot) {
+        reportUnhandled(chosenSlot.error());
+        co_return;
+    }
+    const std::optional<int> slot = chosenSlot.value();
     if (!self)
         co_return;
     if (!slot) {
@@ -95,16 +100,11 @@ QCoro::Task<> AssetFilesPage::uploadPreset()
     if (!self || !confirmed)
         co_return;
     // A failed write changed the slot, so it is told and the list read again.
-    std::optional<QString> failure;
-    try {
-        co_await writePresetSlot(network, *slot, image);
-    } catch (const NorFailure& e) {
-        failure = e.printed();
-    }
+    const RequestResult<void> written = co_await writePresetSlot(network, *slot, image);
     if (!self)
         co_return;
-    toast(failure ? QStringLiteral("upload of \"%1\" failed: %2").arg(name, *failure)
-                  : QStringLiteral("uploaded \"%1\"").arg(name));
+    toast(!written ? QStringLiteral("upload of \"%1\" failed: %2").arg(name, printedFailure(written.failure()))
+                   : QStringLiteral("uploaded \"%1\"").arg(name));
     co_await refreshAfterChange();
 }
 
@@ -115,11 +115,15 @@ QCoro::Task<> AssetFilesPage::saveSystemPreset()
     if (!self || !name || name->isEmpty())
         co_return;
     QPointer<Network> network = SharedObjects::find<Network>(this);
-    const std::optional<QString> message = co_await velto::saveSystemPreset(network, *name);
+    const RequestResult<std::optional<QString>> message = co_await velto::saveSystemPreset(network, *name);
+    if (!message) {
+        reportUnhandled(message.error());
+        co_return;
+    }
     if (!self)
         co_return;
-    if (message)
-        toast(*message);
+    if (message.value())
+        toast(*message.value());
     co_await refreshAfterChange();
 }
 
@@ -129,15 +133,23 @@ QCoro::Task<> AssetFilesPage::download(AssetFile file)
     if (!file.readable)
         co_return;
     QPointer<Network> network = SharedObjects::find<Network>(this);
-    const std::optional<AssetDownload> got = co_await fetchAssetBytes(network, file);
+    const RequestResult<std::optional<AssetDownload>> fetched = co_await fetchAssetBytes(network, file);
+    if (!fetched) {
+        reportUnhandled(fetched.error());
+        co_return;
+    }
+    const std::optional<AssetDownload>& got = fetched.value();
     if (!self || !got)
         co_return;
     SaveFileRequest request{QStringLiteral("Save ") + lowerType(file.type), got->suggestedName, {}};
     const SaveFileResult target = co_await fileDialogs().saveFile(this, request);
     if (!self || !target.chosen())
         co_return;
-    const qint64 written = writeAtomically(target.path, got->bytes);
-    toast(QStringLiteral("saved %1 (%2 bytes)").arg(target.path).arg(written));
+    if (const std::optional<QString> refused = writeAtomically(target.path, got->bytes)) {
+        reportUnhandled(*refused);
+        co_return;
+    }
+    toast(QStringLiteral("saved %1 (%2 bytes)").arg(target.path).arg(got->bytes.size()));
 }
 
 QCoro::Task<> AssetFilesPage::rename(AssetFile file)
@@ -149,19 +161,18 @@ QCoro::Task<> AssetFilesPage::rename(AssetFile file)
     if (!self || !name || name->isEmpty())
         co_return;
     QPointer<Network> network = SharedObjects::find<Network>(this);
-    std::optional<QString> stop;
-    std::exception_ptr failure;
-    try {
-        stop = co_await renameAsset(network, file, *name);
-    } catch (const NorFailure&) {
-        failure = std::current_exception();
+    const RequestResult<std::optional<QString>> renamed = co_await renameAsset(network, file, *name);
+    if (!renamed && renamed.reason() == RequestError::notBuildable) {
+        reportUnhandled(renamed.error());
+        co_return;
     }
     if (!self)
         co_return;
-    if (failure) {
-        co_await afterFailedChange(QStringLiteral("rename of \"%1\"").arg(file.name), failure);
+    if (!renamed) {
+        co_await afterFailedChange(QStringLiteral("rename of \"%1\"").arg(file.name), renamed.failure());
         co_return;
     }
+    const std::optional<QString>& stop = renamed.value();
     if (stop) {
         if (!stop->isEmpty())
             toast(*stop);
@@ -184,19 +195,18 @@ QCoro::Task<> AssetFilesPage::remove(AssetFile file)
         co_await deleteSpriteFlow(this, file.index);
     } else {
         QPointer<Network> network = SharedObjects::find<Network>(this);
-        std::optional<QString> stop;
-        std::exception_ptr failure;
-        try {
-            stop = co_await deleteAsset(network, file);
-        } catch (const NorFailure&) {
-            failure = std::current_exception();
+        const RequestResult<std::optional<QString>> deleted = co_await deleteAsset(network, file);
+        if (!deleted && deleted.reason() == RequestError::notBuildable) {
+            reportUnhandled(deleted.error());
+            co_return;
         }
         if (!self)
             co_return;
-        if (failure) {
-            co_await afterFailedChange(QStringLiteral("delete of \"%1\"").arg(file.name), failure);
+        if (!deleted) {
+            co_await afterFailedChange(QStringLiteral("delete of \"%1\"").arg(file.name), deleted.failure());
             co_return;
         }
+        const std::optional<QString>& stop = deleted.value();
         if (stop) {
             toast(*stop);
             co_return;
@@ -206,16 +216,12 @@ QCoro::Task<> AssetFilesPage::remove(AssetFile file)
         co_await refreshAfterChange();
 }
 
-QCoro::Task<> AssetFilesPage::afterFailedChange(QString what, std::exception_ptr failure)
+QCoro::Task<> AssetFilesPage::afterFailedChange(QString what, RequestFailure failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const NorFailure& e) {
-        toast(QStringLiteral("%1 failed: %2").arg(what, e.printed()));
-    }
+    toast(QStringLiteral("%1 failed: %2").arg(what, printedFailure(failure)));
     co_await refreshAfterChange();
     // The top-level guard prints it as it prints every action's failure.
-    std::rethrow_exception(failure);
+    reportUnhandled(failure.message);
 }
 
 QCoro::Task<> AssetFilesPage::loadPreset(AssetFile file)
@@ -231,9 +237,13 @@ QCoro::Task<> AssetFilesPage::loadPreset(AssetFile file)
             co_return;
     }
     QPointer<Network> network = SharedObjects::find<Network>(this);
-    const std::optional<QString> message = co_await velto::loadPreset(network, file.name);
-    if (self && message)
-        toast(*message);
+    const RequestResult<std::optional<QString>> message = co_await velto::loadPreset(network, file.name);
+    if (!message) {
+        reportUnhandled(message.error());
+        co_return;
+    }
+    if (self && message.value())
+        toast(*message.value());
 }
 
 } // namespace velto

@@ -12,7 +12,6 @@
 #include "app/link/top_level_guard.h"
 #include "app/storage/asset_files_device.h"
 #include "app/pages/asset_files_table.h"
-#include "app/storage/nor_failure.h"
 #include "app/pages/storage_usage_view.h"
 
 #include <QEvent>
@@ -260,13 +259,11 @@ QCoro::Task<> AssetFilesPage::refresh()
         m_refreshAgain = false;
         listing.reset();
         failure.reset();
-        try {
-            listing = co_await loadAssetListing(network);
-        } catch (const NorFailure& e) {
-            failure = e.printed();
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
+        RequestResult<AssetListing> loaded = co_await loadAssetListing(network);
+        if (loaded)
+            listing = loaded.takeValue();
+        else
+            failure = printedFailure(loaded.failure());
         if (!self)
             co_return;
     } while (m_refreshAgain);

@@ -92,7 +92,7 @@ private:
     void runAction(QCoro::Task<> task);
     // After a failed change: told, the list read again (the device may have
     // changed all the same), and the failure passed on.
-    QCoro::Task<> afterFailedChange(QString what, std::exception_ptr failure);
+    QCoro::Task<> afterFailedChange(QString what, RequestFailure failure);
 
     bool m_active;
     bool m_refreshedOnce = false;

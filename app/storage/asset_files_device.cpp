@@ -9,14 +9,12 @@
 #include "app/storage/font_store.h"
 #include "app/storage/nor_client.h"
 #include "app/storage/failure_note.h"
-#include "app/storage/nor_failure.h"
 #include "app/storage/sprite_store.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
 
 #include <algorithm>
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -68,42 +66,28 @@ private:
     bool m_done = false;
 };
 
-NorError wrongReply(const QString& address, const OscArgs& reply)
+RequestFailure wrongReply(const QString& address, const OscArgs& reply)
 {
-    return NorError(QStringLiteral("unexpected reply to %1: %2").arg(address, NorClient::printed(reply)));
+    return {RequestError::refused, QStringLiteral("unexpected reply to %1: %2").arg(address, NorClient::printed(reply))};
 }
 
 // The count of a count reply: its first argument; 0 for an empty reply. A
 // count the flash cannot hold would cost a request per place it claims, so
 // the catalogue is taken as unreadable.
-int countOf(const QString& address, const OscArgs& reply, int most, const QString& what)
+RequestResult<int> countOf(const QString& address, const OscArgs& reply, int most, const QString& what)
 {
     if (reply.isEmpty())
         return 0;
     if (!reply[0].isInt())
-        throw wrongReply(address, reply);
+        return wrongReply(address, reply);
     const qint64 count = reply[0].toInt();
     if (count < 0 || count > most) {
-        throw NorError(QStringLiteral("the device reports %1 %2; its flash holds at most %3")
-                           .arg(count)
-                           .arg(what)
-                           .arg(most));
+        return RequestFailure{RequestError::refused, QStringLiteral("the device reports %1 %2; its flash holds at most %3")
+                                                         .arg(count)
+                                                         .arg(what)
+                                                         .arg(most)};
     }
     return int(count);
-}
-
-QString textAt(const QString& address, const OscArgs& reply, int i)
-{
-    if (!reply[i].isString())
-        throw wrongReply(address, reply);
-    return reply[i].toString();
-}
-
-qint64 intAt(const QString& address, const OscArgs& reply, int i)
-{
-    if (!reply[i].isInt())
-        throw wrongReply(address, reply);
-    return reply[i].toInt();
 }
 
 // One description per listed place, each taken only from a reply that names
@@ -114,19 +98,17 @@ class PlaceReader {
 public:
     PlaceReader(NorClient nor, QString address) : m_nor(std::move(nor)), m_address(std::move(address)) {}
 
-    QCoro::Task<std::optional<OscArgs>> read(int place)
+    QCoro::Task<RequestResult<std::optional<OscArgs>>> read(int place)
     {
         const OscArgs request{place};
-        try {
-            OscArgs reply = co_await m_nor.call(m_address, request, NorClient::kReplyTimeout,
-                                                place);
+        RequestResult<OscArgs> reply = co_await m_nor.call(m_address, request, NorClient::kReplyTimeout, place);
+        if (reply) {
             m_missed = 0;
-            co_return reply;
-        } catch (const NorTimeout&) {
-            if (++m_missed > 1)
-                throw;
+            co_return std::optional<OscArgs>(reply.takeValue());
         }
-        co_return std::nullopt;
+        if (reply.reason() != RequestError::timeout || ++m_missed > 1)
+            co_return reply.failure();
+        co_return std::optional<OscArgs>();
     }
 
 private:
@@ -144,59 +126,74 @@ struct PlaceListing {
     QString entryAddress;
     // The row of a description of five or more arguments; nothing for a
     // place that holds nothing.
-    std::function<std::optional<AssetFile>(const OscArgs& reply, int place)> describe;
+    std::function<RequestResult<std::optional<AssetFile>>(const OscArgs& reply, int place)> describe;
 };
 
-QCoro::Task<QList<AssetFile>> listPlaces(NorClient nor, PlaceListing listing)
+QCoro::Task<RequestResult<QList<AssetFile>>> listPlaces(NorClient nor, PlaceListing listing)
 {
     QList<AssetFile> out;
     const OscArgs none;
-    const OscArgs counted = co_await nor.call(listing.countAddress, none);
-    const int count = countOf(listing.countAddress, counted, listing.most, listing.what);
+    const RequestResult<OscArgs> counted = co_await nor.call(listing.countAddress, none);
+    if (!counted)
+        co_return counted.failure();
+    const RequestResult<int> count = countOf(listing.countAddress, counted.value(), listing.most, listing.what);
+    if (!count)
+        co_return count.failure();
     PlaceReader reader(nor, listing.entryAddress);
-    for (int i = 0; i < count; ++i) {
-        const std::optional<OscArgs> e = co_await reader.read(i);
-        if (!e) {
+    for (int i = 0; i < count.value(); ++i) {
+        const RequestResult<std::optional<OscArgs>> e = co_await reader.read(i);
+        if (!e)
+            co_return e.failure();
+        if (!e.value()) {
             out.append(unreadableAsset(listing.type, i));
             continue;
         }
-        if (e->size() < 5)
+        if (e.value()->size() < 5)
             continue;
-        if (std::optional<AssetFile> row = listing.describe(*e, i))
-            out.append(std::move(*row));
+        RequestResult<std::optional<AssetFile>> row = listing.describe(*e.value(), i);
+        if (!row)
+            co_return row.failure();
+        if (row.value())
+            out.append(std::move(*row.value()));
     }
     co_return out;
 }
 
-std::optional<AssetFile> describeFont(const OscArgs& e, int place)
+RequestResult<std::optional<AssetFile>> describeFont(const OscArgs& e, int place)
 {
     const QString& at = fontAddresses::kEntry;
-    const QString family = textAt(at, e, 1);
+    if (!e[1].isString())
+        return wrongReply(at, e);
+    const QString family = e[1].toString();
     if (family.isEmpty())
-        return std::nullopt;
-    return AssetFile{AssetType::font, family, intAt(at, e, 4), place, textAt(at, e, 2)};
+        return std::optional<AssetFile>();
+    if (!e[2].isString() || !e[4].isInt())
+        return wrongReply(at, e);
+    return std::optional<AssetFile>(AssetFile{AssetType::font, family, e[4].toInt(), place, e[2].toString()});
 }
 
-std::optional<AssetFile> describePreset(const OscArgs& p, int)
+RequestResult<std::optional<AssetFile>> describePreset(const OscArgs& p, int)
 {
     const QString& at = presetAddresses::kInfo;
-    const qint64 slot = intAt(at, p, 1);
+    if (!p[1].isInt())
+        return wrongReply(at, p);
+    const qint64 slot = p[1].toInt();
     if (slot < 0)
-        return std::nullopt;
-    if (slot >= flash::kPresetSlots)
-        throw wrongReply(at, p);
-    const QString scope = textAt(at, p, 3);
-    return AssetFile{AssetType::preset, textAt(at, p, 2), intAt(at, p, 4), int(slot),
-                     scope == QLatin1String("/") ? QStringLiteral("full system") : scope};
+        return std::optional<AssetFile>();
+    if (slot >= flash::kPresetSlots || !p[2].isString() || !p[3].isString() || !p[4].isInt())
+        return wrongReply(at, p);
+    const QString scope = p[3].toString();
+    return std::optional<AssetFile>(AssetFile{AssetType::preset, p[2].toString(), p[4].toInt(), int(slot),
+                                              scope == QLatin1String("/") ? QStringLiteral("full system") : scope});
 }
 
-QCoro::Task<QList<AssetFile>> listFonts(NorClient nor)
+QCoro::Task<RequestResult<QList<AssetFile>>> listFonts(NorClient nor)
 {
     return listPlaces(std::move(nor), {AssetType::font, fontAddresses::kCount, kMaxListedFonts, QStringLiteral("fonts"),
                                        fontAddresses::kEntry, describeFont});
 }
 
-QCoro::Task<QList<AssetFile>> listPresets(NorClient nor)
+QCoro::Task<RequestResult<QList<AssetFile>>> listPresets(NorClient nor)
 {
     return listPlaces(std::move(nor), {AssetType::preset, presetAddresses::kCount, flash::kPresetSlots,
                                        QStringLiteral("presets"), presetAddresses::kInfo, describePreset});
@@ -212,17 +209,24 @@ struct PresetStep {
     const char* unit;
 };
 
-QCoro::Task<std::optional<QString>> askPreset(QPointer<Network> network, PresetStep step, OscArgs request, QString name)
+QCoro::Task<RequestResult<std::optional<QString>>> askPreset(QPointer<Network> network, PresetStep step,
+                                                             OscArgs request, QString name)
 {
+    using Message = std::optional<QString>;
     const NorClient nor(network);
-    const OscArgs r = co_await nor.call(step.address, request, kPresetLoadTimeout);
+    const RequestResult<OscArgs> reply = co_await nor.call(step.address, request, kPresetLoadTimeout);
+    if (!reply)
+        co_return reply.failure();
+    const OscArgs& r = reply.value();
     if (r.size() <= step.countAt)
-        co_return std::nullopt;
-    const qint64 n = intAt(step.address, r, step.countAt);
+        co_return Message();
+    if (!r[step.countAt].isInt())
+        co_return wrongReply(step.address, r);
+    const qint64 n = r[step.countAt].toInt();
     if (n < 0)
-        co_return QStringLiteral("%1 failed (%2)").arg(QLatin1String(step.verb)).arg(n);
-    co_return QStringLiteral("%1 \"%2\" (%3 %4)")
-        .arg(QLatin1String(step.done), name, QString::number(n), QLatin1String(step.unit));
+        co_return Message(QStringLiteral("%1 failed (%2)").arg(QLatin1String(step.verb)).arg(n));
+    co_return Message(QStringLiteral("%1 \"%2\" (%3 %4)")
+                          .arg(QLatin1String(step.done), name, QString::number(n), QLatin1String(step.unit)));
 }
 
 } // namespace
@@ -244,7 +248,7 @@ QCoro::Task<QList<OscArgs>> collectUsage(QPointer<Network> network)
     co_return collector->replies();
 }
 
-QCoro::Task<AssetListing> loadAssetListing(QPointer<Network> network)
+QCoro::Task<RequestResult<AssetListing>> loadAssetListing(QPointer<Network> network)
 {
     AssetListing listing;
     const QList<OscArgs> usage = co_await collectUsage(network);
@@ -252,61 +256,86 @@ QCoro::Task<AssetListing> loadAssetListing(QPointer<Network> network)
         if (r.size() < 3)
             continue;
         if (!r[0].isString() || !r[1].isInt() || !r[2].isInt())
-            throw wrongReply(kUsageAddress, r);
+            co_return wrongReply(kUsageAddress, r);
         listing.regions.append({r[0].toString(), r[1].toInt()});
     }
 
     const NorClient nor(network);
-    listing.files = co_await listFonts(nor);
+    RequestResult<QList<AssetFile>> fonts = co_await listFonts(nor);
+    if (!fonts)
+        co_return fonts.failure();
+    listing.files = fonts.takeValue();
     const SpriteStore store(nor);
-    const QList<SpriteInfo> sprites = co_await store.catalog();
-    for (int i = 0; i < sprites.size(); ++i) {
-        const SpriteInfo& s = sprites[i];
+    const RequestResult<QList<SpriteInfo>> sprites = co_await store.catalog();
+    if (!sprites)
+        co_return sprites.failure();
+    for (int i = 0; i < sprites.value().size(); ++i) {
+        const SpriteInfo& s = sprites.value()[i];
         listing.files.append({AssetType::sprite, s.name, s.length, i, QStringLiteral("%1 x %2").arg(s.width).arg(s.height)});
     }
-    listing.files += co_await listPresets(nor);
+    const RequestResult<QList<AssetFile>> presets = co_await listPresets(nor);
+    if (!presets)
+        co_return presets.failure();
+    listing.files += presets.value();
     co_return listing;
 }
 
-QCoro::Task<std::optional<AssetDownload>> fetchAssetBytes(QPointer<Network> network, AssetFile file)
+QCoro::Task<RequestResult<std::optional<AssetDownload>>> fetchAssetBytes(QPointer<Network> network, AssetFile file)
 {
+    using Download = std::optional<AssetDownload>;
     const NorClient nor(network);
     switch (file.type) {
     case AssetType::preset: {
         if (file.index < 0 || file.index >= flash::kPresetSlots || file.size < 0)
-            co_return std::nullopt;
+            co_return Download();
         // Never past the slot, whatever size the device reported.
         const qint64 length = std::min<qint64>(file.size + kPresetHeaderSize, flash::presetSlotSize(file.index));
-        QByteArray bytes = co_await nor.read(flash::presetSlotAddress(file.index), length);
-        co_return AssetDownload{bytes, safeFileName(file.name + QStringLiteral(".vpre"))};
+        RequestResult<QByteArray> bytes = co_await nor.read(flash::presetSlotAddress(file.index), length);
+        if (!bytes)
+            co_return bytes.failure();
+        co_return Download(AssetDownload{bytes.takeValue(), safeFileName(file.name + QStringLiteral(".vpre"))});
     }
     case AssetType::sprite: {
         const SpriteStore store(nor);
-        const QList<SpriteAsset> sprites = co_await store.fetch();
-        if (file.index < 0 || file.index >= sprites.size())
-            co_return std::nullopt;
-        co_return AssetDownload{spriteToPng(sprites[file.index]), safeFileName(file.name + QStringLiteral(".png"))};
+        const RequestResult<QList<SpriteAsset>> sprites = co_await store.fetch();
+        if (!sprites)
+            co_return sprites.failure();
+        if (file.index < 0 || file.index >= sprites.value().size())
+            co_return Download();
+        co_return Download(AssetDownload{spriteToPng(sprites.value()[file.index]),
+                                         safeFileName(file.name + QStringLiteral(".png"))});
     }
     case AssetType::font: {
+        const QString& at = fontAddresses::kEntry;
         const OscArgs request{file.index};
-        const OscArgs e = co_await nor.call(fontAddresses::kEntry, request, NorClient::kReplyTimeout,
-                                            file.index);
-        if (e.size() < 5)
-            throw wrongReply(fontAddresses::kEntry, e);
+        const RequestResult<OscArgs> entry = co_await nor.call(at, request, NorClient::kReplyTimeout, file.index);
+        if (!entry)
+            co_return entry.failure();
+        const OscArgs& e = entry.value();
+        if (e.size() < 5 || !e[1].isString())
+            co_return wrongReply(at, e);
         // Another font at this place now: not the one the user asked for.
-        if (textAt(fontAddresses::kEntry, e, 1) != file.name || textAt(fontAddresses::kEntry, e, 2) != file.details)
-            co_return std::nullopt;
-        const qint64 offset = intAt(fontAddresses::kEntry, e, 3);
-        const qint64 length = intAt(fontAddresses::kEntry, e, 4);
+        if (e[1].toString() != file.name)
+            co_return Download();
+        if (!e[2].isString())
+            co_return wrongReply(at, e);
+        if (e[2].toString() != file.details)
+            co_return Download();
+        if (!e[3].isInt() || !e[4].isInt())
+            co_return wrongReply(at, e);
+        const qint64 offset = e[3].toInt();
+        const qint64 length = e[4].toInt();
         if (offset < 0 || length < 0 || offset + length > flash::kFontStoreMaxSize)
-            throw wrongReply(fontAddresses::kEntry, e);
-        QByteArray bytes = co_await nor.read(quint32(offset), length);
+            co_return wrongReply(at, e);
+        RequestResult<QByteArray> bytes = co_await nor.read(quint32(offset), length);
+        if (!bytes)
+            co_return bytes.failure();
         QString name = file.name + QLatin1Char('-') + file.details + QStringLiteral(".ttf");
         name.remove(QLatin1Char(' '));
-        co_return AssetDownload{bytes, safeFileName(name)};
+        co_return Download(AssetDownload{bytes.takeValue(), safeFileName(name)});
     }
     }
-    co_return std::nullopt;
+    co_return Download();
 }
 
 namespace {
@@ -329,39 +358,53 @@ bool holdsListedFont(const QByteArray& blob, int index, const AssetFile& listed)
         && upToZero(e.variant) == upToZero(encodeFontName(listed.details));
 }
 
-QCoro::Task<std::optional<QString>> editFontStore(NorClient held, AssetFile listed, int skip, int rename,
-                                                  QString family, QString variant)
+using StopText = std::optional<QString>;
+
+QCoro::Task<RequestResult<StopText>> editFontStore(NorClient held, AssetFile listed, int skip, int rename,
+                                                   QString family, QString variant)
 {
     const FontStore store(held);
-    const std::optional<QByteArray> blob = co_await store.fetchBlob();
+    const RequestResult<std::optional<QByteArray>> fetched = co_await store.fetchBlob();
+    if (!fetched)
+        co_return fetched.failure();
+    const std::optional<QByteArray>& blob = fetched.value();
     if (!blob)
-        co_return QStringLiteral("font store unreadable");
+        co_return StopText(QStringLiteral("font store unreadable"));
     // The list may be older than the store; acting on whatever font now
     // sits at the row's place would change a font the user never chose.
-    if (!holdsListedFont(*blob, listed.index, listed))
-        co_return QStringLiteral("font \"%1\" is no longer where the list shows it; refresh the list").arg(listed.name);
+    if (!holdsListedFont(*blob, listed.index, listed)) {
+        co_return StopText(
+            QStringLiteral("font \"%1\" is no longer where the list shows it; refresh the list").arg(listed.name));
+    }
     FontStoreResult<QByteArray> rebuilt = FontStore::rebuild(*blob, skip, rename, family, variant);
     if (!rebuilt.ok())
-        throw NorError(rebuilt.error());
+        co_return RequestFailure{RequestError::refused, rebuilt.error()};
     NorClient::Progress noProgress;
-    co_await store.push(rebuilt.takeValue(), std::move(noProgress), *blob);
-    co_return std::nullopt;
+    const RequestResult<void> pushed = co_await store.push(rebuilt.takeValue(), std::move(noProgress), *blob);
+    if (!pushed)
+        co_return pushed.failure();
+    co_return StopText();
 }
 
-QCoro::Task<std::optional<QString>> renameSprite(NorClient held, int index, QString name)
+QCoro::Task<RequestResult<StopText>> renameSprite(NorClient held, int index, QString name)
 {
     const SpriteStore store(held);
-    QList<SpriteAsset> sprites = co_await store.fetchForEdit();
+    RequestResult<QList<SpriteAsset>> fetched = co_await store.fetchForEdit();
+    if (!fetched)
+        co_return fetched.failure();
+    QList<SpriteAsset> sprites = fetched.takeValue();
     if (index < 0 || index >= sprites.size())
-        co_return QString();
+        co_return StopText(QString());
     sprites[index].name = name;
-    co_await store.push(std::move(sprites));
-    co_return std::nullopt;
+    const RequestResult<void> pushed = co_await store.push(std::move(sprites));
+    if (!pushed)
+        co_return pushed.failure();
+    co_return StopText();
 }
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> renameAsset(QPointer<Network> network, AssetFile file, QString newName)
+QCoro::Task<RequestResult<StopText>> renameAsset(QPointer<Network> network, AssetFile file, QString newName)
 {
     const NorClient nor(network);
     switch (file.type) {
@@ -377,56 +420,63 @@ QCoro::Task<std::optional<QString>> renameAsset(QPointer<Network> network, Asset
     }
     case AssetType::preset: {
         if (newName == file.name)
-            co_return QString();
+            co_return StopText(QString());
         const OscArgs request{file.name, newName};
-        const OscArgs r = co_await nor.call(presetAddresses::kRename, request, kPresetEditTimeout);
+        const RequestResult<OscArgs> reply = co_await nor.call(presetAddresses::kRename, request, kPresetEditTimeout);
+        if (!reply)
+            co_return reply.failure();
+        const OscArgs& r = reply.value();
         if (r.size() >= 3 && !(r[2].isInt() && r[2].toInt() == 0))
-            co_return QStringLiteral("rename failed (%1)").arg(r[2].toText());
-        co_return std::nullopt;
+            co_return StopText(QStringLiteral("rename failed (%1)").arg(r[2].toText()));
+        co_return StopText();
     }
     }
-    co_return QString();
+    co_return StopText(QString());
 }
 
-QCoro::Task<std::optional<QString>> deleteAsset(QPointer<Network> network, AssetFile file)
+QCoro::Task<RequestResult<StopText>> deleteAsset(QPointer<Network> network, AssetFile file)
 {
     const NorClient nor(network);
     if (file.type == AssetType::preset) {
         const OscArgs request{file.name};
-        co_await nor.call(presetAddresses::kDelete, request, kPresetEditTimeout);
-        co_return std::nullopt;
+        const RequestResult<OscArgs> reply = co_await nor.call(presetAddresses::kDelete, request, kPresetEditTimeout);
+        if (!reply)
+            co_return reply.failure();
+        co_return StopText();
     }
     auto job = [file](NorClient& held) { return editFontStore(held, file, file.index, -1, QString(), QString()); };
     co_return co_await nor.exclusive(std::move(job));
 }
 
-QCoro::Task<std::optional<QString>> loadPreset(QPointer<Network> network, QString name)
+QCoro::Task<RequestResult<StopText>> loadPreset(QPointer<Network> network, QString name)
 {
     const OscArgs request{name};
     return askPreset(std::move(network), {presetAddresses::kLoad, 1, "load", "loaded", "messages"}, request, name);
 }
 
-QCoro::Task<std::optional<QString>> saveSystemPreset(QPointer<Network> network, QString name)
+QCoro::Task<RequestResult<StopText>> saveSystemPreset(QPointer<Network> network, QString name)
 {
     const OscArgs request{QStringLiteral("/"), name};
     return askPreset(std::move(network), {presetAddresses::kSave, 2, "save", "saved", "bytes"}, request, name);
 }
 
-QCoro::Task<std::optional<int>> choosePresetSlot(QPointer<Network> network, QByteArray image)
+QCoro::Task<RequestResult<std::optional<int>>> choosePresetSlot(QPointer<Network> network, QByteArray image)
 {
     const NorClient nor(network);
     const QString name = presetImageName(image);
     const bool large = image.size() > qsizetype(flash::kSmallPresetSize);
     std::optional<int> free;
     for (int slot = large ? flash::kSmallPresetSlots : 0; slot < flash::kPresetSlots; ++slot) {
-        const QByteArray head = co_await nor.read(flash::presetSlotAddress(slot), 40);
-        if (!isPresetImage(head)) {
+        const RequestResult<QByteArray> head = co_await nor.read(flash::presetSlotAddress(slot), 40);
+        if (!head)
+            co_return head.failure();
+        if (!isPresetImage(head.value())) {
             if (!free)
                 free = slot;
             continue;
         }
-        if (presetImageName(head) == name)
-            co_return slot;
+        if (presetImageName(head.value()) == name)
+            co_return std::optional<int>(slot);
     }
     co_return free;
 }
@@ -436,27 +486,27 @@ namespace {
 // After a failed write: what the slot now holds, told after the failure.
 QCoro::Task<QString> slotAfterFailure(NorClient nor, int slot)
 {
-    try {
-        const QByteArray head = co_await nor.read(flash::presetSlotAddress(slot), 40);
-        if (!isPresetImage(head))
-            co_return QStringLiteral("; slot %1 is now empty").arg(slot);
-        co_return QStringLiteral("; slot %1 now holds \"%2\"").arg(QString::number(slot), presetImageName(head));
-    } catch (const NorFailure&) {
-    }
-    co_return QStringLiteral("; the device did not say what slot %1 now holds").arg(slot);
+    const RequestResult<QByteArray> head = co_await nor.read(flash::presetSlotAddress(slot), 40);
+    if (!head)
+        co_return QStringLiteral("; the device did not say what slot %1 now holds").arg(slot);
+    if (!isPresetImage(head.value()))
+        co_return QStringLiteral("; slot %1 is now empty").arg(slot);
+    co_return QStringLiteral("; slot %1 now holds \"%2\"").arg(QString::number(slot), presetImageName(head.value()));
 }
 
-QCoro::Task<> eraseAndWriteSlot(NorClient nor, int slot, QByteArray image)
+QCoro::Task<RequestResult<void>> eraseAndWriteSlot(NorClient nor, int slot, QByteArray image)
 {
     const quint32 address = flash::presetSlotAddress(slot);
     const OscArgs erase{qint64(flash::presetSlotSize(slot)), qint64(address)};
-    co_await nor.call(fontAddresses::kNorErase, erase);
+    const RequestResult<OscArgs> erased = co_await nor.call(fontAddresses::kNorErase, erase);
+    if (!erased)
+        co_return erased.failure();
     // The magic last: a failure on the way leaves the slot empty rather than
     // listing a preset whose bytes are not all there.
-    co_await nor.writeListed(address, image);
+    co_return co_await nor.writeListed(address, image);
 }
 
-QCoro::Task<> writeSlotHeld(NorClient nor, int slot, QByteArray image)
+QCoro::Task<RequestResult<void>> writeSlotHeld(NorClient nor, int slot, QByteArray image)
 {
     return stepsWithFailureNote(eraseAndWriteSlot(nor, slot, std::move(image)),
                                 [nor, slot] { return slotAfterFailure(nor, slot); });
@@ -464,16 +514,19 @@ QCoro::Task<> writeSlotHeld(NorClient nor, int slot, QByteArray image)
 
 } // namespace
 
-QCoro::Task<> writePresetSlot(QPointer<Network> network, int slot, QByteArray image)
+QCoro::Task<RequestResult<void>> writePresetSlot(QPointer<Network> network, int slot, QByteArray image)
 {
     if (slot < 0 || slot >= flash::kPresetSlots)
-        throw NorError(QStringLiteral("bad preset slot %1").arg(slot));
+        co_return RequestFailure{RequestError::refused, QStringLiteral("bad preset slot %1").arg(slot)};
     const quint32 size = flash::presetSlotSize(slot);
-    if (image.size() > qsizetype(size))
-        throw NorError(QStringLiteral("preset of %1 bytes does not fit its slot of %2").arg(image.size()).arg(size));
+    if (image.size() > qsizetype(size)) {
+        co_return RequestFailure{RequestError::refused, QStringLiteral("preset of %1 bytes does not fit its slot of %2")
+                                                            .arg(image.size())
+                                                            .arg(size)};
+    }
     const NorClient nor(network);
     auto job = [slot, image](NorClient& held) { return writeSlotHeld(held, slot, image); };
-    co_await nor.exclusive(std::move(job));
+    co_return co_await nor.exclusive(std::move(job));
 }
 
 } // namespace velto

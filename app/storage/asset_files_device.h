@@ -2,10 +2,11 @@
 
 // The Files page's exchanges with the device: the flash use per region, the
 // listing of fonts, sprites and presets, and the device steps of each row
-// action. Failures arrive as NorFailure; every request waits for the one
-// before it.
+// action. Each answers with a RequestResult; every request waits for the
+// one before it.
 #include "app/link/device_addresses.h"
 #include "app/link/network.h"
+#include "app/link/request_result.h"
 #include "app/formats/osc_types.h"
 #include "app/storage/asset_files.h"
 
@@ -41,8 +42,8 @@ struct AssetListing {
 // The whole listing, in the order fonts, sprites, presets. A place whose
 // description never comes is listed as unreadable; a second one in a row
 // ends the listing with its time-out. A count the flash cannot hold makes
-// the listing fail with NorError.
-[[nodiscard]] QCoro::Task<AssetListing> loadAssetListing(QPointer<Network> network);
+// the listing fail as refused.
+[[nodiscard]] QCoro::Task<RequestResult<AssetListing>> loadAssetListing(QPointer<Network> network);
 
 // A download's bytes and the file name to suggest; nothing when the row's
 // asset is gone.
@@ -50,29 +51,33 @@ struct AssetDownload {
     QByteArray bytes;
     QString suggestedName;
 };
-[[nodiscard]] QCoro::Task<std::optional<AssetDownload>> fetchAssetBytes(QPointer<Network> network, AssetFile file);
+[[nodiscard]] QCoro::Task<RequestResult<std::optional<AssetDownload>>> fetchAssetBytes(QPointer<Network> network,
+                                                                                      AssetFile file);
 
 // The device side of a rename or delete. A text comes back when the page
 // should show it instead of refreshing; nothing when it should refresh.
 // A rename that changes nothing gives an empty text: no message, no refresh.
-[[nodiscard]] QCoro::Task<std::optional<QString>> renameAsset(QPointer<Network> network, AssetFile file,
-                                                              QString newName);
+[[nodiscard]] QCoro::Task<RequestResult<std::optional<QString>>> renameAsset(QPointer<Network> network,
+                                                                            AssetFile file, QString newName);
 // Fonts and presets only; sprites go through deleteSpriteFlow.
-[[nodiscard]] QCoro::Task<std::optional<QString>> deleteAsset(QPointer<Network> network, AssetFile file);
+[[nodiscard]] QCoro::Task<RequestResult<std::optional<QString>>> deleteAsset(QPointer<Network> network,
+                                                                            AssetFile file);
 
 // "loaded "<name>" (<n> messages)" or "load failed (<n>)"; nothing for a
 // short reply.
-[[nodiscard]] QCoro::Task<std::optional<QString>> loadPreset(QPointer<Network> network, QString name);
+[[nodiscard]] QCoro::Task<RequestResult<std::optional<QString>>> loadPreset(QPointer<Network> network, QString name);
 // "saved "<name>" (<n> bytes)" or "save failed (<n>)"; nothing for a short reply.
-[[nodiscard]] QCoro::Task<std::optional<QString>> saveSystemPreset(QPointer<Network> network, QString name);
+[[nodiscard]] QCoro::Task<RequestResult<std::optional<QString>>> saveSystemPreset(QPointer<Network> network,
+                                                                                 QString name);
 
 // The slot a .vpre image goes to: one holding a preset of the same name,
 // else the first free one (from 24 for images over 16384 bytes); nothing
 // when every slot is taken.
-[[nodiscard]] QCoro::Task<std::optional<int>> choosePresetSlot(QPointer<Network> network, QByteArray image);
+[[nodiscard]] QCoro::Task<RequestResult<std::optional<int>>> choosePresetSlot(QPointer<Network> network,
+                                                                             QByteArray image);
 // Erases the slot and writes the image into it, its magic last. Refused
-// with NorError when the image does not fit the slot; a failed write says
-// what the slot now holds.
-[[nodiscard]] QCoro::Task<> writePresetSlot(QPointer<Network> network, int slot, QByteArray image);
+// when the image does not fit the slot; a failed write says what the slot
+// now holds.
+[[nodiscard]] QCoro::Task<RequestResult<void>> writePresetSlot(QPointer<Network> network, int slot, QByteArray image);
 
 } // namespace velto

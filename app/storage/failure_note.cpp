@@ -1,29 +1,22 @@
 #include "app/storage/failure_note.h"
 
-#include "app/storage/nor_failure.h"
-
-#include <exception>
-
 namespace velto {
 
-QCoro::Task<> stepsWithFailureNote(QCoro::Task<> steps, std::function<QCoro::Task<QString>()> note,
-                                   FailureReport report)
+QCoro::Task<RequestResult<void>> stepsWithFailureNote(QCoro::Task<RequestResult<void>> steps,
+                                                      std::function<QCoro::Task<QString>()> note,
+                                                      FailureReport report)
 {
-    std::exception_ptr failed;
-    try {
-        co_await std::move(steps);
-    } catch (const NorFailure& e) {
-        failed = std::current_exception();
-        // Told before the read-back, which may wait out every try.
-        if (report.failed)
-            report.failed(e.printed());
-    }
-    if (!failed)
-        co_return;
+    RequestResult<void> done = co_await std::move(steps);
+    // A message that could not be built changed nothing on the device.
+    if (done || done.reason() == RequestError::notBuildable)
+        co_return done;
+    // Told before the read-back, which may wait out every try.
+    if (report.failed)
+        report.failed(printedFailure(done.failure()));
     const QString text = co_await note();
     if (report.noted)
         report.noted(text);
-    rethrowWithNote(failed, text);
+    co_return withNote(done.failure(), text);
 }
 
 } // namespace velto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/link/request_result.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -17,9 +19,10 @@ struct FailureReport {
 
 // Waits for `steps`, already under way. When a flash failure ends them, the
 // report hears of it, `note` is asked what the device now holds, the report
-// hears that too, and the failure goes on with the note after its message
-// (rethrowWithNote); any other error passes through untouched.
-[[nodiscard]] QCoro::Task<> stepsWithFailureNote(QCoro::Task<> steps, std::function<QCoro::Task<QString>()> note,
-                                                 FailureReport report = {});
+// hears that too, and the failure is given with the note after its message;
+// a message that could not be built passes through untouched.
+[[nodiscard]] QCoro::Task<RequestResult<void>> stepsWithFailureNote(QCoro::Task<RequestResult<void>> steps,
+                                                                    std::function<QCoro::Task<QString>()> note,
+                                                                    FailureReport report = {});
 
 } // namespace velto

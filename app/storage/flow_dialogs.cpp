@@ -4,7 +4,6 @@
 #include "app/controls/dialogs/dialog_style.h"
 #include "app/link/network.h"
 #include "app/storage/flow_message_bar.h"
-#include "app/storage/nor_failure.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -169,18 +168,10 @@ QCoro::Task<bool> withProgress(QWidget* context, QString label, FlowTask task)
         showFlowMessageAfter(owner, label + QStringLiteral(": ") + held, FlowTone::failed);
     };
 
-    QString error;
-    bool ok = true;
-    try {
-        QCoro::Task<> running = task(onProgress, report);
-        co_await std::move(running);
-    } catch (const NorFailure& e) {
-        ok = false;
-        error = e.printed();
-    } catch (const std::exception& e) {
-        ok = false;
-        error = QString::fromUtf8(e.what());
-    }
+    QCoro::Task<RequestResult<void>> running = task(onProgress, report);
+    const RequestResult<void> outcome = co_await std::move(running);
+    const bool ok = outcome.ok();
+    const QString error = ok ? QString() : printedFailure(outcome.failure());
 
     // Closed on every path, also when the screen went away meanwhile.
     if (dialog)

@@ -75,7 +75,7 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> askFontNames(QWidget* co
 
 // What a long step gets to report its share done, and to tell a failed
 // store write as it happens, before the device is asked what it now holds.
-using FlowTask = std::function<QCoro::Task<>(NorClient::Progress, FailureReport)>;
+using FlowTask = std::function<QCoro::Task<RequestResult<void>>(NorClient::Progress, FailureReport)>;
 
 // Runs `task` under a progress dialog titled `label`, then shows
 // "<label> — done" or "<label> failed: <error>" while `context` is still

@@ -2,24 +2,25 @@
 
 #include "app/formats/flash_map.h"
 #include "app/storage/failure_note.h"
-#include "app/storage/nor_failure.h"
-
-#include <exception>
 
 namespace velto {
 namespace {
 
-QCoro::Task<std::optional<QByteArray>> fetchFontsFrom(NorClient nor)
+QCoro::Task<RequestResult<std::optional<QByteArray>>> fetchFontsFrom(NorClient nor)
 {
-    const QByteArray header = co_await nor.read(flash::kFontStoreAddress, kFontStoreHeaderSize);
+    const RequestResult<QByteArray> header = co_await nor.read(flash::kFontStoreAddress, kFontStoreHeaderSize);
+    if (!header)
+        co_return header.failure();
     // The total is checked against the font area before anything is read.
-    const std::optional<quint32> total = fontStoreTotal(header);
+    const std::optional<quint32> total = fontStoreTotal(header.value());
     if (!total)
-        co_return std::nullopt;
-    QByteArray blob = co_await nor.read(flash::kFontStoreAddress, *total);
-    if (!parseFontStore(blob).ok())
-        co_return std::nullopt;
-    co_return blob;
+        co_return std::optional<QByteArray>();
+    RequestResult<QByteArray> blob = co_await nor.read(flash::kFontStoreAddress, *total);
+    if (!blob)
+        co_return blob.failure();
+    if (!parseFontStore(blob.value()).ok())
+        co_return std::optional<QByteArray>();
+    co_return std::optional<QByteArray>(blob.takeValue());
 }
 
 // A store with no fonts, keeping the header's other fields of `blob`.
@@ -51,29 +52,25 @@ QString listsFonts(int count)
 // upload would be refused.
 QCoro::Task<QString> settleAfterFailure(NorClient nor, QByteArray written, QByteArray previous)
 {
-    try {
-        const QByteArray header = co_await nor.read(flash::kFontStoreAddress, kFontStoreHeaderSize);
-        if (fontStoreTotal(header))
-            co_return listsFonts(countIn(header));
-        if (fontStoreTotal(previous)) {
-            bool restored = true;
-            try {
-                co_await nor.writeListed(flash::kFontStoreAddress, previous);
-            } catch (const NorFailure&) {
-                restored = false;
-            }
-            if (restored)
-                co_return listsFonts(countIn(previous));
-        }
-        const QByteArray empty = emptyStoreLike(written);
-        co_await nor.writeBlob(flash::kFontStoreAddress, empty);
-        co_return listsFonts(0);
-    } catch (const NorFailure&) {
+    const QString unknown = QStringLiteral("; the device did not say what it now holds");
+    const RequestResult<QByteArray> header = co_await nor.read(flash::kFontStoreAddress, kFontStoreHeaderSize);
+    if (!header)
+        co_return unknown;
+    if (fontStoreTotal(header.value()))
+        co_return listsFonts(countIn(header.value()));
+    if (fontStoreTotal(previous)) {
+        const RequestResult<void> restored = co_await nor.writeListed(flash::kFontStoreAddress, previous);
+        if (restored)
+            co_return listsFonts(countIn(previous));
     }
-    co_return QStringLiteral("; the device did not say what it now holds");
+    const QByteArray empty = emptyStoreLike(written);
+    const RequestResult<void> emptied = co_await nor.writeBlob(flash::kFontStoreAddress, empty);
+    if (!emptied)
+        co_return unknown;
+    co_return listsFonts(0);
 }
 
-QCoro::Task<> pushWith(NorClient nor, QByteArray blob, NorClient::Progress onProgress, QByteArray previous,
+QCoro::Task<RequestResult<void>> pushWith(NorClient nor, QByteArray blob, NorClient::Progress onProgress, QByteArray previous,
                        FailureReport report)
 {
     return stepsWithFailureNote(nor.writeListed(flash::kFontStoreAddress, blob, std::move(onProgress)),
@@ -83,7 +80,7 @@ QCoro::Task<> pushWith(NorClient nor, QByteArray blob, NorClient::Progress onPro
 
 } // namespace
 
-QCoro::Task<std::optional<QByteArray>> FontStore::fetchBlob() const
+QCoro::Task<RequestResult<std::optional<QByteArray>>> FontStore::fetchBlob() const
 {
     return m_nor.exclusive([](NorClient& held) { return fetchFontsFrom(held); });
 }
@@ -100,7 +97,7 @@ FontStoreResult<QByteArray> FontStore::rebuild(QByteArrayView blob, int skip, in
     return rebuildFontImage(blob, skip, rename, family, variant);
 }
 
-QCoro::Task<> FontStore::push(QByteArray blob, NorClient::Progress onProgress, QByteArray previous,
+QCoro::Task<RequestResult<void>> FontStore::push(QByteArray blob, NorClient::Progress onProgress, QByteArray previous,
                               FailureReport report) const
 {
     // One job on the flash queue, the read-back after a failure included.

@@ -21,9 +21,9 @@ class FontStore {
 public:
     explicit FontStore(NorClient nor) : m_nor(std::move(nor)) {}
 
-    // The whole store, or nothing when the flash does not hold a valid one.
-    // Read failures reach the caller.
-    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> fetchBlob() const;
+    // The whole store, or nothing when the flash does not hold a valid one;
+    // a failed read is the result's failure.
+    [[nodiscard]] QCoro::Task<RequestResult<std::optional<QByteArray>>> fetchBlob() const;
 
     // `blob` with one more font at the end. Refused when `blob` is not a
     // valid store or the result would not fit the font area.
@@ -41,8 +41,8 @@ public:
     // device held) back, or else an empty one; the failure then says how
     // many fonts the device lists. `report` hears of a failure at once and
     // of that count when it is known.
-    [[nodiscard]] QCoro::Task<> push(QByteArray blob, NorClient::Progress onProgress = {},
-                                     QByteArray previous = {}, FailureReport report = {}) const;
+    [[nodiscard]] QCoro::Task<RequestResult<void>> push(QByteArray blob, NorClient::Progress onProgress = {},
+                                                        QByteArray previous = {}, FailureReport report = {}) const;
 
 private:
     NorClient m_nor;

@@ -3,34 +3,35 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/formats/crc32.h"
-#include "app/storage/nor_failure.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 
 namespace velto {
 namespace {
 
-QCoro::Task<OscArgs> exchange(DeviceRequests held, QString address, OscArgs args, std::chrono::milliseconds timeout,
+QCoro::Task<RequestResult<OscArgs>> exchange(DeviceRequests held, QString address, OscArgs args, std::chrono::milliseconds timeout,
                               std::optional<qint64> index = {})
 {
     const QString key = OscRegistry::normalize(address);
     // Named, not a temporary in the co_await: g++ 12 destroys such a
     // temporary twice.
     DeviceAsk ask{key, std::move(args), timeout, NorClient::kTries, index};
-    std::optional<OscArgs> reply = co_await held.ask(std::move(ask));
-    if (!reply)
-        throw NorTimeout(QStringLiteral("no reply to ") + key);
-    co_return std::move(*reply);
+    co_return co_await held.ask(std::move(ask));
 }
 
-QString readFailure(quint32 address, const OscArgs& reply)
+RequestFailure readFailure(quint32 address, const OscArgs& reply)
 {
-    return QStringLiteral("NOR read failed at %1: %2").arg(address).arg(NorClient::printed(reply));
+    return {RequestError::refused,
+            QStringLiteral("NOR read failed at %1: %2").arg(address).arg(NorClient::printed(reply))};
 }
 
-QCoro::Task<QByteArray> readFlash(DeviceRequests held, quint32 address, qint64 length)
+RequestFailure norRefusal(QString message)
+{
+    return {RequestError::refused, std::move(message)};
+}
+
+QCoro::Task<RequestResult<QByteArray>> readFlash(DeviceRequests held, quint32 address, qint64 length)
 {
     QByteArray out;
     if (length <= 0)
@@ -47,17 +48,17 @@ QCoro::Task<QByteArray> readFlash(DeviceRequests held, quint32 address, qint64 l
         // Named, not a temporary in the co_await: g++ 12 destroys such a
         // temporary twice.
         DeviceAsk ask{key, OscArgs{at, n}, NorClient::kReplyTimeout, NorClient::kTries, at};
-        std::optional<OscArgs> answered = co_await held.ask(std::move(ask));
+        RequestResult<OscArgs> answered = co_await held.ask(std::move(ask));
         if (!answered)
-            throw NorTimeout(QStringLiteral("no reply to ") + key);
-        const OscArgs reply = std::move(*answered);
+            co_return answered.failure();
+        const OscArgs reply = answered.takeValue();
         if (reply.size() < 3 || !reply[1].isInt() || reply[1].toInt() < 0 || !reply[2].isBlob())
-            throw NorError(readFailure(at, reply));
+            co_return readFailure(at, reply);
         // Fewer bytes than asked would shift every later chunk; a short
         // answer is a failed read, never a shorter result.
         const QByteArray& blob = reply[2].toBlob();
         if (std::min<qint64>(reply[1].toInt(), blob.size()) < n)
-            throw NorError(readFailure(at, reply));
+            co_return readFailure(at, reply);
         out.append(blob.constData(), n);
         done += n;
     }
@@ -72,64 +73,81 @@ bool isZero(const OscArg& arg)
     return (arg.isInt() && arg.toInt() == 0) || (arg.isReal() && arg.toReal() == 0.0);
 }
 
-QCoro::Task<> eraseFlash(DeviceRequests held, quint32 address, qint64 length)
+QCoro::Task<RequestResult<void>> eraseFlash(DeviceRequests held, quint32 address, qint64 length)
 {
     const OscArgs eraseRequest{length, address};
-    const OscArgs erased = co_await exchange(held, fontAddresses::kNorErase, eraseRequest,
-                                             NorClient::kEraseTimeout);
+    const RequestResult<OscArgs> reply = co_await exchange(held, fontAddresses::kNorErase, eraseRequest,
+                                                           NorClient::kEraseTimeout);
+    if (!reply)
+        co_return reply.failure();
+    const OscArgs& erased = reply.value();
     if (erased.isEmpty() || !erased[0].isInt() || erased[0].toInt() < length)
-        throw NorError(QStringLiteral("erase failed: ") + NorClient::printed(erased));
+        co_return norRefusal(QStringLiteral("erase failed: ") + NorClient::printed(erased));
+    co_return {};
 }
 
-QCoro::Task<> writeChunk(DeviceRequests held, quint32 at, QByteArray chunk)
+QCoro::Task<RequestResult<void>> writeChunk(DeviceRequests held, quint32 at, QByteArray chunk)
 {
     const OscArgs request{at, signedCrc(crc32(chunk)), chunk};
-    const OscArgs reply = co_await exchange(held, fontAddresses::kNorWrite, request, NorClient::kReplyTimeout,
-                                            at);
+    const RequestResult<OscArgs> answered = co_await exchange(held, fontAddresses::kNorWrite, request,
+                                                              NorClient::kReplyTimeout, at);
+    if (!answered)
+        co_return answered.failure();
+    const OscArgs& reply = answered.value();
     if (reply.size() < 2 || !isZero(reply[1]))
-        throw NorError(QStringLiteral("write failed at %1: %2").arg(at).arg(NorClient::printed(reply)));
+        co_return norRefusal(QStringLiteral("write failed at %1: %2").arg(at).arg(NorClient::printed(reply)));
+    co_return {};
 }
 
 // Whether the flash from `address` holds `bytes`; a reply that says
 // anything else is a failed verify.
-QCoro::Task<> verifyFlash(DeviceRequests held, quint32 address, QByteArray bytes)
+QCoro::Task<RequestResult<void>> verifyFlash(DeviceRequests held, quint32 address, QByteArray bytes)
 {
     const quint32 expected = crc32(bytes);
     const OscArgs verifyRequest{address, qint64(bytes.size())};
-    const OscArgs verified = co_await exchange(held, fontAddresses::kNorVerify, verifyRequest,
-                                               NorClient::kVerifyTimeout);
+    const RequestResult<OscArgs> reply = co_await exchange(held, fontAddresses::kNorVerify, verifyRequest,
+                                                           NorClient::kVerifyTimeout);
+    if (!reply)
+        co_return reply.failure();
+    const OscArgs& verified = reply.value();
     // The device may send the CRC as a negative int32; its low 32 bits count.
     const bool match = !verified.isEmpty() && verified[0].isInt() && quint32(verified[0].toInt()) == expected;
     if (!match) {
-        throw NorError(QStringLiteral("verify failed: %1 vs %2")
-                           .arg(NorClient::printed(verified), QString::number(expected, 16)));
+        co_return norRefusal(QStringLiteral("verify failed: %1 vs %2")
+                                 .arg(NorClient::printed(verified), QString::number(expected, 16)));
     }
+    co_return {};
 }
 
-QCoro::Task<> writeFlash(DeviceRequests held, quint32 address, QByteArray bytes, NorClient::Progress onProgress)
+QCoro::Task<RequestResult<void>> writeFlash(DeviceRequests held, quint32 address, QByteArray bytes,
+                                            NorClient::Progress onProgress)
 {
     const qint64 length = bytes.size();
-    co_await eraseFlash(held, address, length);
+    if (RequestResult<void> erased = co_await eraseFlash(held, address, length); !erased)
+        co_return erased;
     for (qint64 i = 0; i < length; i += NorClient::kChunkSize) {
         const qint64 n = std::min<qint64>(length - i, NorClient::kChunkSize);
         const QByteArray chunk = bytes.mid(i, n);
-        co_await writeChunk(held, address + quint32(i), chunk);
+        if (RequestResult<void> written = co_await writeChunk(held, address + quint32(i), chunk); !written)
+            co_return written;
         if (onProgress)
             onProgress(double(i + n) / double(length));
     }
-    co_await verifyFlash(held, address, bytes);
+    co_return co_await verifyFlash(held, address, bytes);
 }
 
-QCoro::Task<> writeListedFlash(DeviceRequests held, quint32 address, QByteArray bytes,
-                               NorClient::Progress onProgress)
+QCoro::Task<RequestResult<void>> writeListedFlash(DeviceRequests held, quint32 address, QByteArray bytes,
+                                                  NorClient::Progress onProgress)
 {
     const qint64 length = bytes.size();
     const qint64 head = std::min<qint64>(length, NorClient::kChunkSize);
-    co_await eraseFlash(held, address, length);
+    if (RequestResult<void> erased = co_await eraseFlash(held, address, length); !erased)
+        co_return erased;
     for (qint64 i = head; i < length; i += NorClient::kChunkSize) {
         const qint64 n = std::min<qint64>(length - i, NorClient::kChunkSize);
         const QByteArray chunk = bytes.mid(i, n);
-        co_await writeChunk(held, address + quint32(i), chunk);
+        if (RequestResult<void> written = co_await writeChunk(held, address + quint32(i), chunk); !written)
+            co_return written;
         if (onProgress)
             onProgress(double(i + n) / double(length));
     }
@@ -137,32 +155,26 @@ QCoro::Task<> writeListedFlash(DeviceRequests held, quint32 address, QByteArray 
     // body must be whole before it goes.
     if (length > head) {
         const QByteArray body = bytes.mid(head);
-        co_await verifyFlash(held, address + quint32(head), body);
+        if (RequestResult<void> verified = co_await verifyFlash(held, address + quint32(head), body); !verified)
+            co_return verified;
     }
     if (head > 0) {
         const QByteArray first = bytes.first(head);
-        co_await writeChunk(held, address, first);
+        if (RequestResult<void> written = co_await writeChunk(held, address, first); !written)
+            co_return written;
         if (onProgress)
             onProgress(1.0);
     }
-    std::exception_ptr failed;
-    try {
-        co_await verifyFlash(held, address, bytes);
-    } catch (const NorFailure&) {
-        failed = std::current_exception();
-    }
-    if (!failed)
-        co_return;
+    RequestResult<void> verified = co_await verifyFlash(held, address, bytes);
+    if (verified || verified.reason() == RequestError::notBuildable)
+        co_return verified;
     // A head that landed wrong could list what is not there. NOR writes
     // only clear bits, so zeros over its first bytes unlist it without an
     // erase; should that fail too, the verify's failure is the one to tell.
     const QByteArray zeros(int(std::min<qint64>(head, kUnlistBytes)), '\0');
-    try {
-        if (!zeros.isEmpty())
-            co_await writeChunk(held, address, zeros);
-    } catch (const NorFailure&) {
-    }
-    std::rethrow_exception(failed);
+    if (!zeros.isEmpty())
+        (void)co_await writeChunk(held, address, zeros);
+    co_return verified;
 }
 
 } // namespace
@@ -172,7 +184,7 @@ QString NorClient::printed(const OscArgs& reply)
     return QLatin1Char('[') + oscArgsText(reply) + QLatin1Char(']');
 }
 
-QCoro::Task<OscArgs> NorClient::call(QString address, OscArgs args, std::chrono::milliseconds timeout,
+QCoro::Task<RequestResult<OscArgs>> NorClient::call(QString address, OscArgs args, std::chrono::milliseconds timeout,
                                      std::optional<qint64> index) const
 {
     return exclusive([address = std::move(address), args = std::move(args), timeout, index](NorClient& held) {
@@ -180,19 +192,19 @@ QCoro::Task<OscArgs> NorClient::call(QString address, OscArgs args, std::chrono:
     });
 }
 
-QCoro::Task<QByteArray> NorClient::read(quint32 address, qint64 length) const
+QCoro::Task<RequestResult<QByteArray>> NorClient::read(quint32 address, qint64 length) const
 {
     return exclusive([address, length](NorClient& held) { return readFlash(held.m_requests, address, length); });
 }
 
-QCoro::Task<> NorClient::writeBlob(quint32 address, QByteArray bytes, Progress onProgress) const
+QCoro::Task<RequestResult<void>> NorClient::writeBlob(quint32 address, QByteArray bytes, Progress onProgress) const
 {
     return exclusive([address, bytes = std::move(bytes), onProgress = std::move(onProgress)](NorClient& held) {
         return writeFlash(held.m_requests, address, bytes, onProgress);
     });
 }
 
-QCoro::Task<> NorClient::writeListed(quint32 address, QByteArray bytes, Progress onProgress) const
+QCoro::Task<RequestResult<void>> NorClient::writeListed(quint32 address, QByteArray bytes, Progress onProgress) const
 {
     return exclusive([address, bytes = std::move(bytes), onProgress = std::move(onProgress)](NorClient& held) {
         return writeListedFlash(held.m_requests, address, bytes, onProgress);

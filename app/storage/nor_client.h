@@ -2,9 +2,10 @@
 
 // Request and reply over the device link, and the client side of the NOR
 // flash transfer. The device answers a request on the request's own
-// address; nothing else marks a message as a reply. Failures arrive as
-// NorTimeout or NorError (nor_failure.h); an error building a message
-// (OscSendError) passes through as it is.
+// address; nothing else marks a message as a reply. Every operation gives
+// a RequestResult: a time-out once every try ran out, a refusal for a reply
+// that refuses or does not fit, and not buildable, as the link says, for a
+// message that cannot be built.
 //
 // Every operation runs as one exclusive job on the device requests
 // (device_requests.h), so two flash operations never wait on the same
@@ -15,6 +16,7 @@
 #include "app/link/device_addresses.h"
 #include "app/link/device_requests.h"
 #include "app/link/network.h"
+#include "app/link/request_result.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -43,23 +45,25 @@ public:
 
     // Sends `args` on `address` at once and gives the first reply on that
     // address; with `index`, only a reply whose first argument names it.
-    // Up to three tries of `timeout` each, then NorTimeout "no reply to
+    // Up to three tries of `timeout` each, then a time-out "no reply to
     // <address>".
-    [[nodiscard]] QCoro::Task<OscArgs> call(QString address, OscArgs args,
+    [[nodiscard]] QCoro::Task<RequestResult<OscArgs>> call(QString address, OscArgs args,
                                             std::chrono::milliseconds timeout = kReplyTimeout,
                                             std::optional<qint64> index = {}) const;
     // `length` bytes of flash from `address`, in chunks of 896.
-    [[nodiscard]] QCoro::Task<QByteArray> read(quint32 address, qint64 length) const;
+    [[nodiscard]] QCoro::Task<RequestResult<QByteArray>> read(quint32 address, qint64 length) const;
     // Erases the blob's length at `address`, writes it chunk by chunk with
     // each chunk's CRC-32 and verifies the whole. `onProgress` gets the share
     // done, in (0, 1], after each acknowledged chunk.
-    [[nodiscard]] QCoro::Task<> writeBlob(quint32 address, QByteArray bytes, Progress onProgress = {}) const;
+    [[nodiscard]] QCoro::Task<RequestResult<void>> writeBlob(quint32 address, QByteArray bytes,
+                                                             Progress onProgress = {}) const;
     // The same for a blob whose first chunk makes the device list it (a
     // store's header, a preset's magic): that chunk goes last, once the rest
     // is written and verified, so a failure on the way leaves nothing listed
     // that is not all there. A whole that then fails its verify has its
-    // first bytes cleared, which unlists it, before the failure is raised.
-    [[nodiscard]] QCoro::Task<> writeListed(quint32 address, QByteArray bytes, Progress onProgress = {}) const;
+    // first bytes cleared, which unlists it, before the failure is given.
+    [[nodiscard]] QCoro::Task<RequestResult<void>> writeListed(quint32 address, QByteArray bytes,
+                                                               Progress onProgress = {}) const;
 
     // Runs `job(client)` once every earlier operation is done, holding the
     // queue until it ends; the client it gets runs its requests straight

@@ -1,7 +1,6 @@
 #include "app/storage/sprite_store.h"
 
 #include "app/storage/failure_note.h"
-#include "app/storage/nor_failure.h"
 
 #include <QMap>
 
@@ -9,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <exception>
 #include <memory>
 
 namespace velto {
@@ -22,80 +20,97 @@ enum class BadEntries { readAsEmpty, fail };
 
 // The entries of a valid store, each checked; nothing for a store that
 // fails a check.
-QCoro::Task<std::optional<QList<SpriteEntry>>> readEntries(NorClient nor, BadEntries onBad = BadEntries::readAsEmpty)
+QCoro::Task<RequestResult<std::optional<QList<SpriteEntry>>>> readEntries(NorClient nor,
+                                                                          BadEntries onBad = BadEntries::readAsEmpty)
 {
-    const QByteArray header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
-    const std::optional<int> count = spriteStoreCount(header);
+    using Entries = std::optional<QList<SpriteEntry>>;
+    const RequestResult<QByteArray> header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
+    if (!header)
+        co_return header.failure();
+    const std::optional<int> count = spriteStoreCount(header.value());
     if (!count)
-        co_return std::nullopt;
+        co_return Entries();
     QList<SpriteEntry> entries;
     entries.reserve(*count);
     for (int i = 0; i < *count; ++i) {
-        const QByteArray bytes = co_await nor.read(spriteEntryAddress(i), kSpriteEntrySize);
-        std::optional<SpriteEntry> entry = parseSpriteEntry(bytes, *count);
+        const RequestResult<QByteArray> bytes = co_await nor.read(spriteEntryAddress(i), kSpriteEntrySize);
+        if (!bytes)
+            co_return bytes.failure();
+        std::optional<SpriteEntry> entry = parseSpriteEntry(bytes.value(), *count);
         if (!entry && onBad == BadEntries::fail)
-            throw NorError(QStringLiteral("device sprite store unreadable"));
+            co_return RequestFailure{RequestError::refused, QStringLiteral("device sprite store unreadable")};
         if (!entry)
-            co_return std::nullopt;
+            co_return Entries();
         entries.append(std::move(*entry));
     }
-    co_return entries;
+    co_return Entries(std::move(entries));
 }
 
-QCoro::Task<QList<SpriteInfo>> catalogFrom(NorClient nor)
+QCoro::Task<RequestResult<QList<SpriteInfo>>> catalogFrom(NorClient nor)
 {
-    const std::optional<QList<SpriteEntry>> entries = co_await readEntries(nor);
-    QList<SpriteInfo> out;
+    const RequestResult<std::optional<QList<SpriteEntry>>> entries = co_await readEntries(nor);
     if (!entries)
+        co_return entries.failure();
+    QList<SpriteInfo> out;
+    if (!entries.value())
         co_return out;
-    for (const SpriteEntry& e : *entries)
+    for (const SpriteEntry& e : *entries.value())
         out.append({e.name, e.width, e.height, qint64(e.pixelLength)});
     co_return out;
 }
 
-QCoro::Task<QList<SpriteAsset>> fetchSpritesFrom(NorClient nor, BadEntries onBad = BadEntries::readAsEmpty)
+QCoro::Task<RequestResult<QList<SpriteAsset>>> fetchSpritesFrom(NorClient nor,
+                                                                BadEntries onBad = BadEntries::readAsEmpty)
 {
-    const std::optional<QList<SpriteEntry>> entries = co_await readEntries(nor, onBad);
-    QList<SpriteAsset> out;
+    const RequestResult<std::optional<QList<SpriteEntry>>> entries = co_await readEntries(nor, onBad);
     if (!entries)
+        co_return entries.failure();
+    QList<SpriteAsset> out;
+    if (!entries.value())
         co_return out;
-    for (const SpriteEntry& e : *entries) {
-        QByteArray pixels = co_await nor.read(e.pixelAddress, e.pixelLength);
-        out.append({e.name, e.width, e.height, e.palette, std::move(pixels)});
+    for (const SpriteEntry& e : *entries.value()) {
+        RequestResult<QByteArray> pixels = co_await nor.read(e.pixelAddress, e.pixelLength);
+        if (!pixels)
+            co_return pixels.failure();
+        out.append({e.name, e.width, e.height, e.palette, pixels.takeValue()});
     }
     co_return out;
 }
 
-QCoro::Task<std::optional<QByteArray>> paletteFrom(NorClient nor, int index)
+QCoro::Task<RequestResult<std::optional<QByteArray>>> paletteFrom(NorClient nor, int index)
 {
-    const QByteArray header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
-    const std::optional<int> count = spriteStoreCount(header);
+    using Palette = std::optional<QByteArray>;
+    const RequestResult<QByteArray> header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
+    if (!header)
+        co_return header.failure();
+    const std::optional<int> count = spriteStoreCount(header.value());
     if (!count || index < 0 || index >= *count)
-        co_return std::nullopt;
+        co_return Palette();
     // The whole entry, so its pixel address is checked like everywhere else.
-    const QByteArray bytes = co_await nor.read(spriteEntryAddress(index), kSpriteEntrySize);
-    const std::optional<SpriteEntry> entry = parseSpriteEntry(bytes, *count);
+    const RequestResult<QByteArray> bytes = co_await nor.read(spriteEntryAddress(index), kSpriteEntrySize);
+    if (!bytes)
+        co_return bytes.failure();
+    const std::optional<SpriteEntry> entry = parseSpriteEntry(bytes.value(), *count);
     if (!entry)
-        co_return std::nullopt;
-    co_return entry->palette;
+        co_return Palette();
+    co_return Palette(entry->palette);
 }
 
 // After a failed write: what the device now lists, told after the failure.
 // An unlisted store reads as empty and the next push makes a new one.
 QCoro::Task<QString> heldAfterFailure(NorClient nor)
 {
-    try {
-        const QByteArray header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
-        const int count = spriteStoreCount(header).value_or(0);
-        co_return count == 0   ? QStringLiteral("; the device now lists no sprites")
-               : count == 1 ? QStringLiteral("; the device now lists 1 sprite")
-                            : QStringLiteral("; the device now lists %1 sprites").arg(count);
-    } catch (const NorFailure&) {
-    }
-    co_return QStringLiteral("; the device did not say what it now holds");
+    const RequestResult<QByteArray> header = co_await nor.read(flash::kSpriteStoreAddress, kSpriteHeaderSize);
+    if (!header)
+        co_return QStringLiteral("; the device did not say what it now holds");
+    const int count = spriteStoreCount(header.value()).value_or(0);
+    co_return count == 0   ? QStringLiteral("; the device now lists no sprites")
+           : count == 1 ? QStringLiteral("; the device now lists 1 sprite")
+                        : QStringLiteral("; the device now lists %1 sprites").arg(count);
 }
 
-QCoro::Task<> pushHeld(NorClient nor, QByteArray blob, NorClient::Progress onProgress, FailureReport report)
+QCoro::Task<RequestResult<void>> pushHeld(NorClient nor, QByteArray blob, NorClient::Progress onProgress,
+                                          FailureReport report)
 {
     // The header last: a failure on the way leaves no sprite listed whose
     // pixels are not all there.
@@ -103,16 +118,16 @@ QCoro::Task<> pushHeld(NorClient nor, QByteArray blob, NorClient::Progress onPro
                                 [nor] { return heldAfterFailure(nor); }, std::move(report));
 }
 
-QCoro::Task<> pushWith(NorClient nor, QList<SpriteAsset> sprites, NorClient::Progress onProgress,
-                       FailureReport report)
+QCoro::Task<RequestResult<void>> pushWith(NorClient nor, QList<SpriteAsset> sprites, NorClient::Progress onProgress,
+                                          FailureReport report)
 {
     const SpriteBlobResult blob = buildSpriteBlob(sprites);
     if (!blob.ok())
-        throw NorError(blob.error());
+        co_return RequestFailure{RequestError::refused, blob.error()};
     auto job = [bytes = blob.value(), onProgress = std::move(onProgress), report = std::move(report)](NorClient& held) {
         return pushHeld(held, bytes, onProgress, report);
     };
-    co_await nor.exclusive(std::move(job));
+    co_return co_await nor.exclusive(std::move(job));
 }
 
 // Palette saves waiting for their turn in the flash queue; later saves
@@ -120,7 +135,7 @@ QCoro::Task<> pushWith(NorClient nor, QList<SpriteAsset> sprites, NorClient::Pro
 struct PaletteBatch {
     QMap<int, QByteArray> palettes;
     bool done = false;
-    std::exception_ptr error;
+    RequestResult<void> outcome;
     std::vector<std::coroutine_handle<>> joined;
 
     void finish()
@@ -145,12 +160,15 @@ std::shared_ptr<PaletteBatch>& waitingBatch()
     return batch;
 }
 
-QCoro::Task<> runBatch(NorClient nor, std::shared_ptr<PaletteBatch> batch)
+QCoro::Task<RequestResult<void>> runBatch(NorClient nor, std::shared_ptr<PaletteBatch> batch)
 {
     // From here on a new save cannot be part of this rewrite.
     if (waitingBatch() == batch)
         waitingBatch().reset();
-    QList<SpriteAsset> sprites = co_await fetchSpritesFrom(nor, BadEntries::fail);
+    RequestResult<QList<SpriteAsset>> fetched = co_await fetchSpritesFrom(nor, BadEntries::fail);
+    if (!fetched)
+        co_return fetched.failure();
+    QList<SpriteAsset> sprites = fetched.takeValue();
     bool changed = false;
     for (auto it = batch->palettes.cbegin(); it != batch->palettes.cend(); ++it) {
         if (it.key() < sprites.size()) {
@@ -159,20 +177,21 @@ QCoro::Task<> runBatch(NorClient nor, std::shared_ptr<PaletteBatch> batch)
         }
     }
     if (!changed)
-        co_return;
+        co_return {};
     // A named argument: g++ 12 destroys a braced temporary inside a
     // co_await expression twice.
     NorClient::Progress noProgress;
     FailureReport noReport;
-    co_await pushWith(nor, std::move(sprites), std::move(noProgress), std::move(noReport));
+    co_return co_await pushWith(nor, std::move(sprites), std::move(noProgress), std::move(noReport));
 }
 
-QCoro::Task<> savePaletteWith(NorClient nor, int index, QByteArray palette)
+QCoro::Task<RequestResult<void>> savePaletteWith(NorClient nor, int index, QByteArray palette)
 {
     if (palette.size() < kSpritePaletteSize)
-        throw NorError(QStringLiteral("palette of %1 bytes, 64 needed").arg(palette.size()));
+        co_return RequestFailure{RequestError::refused,
+                                 QStringLiteral("palette of %1 bytes, 64 needed").arg(palette.size())};
     if (index < 0)
-        co_return;
+        co_return {};
     std::shared_ptr<PaletteBatch> batch = waitingBatch();
     const bool runs = !batch;
     if (runs) {
@@ -182,14 +201,10 @@ QCoro::Task<> savePaletteWith(NorClient nor, int index, QByteArray palette)
     batch->palettes.insert(index, palette.first(kSpritePaletteSize));
 
     if (runs) {
-        try {
-            // The job is a named local: g++ 12 destroys a temporary closure
-            // inside a co_await expression twice.
-            auto job = [batch](NorClient& held) { return runBatch(held, batch); };
-            co_await nor.exclusive(std::move(job));
-        } catch (...) {
-            batch->error = std::current_exception();
-        }
+        // The job is a named local: g++ 12 destroys a temporary closure
+        // inside a co_await expression twice.
+        auto job = [batch](NorClient& held) { return runBatch(held, batch); };
+        batch->outcome = co_await nor.exclusive(std::move(job));
         if (waitingBatch() == batch)
             waitingBatch().reset();
         batch->finish();
@@ -197,39 +212,38 @@ QCoro::Task<> savePaletteWith(NorClient nor, int index, QByteArray palette)
         BatchDone done{batch.get()};
         co_await done;
     }
-    if (batch->error)
-        std::rethrow_exception(batch->error);
+    co_return batch->outcome;
 }
 
 } // namespace
 
-QCoro::Task<QList<SpriteInfo>> SpriteStore::catalog() const
+QCoro::Task<RequestResult<QList<SpriteInfo>>> SpriteStore::catalog() const
 {
     return m_nor.exclusive([](NorClient& held) { return catalogFrom(held); });
 }
 
-QCoro::Task<QList<SpriteAsset>> SpriteStore::fetch() const
+QCoro::Task<RequestResult<QList<SpriteAsset>>> SpriteStore::fetch() const
 {
     return m_nor.exclusive([](NorClient& held) { return fetchSpritesFrom(held); });
 }
 
-QCoro::Task<QList<SpriteAsset>> SpriteStore::fetchForEdit() const
+QCoro::Task<RequestResult<QList<SpriteAsset>>> SpriteStore::fetchForEdit() const
 {
     return m_nor.exclusive([](NorClient& held) { return fetchSpritesFrom(held, BadEntries::fail); });
 }
 
-QCoro::Task<> SpriteStore::push(QList<SpriteAsset> sprites, NorClient::Progress onProgress,
+QCoro::Task<RequestResult<void>> SpriteStore::push(QList<SpriteAsset> sprites, NorClient::Progress onProgress,
                                 FailureReport report) const
 {
     return pushWith(m_nor, std::move(sprites), std::move(onProgress), std::move(report));
 }
 
-QCoro::Task<std::optional<QByteArray>> SpriteStore::fetchPalette(int index) const
+QCoro::Task<RequestResult<std::optional<QByteArray>>> SpriteStore::fetchPalette(int index) const
 {
     return m_nor.exclusive([index](NorClient& held) { return paletteFrom(held, index); });
 }
 
-QCoro::Task<> SpriteStore::savePalette(int index, QByteArray palette) const
+QCoro::Task<RequestResult<void>> SpriteStore::savePalette(int index, QByteArray palette) const
 {
     return savePaletteWith(m_nor, index, std::move(palette));
 }

@@ -32,31 +32,32 @@ public:
     explicit SpriteStore(NorClient nor) : m_nor(std::move(nor)) {}
 
     // Every sprite's entry, in store order.
-    [[nodiscard]] QCoro::Task<QList<SpriteInfo>> catalog() const;
+    [[nodiscard]] QCoro::Task<RequestResult<QList<SpriteInfo>>> catalog() const;
     // Every sprite, pixels included, in store order.
-    [[nodiscard]] QCoro::Task<QList<SpriteAsset>> fetch() const;
+    [[nodiscard]] QCoro::Task<RequestResult<QList<SpriteAsset>>> fetch() const;
     // The same, for a list that will be written back: a store with a valid
-    // header but an entry that fails its checks fails with NorError, so the
-    // sprites in it are not written away. Without a valid header it is empty.
-    [[nodiscard]] QCoro::Task<QList<SpriteAsset>> fetchForEdit() const;
+    // header but an entry that fails its checks is refused, so the sprites
+    // in it are not written away. Without a valid header it is empty.
+    [[nodiscard]] QCoro::Task<RequestResult<QList<SpriteAsset>>> fetchForEdit() const;
     // The store for `sprites`; no flash access.
     static SpriteBlobResult buildBlob(const QList<SpriteAsset>& sprites) { return buildSpriteBlob(sprites); }
-    // Writes the store for `sprites`. A list that does not build fails with
-    // NorError before anything is written. After a failed write the failure
+    // Writes the store for `sprites`. A list that does not build is refused
+    // before anything is written. After a failed write the failure
     // says how many sprites the device lists; `report` hears of the failure
     // at once and of that count when it is known.
-    [[nodiscard]] QCoro::Task<> push(QList<SpriteAsset> sprites, NorClient::Progress onProgress = {},
-                                     FailureReport report = {}) const;
+    [[nodiscard]] QCoro::Task<RequestResult<void>> push(QList<SpriteAsset> sprites,
+                                                        NorClient::Progress onProgress = {},
+                                                        FailureReport report = {}) const;
 
     // Sprite `index`'s 64 palette bytes, from the header and its entry
     // only; nothing when the store or the entry does not pass its checks or
     // `index` is not below the count.
-    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> fetchPalette(int index) const;
+    [[nodiscard]] QCoro::Task<RequestResult<std::optional<QByteArray>>> fetchPalette(int index) const;
     // Gives sprite `index` the first 64 bytes of `palette` and rewrites the
     // store; nothing happens for an index not below the count. Saves made
     // while one is still waiting for the flash join it and complete with
-    // it; for one sprite the latest palette wins.
-    [[nodiscard]] QCoro::Task<> savePalette(int index, QByteArray palette) const;
+    // it, and with its outcome; for one sprite the latest palette wins.
+    [[nodiscard]] QCoro::Task<RequestResult<void>> savePalette(int index, QByteArray palette) const;
 
 private:
     NorClient m_nor;

@@ -8,7 +8,6 @@
 #include "app/storage/flow_message_bar.h"
 #include "app/storage/font_catalog.h"
 #include "app/storage/font_store.h"
-#include "app/storage/nor_failure.h"
 #include "app/storage/sprite_convert.h"
 #include "app/storage/sprite_store.h"
 #include "app/storage/upload_checks.h"
@@ -83,64 +82,74 @@ void refuseSprite(QWidget* context, const QString& why)
 }
 
 // The steps of each task, run while the flash queue is held.
-QCoro::Task<> appendFontWith(NorClient held, QString family, QString variant, QByteArray ttf,
-                             NorClient::Progress onProgress, FailureReport report)
+QCoro::Task<RequestResult<void>> appendFontWith(NorClient held, QString family, QString variant, QByteArray ttf,
+                                                NorClient::Progress onProgress, FailureReport report)
 {
     const FontStore store(held);
-    const std::optional<QByteArray> blob = co_await store.fetchBlob();
+    const RequestResult<std::optional<QByteArray>> fetched = co_await store.fetchBlob();
+    if (!fetched)
+        co_return fetched.failure();
+    const std::optional<QByteArray>& blob = fetched.value();
     if (!blob)
-        throw NorError(QStringLiteral("device font store unreadable"));
+        co_return RequestFailure{RequestError::refused, QStringLiteral("device font store unreadable")};
     FontStoreResult<QByteArray> appended = FontStore::appendFont(*blob, family, variant, ttf);
     if (!appended.ok())
-        throw NorError(appended.error());
-    co_await store.push(appended.takeValue(), std::move(onProgress), *blob, std::move(report));
+        co_return RequestFailure{RequestError::refused, appended.error()};
+    co_return co_await store.push(appended.takeValue(), std::move(onProgress), *blob, std::move(report));
 }
 
-QCoro::Task<> putSpriteWith(NorClient held, SpriteAsset sprite, NorClient::Progress onProgress,
-                            FailureReport report)
+QCoro::Task<RequestResult<void>> putSpriteWith(NorClient held, SpriteAsset sprite, NorClient::Progress onProgress,
+                                               FailureReport report)
 {
     const SpriteStore store(held);
-    QList<SpriteAsset> sprites = co_await store.fetchForEdit();
+    RequestResult<QList<SpriteAsset>> fetched = co_await store.fetchForEdit();
+    if (!fetched)
+        co_return fetched.failure();
+    QList<SpriteAsset> sprites = fetched.takeValue();
     // A sprite of the same name is replaced; the new one goes last.
     sprites.removeIf([&](const SpriteAsset& s) { return s.name == sprite.name; });
     sprites.append(sprite);
-    co_await store.push(std::move(sprites), std::move(onProgress), std::move(report));
+    co_return co_await store.push(std::move(sprites), std::move(onProgress), std::move(report));
 }
 
-QCoro::Task<> deleteSpriteWith(NorClient held, int index, NorClient::Progress onProgress, FailureReport report)
+QCoro::Task<RequestResult<void>> deleteSpriteWith(NorClient held, int index, NorClient::Progress onProgress,
+                                                  FailureReport report)
 {
     const SpriteStore store(held);
-    QList<SpriteAsset> sprites = co_await store.fetchForEdit();
+    RequestResult<QList<SpriteAsset>> fetched = co_await store.fetchForEdit();
+    if (!fetched)
+        co_return fetched.failure();
+    QList<SpriteAsset> sprites = fetched.takeValue();
     if (index < 0 || index >= sprites.size())
-        throw NorError(QStringLiteral("bad index"));
+        co_return RequestFailure{RequestError::refused, QStringLiteral("bad index")};
     sprites.removeAt(index);
-    co_await store.push(std::move(sprites), std::move(onProgress), std::move(report));
+    co_return co_await store.push(std::move(sprites), std::move(onProgress), std::move(report));
 }
 
 // Each job is a named local: g++ 12 destroys a temporary closure inside a
 // co_await expression twice.
-QCoro::Task<> appendFontTask(QPointer<Network> network, QString family, QString variant, QByteArray ttf,
-                             NorClient::Progress onProgress, FailureReport report)
+QCoro::Task<RequestResult<void>> appendFontTask(QPointer<Network> network, QString family, QString variant,
+                                                QByteArray ttf, NorClient::Progress onProgress, FailureReport report)
 {
     const NorClient nor(network);
     auto job = [=](NorClient& held) { return appendFontWith(held, family, variant, ttf, onProgress, report); };
-    co_await nor.exclusive(std::move(job));
+    co_return co_await nor.exclusive(std::move(job));
 }
 
-QCoro::Task<> putSpriteTask(QPointer<Network> network, SpriteAsset sprite, NorClient::Progress onProgress,
-                            FailureReport report)
+QCoro::Task<RequestResult<void>> putSpriteTask(QPointer<Network> network, SpriteAsset sprite,
+                                               NorClient::Progress onProgress, FailureReport report)
 {
     const NorClient nor(network);
     auto job = [=](NorClient& held) { return putSpriteWith(held, sprite, onProgress, report); };
-    co_await nor.exclusive(std::move(job));
+    co_return co_await nor.exclusive(std::move(job));
 }
 
-QCoro::Task<> deleteSpriteTask(QPointer<Network> network, int index, NorClient::Progress onProgress,
-                               FailureReport report)
+QCoro::Task<RequestResult<void>> deleteSpriteTask(QPointer<Network> network, int index,
+                                                  NorClient::Progress onProgress, FailureReport report)
 {
     const NorClient nor(network);
     auto job = [=](NorClient& held) { return deleteSpriteWith(held, index, onProgress, report); };
-    co_await nor.exclusive(std::move(job));
+    co_return co_await nor.exclusive(std::move(job));
 }
 
 } // namespace

@@ -115,8 +115,11 @@ void DeviceRequestsTest::askTakesItsReply()
     }
     QVERIFY(link.finish(out));
 
-    QVERIFY(out->succeeded());
-    QCOMPARE(firstOf(*out->value), expected);
+    QVERIFY(!out->error);
+    QCOMPARE(firstOf(out->value), expected);
+    // Running out is a time-out that names the address, the text a flash
+    // failure shows.
+    QCOMPARE(out->failure, expected < 0 ? QStringLiteral("TimeoutException: no reply to ") + kAddress : QString());
     QCOMPARE(asked(link.sim), QList<int>(requests, 7));
     QVERIFY2(link.msSince(mark) >= elapsedMs, qPrintable(QString::number(link.msSince(mark))));
     // A time-out is the tries' time-outs and no more.
@@ -149,8 +152,8 @@ void DeviceRequestsTest::twoAsksOnOneAddressTakeTurns()
     link.sim.reply(link.sim.receivedOn(kAddress).at(1), kAddress, {2});
     QVERIFY(link.finish(second));
 
-    QCOMPARE(firstOf(*first->value), 1);
-    QCOMPARE(firstOf(*second->value), 2);
+    QCOMPARE(firstOf(first->value), 1);
+    QCOMPARE(firstOf(second->value), 2);
     QCOMPARE(asked(link.sim), (QList<int>{1, 2}));
 }
 
@@ -182,7 +185,7 @@ void DeviceRequestsTest::askWithoutLinkEndsAtOnce_data()
 }
 
 // With the link gone nothing can answer and there is no link's clock to
-// wait on: each try says so and the ask gives nothing straight away.
+// wait on: each try says so and the ask times out straight away.
 void DeviceRequestsTest::askWithoutLinkEndsAtOnce()
 {
     QFETCH(int, tries);
@@ -193,8 +196,8 @@ void DeviceRequestsTest::askWithoutLinkEndsAtOnce()
     link.pump();
 
     QVERIFY(out->done);
-    QVERIFY(out->succeeded());
-    QVERIFY(!out->value->has_value());
+    QVERIFY(out->timedOut);
+    QCOMPARE(out->failure, QStringLiteral("TimeoutException: no reply to ") + kAddress);
     QCOMPARE(console.count(QStringLiteral("Not connected")), tries);
     QCOMPARE(FlashLink::listenersOn(kAddress), 0);
 }

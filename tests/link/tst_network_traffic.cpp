@@ -225,8 +225,8 @@ private slots:
 
     void refusals_data();
     void refusals();
-    void unbuildableMessageThrows_data();
-    void unbuildableMessageThrows();
+    void unbuildableMessageIsNotSent_data();
+    void unbuildableMessageIsNotSent();
     void firstLeavesAtOnceRestCoalesce();
     void lonelyQueuedMessageGoesWithoutBundle();
     void bundlesStayWithin1400Bytes_data();
@@ -292,7 +292,9 @@ void NetworkTrafficTest::refusals()
     LogSink log;
     DebugLines lines;
 
-    QCOMPARE(link.network.sendOscMessage(address, {1}), accepted);
+    const velto::RequestResult<void> sent = link.network.sendOscMessage(address, {1});
+    QCOMPARE(sent.ok(), accepted);
+    QVERIFY(sent.ok() || sent.reason() == velto::RequestError::refused);
     link.step(100ms);
     QCOMPARE(lines.count(QStringLiteral("Not connected")), notConnectedLine ? 1 : 0);
     QCOMPARE(link.sim.receivedOn(address.endsWith(u'/') ? address.chopped(1) : address).size(), accepted ? 1 : 0);
@@ -300,7 +302,7 @@ void NetworkTrafficTest::refusals()
         QVERIFY(log.entries.isEmpty());
 }
 
-void NetworkTrafficTest::unbuildableMessageThrows_data()
+void NetworkTrafficTest::unbuildableMessageIsNotSent_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<OscArgs>("args");
@@ -311,7 +313,7 @@ void NetworkTrafficTest::unbuildableMessageThrows_data()
     QTest::newRow("no value") << "/send/1/gain" << OscArgs{OscArg()} << "Unsupported codec type: Null";
 }
 
-void NetworkTrafficTest::unbuildableMessageThrows()
+void NetworkTrafficTest::unbuildableMessageIsNotSent()
 {
     QFETCH(QString, address);
     QFETCH(OscArgs, args);
@@ -320,12 +322,10 @@ void NetworkTrafficTest::unbuildableMessageThrows()
     Connected link;
     QVERIFY(link.start());
     LogSink log;
-    try {
-        link.network.sendOscMessage(address, args);
-        QFAIL("no error raised");
-    } catch (const velto::OscSendError& e) {
-        QCOMPARE(QString::fromStdString(e.what()), error);
-    }
+    const velto::RequestResult<void> sent = link.network.sendOscMessage(address, args);
+    QVERIFY(!sent);
+    QCOMPARE(sent.reason(), velto::RequestError::notBuildable);
+    QCOMPARE(sent.error(), error);
     link.step(100ms);
     QCOMPARE(link.sim.datagramCount(), 0);
     QVERIFY(log.entries.isEmpty());

@@ -2,6 +2,7 @@
 // rename, delete, preset upload, load and save, with their dialogs and
 // messages, and a sprite that comes back from the device with its colours.
 #include "app/controls/layout/grid_tokens.h"
+#include "engine/error_guard.h"
 #include "tests/pages/asset_page_fixture.h"
 
 using namespace velto;
@@ -26,6 +27,8 @@ private slots:
     void spriteUploadDownloadKeepsColours();
     void changeListedUnderLoss_data();
     void changeListedUnderLoss();
+    void unansweredActionReachesTheGuard_data();
+    void unansweredActionReachesTheGuard();
     void dialogsDrawInTheBundledFace_data();
     void dialogsDrawInTheBundledFace();
 };
@@ -357,6 +360,54 @@ void AssetFilesActionsTest::changeListedUnderLoss()
     f.link.flash->faults().drop = 0;
     QVERIFY(f.refresh());
     QCOMPARE(shown, namesOf(f.page->sortedFiles()));
+}
+
+void AssetFilesActionsTest::unansweredActionReachesTheGuard_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("silent");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("load") << "load" << presetAddresses::kLoad << "";
+    QTest::newRow("download") << "download" << fontAddresses::kNorRead << "";
+    QTest::newRow("rename") << "rename" << presetAddresses::kRename
+                            << "rename of \"Card\" failed: TimeoutException: no reply to /assets/presets/rename";
+}
+
+// An action whose device never answers runs out of tries; its time-out is
+// printed by the top-level guard with its text, after the page's message
+// where it has one.
+void AssetFilesActionsTest::unansweredActionReachesTheGuard()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, silent);
+    QFETCH(QString, toast);
+    PageFixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.refresh());
+    const auto file = f.file(AssetType::preset, "Card");
+    QVERIFY(file);
+    f.link.sim.addHandler(silent, [silent](sim::DeviceSim&, const sim::SimMessage& m) { return m.address == silent; });
+    QStringList guarded;
+    engine::setZoneErrorHandler([&guarded](const QString& error, const QString&) { guarded << error; });
+
+    std::function<void()> answer;
+    QCoro::Task<> running = [&]() {
+        if (action == QLatin1String("load"))
+            return f.page->loadPreset(*file);
+        if (action == QLatin1String("download")) {
+            f.dialogs.answerSave(f.path(QStringLiteral("out.vpre")));
+            return f.page->download(*file);
+        }
+        answer = f.typeName(QStringLiteral("Renamed"));
+        return f.page->rename(*file);
+    }();
+    const bool ran = f.run(std::move(running), answer);
+    engine::setZoneErrorHandler({});
+    QVERIFY(ran);
+
+    QCOMPARE(guarded, QStringList{QStringLiteral("no reply to ") + silent});
+    QCOMPARE(f.toast(), toast);
+    QVERIFY(f.dialogs.saveRequests.isEmpty());
 }
 
 QTEST_MAIN(AssetFilesActionsTest)

@@ -37,7 +37,8 @@ struct MixerDevice : test::SimulatedDevice {
     bool flush()
     {
         const qsizetype before = sim.receivedOn(kMarker).size();
-        network.sendOscMessage(kMarker, {1});
+        if (!network.sendOscMessage(kMarker, {1}))
+            return false;
         return test::waitOnSocket([this, before] { return sim.receivedOn(kMarker).size() > before; });
     }
 

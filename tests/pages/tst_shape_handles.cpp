@@ -133,7 +133,7 @@ void ShapeHandlesTest::sideHandlesAreWhole()
         test::release(surface, from + (middle - from) / 2);
         // Everything the drag sent has reached the device once a marker
         // sent behind it has.
-        w.network.sendOscMessage(QStringLiteral("/test/flushed"), {handle});
+        QVERIFY(w.network.sendOscMessage(QStringLiteral("/test/flushed"), {handle}));
         QVERIFY(QTest::qWaitFor([&] {
             const auto got = w.sim.receivedOn(QStringLiteral("/test/flushed"));
             return !got.isEmpty() && got.last().args.value(0).toString() == handle;

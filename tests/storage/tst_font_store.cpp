@@ -347,15 +347,20 @@ void FontStoreTest::editsDoNotInterleave()
     // An upload and a delete started together: each reads, changes and
     // writes the whole store, so the second must see what the first wrote.
     const NorClient nor = link.nor();
-    auto upload = link.start(nor.exclusive([](NorClient& held) -> QCoro::Task<> {
+    auto upload = link.start(nor.exclusive([](NorClient& held) -> QCoro::Task<RequestResult<void>> {
         const FontStore store(held);
-        const auto blob = co_await store.fetchBlob();
-        co_await store.push(FontStore::appendFont(*blob, "New", "Bold", QByteArray(50, 'n')).takeValue());
+        const RequestResult<std::optional<QByteArray>> blob = co_await store.fetchBlob();
+        if (!blob)
+            co_return blob.failure();
+        co_return co_await store.push(
+            FontStore::appendFont(*blob.value(), "New", "Bold", QByteArray(50, 'n')).takeValue());
     }));
-    auto remove = link.start(nor.exclusive([](NorClient& held) -> QCoro::Task<> {
+    auto remove = link.start(nor.exclusive([](NorClient& held) -> QCoro::Task<RequestResult<void>> {
         const FontStore store(held);
-        const auto blob = co_await store.fetchBlob();
-        co_await store.push(FontStore::rebuild(*blob, 0).takeValue());
+        const RequestResult<std::optional<QByteArray>> blob = co_await store.fetchBlob();
+        if (!blob)
+            co_return blob.failure();
+        co_return co_await store.push(FontStore::rebuild(*blob.value(), 0).takeValue());
     }));
     QVERIFY(link.finish(upload));
     QVERIFY(link.finish(remove));

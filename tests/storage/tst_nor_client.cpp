@@ -6,7 +6,6 @@
 #include "app/link/osc_registry.h"
 #include "app/formats/crc32.h"
 #include "app/storage/nor_client.h"
-#include "app/storage/nor_failure.h"
 #include "tests/support/flash_link.h"
 
 #include <QHash>
@@ -119,11 +118,12 @@ QCoro::Task<QStringList> askInTurn(NorClient nor, QString address, int count)
     QStringList wrong;
     for (int k = 1; k <= count; ++k) {
         const OscArgs request{k};
-        QCoro::Task<OscArgs> asked = nor.call(address, request);
+        QCoro::Task<RequestResult<OscArgs>> asked = nor.call(address, request);
         auto heard = std::make_shared<QStringList>();
         const OscListener watcher([heard](const OscArgs& args) { *heard << NorClient::printed(args); });
         OscRegistry::instance().registerListener(address, watcher);
-        const OscArgs reply = co_await std::move(asked);
+        const RequestResult<OscArgs> answered = co_await std::move(asked);
+        const OscArgs reply = answered.ok() ? answered.value() : OscArgs();
         const QString expected = QStringLiteral("[%1]").arg(k);
         if (NorClient::printed(reply) != expected)
             wrong << QStringLiteral("request %1 got %2").arg(k).arg(NorClient::printed(reply));
@@ -324,11 +324,21 @@ void NorClientTest::timesOutAfterThreeTries()
 
     std::shared_ptr<test::TaskOutcome<test::Nothing>> outcome;
     if (operation == QLatin1String("read"))
-        outcome = link.start([](NorClient nor) -> QCoro::Task<> { co_await nor.read(0, 100); }(link.nor()));
+        outcome = link.start([](NorClient nor) -> QCoro::Task<RequestResult<void>> {
+            const RequestResult<QByteArray> read = co_await nor.read(0, 100);
+            if (!read)
+                co_return read.failure();
+            co_return {};
+        }(link.nor()));
     else if (operation == QLatin1String("write"))
         outcome = link.start(link.nor().writeBlob(0x3000, QByteArray(100, 'x')));
     else
-        outcome = link.start([](NorClient nor) -> QCoro::Task<> { co_await nor.call(QStringLiteral("/assets/fonts/count"), {}); }(link.nor()));
+        outcome = link.start([](NorClient nor) -> QCoro::Task<RequestResult<void>> {
+            const RequestResult<OscArgs> called = co_await nor.call(QStringLiteral("/assets/fonts/count"), {});
+            if (!called)
+                co_return called.failure();
+            co_return {};
+        }(link.nor()));
 
     QVERIFY(link.waitForRequests(silent, 1));
     const auto mark = link.clock->now();
@@ -414,8 +424,10 @@ void NorClientTest::lateReplyIsNotTakenForTheNextChunk()
 
     std::shared_ptr<test::TaskOutcome<QByteArray>> outcome;
     if (writing) {
-        outcome = link.start([](NorClient nor, QByteArray bytes) -> QCoro::Task<QByteArray> {
-            co_await nor.writeBlob(0x10000, bytes);
+        outcome = link.start([](NorClient nor, QByteArray bytes) -> QCoro::Task<RequestResult<QByteArray>> {
+            const RequestResult<void> written = co_await nor.writeBlob(0x10000, bytes);
+            if (!written)
+                co_return written.failure();
             co_return QByteArray();
         }(link.nor(), data));
     } else {
@@ -577,16 +589,12 @@ void NorClientTest::sendErrorPassesThrough()
     QVERIFY(link.connect());
     auto call = link.start(link.nor().call(QStringLiteral("/assets/fonts/entry"), {OscArg()}));
     QVERIFY(link.finish(call));
-    QVERIFY(call->error);
-    QVERIFY(call->failure.isEmpty());
-    bool sendError = false;
-    try {
-        std::rethrow_exception(call->error);
-    } catch (const OscSendError&) {
-        sendError = true;
-    } catch (...) {
-    }
-    QVERIFY(sendError);
+    QVERIFY(!call->error);
+    QCOMPARE(call->reason, std::optional(RequestError::notBuildable));
+    // Not a time-out: the caller hears the build error as it is, at once.
+    QVERIFY(!call->timedOut);
+    QVERIFY(!call->failure.isEmpty());
+    QVERIFY(!call->failure.startsWith(QLatin1String("TimeoutException")));
     QCOMPARE(link.listenersOn(QStringLiteral("/assets/fonts/entry")), 0);
     QVERIFY(link.sim.receivedOn(QStringLiteral("/assets/fonts/entry")).isEmpty());
 }
@@ -711,14 +719,16 @@ void NorClientTest::askerMayDropTheLinkOnItsReply()
     // The asker goes on inside the link's read handler, once the datagram
     // is handled; the link it drops is the one reading, and the next
     // request finds none.
-    auto asked = link.start([](NorClient nor, Network* network, QString at) -> QCoro::Task<QString> {
+    auto asked = link.start([](NorClient nor, Network* network, QString at) -> QCoro::Task<RequestResult<QString>> {
         // Named: g++ 12 cannot keep a braced list alive across co_await.
         const OscArgs one{1};
         const OscArgs two{2};
-        const OscArgs first = co_await nor.call(at, one);
+        const RequestResult<OscArgs> first = co_await nor.call(at, one);
         network->disconnect();
-        co_await nor.call(at, two);
-        co_return NorClient::printed(first);
+        const RequestResult<OscArgs> second = co_await nor.call(at, two);
+        if (!second)
+            co_return second.failure();
+        co_return NorClient::printed(first.value());
     }(link.nor(), &link.network, address));
     QVERIFY(link.finish(asked));
     QVERIFY(asked->timedOut);

@@ -129,7 +129,7 @@ void StoreWriteFailuresTest::failedWriteListsOnlyWholeEntries()
     QMap<QString, QByteArray> written;
     QByteArray blob;
     quint32 base = 0;
-    std::optional<QCoro::Task<>> write;
+    std::optional<QCoro::Task<RequestResult<void>>> write;
     if (store == QLatin1String("fonts")) {
         QByteArray fonts = link.flash->bytes(0, 16);
         fonts = FontStore::appendFont(fonts, "Alpha", "Regular", ttf(3000, 'a')).value();

@@ -4,8 +4,8 @@
 // the flash client's and the stores' tests: requests and replies travel
 // over real UDP on loopback while the test moves the time-outs on.
 #include "app/link/network.h"
+#include "app/link/request_result.h"
 #include "app/storage/nor_client.h"
-#include "app/storage/nor_failure.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/loopback_watch.h"
@@ -18,33 +18,65 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace velto::test {
 
-// How a task ended: its value, or the failure it raised.
+// How a task ended: its value, the request failure it gave, or an
+// exception it raised.
 template <class T>
 struct TaskOutcome {
     bool done = false;
     std::optional<T> value;
     std::exception_ptr error;
-    // A flash failure's printed form; empty for success or another error.
+    // A request failure's printed form; empty for success or an exception.
     QString failure;
+    std::optional<RequestError> reason;
     bool timedOut = false;
 
-    bool succeeded() const { return done && !error; }
+    bool succeeded() const { return done && !error && !reason; }
 };
 
 struct Nothing {};
 
 template <class T>
-QCoro::Task<> captureInto(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> out)
+struct OutcomeOf {
+    using Value = T;
+};
+template <class T>
+struct OutcomeOf<RequestResult<T>> {
+    using Value = T;
+};
+template <>
+struct OutcomeOf<RequestResult<void>> {
+    using Value = Nothing;
+};
+
+template <class T, class V>
+void takeInto(T result, TaskOutcome<V>& out)
+{
+    out.value = std::move(result);
+}
+template <class T, class V>
+void takeInto(RequestResult<T> result, TaskOutcome<V>& out)
+{
+    if (!result.ok()) {
+        out.failure = printedFailure(result.failure());
+        out.reason = result.reason();
+        out.timedOut = result.reason() == RequestError::timeout;
+        return;
+    }
+    if constexpr (std::is_void_v<T>)
+        out.value = Nothing{};
+    else
+        out.value = result.takeValue();
+}
+
+template <class T>
+QCoro::Task<> captureInto(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<typename OutcomeOf<T>::Value>> out)
 {
     try {
-        out->value = co_await std::move(task);
-    } catch (const NorFailure& e) {
-        out->error = std::current_exception();
-        out->failure = e.printed();
-        out->timedOut = dynamic_cast<const NorTimeout*>(&e) != nullptr;
+        takeInto(co_await std::move(task), *out);
     } catch (...) {
         out->error = std::current_exception();
     }
@@ -66,10 +98,12 @@ public:
     bool connect();
 
     // Starts `task` and gives a view of how it ends.
+    // A task giving a RequestResult is seen through it: its value, or its
+    // failure printed as the user sees it.
     template <class T>
-    std::shared_ptr<TaskOutcome<T>> start(QCoro::Task<T> task)
+    std::shared_ptr<TaskOutcome<typename OutcomeOf<T>::Value>> start(QCoro::Task<T> task)
     {
-        auto out = std::make_shared<TaskOutcome<T>>();
+        auto out = std::make_shared<TaskOutcome<typename OutcomeOf<T>::Value>>();
         m_running.push_back(captureInto(std::move(task), out));
         return out;
     }

@@ -30,12 +30,19 @@ QPointer<Network> networkOf(const QWidget* card)
 }
 
 // One try, waiting the card's time-out; a reply must name `index` when one
-// is given.
+// is given. A failed ask is a missing reply: the card shows its code.
 QCoro::Task<std::optional<OscArgs>> call(QPointer<Network> network, QString address, OscArgs args,
                                          std::optional<qint64> index = {})
 {
     const std::chrono::milliseconds timeout = g_testTimeout.value_or(kCardTimeout);
-    return DeviceRequests(std::move(network)).ask({std::move(address), std::move(args), timeout, 1, index});
+    const DeviceRequests requests(std::move(network));
+    // Named, not a temporary in the co_await: g++ 12 destroys such a
+    // temporary twice.
+    DeviceAsk ask{std::move(address), std::move(args), timeout, 1, index};
+    RequestResult<OscArgs> reply = co_await requests.ask(std::move(ask));
+    if (!reply)
+        co_return std::nullopt;
+    co_return reply.takeValue();
 }
 
 OscArgs argsOf(const OscArg& a);

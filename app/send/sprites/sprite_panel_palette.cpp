@@ -20,25 +20,22 @@ namespace velto {
 struct SpritePanelPalette {
     static QCoro::Task<> read(QPointer<SpritePanel> panel, QPointer<Network> network, int index)
     {
-        std::optional<QByteArray> result;
-        try {
-            const SpriteStore store{NorClient(network.data())};
-            result = co_await store.fetchPalette(index);
-        } catch (const std::exception&) {
+        const SpriteStore store{NorClient(network.data())};
+        RequestResult<std::optional<QByteArray>> result = co_await store.fetchPalette(index);
+        if (!result) {
             if (panel)
                 panel->paletteReadFailed();
             co_return;
         }
         if (panel)
-            panel->paletteRead(index, std::move(result));
+            panel->paletteRead(index, result.takeValue());
     }
 
     static QCoro::Task<> save(QPointer<QWidget> host, QPointer<Network> network, int index, QByteArray palette)
     {
-        try {
-            const SpriteStore store{NorClient(network.data())};
-            co_await store.savePalette(index, std::move(palette));
-        } catch (const std::exception&) {
+        const SpriteStore store{NorClient(network.data())};
+        const RequestResult<void> saved = co_await store.savePalette(index, std::move(palette));
+        if (!saved) {
             if (host)
                 showCardMessage(host, QStringLiteral("Palette save failed"), AppAlertTone::error);
             co_return;

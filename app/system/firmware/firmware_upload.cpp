@@ -78,11 +78,9 @@ FirmwareResult failed(QString message)
 // A refused send is not looked at: its wait simply runs out.
 void sendStep(const DeviceRequests& held, const QString& address, const OscArgs& args)
 {
-    try {
-        (void)held.sendNow(address, args);
-    } catch (const OscSendError& e) {
-        debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromStdString(e.what())));
-    }
+    RequestResult<void> sent = held.sendNow(address, args);
+    if (!sent && sent.reason() == RequestError::notBuildable)
+        debugPrint(QStringLiteral("OSC send failed: %1").arg(sent.error()));
 }
 
 // Clears the running flag however the job ends.

@@ -71,7 +71,8 @@ struct Canvas {
     [[nodiscard]] bool flushed()
     {
         const int n = ++markers;
-        device.network.sendOscMessage(QStringLiteral("/test/flushed"), {n});
+        if (!device.network.sendOscMessage(QStringLiteral("/test/flushed"), {n}))
+            return false;
         return test::waitOnSocket([&] {
             const auto got = device.sim.receivedOn(QStringLiteral("/test/flushed"));
             return !got.isEmpty() && got.last().args.value(0).toInt() == n;

@@ -72,7 +72,8 @@ void run(SendOverlayCompactControls* block, const QString& script)
 bool flush(SendDevice& device)
 {
     const qsizetype before = device.sim.receivedOn(kMarker).size();
-    device.network.sendOscMessage(kMarker, {1});
+    if (!device.network.sendOscMessage(kMarker, {1}))
+        return false;
     return test::waitOnSocket([&device, before] { return device.sim.receivedOn(kMarker).size() > before; });
 }
 

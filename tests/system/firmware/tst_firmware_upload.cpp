@@ -543,18 +543,22 @@ void FirmwareUploadTest::flashTransfersWaitTheirTurn()
     const QByteArray blob(3000, 'x');
     const velto::NorClient client(&b.network);
 
-    std::optional<QCoro::Task<>> write;
+    // Whether the write succeeded: a task the loop below can wait on.
+    const auto succeeded = [](QCoro::Task<velto::RequestResult<void>> task) -> QCoro::Task<bool> {
+        co_return (co_await std::move(task)).ok();
+    };
+    std::optional<QCoro::Task<bool>> write;
     std::optional<QCoro::Task<FirmwareResult>> upload;
     if (flashFirst)
-        write.emplace(client.writeBlob(0x100000, blob));
+        write.emplace(succeeded(client.writeBlob(0x100000, blob)));
     upload.emplace(b.upload->run(path));
     if (!flashFirst)
-        write.emplace(client.writeBlob(0x100000, blob));
+        write.emplace(succeeded(client.writeBlob(0x100000, blob)));
     for (int i = 0; i < 20000 && !(upload->isReady() && write->isReady()); ++i)
         b.step(10ms);
     QVERIFY(upload->isReady() && write->isReady());
     QVERIFY(QCoro::waitFor(*upload).ok);
-    QCoro::waitFor(*write);
+    QVERIFY(QCoro::waitFor(*write));
     QCOMPARE(flash->bytes(0x100000, int(blob.size())), blob);
 
     // Runs of one kind of traffic: the two never interleave.
