@@ -122,11 +122,11 @@ void OscRotaryKnob::showValue(double q)
     m_knob->setValue(q);
 }
 
-void OscRotaryKnob::onUserChange(double v)
+void OscRotaryKnob::onUserChange()
 {
     m_binding->noteUserChange();
-    // The inner knob has already clamped and quantised what the user made.
-    showValue(v);
+    // The inner knob already shows what the user made, clamped and
+    // quantised; nothing is pushed back into it.
     // A value of the user's own replaces whatever was sent before it.
     m_binding->forgetSent();
     if (m_config.onChanged)

@@ -76,7 +76,7 @@ public:
     void setClock(std::shared_ptr<NetworkClock> clock);
 
 private:
-    void onUserChange(double v);
+    void onUserChange();
     // Moves to `q`, already quantised.
     void apply(double q, bool emitChanged, bool sendOscNow);
     void doSendOsc();
