@@ -18,7 +18,6 @@ OscRotaryKnob* makeColorKnob(const ColorKnobSpec& spec, double diameter, QWidget
     c.knob.bipolar = spec.bipolar;
     c.knob.snapConfig = SnapConfig{spec.snapPoints, spec.threshold, 1.5, SnapBehavior::hard};
     c.knob.diameter = diameter;
-    c.sendOnChange = true;
     c.knob.integer = false;
     return new OscRotaryKnob(std::move(c), parent);
 }

@@ -47,7 +47,6 @@ OscRotaryKnobConfig sendKnobConfig(const QString& label, double min, double max,
     k.defaultValue = initial;
     k.format = format;
     k.label = label;
-    config.sendOnChange = true;
     return config;
 }
 

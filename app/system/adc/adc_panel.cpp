@@ -188,7 +188,7 @@ OscRotaryKnob* AdcPanel::makeKnob(const KnobSpec& spec, std::function<void(doubl
     k.oscAddress = spec.shownAddress;
     k.diameter = adc::kKnobUnits * GridProvider::of(this).u();
     config.onChanged = std::move(onChanged);
-    config.sendOnChange = false;
+    config.timing = OscSendTiming::none;
     config.oscBindEnabled = false;
     auto* knob = new OscRotaryKnob(std::move(config));
     m_knobs << knob;

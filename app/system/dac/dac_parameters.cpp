@@ -356,7 +356,6 @@ DacKnob::DacKnob(const DacKnobSpec& spec, QWidget* parent)
     k.label = spec.label;
     k.bipolar = spec.bipolar;
     k.diameter = sideFor(parent);
-    config.sendOnChange = true;
     m_knob = new OscRotaryKnob(std::move(config));
     setChild(m_knob);
     if (m_readOnly) {

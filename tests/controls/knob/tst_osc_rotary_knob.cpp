@@ -366,7 +366,7 @@ void TestOscRotaryKnob::setValue()
     auto* segment = new OscPathSegment(QStringLiteral("send/1/gain"), nullptr, &root);
     int calls = 0;
     OscRotaryKnobConfig config = range(0, 1, 0.3);
-    config.sendOnChange = sendOnChange;
+    config.timing = sendOnChange ? OscSendTiming::everyChange : OscSendTiming::none;
     config.onChanged = [&calls](double) { ++calls; };
     auto* knob = new OscRotaryKnob(config, segment);
     OscAddressMixin::bindTree(&root);
