@@ -289,6 +289,16 @@ OscSendResult OscAddressMixin::userReleased()
     return sendValue(*std::exchange(m_releaseValue, std::nullopt));
 }
 
+std::optional<double> OscAddressMixin::numberOf(const OscArgs& args)
+{
+    if (args.isEmpty() || !args.first().isNumber())
+        return std::nullopt;
+    const double value = args.first().toReal();
+    if (std::isnan(value))
+        return std::nullopt;
+    return value;
+}
+
 OscSendResult OscAddressMixin::sendValue(double value)
 {
     if (m_options.timing == OscSendTiming::none)

@@ -168,6 +168,10 @@ public:
     OscSendResult userChanged(double value);
     OscSendResult userReleased();
     OscSendResult sendValue(double value);
+    // The number such a control takes from a message: the first argument,
+    // whole or real but not NaN (it has no place on a scale); none for
+    // anything else, which the control refuses.
+    [[nodiscard]] static std::optional<double> numberOf(const OscArgs& args);
     // While true, device values for the control are dropped.
     bool isInteracting() const { return m_interacting; }
     // The last value sent through the value path, in the control's units.

@@ -141,13 +141,11 @@ void OscRotaryKnob::apply(double q, bool emitChanged, bool sendOscNow)
 
 OscStatus OscRotaryKnob::onOscMessage(const OscArgs& args)
 {
-    if (args.isEmpty() || !args.first().isNumber())
+    // A NaN must not show as the minimum: the binding refuses it.
+    const std::optional<double> received = OscAddressMixin::numberOf(args);
+    if (!received)
         return OscStatus::error;
-    const double received = args.first().toReal();
-    // A NaN has no place on the scale; it must not show as the minimum.
-    if (std::isnan(received))
-        return OscStatus::error;
-    apply(quantize(received), false, false);
+    apply(quantize(*received), false, false);
     return OscStatus::ok;
 }
 
