@@ -2,7 +2,7 @@
 
 #include "app/color/color_knobs.h"
 #include "app/color/grade_wheel.h"
-#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/knob/knob_spec.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/token_layout.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
@@ -179,8 +179,17 @@ GradeZone::GradeZone(QString title, QString zone, QString gradeBase, QWidget* pa
     m_wheel = new GradeWheel(base(), 40);
 
     const double diameter = 80;
-    m_contrast = makeColorKnob({.label = QStringLiteral("Contrast"), .snapPoints = {0.5}}, diameter);
-    m_saturation = makeColorKnob({.label = QStringLiteral("Saturation"), .snapPoints = {0.5}}, diameter);
+    const auto zoneKnob = [diameter](const QString& label) {
+        return KnobSpec{.label = label,
+                        .value = 0.5,
+                        .defaultValue = 0.5,
+                        .snapPoints = {0.5},
+                        .snapThreshold = 0.02,
+                        .diameter = diameter}
+            .make();
+    };
+    m_contrast = zoneKnob(QStringLiteral("Contrast"));
+    m_saturation = zoneKnob(QStringLiteral("Saturation"));
     auto* contrastSlot = new OscPathSegment(QStringLiteral("contrast"), m_contrast);
     auto* saturationSlot = new OscPathSegment(QStringLiteral("saturation"), m_saturation);
 

@@ -4,7 +4,7 @@
 #include "app/color/grade_wheels.h"
 #include "app/color/lut_editor.h"
 #include "app/color/oklch_color_picker.h"
-#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/knob/knob_spec.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_row.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
@@ -25,17 +25,36 @@ constexpr double kRegionPickerSide = 150;
 
 struct GlobalKnob {
     const char* key;
-    ColorKnobSpec spec;
+    KnobSpec spec;
 };
+
+KnobSpec globalUnitKnob(const QString& label)
+{
+    return {.label = label,
+            .value = 0.5,
+            .defaultValue = 0.5,
+            .format = QStringLiteral("%.3f"),
+            .snapPoints = {0, 0.5, 1},
+            .snapThreshold = 0.02};
+}
 
 // Each threshold is 2 % of its knob's range.
 const std::array<GlobalKnob, 4>& globalKnobs()
 {
     static const std::array<GlobalKnob, 4> knobs{{
-        {"brightness", {"Brightness", 0, 1, 0.5, QStringLiteral("%.3f"), {0, 0.5, 1}, 0.02, false}},
-        {"contrast", {"Contrast", 0, 1, 0.5, QStringLiteral("%.3f"), {0, 0.5, 1}, 0.02, false}},
-        {"saturation", {"Saturation", 0, 1, 0.5, QStringLiteral("%.3f"), {0, 0.5, 1}, 0.02, false}},
-        {"hue", {"Hue", -180, 180, 0, QStringLiteral("%.1f"), {0}, 7.2, true}},
+        {"brightness", globalUnitKnob(QStringLiteral("Brightness"))},
+        {"contrast", globalUnitKnob(QStringLiteral("Contrast"))},
+        {"saturation", globalUnitKnob(QStringLiteral("Saturation"))},
+        {"hue",
+         {.label = QStringLiteral("Hue"),
+          .min = -180,
+          .max = 180,
+          .value = 0,
+          .defaultValue = 0.0,
+          .format = QStringLiteral("%.1f"),
+          .bipolar = true,
+          .snapPoints = {0},
+          .snapThreshold = 7.2}},
     }};
     return knobs;
 }
@@ -149,7 +168,9 @@ SendColor::SendColor(bool grading, std::optional<QString> gradeBase, QWidget* pa
     std::array<QWidget*, 4> cells{};
     for (size_t i = 0; i < m_knobs.size(); ++i) {
         const GlobalKnob& k = globalKnobs()[i];
-        m_knobs[i] = makeColorKnob(k.spec, diameter);
+        KnobSpec spec = k.spec;
+        spec.diameter = diameter;
+        m_knobs[i] = spec.make();
         cells[i] = new OscPathSegment(QStringLiteral("color/") + QLatin1String(k.key), m_knobs[i]);
     }
     m_global = new Panel(new KnobRow(cells), {.title = QStringLiteral("Global")});

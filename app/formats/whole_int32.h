@@ -19,4 +19,12 @@ namespace velto {
     return qint32(whole);
 }
 
+// The one conversion of a real to an int32 for the wire: rounded half away
+// from zero, then wholeInt32's rule, so NaN, the infinities and what lies
+// outside int32 give nothing (and nothing is sent).
+[[nodiscard]] inline std::optional<qint32> roundedInt32(double value)
+{
+    return wholeInt32(std::round(value));
+}
+
 } // namespace velto

@@ -9,9 +9,11 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
+#include "app/formats/whole_int32.h"
 #include "engine/error_guard.h"
 
 #include <QMetaObject>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <chrono>
@@ -115,7 +117,16 @@ void OscAddressMixin::listen()
 
 void OscAddressMixin::handleOsc(const OscArgs& args)
 {
+    // The sender shows its value already, as the user made it.
+    if (m_echoing)
+        return;
     const bool local = OscRegistry::instance().isLogSuppressed(m_address);
+    // The user is changing the control: what others say now is older.
+    if (m_interacting) {
+        if (!local)
+            logOscMessageAfterFrame(m_address, args, {}, Direction::received, OscStatus::ok);
+        return;
+    }
     if (!m_owner || !m_owner->isVisible()) {
         dropHeld();
         deliver(args, local);
@@ -244,18 +255,70 @@ void OscAddressMixin::echoLocally(const QString& target, const OscArgs& values)
 {
     // A listener that throws must not undo a send that already went out;
     // its error is reported like any other the application did not catch.
+    const bool own = target == m_address;
     try {
         auto& registry = OscRegistry::instance();
         registry.registerAddress(target);
+        const QScopedValueRollback<bool> echoing(m_echoing, m_echoing || own);
         registry.dispatchLocal(target, values);
     } catch (...) {
         engine::reportZoneError(std::current_exception());
     }
 }
 
+OscSendResult OscAddressMixin::userChanged(double value)
+{
+    noteUserChange();
+    switch (m_options.timing) {
+    case OscSendTiming::everyChange:
+        return sendValue(value);
+    case OscSendTiming::onRelease:
+        m_releaseValue = value;
+        break;
+    case OscSendTiming::none:
+        break;
+    }
+    return refused();
+}
+
+OscSendResult OscAddressMixin::userReleased()
+{
+    if (m_options.timing != OscSendTiming::onRelease || !m_releaseValue)
+        return refused();
+    return sendValue(*std::exchange(m_releaseValue, std::nullopt));
+}
+
+std::optional<double> OscAddressMixin::numberOf(const OscArgs& args)
+{
+    if (args.isEmpty() || !args.first().isNumber())
+        return std::nullopt;
+    const double value = args.first().toReal();
+    if (std::isnan(value))
+        return std::nullopt;
+    return value;
+}
+
+OscSendResult OscAddressMixin::sendValue(double value)
+{
+    if (m_options.timing == OscSendTiming::none)
+        return refused();
+    OscArg arg(value);
+    if (m_options.wire == OscWire::int32) {
+        const std::optional<qint32> whole = roundedInt32(value);
+        if (!whole)
+            return refused();
+        arg = OscArg(*whole);
+    }
+    m_lastSent = value;
+    return sendOsc(arg);
+}
+
 void OscAddressMixin::noteUserChange()
 {
     m_interacting = true;
+    // A device value held for the frame is older than the user's.
+    if (!m_held.isEmpty())
+        dropHeld();
     if (!m_quietTimer) {
         if (!m_clock)
             m_clock = SharedObjects::clockOf(m_owner);
@@ -263,13 +326,6 @@ void OscAddressMixin::noteUserChange()
     }
     // One quiet time from the latest change, not from the first of a burst.
     m_quietTimer->start(std::chrono::milliseconds(kQuietMs), false);
-}
-
-bool OscAddressMixin::holdsOff(double value) const
-{
-    if (m_interacting)
-        return true;
-    return m_lastSent && std::abs(value - *m_lastSent) < kSameValue;
 }
 
 void OscAddressMixin::setClock(std::shared_ptr<NetworkClock> clock)

@@ -51,8 +51,23 @@ enum class OscEcho {
     never,
 };
 
+// When the user's changes of a control's value go out.
+enum class OscSendTiming {
+    everyChange,  // each change as it is made
+    onRelease,    // the value the user let go at
+    none,         // never by the binding: the owner sends for the control
+};
+
+// How a control's number goes on the wire.
+enum class OscWire {
+    float32,
+    int32,  // rounded half away from zero; a value with no int32 is not sent
+};
+
 struct OscBindingOptions {
     OscFlow flow = OscFlow::both;
+    OscSendTiming timing = OscSendTiming::everyChange;
+    OscWire wire = OscWire::float32;
     // False leaves the control unbound (address "").
     bool bindEnabled = true;
     // An absolute address that does not come from the path segments; the
@@ -79,9 +94,15 @@ struct OscBindingOptions {
 
 // Owned by the control (a child QObject of its widget). It resolves the
 // address once, registers it, listens, shows the cached value at once, and
-// sends the control's changes with a local echo to every control on the
-// address. An empty address means the control is not bound. Controls reach
-// the device only through here.
+// sends the control's changes with a local echo to the other controls on the
+// address; the sender shows its value already and skips its own echo. An
+// empty address means the control is not bound. Controls reach the device
+// only through here.
+//
+// A control that holds one number hands the user's changes to
+// userChanged(): the binding holds device values off for the quiet time,
+// and sends as the timing and the wire type say. Nothing comes back into
+// the control from its own change.
 //
 // Values for a shown control reach it on the frame tick of its clock: the
 // binding holds the newest and hands it over once a frame, so a stream
@@ -99,10 +120,9 @@ public:
     // The control's handler of values from the device and of local echoes.
     using Handler = std::function<OscStatus(const OscArgs& args)>;
 
-    // Device values wait until this long after the user's latest change.
+    // Device values are dropped until this long after the user's latest
+    // change.
     static constexpr int kQuietMs = 50;
-    // Closer than this to the last value sent counts as its echo.
-    static constexpr double kSameValue = 1e-4;
 
     // `bindEnabled` false leaves the control unbound (address "").
     OscAddressMixin(QWidget* owner, Handler onOscMessage, bool bindEnabled = true);
@@ -115,6 +135,9 @@ public:
     // The resolved address; "" before binding and for an unbound control.
     const QString& oscAddress() const { return m_address; }
     OscFlow flow() const { return m_options.flow; }
+    OscSendTiming timing() const { return m_options.timing; }
+    // The wire type can follow the control's mode (a knob set to whole numbers).
+    void setWire(OscWire wire) { m_options.wire = wire; }
 
     // Sends to the own address, to `subAddress` when it begins with "/", or
     // to the own address + "/" + `subAddress`, then echoes locally as `echo`
@@ -136,19 +159,23 @@ public:
     };
     OscSendResult sendOscBundle(const QList<BundleItem>& items);
 
-    // The quiet time and the echo filter of a control the user drags. Each
-    // user change holds device values off for kQuietMs from that change;
-    // a device value within kSameValue of the last value sent is its echo.
-    void noteUserChange();
+    // The value path of a control that holds one number. A user change
+    // starts the quiet time and goes out when the timing is every change;
+    // the release of the gesture sends the value let go at when the timing
+    // is on release. sendValue sends a value the page set, at any timing
+    // but none. Each goes out once, as the wire type says, and is echoed to
+    // the other controls on the address.
+    OscSendResult userChanged(double value);
+    OscSendResult userReleased();
+    OscSendResult sendValue(double value);
+    // The number such a control takes from a message: the first argument,
+    // whole or real but not NaN (it has no place on a scale); none for
+    // anything else, which the control refuses.
+    [[nodiscard]] static std::optional<double> numberOf(const OscArgs& args);
+    // While true, device values for the control are dropped.
     bool isInteracting() const { return m_interacting; }
-    void noteSent(double value) { m_lastSent = value; }
-    // A value that came from elsewhere since the last send makes a later
-    // device value equal to that send news again.
-    void forgetSent() { m_lastSent.reset(); }
+    // The last value sent through the value path, in the control's units.
     std::optional<double> lastSent() const { return m_lastSent; }
-    // Whether a device value, in the control's own units, is to be left
-    // alone: the user is changing the control, or it is the echo.
-    bool holdsOff(double value) const;
     // The clock of the quiet time; null is the one its root shares. Tests
     // pass a fake one.
     void setClock(std::shared_ptr<NetworkClock> clock);
@@ -173,6 +200,7 @@ private:
     void deliver(const OscArgs& args, bool local);
     void deliverHeld();
     void dropHeld();
+    void noteUserChange();
 
     QPointer<QWidget> m_owner;
     Handler m_handler;
@@ -182,7 +210,10 @@ private:
     QString m_address;
 
     bool m_interacting = false;
+    // Set while this binding echoes its own send: its own listener skips it.
+    bool m_echoing = false;
     std::optional<double> m_lastSent;
+    std::optional<double> m_releaseValue;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_quietTimer;
 

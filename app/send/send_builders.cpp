@@ -12,9 +12,9 @@ constexpr double kDropdownFontSize = 13;
 
 } // namespace
 
-KnobSlot::KnobSlot(const QString& key, OscRotaryKnobConfig config, double sizeInUnits, QWidget* parent)
+KnobSlot::KnobSlot(const QString& key, const KnobSpec& spec, double sizeInUnits, QWidget* parent)
     : OscPathSegment(key, nullptr, parent)
-    , m_knob(new OscRotaryKnob(std::move(config)))
+    , m_knob(spec.make())
     , m_units(sizeInUnits)
 {
     setChild(m_knob);
@@ -36,34 +36,19 @@ void KnobSlot::followTokens()
         updateGeometry();
 }
 
-OscRotaryKnobConfig sendKnobConfig(const QString& label, double min, double max, double initial,
-                                   const QString& format)
-{
-    OscRotaryKnobConfig config;
-    RotaryKnobConfig& k = config.knob;
-    k.min = min;
-    k.max = max;
-    k.value = initial;
-    k.defaultValue = initial;
-    k.format = format;
-    k.label = label;
-    config.sendOnChange = true;
-    return config;
-}
-
-SnapConfig sendKnobSnap(std::vector<double> points, double threshold)
-{
-    return SnapConfig{std::move(points), threshold, kSnapReleaseFactor, SnapBehavior::hard};
-}
-
 KnobSlot* effectKnob(const QString& label, const QString& key, int min, int max, EffectKnobOptions options)
 {
-    OscRotaryKnobConfig config = sendKnobConfig(label, min, max, options.initial, QStringLiteral("%d"));
-    RotaryKnobConfig& k = config.knob;
-    k.bipolar = options.bipolar;
-    k.integer = true;
-    k.snapConfig = sendKnobSnap({double(options.initial)}, (double(max) - double(min)) * options.snapShare);
-    return new KnobSlot(key, std::move(config), options.sizeInUnits.value_or(KnobSlot::kDefaultUnits));
+    const KnobSpec spec{.label = label,
+                        .min = double(min),
+                        .max = double(max),
+                        .value = double(options.initial),
+                        .defaultValue = double(options.initial),
+                        .format = QStringLiteral("%d"),
+                        .integer = true,
+                        .bipolar = options.bipolar,
+                        .snapPoints = {double(options.initial)},
+                        .snapThreshold = (double(max) - double(min)) * options.snapShare};
+    return new KnobSlot(key, spec, options.sizeInUnits.value_or(KnobSlot::kDefaultUnits));
 }
 
 KnobSlot* effectKnob(const EffectKnobRow& row, std::optional<double> sizeInUnits)

@@ -5,7 +5,7 @@
 // dropdown and the on/off toggle, each bound to the address of its key below
 // the page's path.
 #include "app/controls/inputs/osc_dropdown.h"
-#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/knob/knob_spec.h"
 #include "app/link/osc_path_segment.h"
 
 #include <QList>
@@ -17,21 +17,8 @@
 
 namespace velto {
 
-// How far past its snap threshold a send knob must turn to leave a snap point,
-// as a factor of the threshold.
-inline constexpr double kSnapReleaseFactor = 1.5;
-
 class ControlGrid;
 class EffectToggle;
-
-// What every knob of the send pages starts from: its range, its resting
-// value (also the one a long press returns to), its label and value format;
-// it sends on every change.
-[[nodiscard]] OscRotaryKnobConfig sendKnobConfig(const QString& label, double min, double max, double initial,
-                                                 const QString& format);
-// Snap points a knob holds until it turns kSnapReleaseFactor times
-// `threshold` past them.
-[[nodiscard]] SnapConfig sendKnobSnap(std::vector<double> points, double threshold);
 
 // A knob under the path segment of its key, sized in grid units: it follows
 // the nearest grid tokens (polish and every change of u), and takes
@@ -42,8 +29,8 @@ public:
     static constexpr double kDefaultUnits = 5.5;
     static constexpr double kWithoutTokens = 60;
 
-    KnobSlot(const QString& key, OscRotaryKnobConfig config, double sizeInUnits = kDefaultUnits,
-             QWidget* parent = nullptr);
+    // The spec's diameter is replaced by the one the units give.
+    KnobSlot(const QString& key, const KnobSpec& spec, double sizeInUnits = kDefaultUnits, QWidget* parent = nullptr);
 
     OscRotaryKnob* knob() const { return m_knob; }
     double sizeInUnits() const { return m_units; }

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -97,8 +98,8 @@ private slots:
     void bundleRefusedOrUnbuildableSendsNothing();
     void quietTimeRunsFromTheLatestChange();
     void quietTimeRunsOnTheRootsClock();
-    void echoFilter_data();
-    void echoFilter();
+    void valuePath_data();
+    void valuePath();
 };
 
 void OscWidgetBindingTest::addressFromSegments_data()
@@ -185,7 +186,9 @@ void OscWidgetBindingTest::sendWhileDisconnectedEchoesToAll()
 
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     a->binding->sendOsc(0.5);
-    for (Probe* p : {a, b, c}) {
+    // The sender shows its value already and skips its own echo.
+    QVERIFY(a->seen.isEmpty());
+    for (Probe* p : {b, c}) {
         QCOMPARE(p->seen.size(), 1);
         QCOMPARE(p->seen[0], (OscArgs{0.5}));
     }
@@ -193,6 +196,8 @@ void OscWidgetBindingTest::sendWhileDisconnectedEchoesToAll()
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     b->binding->sendOsc(OscArgs{1, 2, 3});
     QCOMPARE(c->seen.last(), (OscArgs{1, 2, 3}));
+    QCOMPARE(a->seen.last(), (OscArgs{1, 2, 3}));
+    QCOMPARE(b->seen.size(), 1);
     // No row may come within the log's pace.
     QTest::qWait(20);
     QVERIFY(log.rows.isEmpty());
@@ -462,20 +467,27 @@ void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()
 {
     QWidget root;
     auto clock = std::make_shared<test::FakeClock>();
-    Probe* p = probeUnder(&root, {"send/1", "x"});
+    OscBindingOptions options;
+    options.timing = OscSendTiming::none;
+    auto* p = new Probe(new OscPathSegment("send/1/x", nullptr, &root), options);
     p->binding->setClock(clock);
     OscAddressMixin::bindTree(&root);
+    auto& registry = OscRegistry::instance();
 
     QVERIFY(!p->binding->isInteracting());
-    p->binding->noteUserChange();
-    QVERIFY(p->binding->holdsOff(0.9));
+    p->binding->userChanged(0.1);
+    registry.dispatch("/send/1/x", {0.9});
     clock->advance(30ms);
-    p->binding->noteUserChange();
+    p->binding->userChanged(0.2);
     clock->advance(30ms);
     QVERIFY(p->binding->isInteracting());
+    registry.dispatch("/send/1/x", {0.8});
+    QVERIFY(p->seen.isEmpty());
     clock->advance(20ms);
     QVERIFY(!p->binding->isInteracting());
-    QVERIFY(!p->binding->holdsOff(0.9));
+    // After the quiet time a device value reaches the control again.
+    registry.dispatch("/send/1/x", {0.7});
+    QCOMPARE(p->seen, (QList<OscArgs>{{0.7}}));
 }
 
 void OscWidgetBindingTest::quietTimeRunsOnTheRootsClock()
@@ -486,35 +498,66 @@ void OscWidgetBindingTest::quietTimeRunsOnTheRootsClock()
     Probe* p = probeUnder(&root, {"send/1", "x"});
     OscAddressMixin::bindTree(&root);
 
-    p->binding->noteUserChange();
+    p->binding->userChanged(0.5);
     clock->advance(49ms);
     QVERIFY(p->binding->isInteracting());
     clock->advance(1ms);
     QVERIFY(!p->binding->isInteracting());
 }
 
-void OscWidgetBindingTest::echoFilter_data()
+void OscWidgetBindingTest::valuePath_data()
 {
-    QTest::addColumn<double>("received");
-    QTest::addColumn<bool>("forget");
-    QTest::addColumn<bool>("heldOff");
-    // The control last sent 0.5.
-    QTest::newRow("0.50005 is the echo") << 0.50005 << false << true;
-    QTest::newRow("0.5002 is news") << 0.5002 << false << false;
-    QTest::newRow("0.5 after another value came in is news") << 0.5 << true << false;
+    QTest::addColumn<int>("timing");
+    QTest::addColumn<int>("wire");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<OscArgs>("onChange");
+    QTest::addColumn<OscArgs>("onRelease");
+    QTest::addColumn<OscArgs>("setByPage");
+    const auto every = int(OscSendTiming::everyChange);
+    const auto release = int(OscSendTiming::onRelease);
+    const auto none = int(OscSendTiming::none);
+    const auto f = int(OscWire::float32);
+    const auto i = int(OscWire::int32);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("every change, float32") << every << f << 0.25 << OscArgs{0.25} << OscArgs{} << OscArgs{0.25};
+    QTest::newRow("every change, int32 rounds half away from zero")
+        << every << i << -2.5 << OscArgs{-3} << OscArgs{} << OscArgs{-3};
+    QTest::newRow("on release") << release << f << 0.25 << OscArgs{} << OscArgs{0.25} << OscArgs{0.25};
+    QTest::newRow("none: the owner sends") << none << f << 0.25 << OscArgs{} << OscArgs{} << OscArgs{};
+    QTest::newRow("int32: NaN is not sent") << every << i << nan << OscArgs{} << OscArgs{} << OscArgs{};
+    QTest::newRow("int32: past int32 is not sent") << every << i << 2147483647.5 << OscArgs{} << OscArgs{}
+                                                   << OscArgs{};
 }
 
-void OscWidgetBindingTest::echoFilter()
+void OscWidgetBindingTest::valuePath()
 {
-    QFETCH(double, received);
-    QFETCH(bool, forget);
-    QFETCH(bool, heldOff);
-    QWidget root;
-    Probe* p = probeUnder(&root, {"send/1", "x"});
-    p->binding->noteSent(0.5);
-    if (forget)
-        p->binding->forgetSent();
-    QCOMPARE(p->binding->holdsOff(received), heldOff);
+    QFETCH(int, timing);
+    QFETCH(int, wire);
+    QFETCH(double, value);
+    QFETCH(OscArgs, onChange);
+    QFETCH(OscArgs, onRelease);
+    QFETCH(OscArgs, setByPage);
+    Network network;
+    AppRoot root(&network);
+    OscBindingOptions options;
+    options.timing = OscSendTiming(timing);
+    options.wire = OscWire(wire);
+    auto* p = new Probe(new OscPathSegment("mixer/fade", nullptr, &root), options);
+    Probe* other = probeUnder(&root, {"mixer", "fade"});
+    OscAddressMixin::bindTree(&root);
+
+    // What the other control on the address hears is what went out.
+    const auto heard = [&] { return std::exchange(other->seen, {}).value(0); };
+    p->binding->userChanged(value);
+    QCOMPARE(heard(), onChange);
+    p->binding->userReleased();
+    QCOMPARE(heard(), onRelease);
+    // A second release sends nothing new.
+    p->binding->userReleased();
+    QCOMPARE(heard(), OscArgs{});
+    p->binding->sendValue(value);
+    QCOMPARE(heard(), setByPage);
+    QVERIFY(p->seen.isEmpty());
 }
 
 QTEST_MAIN(OscWidgetBindingTest)

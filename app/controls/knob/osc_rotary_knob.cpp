@@ -5,26 +5,9 @@
 
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace velto {
-
-namespace {
-
-// The device takes whole numbers as int32; a value past that range goes out
-// as its nearest end rather than wrapped.
-qint64 toInt32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    constexpr double lo = std::numeric_limits<qint32>::min();
-    constexpr double hi = std::numeric_limits<qint32>::max();
-    return qint64(std::lround(std::clamp(v, lo, hi)));
-}
-
-} // namespace
 
 OscRotaryKnob::OscRotaryKnob(OscRotaryKnobConfig config, QWidget* parent)
     : QWidget(parent)
@@ -41,7 +24,17 @@ OscRotaryKnob::OscRotaryKnob(OscRotaryKnobConfig config, QWidget* parent)
     connect(m_knob, &RotaryKnob::changed, this, &OscRotaryKnob::onUserChange);
     connect(m_knob, &RotaryKnob::aboutToShowDragBar, this, &OscRotaryKnob::refreshShownAddress);
     m_binding = new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); },
-                                    m_config.oscBindEnabled);
+                                    bindingOptions());
+    connect(m_knob, &RotaryKnob::gestureEnded, m_binding, &OscAddressMixin::userReleased);
+}
+
+OscBindingOptions OscRotaryKnob::bindingOptions() const
+{
+    OscBindingOptions options;
+    options.bindEnabled = m_config.oscBindEnabled;
+    options.timing = m_config.timing;
+    options.wire = m_config.knob.integer ? OscWire::int32 : OscWire::float32;
+    return options;
 }
 
 OscRotaryKnob::~OscRotaryKnob() = default;
@@ -94,10 +87,11 @@ void OscRotaryKnob::setConfig(OscRotaryKnobConfig config)
 {
     const bool rangeChanged = config.knob.min != m_config.knob.min || config.knob.max != m_config.knob.max;
     m_config = std::move(config);
+    m_binding->setWire(bindingOptions().wire);
     // The value stays what it is here; the new range then takes it in.
     m_knob->setConfig(innerConfig());
     if (rangeChanged)
-        showValue(quantize(value()));
+        m_knob->setValue(quantize(value()));
 }
 
 bool OscRotaryKnob::setDiameter(double diameter)
@@ -117,22 +111,13 @@ void OscRotaryKnob::refreshShownAddress()
         m_knob->setConfig(inner);
 }
 
-void OscRotaryKnob::showValue(double q)
+void OscRotaryKnob::onUserChange()
 {
-    m_knob->setValue(q);
-}
-
-void OscRotaryKnob::onUserChange(double v)
-{
-    m_binding->noteUserChange();
-    // The inner knob has already clamped and quantised what the user made.
-    showValue(v);
-    // A value of the user's own replaces whatever was sent before it.
-    m_binding->forgetSent();
+    // The inner knob already shows what the user made, clamped and
+    // quantised; nothing is pushed back into it.
     if (m_config.onChanged)
         m_config.onChanged(value());
-    if (m_config.sendOnChange)
-        doSendOsc();
+    m_binding->userChanged(value());
 }
 
 void OscRotaryKnob::setValue(double x, bool emitChanged, bool sendOscNow)
@@ -144,40 +129,23 @@ void OscRotaryKnob::apply(double q, bool emitChanged, bool sendOscNow)
 {
     if (std::abs(q - value()) <= kSameValue)
         return;
-    showValue(q);
-    // The echo filter is for the last send only; a value applied since
-    // then means a later device value equal to that send is news again.
-    m_binding->forgetSent();
+    m_knob->setValue(q);
     if (emitChanged && m_config.onChanged)
         m_config.onChanged(value());
-    if (sendOscNow && m_config.sendOnChange)
-        doSendOsc();
-}
-
-void OscRotaryKnob::doSendOsc()
-{
-    const double v = value();
-    m_binding->noteSent(v);
     // Without path segments the binding sends nothing; the knob then works
-    // locally through onChanged.
-    const OscArg arg = m_config.knob.integer ? OscArg(toInt32(v)) : OscArg(v);
-    // An address that cannot go on the wire (a segment with "#", say) is
-    // the page's fault; the binding says so and the knob works on locally.
-    m_binding->sendOsc(arg);
+    // locally through onChanged. An address that cannot go on the wire (a
+    // segment with "#", say) is the page's fault; the binding says so.
+    if (sendOscNow)
+        m_binding->sendValue(value());
 }
 
 OscStatus OscRotaryKnob::onOscMessage(const OscArgs& args)
 {
-    if (args.isEmpty() || !args.first().isNumber())
+    // A NaN must not show as the minimum: the binding refuses it.
+    const std::optional<double> received = OscAddressMixin::numberOf(args);
+    if (!received)
         return OscStatus::error;
-    const double received = args.first().toReal();
-    // A NaN has no place on the scale; it must not show as the minimum.
-    if (std::isnan(received))
-        return OscStatus::error;
-    const double q = quantize(received);
-    if (m_binding->holdsOff(q))
-        return OscStatus::ok;
-    apply(q, false, false);
+    apply(quantize(*received), false, false);
     return OscStatus::ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/controls/knob/rotary_knob.h"
 #include "app/formats/osc_types.h"
+#include "app/link/osc_widget_binding.h"
 
 #include <QWidget>
 
@@ -12,7 +13,6 @@
 namespace velto {
 
 class NetworkClock;
-class OscAddressMixin;
 
 struct OscRotaryKnobConfig {
     // The knob itself. Its value is read once, when the knob is made; its
@@ -21,19 +21,19 @@ struct OscRotaryKnobConfig {
     RotaryKnobConfig knob;
     // Told of every accepted change, by the user or by setValue.
     std::function<void(double)> onChanged = {};
-    // Off for cards that send several knobs in one message from onChanged.
-    bool sendOnChange = true;
+    // When the binding sends the user's changes; none for cards that send
+    // several knobs in one message from onChanged.
+    OscSendTiming timing = OscSendTiming::everyChange;
     // False: no address of its own, whatever the path above; the owner sets
     // the knob and sends for it.
     bool oscBindEnabled = true;
 };
 
 // The rotary knob bound to the device parameter at the address of its path
-// segments. The user's changes go out as one-argument messages (int32 in
-// integer mode, else float32) with a local echo; the device's values move it
-// unless the user is turning it or they are the echo of what it sent. The
-// inner knob holds the value; the binding holds the quiet time and the echo
-// filter.
+// segments. The inner knob holds the value and paints it; the binding sends
+// the user's changes (int32 in integer mode, else float32), holds device
+// values off while the user turns the knob, and keeps the knob's own echo
+// from coming back to it.
 class OscRotaryKnob : public QWidget {
     Q_OBJECT
 public:
@@ -54,7 +54,7 @@ public:
     // The page's way to move the knob: quantised like a user change, and
     // nothing happens when that is within 1e-4 of the shown value.
     // `emitChanged` calls onChanged ("emit" is taken by Qt); `sendOscNow`
-    // sends when the knob sends on change.
+    // sends unless the timing is none.
     void setValue(double x, bool emitChanged = true, bool sendOscNow = false);
     double value() const;
 
@@ -76,11 +76,10 @@ public:
     void setClock(std::shared_ptr<NetworkClock> clock);
 
 private:
-    void onUserChange(double v);
+    void onUserChange();
     // Moves to `q`, already quantised.
     void apply(double q, bool emitChanged, bool sendOscNow);
-    void doSendOsc();
-    void showValue(double q);
+    OscBindingOptions bindingOptions() const;
     RotaryKnobConfig innerConfig() const;
     void refreshShownAddress();
 

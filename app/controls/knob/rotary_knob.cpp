@@ -99,22 +99,18 @@ void RotaryKnob::setConfig(RotaryKnobConfig config)
 
 void RotaryKnob::setValue(double value)
 {
-    if (value == m_config.value) {
-        // The value last given, which the user may have turned the knob
-        // away from since: shown again. One it shows already costs nothing.
-        if (value == m_model.value())
-            return;
-        m_model.setValue(value);
-        if (!m_editorState->isEditing())
-            m_editorState->setText(valueText());
-        m_editor->sync();
-        update();
-        rebuildDragBar();
+    // The value last given, which the user may have turned the knob away
+    // from since, is shown again; one it shows already costs nothing.
+    if (value == m_config.value && value == m_model.value())
         return;
-    }
-    RotaryKnobConfig next = m_config;
-    next.value = value;
-    setConfig(std::move(next));
+    // Only the value moves: range, format and snap points stay as they are.
+    m_config.value = value;
+    m_model.setValue(value);
+    if (!m_editorState->isEditing())
+        m_editorState->setText(valueText());
+    m_editor->sync();
+    update();
+    rebuildDragBar();
 }
 
 KnobPainter RotaryKnob::painterFor(double devicePixelRatio) const

@@ -66,7 +66,7 @@ public:
     // mode alone leaves the current value as it is.
     void setConfig(RotaryKnobConfig config);
     const RotaryKnobConfig& config() const { return m_config; }
-    // setConfig with only the value changed.
+    // Moves the value alone; the rest of the config stays as it is.
     void setValue(double value);
 
     double value() const { return m_model.value(); }

@@ -21,12 +21,12 @@ namespace {
 
 constexpr double kGlitchSnapShare = 0.02;
 
-struct KnobSpec {
+struct GlitchKnob {
     bool bipolar = false;
     int start = 0;  // also the default and the one snap point
 };
 
-KnobSlot* knob(const QString& label, const QString& key, int min, int max, KnobSpec spec = {})
+KnobSlot* knob(const QString& label, const QString& key, int min, int max, GlitchKnob spec = {})
 {
     return effectKnob(label, key, min, max,
                       {.bipolar = spec.bipolar, .initial = spec.start, .snapShare = kGlitchSnapShare});

@@ -16,10 +16,11 @@ constexpr int kColumns = 4;
 // A shape knob rests at its middle; the amounts have no snap point.
 KnobSlot* textureKnob(const QString& label, const QString& key, std::optional<double> snapPoint)
 {
-    OscRotaryKnobConfig config = sendKnobConfig(label, 0, 1, 0, QStringLiteral("%.2f"));
-    config.knob.snapConfig =
-        sendKnobSnap(snapPoint ? std::vector<double>{*snapPoint} : std::vector<double>{}, kSnapThreshold);
-    return new KnobSlot(key, std::move(config));
+    const KnobSpec spec{.label = label,
+                        .defaultValue = 0.0,
+                        .snapPoints = snapPoint ? std::vector<double>{*snapPoint} : std::vector<double>{},
+                        .snapThreshold = kSnapThreshold};
+    return new KnobSlot(key, spec);
 }
 
 QWidget* panelOf(const QString& title, const QList<QWidget*>& knobs)

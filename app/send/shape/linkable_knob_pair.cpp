@@ -79,11 +79,15 @@ LinkableKnobPair::LinkableKnobPair(LinkableKnobPairConfig config, QWidget* paren
 
 KnobSlot* LinkableKnobPair::makeKnob(const QString& label, const QString& key, double initial)
 {
-    OscRotaryKnobConfig config = sendKnobConfig(
-        label, 0, m_config.max, initial, QStringLiteral("%.") + QString::number(m_config.decimals) + QStringLiteral("f"));
-    config.knob.snapConfig = sendKnobSnap(m_config.snapPoints, m_config.max * kSnapShareOfMax);
-    config.onChanged = [this, key](double v) { onKnobChanged(key, v); };
-    auto* slot = new KnobSlot(key, std::move(config));
+    const KnobSpec spec{.label = label,
+                        .max = m_config.max,
+                        .value = initial,
+                        .defaultValue = initial,
+                        .format = QStringLiteral("%.") + QString::number(m_config.decimals) + QStringLiteral("f"),
+                        .snapPoints = m_config.snapPoints,
+                        .snapThreshold = m_config.max * kSnapShareOfMax,
+                        .onChanged = [this, key](double v) { onKnobChanged(key, v); }};
+    auto* slot = new KnobSlot(key, spec);
     slot->setParent(this);
     return slot;
 }

@@ -4,6 +4,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/text/optical_text.h"
+#include "app/formats/whole_int32.h"
 #include "app/link/device_addresses.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_path_segment.h"
@@ -488,8 +489,8 @@ void ShapeCanvas::sendTextPos(int i, double x, double y)
 {
     // Positions are clamped to twice the raster, so they always fit.
     const QString region = QStringLiteral("text/region/%1/pos/").arg(i + 1);
-    m_binding->send(region + QLatin1Char('x'), {roundToInt32(x).value_or(0)});
-    m_binding->send(region + QLatin1Char('y'), {roundToInt32(y).value_or(0)});
+    m_binding->send(region + QLatin1Char('x'), {roundedInt32(x).value_or(0)});
+    m_binding->send(region + QLatin1Char('y'), {roundedInt32(y).value_or(0)});
 }
 
 void ShapeCanvas::spriteStart(QPointF p)
@@ -524,8 +525,8 @@ void ShapeCanvas::spriteUpdate(QPointF p)
     box->y = at.y();
     rebuild();
     m_binding->send3(spriteAddresses::kMove, {m_binding->overlaySend(), *region,
-                                                              roundToInt32(at.x()).value_or(0),
-                                                              roundToInt32(at.y()).value_or(0)});
+                                                              roundedInt32(at.x()).value_or(0),
+                                                              roundedInt32(at.y()).value_or(0)});
 }
 
 void ShapeCanvas::selectWarp(int meshSize)

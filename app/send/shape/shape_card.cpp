@@ -171,9 +171,14 @@ void followWidth(QWidget* w)
 KnobSlot* realKnob(const QString& label, const QString& key, double max, double initial, const QString& format,
                    std::vector<double> snapPoints, double threshold)
 {
-    OscRotaryKnobConfig config = sendKnobConfig(label, 0, max, initial, format);
-    config.knob.snapConfig = sendKnobSnap(std::move(snapPoints), threshold);
-    return new KnobSlot(key, std::move(config));
+    const KnobSpec spec{.label = label,
+                        .max = max,
+                        .value = initial,
+                        .defaultValue = initial,
+                        .format = format,
+                        .snapPoints = std::move(snapPoints),
+                        .snapThreshold = threshold};
+    return new KnobSlot(key, spec);
 }
 
 QWidget* transformColumn()

@@ -153,11 +153,6 @@ QPointF invMap(QPointF p, const ShapeGeo& geo)
     return {local.x() / geo.width + 0.5, local.y() / geo.height + 0.5};
 }
 
-std::optional<qint32> roundToInt32(double value)
-{
-    return wholeInt32(std::round(value));
-}
-
 DragStep applyDrag(const QString& handle, QPointF p, QSizeF frame, const DragAnchor& anchor, DragTarget t)
 {
     DragStep step;
@@ -212,8 +207,8 @@ DragStep applyDrag(const QString& handle, QPointF p, QSizeF frame, const DragAnc
         s.lensX = std::clamp(local.x() / geo.width * kRasterWidth, -960.0, 960.0);
         s.lensY = std::clamp(local.y() / geo.height * kRasterHeight, -540.0, 540.0);
         // Both are clamped to the raster, so they always fit.
-        step.sends << ShapeSend{QStringLiteral("shape/warp/lens_x"), {roundToInt32(s.lensX).value_or(0)}}
-                   << ShapeSend{QStringLiteral("shape/warp/lens_y"), {roundToInt32(s.lensY).value_or(0)}};
+        step.sends << ShapeSend{QStringLiteral("shape/warp/lens_x"), {roundedInt32(s.lensX).value_or(0)}}
+                   << ShapeSend{QStringLiteral("shape/warp/lens_y"), {roundedInt32(s.lensY).value_or(0)}};
     } else if (handle.startsWith(QLatin1Char('s'))) {
         const std::optional<int> corner = handleIndex(handle, 1);
         if (!corner || *corner > 3)
@@ -235,8 +230,8 @@ DragStep applyDrag(const QString& handle, QPointF p, QSizeF frame, const DragAnc
         const QPointF local = rotated(d, -geo.angle);
         const double ex = local.x() / geo.width * kRasterWidth;
         const double ey = local.y() / geo.height * kRasterHeight;
-        const std::optional<qint32> x = roundToInt32(ex);
-        const std::optional<qint32> y = roundToInt32(ey);
+        const std::optional<qint32> x = roundedInt32(ex);
+        const std::optional<qint32> y = roundedInt32(ey);
         if (!x || !y)
             return step;
         t.meshPoints[*k] = {ex, ey};

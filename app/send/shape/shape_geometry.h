@@ -74,10 +74,6 @@ struct ShapeGeo {
 // are ignored.
 [[nodiscard]] QPointF invMap(QPointF p, const ShapeGeo& geo);
 
-// A real as an int32, rounded half away from zero; none when it is not
-// finite or does not fit.
-[[nodiscard]] std::optional<qint32> roundToInt32(double value);
-
 // One message of a drag step: the key relative to the canvas's base path.
 struct ShapeSend {
     QString key;

@@ -31,9 +31,14 @@ constexpr qreal kInsetDepth = 1.6;
 
 KnobSlot* textKnob(const QString& label, const QString& key, int min, int max, int initial, double units)
 {
-    OscRotaryKnobConfig config = sendKnobConfig(label, min, max, initial, QStringLiteral("%.0f"));
-    config.knob.integer = true;
-    return new KnobSlot(key, std::move(config), units);
+    const KnobSpec spec{.label = label,
+                        .min = double(min),
+                        .max = double(max),
+                        .value = double(initial),
+                        .defaultValue = double(initial),
+                        .format = QStringLiteral("%.0f"),
+                        .integer = true};
+    return new KnobSlot(key, spec, units);
 }
 
 // The text field's slot: as tall as a panel that reserves one knob row,

@@ -55,19 +55,19 @@ AdcAaCard::AdcAaCard(QWidget* parent)
     m_knob = makeKnob({.label = QStringLiteral("Cutoff MHz"),
                        .min = double(kCutoffsMHz.front()),
                        .max = double(kCutoffsMHz.back()),
-                       .start = double(kCutoffsMHz[std::size_t(m_index)]),
+                       .value = double(kCutoffsMHz[std::size_t(m_index)]),
                        .defaultValue = double(kCutoffsMHz.front()),
-                       .integer = false,
+                       .format = QStringLiteral("%.0f"),
                        .shownAddress = kBandwidth,
                        .allowedValues = allowed,
-                       .segments = cutoffSegments()},
-                      [this](double v) {
-                          const int index = indexForCutoff(v);
-                          if (index == m_index)
-                              return;
-                          m_index = index;
-                          send(kBandwidth, OscArgs{index});
-                      });
+                       .segments = cutoffSegments(),
+                       .onChanged = [this](double v) {
+                           const int index = indexForCutoff(v);
+                           if (index == m_index)
+                               return;
+                           m_index = index;
+                           send(kBandwidth, OscArgs{index});
+                       }});
     new AdcFitRow(this, {new AdcText(QStringLiteral("Enable"), AdcText::Style::label), m_box, m_knob}, {0.5, 1.5});
 
     listenWhole(kAaEnable, [this](int v) {

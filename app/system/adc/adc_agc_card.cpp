@@ -33,14 +33,13 @@ AdcAgcCard::AdcAgcCard(QWidget* parent)
         m_knobs[std::size_t(i)] = makeKnob({.label = labels[i],
                                             .min = 0,
                                             .max = kMaxGain,
-                                            .start = m_gains[std::size_t(i)],
+                                            .value = m_gains[std::size_t(i)],
                                             .defaultValue = 1.0,
                                             .format = QStringLiteral("%.2f"),
-                                            .integer = false},
-                                           [this, i](double v) {
-                                               m_gains[std::size_t(i)] = clampGain(v);
-                                               sendGains();
-                                           });
+                                            .onChanged = [this, i](double v) {
+                                                m_gains[std::size_t(i)] = clampGain(v);
+                                                sendGains();
+                                            }});
         knobs << m_knobs[std::size_t(i)];
     }
     auto* agc = new QWidget;

@@ -19,9 +19,12 @@ AdcOffsetCard::AdcOffsetCard(QWidget* parent)
         m_knobs[i] = makeKnob({.label = labels[i],
                                .min = -kLimit,
                                .max = kLimit,
+                               .defaultValue = 0.0,
+                               .format = QStringLiteral("%.0f"),
+                               .integer = true,
                                .bipolar = true,
-                               .shownAddress = kAddresses[i]},
-                              [this, i](double v) { onKnobChanged(i, v); });
+                               .shownAddress = kAddresses[i],
+                               .onChanged = [this, i](double v) { onKnobChanged(i, v); }});
         listenWhole(kAddresses[i], [this, i](int v) { onDeviceValue(i, v); });
     }
     new AdcFitRow(this, {m_knobs[0], m_knobs[1]}, {1.5});

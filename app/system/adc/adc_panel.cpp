@@ -5,6 +5,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/formats/firmware_image.h"
+#include "app/formats/whole_int32.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_widget_binding.h"
 
@@ -46,9 +47,10 @@ std::optional<QList<int>> truncatedList(const OscArgs& args, int count)
 
 int roundedInto(double v, int min, int max)
 {
-    if (!std::isfinite(v))
-        return min;
-    return int(std::clamp<double>(std::round(v), min, max));
+    // The wire's one rounding; past int32 the nearest end, NaN the low end.
+    if (const std::optional<qint32> whole = roundedInt32(v))
+        return std::clamp<int>(*whole, min, max);
+    return v > 0 ? max : min;
 }
 
 } // namespace adc
@@ -170,27 +172,12 @@ void AdcPanel::send(const QString& address, const OscArgs& args)
     m_sender->sendOsc(args, address, OscEcho::always);
 }
 
-OscRotaryKnob* AdcPanel::makeKnob(const KnobSpec& spec, std::function<void(double)> onChanged)
+OscRotaryKnob* AdcPanel::makeKnob(KnobSpec spec)
 {
-    OscRotaryKnobConfig config;
-    RotaryKnobConfig& k = config.knob;
-    k.min = spec.min;
-    k.max = spec.max;
-    k.value = spec.start;
-    k.defaultValue = spec.defaultValue;
-    k.format = spec.format;
-    k.label = spec.label;
-    k.bipolar = spec.bipolar;
-    k.integer = spec.integer;
-    k.snapConfig = SnapConfig{spec.snapPoints, spec.snapThreshold, 1.5, SnapBehavior::hard};
-    k.allowedValues = spec.allowedValues;
-    k.segments = spec.segments;
-    k.oscAddress = spec.shownAddress;
-    k.diameter = adc::kKnobUnits * GridProvider::of(this).u();
-    config.onChanged = std::move(onChanged);
-    config.sendOnChange = false;
-    config.oscBindEnabled = false;
-    auto* knob = new OscRotaryKnob(std::move(config));
+    spec.diameter = adc::kKnobUnits * GridProvider::of(this).u();
+    spec.timing = OscSendTiming::none;
+    spec.bound = false;
+    auto* knob = spec.make();
     m_knobs << knob;
     return knob;
 }

@@ -3,7 +3,7 @@
 // What the return input's ADC panels share: they talk to the device on
 // absolute addresses of their own, keep the values themselves, and use their
 // knobs and checkboxes only to show values and hear the user.
-#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/knob/knob_spec.h"
 #include "app/controls/text/text_style.h"
 #include "app/formats/osc_types.h"
 #include "app/link/osc_subscription.h"
@@ -34,7 +34,7 @@ inline constexpr double kCheckboxShare = 0.42;
 // The first `count` arguments, truncated; none when there are fewer or one
 // of them is not a number.
 [[nodiscard]] std::optional<QList<int>> truncatedList(const OscArgs& args, int count);
-// Round half away from zero, then clamp.
+// roundedInt32 clamped into [min, max]; min where there is no int32.
 [[nodiscard]] int roundedInto(double v, int min, int max);
 
 } // namespace adc
@@ -103,24 +103,10 @@ protected:
     // which also reaches the panel's own listener.
     void send(const QString& address, const OscArgs& args);
 
-    struct KnobSpec {
-        QString label;
-        double min = 0;
-        double max = 1;
-        double start = 0;
-        double defaultValue = 0;
-        QString format = QStringLiteral("%.0f");
-        bool integer = true;
-        bool bipolar = false;
-        std::vector<double> snapPoints = {};
-        double snapThreshold = 0;
-        QString shownAddress = {};  // in the drag bar
-        std::vector<double> allowedValues = {};
-        std::vector<MappingSegment> segments = {};
-    };
-    // A knob that does not send and has no address of its own; its changes
-    // go to `onChanged`.
-    OscRotaryKnob* makeKnob(const KnobSpec& spec, std::function<void(double)> onChanged);
+    // The spec's knob, at the panel's knob size and following it, with no
+    // address of its own and sending nothing: its changes go to the spec's
+    // onChanged, and the panel sends.
+    OscRotaryKnob* makeKnob(KnobSpec spec);
     // A checkbox without binding, reporting taps to `onChanged`.
     OscCheckbox* makeCheckbox(bool value, std::function<void(bool)> onChanged);
     // Shows `value` on the checkbox without telling anyone.

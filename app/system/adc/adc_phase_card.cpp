@@ -22,11 +22,17 @@ AdcPhaseCard::AdcPhaseCard(QWidget* parent)
         m_dll = on;
         send(kDll, OscArgs{on ? 1 : 0});
     });
-    m_knob = makeKnob({.label = QStringLiteral("Phase"), .min = 0, .max = kMaxPhase, .shownAddress = kPhase},
-                      [this](double v) {
-                          m_phase = adc::roundedInto(v, 0, kMaxPhase);
-                          send(kPhase, OscArgs{m_phase});
-                      });
+    m_knob = makeKnob({.label = QStringLiteral("Phase"),
+                       .min = 0,
+                       .max = kMaxPhase,
+                       .defaultValue = 0.0,
+                       .format = QStringLiteral("%.0f"),
+                       .integer = true,
+                       .shownAddress = kPhase,
+                       .onChanged = [this](double v) {
+                           m_phase = adc::roundedInto(v, 0, kMaxPhase);
+                           send(kPhase, OscArgs{m_phase});
+                       }});
     // The switch over its caption, 0.2u apart (u = 12 on a 1200-wide page).
     auto* column = new QWidget;
     auto* stack = new QVBoxLayout(column);

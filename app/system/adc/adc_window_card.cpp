@@ -25,14 +25,17 @@ AdcWindowCard::AdcWindowCard(QString address, Labels labels, QWidget* parent)
         const bool horizontal = i < 2;
         const int min = horizontal ? kHMin : kVMin;
         const int max = horizontal ? kHMax : kVMax;
-        KnobSpec spec{.label = names[i],
-                      .min = double(min),
-                      .max = double(max),
-                      .bipolar = true,
-                      .snapPoints = {0},
-                      .snapThreshold = (max - min) * kSnapShareOfRange,
-                      .shownAddress = m_address};
-        m_knobs[std::size_t(i)] = makeKnob(spec, [this, i](double v) { onKnobChanged(i, v); });
+        m_knobs[std::size_t(i)] = makeKnob({.label = names[i],
+                                            .min = double(min),
+                                            .max = double(max),
+                                            .defaultValue = 0.0,
+                                            .format = QStringLiteral("%.0f"),
+                                            .integer = true,
+                                            .bipolar = true,
+                                            .snapPoints = {0},
+                                            .snapThreshold = (max - min) * kSnapShareOfRange,
+                                            .shownAddress = m_address,
+                                            .onChanged = [this, i](double v) { onKnobChanged(i, v); }});
         cells << m_knobs[std::size_t(i)];
     }
     auto* layout = new QVBoxLayout(this);

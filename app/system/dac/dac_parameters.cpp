@@ -2,7 +2,7 @@
 
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/inputs/osc_dropdown.h"
-#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/knob/knob_spec.h"
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_row.h"
@@ -344,20 +344,16 @@ DacKnob::DacKnob(const DacKnobSpec& spec, QWidget* parent)
     : DacCell(spec.key, nullptr, parent)
     , m_readOnly(spec.readOnly)
 {
-    OscRotaryKnobConfig config;
-    RotaryKnobConfig& k = config.knob;
-    k.min = spec.min;
-    k.max = spec.max;
-    k.value = spec.initial;
-    if (spec.hasDefault)
-        k.defaultValue = spec.initial;
-    k.integer = spec.precision == 0;
-    k.format = QStringLiteral("%.") + QString::number(spec.precision) + QLatin1Char('f');
-    k.label = spec.label;
-    k.bipolar = spec.bipolar;
-    k.diameter = sideFor(parent);
-    config.sendOnChange = true;
-    m_knob = new OscRotaryKnob(std::move(config));
+    m_knob = KnobSpec{.label = spec.label,
+                      .min = spec.min,
+                      .max = spec.max,
+                      .value = spec.initial,
+                      .defaultValue = spec.hasDefault ? std::optional<double>(spec.initial) : std::nullopt,
+                      .format = QStringLiteral("%.") + QString::number(spec.precision) + QLatin1Char('f'),
+                      .integer = spec.precision == 0,
+                      .bipolar = spec.bipolar,
+                      .diameter = sideFor(parent)}
+                 .make();
     setChild(m_knob);
     if (m_readOnly) {
         m_knob->knob()->installEventFilter(this);

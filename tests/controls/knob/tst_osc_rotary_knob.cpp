@@ -4,6 +4,7 @@
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/shell/app_root.h"
+#include "app/link/frame_tick.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
@@ -119,6 +120,7 @@ private slots:
     void newDiameter();
     void withoutSegmentsNothingIsSent();
     void disconnectedStillEchoes();
+    void aShownDragKeepsItsValueThroughItsEchoes();
 };
 
 void TestOscRotaryKnob::wireTypes_data()
@@ -359,7 +361,7 @@ void TestOscRotaryKnob::setValue()
     auto* segment = new OscPathSegment(QStringLiteral("send/1/gain"), nullptr, &root);
     int calls = 0;
     OscRotaryKnobConfig config = range(0, 1, 0.3);
-    config.sendOnChange = sendOnChange;
+    config.timing = sendOnChange ? OscSendTiming::everyChange : OscSendTiming::none;
     config.onChanged = [&calls](double) { ++calls; };
     auto* knob = new OscRotaryKnob(config, segment);
     OscAddressMixin::bindTree(&root);
@@ -511,6 +513,47 @@ void TestOscRotaryKnob::disconnectedStillEchoes()
     QCOMPARE(a->lastSent(), std::optional<double>(0.4));
     // The other knob on the address follows the echo.
     QCOMPARE(b->value(), 0.4);
+}
+
+void TestOscRotaryKnob::aShownDragKeepsItsValueThroughItsEchoes()
+{
+    // The device echoes every set; values reach shown knobs on the frame.
+    Device device;
+    QVERIFY(device.connect(true));
+    int changes = 0;
+    OscRotaryKnobConfig config = range(0, 1, 0);
+    config.onChanged = [&changes](double) { ++changes; };
+    OscRotaryKnob* dragged = device.knob(config);
+    OscRotaryKnob* other = device.knob(range(0, 1, 0));
+    device.root.resize(1000, 600);
+    device.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&device.root));
+
+    Hand hand{dragged->knob()};
+    hand.press();
+    hand.moveBy(40);
+    hand.moveBy(80);
+    QCOMPARE(dragged->value(), 0.2);
+    // Both sets came back from the device while the user was still turning.
+    QVERIFY(test::waitOnSocket([&] { return device.sent().size() == 2; }));
+    QVERIFY(test::waitOnSocket([] {
+        const OscParam* p = OscRegistry::instance().allParams().find(kAddress);
+        return p && p->value() == OscArgs{f32(0.2)};
+    }));
+    device.advance(std::chrono::duration_cast<std::chrono::milliseconds>(FrameTick::kFrame) + 1ms);
+    QCOMPARE(dragged->value(), 0.2);
+    QCOMPARE(other->value(), f32(0.2));
+    hand.release(80);
+    device.advance(50ms);
+    QCOMPARE(dragged->value(), 0.2);
+    QCOMPARE(changes, 2);
+
+    // After the quiet time the device moves both on the next frame.
+    QVERIFY(device.push(0.7f));
+    device.advance(std::chrono::duration_cast<std::chrono::milliseconds>(FrameTick::kFrame) + 1ms);
+    QCOMPARE(dragged->value(), f32(0.7));
+    QCOMPARE(other->value(), f32(0.7));
+    QCOMPARE(changes, 2);
 }
 
 QTEST_MAIN(TestOscRotaryKnob)

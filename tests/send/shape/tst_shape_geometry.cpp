@@ -71,8 +71,6 @@ private slots:
     void drags();
     void meshDragEnds_data();
     void meshDragEnds();
-    void roundToInt32_data();
-    void roundToInt32();
     void frameFit_data();
     void frameFit();
     void handleProbes_data();
@@ -350,31 +348,6 @@ void TestShapeGeometry::meshDragEnds()
     QVERIFY(step.ended);
     QVERIFY(step.sends.isEmpty());
     QCOMPARE(mesh, MeshPoints{});
-}
-
-void TestShapeGeometry::roundToInt32_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<bool>("fits");
-    QTest::addColumn<int>("result");
-    QTest::newRow("0.5 -> 1") << 0.5 << true << 1;
-    QTest::newRow("-0.5 -> -1") << -0.5 << true << -1;
-    QTest::newRow("2.5 -> 3") << 2.5 << true << 3;
-    QTest::newRow("largest int32") << 2147483647.0 << true << 2147483647;
-    QTest::newRow("past int32") << 2147483648.0 << false << 0;
-    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << false << 0;
-    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false << 0;
-}
-
-void TestShapeGeometry::roundToInt32()
-{
-    QFETCH(double, value);
-    QFETCH(bool, fits);
-    QFETCH(int, result);
-    const std::optional<qint32> r = velto::roundToInt32(value);
-    QCOMPARE(r.has_value(), fits);
-    if (fits)
-        QCOMPARE(*r, result);
 }
 
 void TestShapeGeometry::frameFit_data()

@@ -118,6 +118,8 @@ private slots:
     void timebaseCorrectorStartsFromTheRegistry();
     void notConnectedStillStoresAndEchoes();
     void knobsHaveNoAddressOfTheirOwn();
+    void roundedIntoItsRange_data();
+    void roundedIntoItsRange();
 };
 
 void TestAdcAdjustments::windowTurns_data()
@@ -551,6 +553,27 @@ void TestAdcAdjustments::knobsHaveNoAddressOfTheirOwn()
         QCOMPARE(k->boundAddress(), QString());
     QVERIFY(!OscRegistry::instance().allParams().contains(QStringLiteral("/output")));
     QCOMPARE(d.panel<AdcPhaseCard>()->phaseKnob()->config().knob.oscAddress, QStringLiteral("/adv/phase"));
+}
+
+void TestAdcAdjustments::roundedIntoItsRange_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("half away from zero") << 2.5 << 3;
+    QTest::newRow("negative half") << -2.5 << -3;
+    QTest::newRow("above the range") << 300.0 << 255;
+    QTest::newRow("past int32 above") << 1e12 << 255;
+    QTest::newRow("past int32 below") << -1e12 << -255;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 255;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << -255;
+}
+
+// A knob's real goes to the nearest end of its range, however far past it.
+void TestAdcAdjustments::roundedIntoItsRange()
+{
+    QFETCH(double, value);
+    QFETCH(int, expected);
+    QCOMPARE(adc::roundedInto(value, -255, 255), expected);
 }
 
 QTEST_MAIN(TestAdcAdjustments)
