@@ -1138,6 +1138,10 @@ void FollowCheckTest::initTestCase()
     // Showing each page once lets what binds late (tabs, catalogues) bind.
     for (int i = 0; i < int(pageDestinations().size()); ++i)
         m_window->show(i);
+    // The inputs connected: only then do their tiles show the names the
+    // user edits.
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(pushAndWait(m_window->device.sim, QStringLiteral("/input/%1/connected").arg(i), {true}));
 }
 
 void FollowCheckTest::cleanupTestCase()
