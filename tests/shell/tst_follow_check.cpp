@@ -1221,7 +1221,7 @@ QStringList checkShown(QWidget* page, sim::DeviceSim& sim, const QString& where,
         p.userChange();
         (void)settle();
         if (p.shown() == deviceShown) {
-            unchanged << p.kind;
+            unchanged << p.kind + QStringLiteral(" on ") + p.address;
             continue;  // read-only in this state: nothing the user changed
         }
         ++checked;
