@@ -73,6 +73,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -120,6 +121,17 @@ QWidget* under(QWidget* w, QPointF local, QPointF* at)
     return target;
 }
 
+// Scrolls every area that holds `w` until `w` is in view, before a click
+// through the window reaches it.
+void scrollIntoView(QWidget* w)
+{
+    for (QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(at))
+            area->ensureWidgetVisible(w, 0, 0);
+    }
+    (void)settle();
+}
+
 void tapCentre(QWidget* w)
 {
     QPointF at;
@@ -140,6 +152,8 @@ struct Probe {
     // Other pairs of device values to try where the address is not known:
     // a card may take several values in one message, or whole numbers.
     QList<QList<OscArgs>> alternatives = {};
+    // Device values sent first, that let the address show on the control.
+    QList<std::pair<QString, OscArgs>> deviceFirst = {};
 };
 
 // The binding of `w` itself (not of a control inside it), when it shows
@@ -712,7 +726,9 @@ QList<Probe> probesOf(QWidget* page)
                              tap(target, at);
                          },
                          [] { return true; }, {OscArgs{OscArg(false)}, OscArgs{OscArg(true)}},
-                         AnalogFormatModeDropdown::kInterlaced};
+                         AnalogFormatModeDropdown::kInterlaced, {},
+                         // Composite shows whatever the interlaced flag says.
+                         {{AnalogFormatModeDropdown::kComposite, OscArgs{OscArg(false)}}}};
             // The composite flag: composite is chosen away from, or chosen.
             out << Probe{mode, QStringLiteral("composite dropdown"), [mode] { return QString::number(int(mode->mode())); },
                          [mode] {
@@ -770,11 +786,13 @@ QList<Probe> probesOf(QWidget* page)
                              // Through the window: a press sent to the editor
                              // itself does not give it the focus.
                              QWidget* editor = field->editor();
+                             scrollIntoView(editor);
                              QWidget* top = editor->window();
                              QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
                                                editor->mapTo(top, editor->rect().center()));
+                             // Keys only where the click put the focus.
                              QWidget* focus = QApplication::focusWidget();
-                             if (!focus)
+                             if (focus != editor)
                                  return;
                              QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
                              QTest::keyClicks(focus, field->text() == QLatin1String("10.1.2.3") ? QStringLiteral("10.1.2.9")
@@ -800,11 +818,13 @@ QList<Probe> probesOf(QWidget* page)
             // Clicked through the window, which starts the edit; typed, then Enter.
             out << Probe{name, QStringLiteral("input name"), [name] { return name->label(); },
                          [name] {
+                             scrollIntoView(name);
                              QWidget* top = name->window();
                              QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
                                                name->mapTo(top, name->rect().center()));
+                             // Keys only where the click put the focus.
                              QWidget* focus = QApplication::focusWidget();
-                             if (!focus || !name->isEditing())
+                             if (focus != name->editor() || !name->isEditing())
                                  return;
                              QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
                              QTest::keyClicks(focus, QStringLiteral("Typed"));
@@ -1138,10 +1158,10 @@ void FollowCheckTest::initTestCase()
     // Showing each page once lets what binds late (tabs, catalogues) bind.
     for (int i = 0; i < int(pageDestinations().size()); ++i)
         m_window->show(i);
-    // The inputs connected: only then do their tiles show the names the
-    // user edits.
-    for (int i = 1; i <= 4; ++i)
-        QVERIFY(pushAndWait(m_window->device.sim, QStringLiteral("/input/%1/connected").arg(i), {true}));
+    // An input connected: only then do its tiles show the name the user
+    // edits. Input 4, which never has send 3's page covered (that takes
+    // one of the first three, shown on send 3 while send 1 is turned).
+    QVERIFY(pushAndWait(m_window->device.sim, QStringLiteral("/input/4/connected"), {true}));
 }
 
 void FollowCheckTest::cleanupTestCase()
@@ -1204,6 +1224,10 @@ QStringList checkShown(QWidget* page, sim::DeviceSim& sim, const QString& where,
         if (before.checked.contains(probeKey(p))) {
             ++earlier;
             continue;
+        }
+        for (const auto& [address, value] : p.deviceFirst) {
+            if (!pushAndWait(sim, address, variants(value)) || !settle())
+                return {where + QStringLiteral(": no device value on ") + address};
         }
         // A device value that moves the control, then the user's change.
         QString deviceShown;
