@@ -47,6 +47,7 @@ LUTEditor::LUTEditor(LUTEditorConfig config, QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
 {
+    m_listeners.setOwner(this);
     if (m_config.gradeBase && !m_config.gradeBase->startsWith(QLatin1Char('/')))
         m_config.gradeBase = OscRegistry::normalize(*m_config.gradeBase);
     // The editor takes no values on its own address.

@@ -91,7 +91,8 @@ InputLabelField::InputLabelField(int input, QWidget* parent)
     const OscParam& param = registry.registerAddress(m_address);
     if (!param.value().isEmpty())
         applyIncoming(textOf(param.value().front()));
-    m_subscription = OscSubscription(m_address, OscListener::bind(this, &InputLabelField::onDeviceName));
+    m_listeners.setOwner(this);
+    m_listeners.add(m_address, OscListener::bind(this, &InputLabelField::onDeviceName));
     m_binding = new OscAddressMixin(this, {}, OscBindingOptions::fixed(m_address, OscFlow::send));
 }
 

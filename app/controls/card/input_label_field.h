@@ -64,7 +64,7 @@ private:
     bool m_editing = false;
     OscAddressMixin* m_binding = nullptr;
     // Last, so that it goes before the members its listener uses.
-    OscSubscription m_subscription;
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

@@ -59,6 +59,7 @@ RotationWarningIcon::RotationWarningIcon(QWidget* parent)
     for (int i = 1; i <= kInputs; ++i)
         registry.registerAddress(connectedAddress(i));
     seedFromRegistry();
+    m_listeners.setOwner(this);
     m_listeners.add(send3InputAddress(), OscListener([this](const OscArgs& args) { handleSend3Input(args); }));
     for (int i = 1; i <= kInputs; ++i)
         m_listeners.add(connectedAddress(i),

@@ -118,6 +118,7 @@ ShapeCanvasBinding::ShapeCanvasBinding(QWidget* canvas, ShapeCanvasState& state,
                                 }())),
       m_spriteAsks([this](int i) { query(spriteAddresses::kInfo, {i}); })
 {
+    m_listeners.setOwner(canvas);
 }
 
 ShapeCanvasBinding::~ShapeCanvasBinding()

@@ -103,6 +103,7 @@ SpritePanel::SpritePanel(QWidget* parent)
     , m_asks([this](int i) { sendPlain(spriteAddresses::kInfo, {i}); })
     , m_out(new OscAddressMixin(this, {}, OscBindingOptions::fixed(spriteAddresses::kBase, OscFlow::send)))
 {
+    m_listeners.setOwner(this);
     const GridTokens tokens = GridProvider::of(this);
     const int u = int(tokens.u());
     auto* outer = new QVBoxLayout(this);

@@ -56,6 +56,7 @@ FontControls::FontControls(QWidget* parent)
     , m_sizeListener([this](const OscArgs& a) { onSize(a); })
     , m_row(new QHBoxLayout(this))
 {
+    m_listeners.setOwner(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
     // After the builder has put us in our place, like every binding.

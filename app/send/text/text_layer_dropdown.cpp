@@ -24,6 +24,7 @@ TextLayerDropdown::TextLayerDropdown(QWidget* parent)
     , m_listener([this](const OscArgs& a) { onOsd(a); })
     , m_row(new QHBoxLayout(this))
 {
+    m_listeners.setOwner(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -48,10 +49,10 @@ void TextLayerDropdown::bind()
 
 void TextLayerDropdown::follow()
 {
-    m_subscription.reset();
+    m_listeners.clear();
     m_base = m_out->oscAddress();
     if (!m_base.isEmpty())
-        m_subscription = OscSubscription::registering(m_base + QLatin1Char('/') + kOsd, m_listener);
+        m_listeners.addRegistered(m_base + QLatin1Char('/') + kOsd, m_listener);
     rebuild();
 }
 

@@ -52,7 +52,7 @@ private:
     QHBoxLayout* m_row;
     FontDropdown* m_dropdown = nullptr;
     // Last, so that it goes before the members its listener uses.
-    OscSubscription m_subscription;
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto

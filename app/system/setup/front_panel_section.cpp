@@ -62,7 +62,8 @@ FrontPanelSection::FrontPanelSection(QWidget* parent) : QWidget(parent)
 
     auto& registry = OscRegistry::instance();
     const OscArgs cached = registry.registerAddress(kLocked).value();
-    m_lockedSubscription = OscSubscription(kLocked, OscListener::bind(this, &FrontPanelSection::onLocked));
+    m_listeners.setOwner(this);
+    m_listeners.add(kLocked, OscListener::bind(this, &FrontPanelSection::onLocked));
     if (!cached.isEmpty())
         onLocked(cached);
     refresh();

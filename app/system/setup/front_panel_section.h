@@ -57,7 +57,7 @@ private:
     QVBoxLayout* m_body;
     qreal m_unit = 0;
     // Last, so that it goes before the members its listener uses.
-    OscSubscription m_lockedSubscription;
+    OscSubscriptions m_listeners;
 };
 
 } // namespace velto
