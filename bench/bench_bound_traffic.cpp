@@ -19,9 +19,11 @@
 #include "app/shell/my_app.h"
 #include "bench/support/bench_main.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -32,8 +34,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -174,6 +179,39 @@ Window* window()
     return w;
 }
 
+// With VELTO_BENCH_PAINTS set, each row also prints the widgets painted while
+// it was measured: paints a second and device pixels a paint, by class.
+class PaintCounter final : public QObject {
+public:
+    struct Count {
+        qint64 paints = 0;
+        qint64 pixels = 0;
+    };
+    std::map<std::string, Count> counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            Count& c = counts[watched->metaObject()->className()];
+            ++c.paints;
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            c.pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+void printPaints(const PaintCounter& counter, double seconds)
+{
+    std::vector<std::pair<std::string, PaintCounter::Count>> sorted(counter.counts.begin(), counter.counts.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.second.pixels > b.second.pixels; });
+    for (const auto& [name, c] : sorted)
+        std::printf("    %-50s %7.1f paints/s %9lld px/paint\n", name.c_str(), double(c.paints) / seconds,
+                    c.paints ? (long long)(c.pixels / c.paints) : 0LL);
+}
+
 // velto-sim with the row's streams, each a share of `rate`.
 struct Simulator {
     QProcess process;
@@ -256,6 +294,10 @@ void BM_BoundTraffic(benchmark::State& state, const Row& row)
     double cpu = 0;
     double wall = 0;
     qint64 heard = 0;
+    PaintCounter paints;
+    const bool countPaints = qEnvironmentVariableIsSet("VELTO_BENCH_PAINTS");
+    if (countPaints)
+        qApp->installEventFilter(&paints);
     for (auto _ : state) {
         const qint64 before = w->datagrams;
         const double cpuBefore = cpuSeconds();
@@ -267,6 +309,11 @@ void BM_BoundTraffic(benchmark::State& state, const Row& row)
         wall += seconds;
         heard += w->datagrams - before;
         state.SetIterationTime(seconds);
+    }
+    if (countPaints) {
+        qApp->removeEventFilter(&paints);
+        std::printf("  %s at %d/s:\n", row.name, rate);
+        printPaints(paints, wall);
     }
     w->network.disconnect();
     runLoop(0.2);

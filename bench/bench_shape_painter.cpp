@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -77,6 +79,45 @@ void BM_ShapeCanvasColorFieldFirstPaint(benchmark::State& state)
     ColorFieldPicture f = velto::test::fieldScene();
     paint(state, s, &f, true);
 }
+// This process's CPU time so far, every thread (Qt's fill threads too), in
+// seconds.
+double shapeBenchProcessCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Values streamed from the device with the move tool, a frame at a time:
+// position, scale and crop change before every paint, on a canvas whose
+// frame edges fall inside pixels. Reported as the CPU of every thread.
+void BM_ShapeCanvasDeviceValues(benchmark::State& state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    ShapeCanvasState scene;
+    scene.send = 1;
+    scene.tool = QStringLiteral("move");
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0xFF0C0C0E);
+    int frame = 0;
+    const double before = shapeBenchProcessCpu();
+    for (auto _ : state) {
+        const double step = 0.01 * (++frame % 40);
+        scene.shape.posX = 0.3 + step;
+        scene.shape.scaleX = 0.6 + step;
+        scene.shape.scaleY = 0.7 + step / 2;
+        scene.shape.cropLeft = 0.05 + step / 4;
+        QPainter p(&img);
+        ShapePainter(scene, QString()).paint(p, QSizeF(size), 12);
+        p.end();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    state.counters["process_cpu_us"] =
+        benchmark::Counter((shapeBenchProcessCpu() - before) * 1e6 / double(state.iterations()));
+}
+BENCHMARK(BM_ShapeCanvasDeviceValues)->Args({776, 441})->Args({640, 363})->Unit(benchmark::kMillisecond);
+
 // Once Qt has started its fill threads they stay in use, so the runs on
 // the painting thread alone go first.
 BENCHMARK(BM_ShapeCanvasMesh)->ArgName("rasterThreads")->Arg(1)->Unit(benchmark::kMillisecond);

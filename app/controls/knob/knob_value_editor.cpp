@@ -203,6 +203,9 @@ void KnobValueEditor::sync()
     // Until editing begins the styled text on top lets the pointer through.
     m_field->setAttribute(Qt::WA_TransparentForMouseEvents, !(editing && m_editable));
     m_field->setVisible(m_editable);
+    // Until then its text is transparent: painting it would show nothing,
+    // and a new value would paint it every frame.
+    m_field->setUpdatesEnabled(editing);
     relayout();
     update();
 }

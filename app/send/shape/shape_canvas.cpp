@@ -346,9 +346,14 @@ void ShapeCanvas::rebuild()
 
 void ShapeCanvas::deviceChanged()
 {
+    // The header at once: its tools act on what it shows.
     refreshHeader();
     // Device values are drawn on the frame tick, on what the state holds by
     // then, however many came in the frame. A hidden canvas paints nothing.
+    // Once the frame is asked for, the next values of the frame need not
+    // look the tick up again.
+    if (m_frame.isPending())
+        return;
     if (!isVisible()) {
         m_picture->update();
         return;

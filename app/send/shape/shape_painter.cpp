@@ -9,12 +9,14 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEngine>
 #include <QPolygonF>
 #include <QTransform>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace velto {
@@ -232,7 +234,63 @@ void paintRegionBox(QPainter& p, const QRectF& rect, const QColor& c, bool hot, 
     p.drawRect(rect);
 }
 
+// Qt's raster engine hands a blend of about a hundred spans or more to its
+// thread pool and waits for it there; a large antialiased fill makes several
+// spans a row. Drawn into views of this many device rows, each blend stays
+// on the painting thread, and the rasterizer visits the view's rows alone.
+constexpr int kBandRows = 16;
+
 } // namespace
+
+// Where the moving part goes: straight onto the canvas, or into a picture of
+// the device pixels it covers, whose top-left is `at` on the canvas.
+class ShapeMovingTarget {
+public:
+    explicit ShapeMovingTarget(QPainter& canvas) : m_canvas(&canvas) {}
+    ShapeMovingTarget(QImage& picture, QPoint at) : m_picture(&picture), m_at(at) {}
+
+    // Qt's thin-line stroker starts a line where the device cuts it, so a
+    // thin line sees the whole picture to land on the pixels it has on the
+    // canvas.
+    template <class Draw>
+    void whole(Draw draw) const
+    {
+        if (m_canvas) {
+            m_canvas->save();
+            draw(*m_canvas);
+            m_canvas->restore();
+            return;
+        }
+        QPainter ip(m_picture);
+        ip.translate(-QPointF(m_at) / m_picture->devicePixelRatio());
+        draw(ip);
+    }
+    // Fills and strokes wider than a device pixel cover the same pixels
+    // however the device is cut, so they are drawn a band at a time.
+    template <class Draw>
+    void banded(double penWidth, Draw draw) const
+    {
+        const double dpr = m_picture ? m_picture->devicePixelRatio() : 1.0;
+        if (m_canvas || penWidth * dpr <= 1) {
+            whole(draw);
+            return;
+        }
+        for (int top = 0; top < m_picture->height(); top += kBandRows) {
+            const int rows = std::min(kBandRows, m_picture->height() - top);
+            QImage band(m_picture->scanLine(top), m_picture->width(), rows, m_picture->bytesPerLine(),
+                        m_picture->format());
+            band.setDevicePixelRatio(dpr);
+            QPainter bp(&band);
+            bp.translate(-QPointF(m_at.x(), m_at.y() + top) / dpr);
+            draw(bp);
+        }
+    }
+
+private:
+    QPainter* m_canvas = nullptr;
+    QImage* m_picture = nullptr;
+    QPoint m_at;
+};
 
 ShapePainter::ShapePainter(ShapeCanvasState& state, QString hover, SelectionView selection,
                            const ColorFieldPicture* colorField)
@@ -345,17 +403,88 @@ void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame) con
 
 void ShapePainter::paintMoving(QPainter& p, const ShapeGeo& geo) const
 {
+    paintMoving(ShapeMovingTarget(p), geo);
+}
+
+void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo) const
+{
+    const QPointF origin = m_state.frameOrigin;
+    target.banded(1, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(origin);
+        p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(closed(geo.quad));
+    });
+    if (m_state.mode == ShapeCanvasMode::colorField) {
+        target.whole([&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(origin);
+            paintUcCells(p, m_state.frameSize);
+        });
+        return;
+    }
+    paintPictureArea(target, geo);
+}
+
+bool ShapePainter::paintMovingInPicture(QPainter& p, const ShapeGeo& geo, double dpr) const
+{
+    // The canvas's pixels so far, as the raster engine holds them: the
+    // image it paints on, where the canvas's device pixel (0, 0) is `offset`.
+    const QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    const QImage& target = *static_cast<const QImage*>(device);
+    if (target.format() != QImage::Format_ARGB32_Premultiplied && target.format() != QImage::Format_RGB32)
+        return false;
+    const QTransform toDevice = p.deviceTransform();
+    const QPoint offset(int(toDevice.dx()), int(toDevice.dy()));
+
+    // Everything the moving part draws, in canvas device pixels, with room
+    // for its widest pen and its antialiasing.
+    QPolygonF points = closed(geo.quad) << closed(geo.crop);
+    if (m_state.lutPoints) {
+        for (const QPointF& q : *m_state.lutPoints)
+            points << QPointF(q.x() * m_state.frameSize.width(), q.y() * m_state.frameSize.height());
+    }
+    const QRectF logical = points.boundingRect().translated(m_state.frameOrigin);
+    const QRectF bounds(logical.topLeft() * dpr, logical.size() * dpr);
+    const double room = 2 * dpr + 2;
+    if (!isFinite(bounds) || bounds.width() > 8192 || bounds.height() > 8192)
+        return false;
+    const QRect area = bounds.adjusted(-room, -room, room, room).toAlignedRect();
+    // A line the canvas cuts is drawn on the canvas itself: Qt's thin-line
+    // stroker starts a line where the device cuts it.
+    const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(m_canvasSize.width() * dpr)),
+                                           int(std::ceil(m_canvasSize.height() * dpr))));
+    if (!canvas.contains(area) || !target.rect().contains(area.translated(offset)))
+        return false;
+
+    // A copy of those pixels, in the engine's own format, drawn over as the
+    // canvas would be and copied back. Its memory is kept for the next frame.
+    static QImage store;
+    if (store.format() != target.format() || store.width() < area.width() || store.height() < area.height())
+        store = QImage(std::max(store.width(), area.width()), std::max(store.height(), area.height()),
+                       target.format());
+    if (store.isNull())
+        return false;
+    QImage picture(store.bits(), area.width(), area.height(), store.bytesPerLine(), target.format());
+    picture.setDevicePixelRatio(dpr);
+    const qsizetype rowBytes = qsizetype(area.width()) * 4;
+    for (int y = 0; y < area.height(); ++y) {
+        std::memcpy(picture.scanLine(y),
+                    target.constScanLine(offset.y() + area.top() + y) + qsizetype(offset.x() + area.left()) * 4,
+                    size_t(rowBytes));
+    }
+    paintMoving(ShapeMovingTarget(picture, area.topLeft()), geo);
+    // In device pixels, so that the copy is one to one.
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(m_state.frameOrigin);
-    p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolygon(closed(geo.quad));
-    if (m_state.mode == ShapeCanvasMode::colorField)
-        paintUcCells(p, m_state.frameSize);
-    else
-        paintPictureArea(p, geo);
+    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QRectF(area), picture, QRectF(0, 0, area.width(), area.height()));
     p.restore();
+    return true;
 }
 
 void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const
@@ -441,7 +570,7 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
         paintStill(p, size, frame);
         p.restore();
     }
-    if (!cells)
+    if (!cells && !paintMovingInPicture(p, geo, dpr))
         paintMoving(p, geo);
 }
 
@@ -521,7 +650,7 @@ QString ShapePainter::spriteName(const SpriteBox& box) const
     return info != m_state.spriteInfo.constEnd() ? info->name : QStringLiteral("sprite %1").arg(box.entry);
 }
 
-void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo) const
+void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const ShapeGeo& geo) const
 {
     const double fw = m_state.frameSize.width();
     const double fh = m_state.frameSize.height();
@@ -548,33 +677,51 @@ void ShapePainter::paintPictureArea(QPainter& p, const ShapeGeo& geo) const
     QPainterPath area;
     area.addPolygon(outline);
     area.closeSubpath();
-    p.fillPath(area, withAlpha(kAccent, 0.06));
-
-    p.fillPath(area, hatchBrush(p, fh));
+    const QPointF origin = m_state.frameOrigin;
+    const auto begin = [origin](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(origin);
+    };
+    // A fill has no pen: any width above a device pixel bands it.
+    constexpr double kFill = 2;
+    target.banded(kFill, [&](QPainter& p) {
+        begin(p);
+        p.fillPath(area, withAlpha(kAccent, 0.06));
+    });
+    target.banded(kFill, [&](QPainter& p) {
+        begin(p);
+        p.fillPath(area, hatchBrush(p, fh));
+    });
 
     if (!m_state.warpToolActive()) {
-        if (table) {
-            p.setPen(pen(withAlpha(kAccent, 0.2), 0.75));
-            for (int r = 0; r < n; ++r) {
-                for (int c = 0; c < n; ++c) {
-                    if (c < n - 1)
-                        p.drawLine(P(c, r), P(c + 1, r));
-                    if (r < n - 1)
-                        p.drawLine(P(c, r), P(c, r + 1));
+        target.whole([&](QPainter& p) {
+            begin(p);
+            if (table) {
+                p.setPen(pen(withAlpha(kAccent, 0.2), 0.75));
+                for (int r = 0; r < n; ++r) {
+                    for (int c = 0; c < n; ++c) {
+                        if (c < n - 1)
+                            p.drawLine(P(c, r), P(c + 1, r));
+                        if (r < n - 1)
+                            p.drawLine(P(c, r), P(c, r + 1));
+                    }
+                }
+            } else {
+                const Quad& q = geo.crop;
+                p.setPen(pen(withAlpha(kAccent, 0.22), 0.75));
+                for (double t : {1.0 / 3, 2.0 / 3}) {
+                    p.drawLine(q[0] + (q[1] - q[0]) * t, q[3] + (q[2] - q[3]) * t);
+                    p.drawLine(q[0] + (q[3] - q[0]) * t, q[1] + (q[2] - q[1]) * t);
                 }
             }
-        } else {
-            const Quad& q = geo.crop;
-            p.setPen(pen(withAlpha(kAccent, 0.22), 0.75));
-            for (double t : {1.0 / 3, 2.0 / 3}) {
-                p.drawLine(q[0] + (q[1] - q[0]) * t, q[3] + (q[2] - q[3]) * t);
-                p.drawLine(q[0] + (q[3] - q[0]) * t, q[1] + (q[2] - q[1]) * t);
-            }
-        }
+        });
     }
-    p.setPen(pen(QColor::fromRgba(kAccent), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(area);
+    target.banded(1.5, [&](QPainter& p) {
+        begin(p);
+        p.setPen(pen(QColor::fromRgba(kAccent), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(area);
+    });
 }
 
 void ShapePainter::paintHandles(QPainter& p, const ShapeGeo& geo) const

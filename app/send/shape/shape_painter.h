@@ -20,6 +20,8 @@ class QPainter;
 
 namespace velto {
 
+class ShapeMovingTarget;
+
 // The selection as the painter reads it.
 struct SelectionView {
     ShapeSel sel = ShapeSel::none;
@@ -63,10 +65,15 @@ private:
     // The shape's uncropped outline and its picture area, or the colour
     // field's cells.
     void paintMoving(QPainter& p, const ShapeGeo& geo) const;
+    void paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo) const;
+    // The moving part drawn into a copy of the canvas pixels it covers, its
+    // large fills a few rows at a time, and the copy put back; false, and
+    // nothing drawn, where the canvas must draw it itself.
+    bool paintMovingInPicture(QPainter& p, const ShapeGeo& geo, double dpr) const;
     // The same from a picture of the still part kept between paints, keyed
     // by what it shows, with the moving part drawn over it.
     void paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const;
-    void paintPictureArea(QPainter& p, const ShapeGeo& geo) const;
+    void paintPictureArea(const ShapeMovingTarget& target, const ShapeGeo& geo) const;
     void paintHandles(QPainter& p, const ShapeGeo& geo) const;
     void paintText(QPainter& p) const;
     void paintSprites(QPainter& p) const;

@@ -69,6 +69,19 @@ struct EditorFixture {
     QLineEdit* barField() const { return knob->dragBar() ? knob->dragBar()->editor()->field() : nullptr; }
 };
 
+// Counts the paint events a widget receives.
+class KnobFieldPaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestKnobValueEditor : public QObject {
@@ -93,6 +106,7 @@ private slots:
     void commitDuringADragKeepsTheBarUntilThePanEnds();
     void secondDoubleTapCommitsAndUnpins();
     void headingSizeWhileEditingUnderAGrid();
+    void fieldPaintsOnlyWhileEditing();
 };
 
 void TestKnobValueEditor::initTestCase()
@@ -289,6 +303,27 @@ void TestKnobValueEditor::escapeCancelsAndKeepsThePin()
     QCOMPARE(changed.size(), 0);
     QVERIFY(f.knob->isPinned());
     QVERIFY(f.knob->dragBar());
+}
+
+// Until editing begins the field's text is transparent under the drawn
+// value: a stream of new values paints the value, never the field.
+void TestKnobValueEditor::fieldPaintsOnlyWhileEditing()
+{
+    EditorFixture f(knobConfig(0, 100, 5, "%.1f"));
+    QVERIFY(f.ready());
+    KnobFieldPaintCounter field;
+    KnobFieldPaintCounter editor;
+    f.ownField()->installEventFilter(&field);
+    f.knob->valueEditor()->installEventFilter(&editor);
+    for (int i = 1; i <= 5; ++i) {
+        f.knob->setValue(5 + i);
+        QTRY_VERIFY(editor.paints >= i);
+    }
+    QCOMPARE(field.paints, 0);
+
+    f.tap(f.centre());
+    QTRY_VERIFY(f.knob->editorState().isEditing());
+    QTRY_VERIFY(field.paints > 0);
 }
 
 void TestKnobValueEditor::tapEditsAndAClickElsewhereCommits()

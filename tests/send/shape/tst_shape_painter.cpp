@@ -69,6 +69,28 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
         f.state.textStrings[0] = QStringLiteral("Hello %1").arg(step);
         f.state.activeHandle = QStringLiteral("t0");
     };
+    // Values streamed from the device with the move tool: the thirds of the
+    // cropped area are drawn, and the shape stays clear of the frame's edges
+    // or crosses them.
+    const Drag cropStream = [](Frame& f, int step) {
+        f.state.tool = QStringLiteral("move");
+        f.state.lutPoints.reset();
+        f.state.shape.rotation = 180 + 3 * step;
+        f.state.shape.scaleX = 0.55 + 0.03 * step;
+        f.state.shape.cropLeft = 0.05 * step;
+        f.state.shape.posY = 0.45 + 0.01 * step;
+    };
+    const Drag wideStream = [cropStream](Frame& f, int step) {
+        cropStream(f, step);
+        f.state.shape.scaleX = 1.2;
+        f.state.shape.scaleY = 1.1;
+    };
+    const Drag edgeStream = [cropStream](Frame& f, int step) {
+        cropStream(f, step);
+        f.state.shape.rotation = 180;
+        f.state.shape.scaleX = 1;
+        f.state.shape.scaleY = 0.8;
+    };
     const Drag fieldPoint = [](Frame& f, int step) { f.field->points[1].x = 0.5 + 0.03 * step; };
     const Drag fieldGain = [](Frame& f, int step) { f.field->gainG[30] = 100 * step; };
     const QColor grey(0x30, 0x40, 0x50);
@@ -88,6 +110,19 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
                                                   << grey;
     QTest::newRow("warp table from the device") << ShapeCanvasMode::transform << table << QSize(803, 457) << 2.0
                                                 << grey;
+    QTest::newRow("device values, thirds shown") << ShapeCanvasMode::transform << cropStream << QSize(800, 450)
+                                                 << 1.0 << grey;
+    QTest::newRow("device values, thirds shown, ratio 2") << ShapeCanvasMode::transform << cropStream
+                                                          << QSize(803, 457) << 2.0 << grey;
+    QTest::newRow("device values, edges inside pixels") << ShapeCanvasMode::transform << cropStream
+                                                        << QSize(803, 457) << 1.0 << grey;
+    QTest::newRow("device values past the frame's edges") << ShapeCanvasMode::transform << wideStream
+                                                          << QSize(803, 457) << 1.0 << grey;
+    // 1000 x 457: the frame's left and right edges fall inside pixels.
+    QTest::newRow("device values on the partly covered lines") << ShapeCanvasMode::transform << edgeStream
+                                                               << QSize(1000, 457) << 1.0 << grey;
+    QTest::newRow("device values on the partly covered lines, ratio 2")
+        << ShapeCanvasMode::transform << edgeStream << QSize(1001, 457) << 2.0 << QColor(Qt::transparent);
     QTest::newRow("text box, handles dimmed") << ShapeCanvasMode::text << textBox << QSize(803, 457) << 1.0 << grey;
     QTest::newRow("mesh point while texts are shown") << ShapeCanvasMode::text << meshPoint << QSize(640, 400) << 2.0
                                                       << grey;
