@@ -5,7 +5,13 @@
 #include "app/link/shared_objects.h"
 #include "tests/support/socket_wait.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTest>
 #include <QWidget>
+
+#include <chrono>
 
 namespace velto::test {
 
@@ -15,6 +21,38 @@ namespace velto::test {
 {
     const std::shared_ptr<FrameTick> tick = FrameTick::of(SharedObjects::clockOf(w));
     return waitOnSocket([&tick] { return tick->isIdle(); });
+}
+
+// Until `top` and everything in it went `quiet` without a paint. A window's
+// repaint waits for the screen's next refresh on a timer of its own, which a
+// loaded machine runs late: a paint still owed then lands inside whatever a
+// test counts next. False if paints go on for `limit`.
+[[nodiscard]] inline bool waitForQuietPaints(QWidget* top, std::chrono::milliseconds quiet = std::chrono::milliseconds(100),
+                                             std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+{
+    struct Watch : QObject {
+        QWidget* top = nullptr;
+        QElapsedTimer sincePaint;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o->isWidgetType()
+                && (o == top || top->isAncestorOf(static_cast<QWidget*>(o))))
+                sincePaint.restart();
+            return false;
+        }
+    } watch;
+    watch.top = top;
+    watch.sincePaint.start();
+    QCoreApplication::instance()->installEventFilter(&watch);
+    QElapsedTimer all;
+    all.start();
+    while (watch.sincePaint.elapsed() < quiet.count()) {
+        if (all.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qSleep(2);
+    }
+    return true;
 }
 
 } // namespace velto::test

@@ -4,6 +4,7 @@
 // catalogue, the occupancy it writes, the two resets and the Return page's
 // addresses.
 #include "tests/send/shape/shape_canvas_fixture.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/socket_wait.h"
 
@@ -82,7 +83,8 @@ protected:
         c.clock->advance(kFrame);
         // The frame's paint lands: the window's update runs on real time
         // and leaves no state to wait on.
-        QTest::qWait(20);
+        if (!test::waitForQuietPaints(&c.device.root))
+            return false;
     }
     return true;
 }
@@ -485,7 +487,7 @@ void TestShapeCanvasBinding::valueDrawnAlreadyPaintsNothing()
         QVERIFY(c.push(address, {3.0f}));
     c.clock->advance(kFrame);
     // A paint still owed from that frame lands before the count starts.
-    QTest::qWait(20);
+    QVERIFY(test::waitForQuietPaints(&c.device.root));
     const ShapeCanvasState before = c.state();
     PaintCounter counter(c.canvas);
     QVERIFY(c.push(address, args));
