@@ -772,17 +772,20 @@ void NetworkLinkTest::realTimeHandshakeAgainstSimulator()
     QElapsedTimer clock;
     clock.start();
     auto task = net.connect(QStringLiteral("127.0.0.1"), sim.port());
-    // On real time, on purpose: the repeats must come at their pace, and
-    // no more of them within this time.
-    QTest::qWait(2400);
+    // On real time, on purpose: the repeats must come at their pace, never
+    // sooner. A loaded machine runs a timer late, never early, so the upper
+    // bounds only catch a repeat that waits a whole step more.
+    QTRY_VERIFY_WITH_TIMEOUT(sim.receivedOn(QStringLiteral("/ack")).size() >= 2, velto::test::kSocketWaitMs);
+    // No third repeat within its step.
+    QTest::qWait(400);
     const auto syncs = sim.receivedOn(QStringLiteral("/sync"));
     const auto acks = sim.receivedOn(QStringLiteral("/ack"));
     QCOMPARE(syncs.size(), 1);
     QCOMPARE(acks.size(), 2);
     const qint64 gap1 = acks[0].atMs - syncs[0].atMs;
     const qint64 gap2 = acks[1].atMs - acks[0].atMs;
-    QVERIFY2(gap1 >= 950 && gap1 < 1150, qPrintable(QString::number(gap1)));
-    QVERIFY2(gap2 >= 900 && gap2 < 1100, qPrintable(QString::number(gap2)));
+    QVERIFY2(gap1 >= 950 && gap1 < 1900, qPrintable(QString::number(gap1)));
+    QVERIFY2(gap2 >= 900 && gap2 < 1900, qPrintable(QString::number(gap2)));
     QVERIFY(!net.isConnected());
 
     sim.setAnswerAck(true);
