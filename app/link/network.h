@@ -218,6 +218,8 @@ private:
 
     // The attempts still running, oldest first, and who waits for each.
     QList<AttemptHandle> m_attempts;
+    // The storage the drain reads datagrams into, kept between passes.
+    std::unique_ptr<ReceivedDatagram> m_spareDatagram;
     // Strangers' datagrams are reported at most once a second.
     std::optional<Clock> m_lastStrangerLine;
     int m_strangersSinceLine = 0;
