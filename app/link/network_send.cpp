@@ -44,12 +44,11 @@ bool isLumaCurveAddress(const QString& address)
 
 } // namespace
 
-bool Network::bypassesQueue(const OscMessage& message)
+bool Network::bypassesQueue(const QString& address, const OscArgs& args)
 {
-    const QString& address = message.address();
     if (address == kSync || address == kAck || address.startsWith(QLatin1String("/firmware")))
         return true;
-    for (const OscArg& a : message.args())
+    for (const OscArg& a : args)
         if (!a.isInt() && !a.isReal() && !a.isString() && !a.isBool())
             return true;
     return false;
@@ -63,16 +62,22 @@ bool Network::sendOscMessage(const QString& address, const OscArgs& args, bool i
         debugPrint(QStringLiteral("Not connected"));
         return false;
     }
-    OscResult<OscMessage> built = OscMessage::build(address, args);
-    if (!built)
-        throw OscSendError(built.error().toStdString());
-    const OscMessage& message = built.value();
-    logSend(message);
-    if (!immediate && !bypassesQueue(message)) {
-        enqueue(message);
+    if (!immediate && !bypassesQueue(address, args)) {
+        OscResult<OscMessage> built = OscMessage::build(address, args);
+        if (!built)
+            throw OscSendError(built.error().toStdString());
+        logSend(address, args);
+        enqueue(built.value());
         return true;
     }
-    return sendBytesNow(message.bytes());
+    // Encoded into storage kept for the next one: a request waiting for its
+    // reply is sent thousands of times in a row. A deferred write keeps its
+    // own copy of the bytes.
+    const OscResult<qsizetype> encoded = encodeOscMessage(address, args, m_sendBuffer);
+    if (!encoded)
+        throw OscSendError(encoded.error().toStdString());
+    logSend(address, args);
+    return sendBytesNow(m_sendBuffer);
 }
 
 void Network::sendOscBundle(const QList<OscMessage>& messages)
@@ -84,7 +89,7 @@ void Network::sendOscBundle(const QList<OscMessage>& messages)
     if (messages.isEmpty())
         return;
     for (const OscMessage& m : messages)
-        logSend(m);
+        logSend(m.address(), m.args());
     sendBundles(messages);
 }
 
@@ -141,14 +146,13 @@ bool Network::sendBytesNow(const QByteArray& bytes)
     return false;
 }
 
-void Network::logSend(const OscMessage& message)
+void Network::logSend(const QString& address, const OscArgs& args)
 {
-    const QString& address = message.address();
     if (address == kAck || address == kSync || address.startsWith(QLatin1String("/firmware"))
-        || address.contains(u"/nor/") || !loggableArgs(message.args()))
+        || address.contains(u"/nor/") || !loggableArgs(args))
         return;
     m_logAddress = address;
-    m_logArgs = message.args();
+    m_logArgs = args;
     m_logLimiter->request();
 }
 
