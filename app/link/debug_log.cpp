@@ -4,7 +4,7 @@
 
 #include <QDebug>
 
-#include <map>
+#include <vector>
 
 namespace velto {
 namespace {
@@ -17,10 +17,24 @@ struct RepeatWindow {
     std::unique_ptr<NetworkTimer> close;  // kept for the next window
 };
 
+struct KindWindow {
+    QString kind;
+    RepeatWindow window;
+};
+
 struct RepeatLimiter {
     std::shared_ptr<NetworkClock> clock;  // set by the shell or a test; see runningClock
-    // One entry per kind; the kinds are a handful of fixed names.
-    std::map<QString, RepeatWindow> windows;
+    // One entry per kind; the kinds are a handful of fixed names, so a scan
+    // finds one without making a key.
+    std::vector<KindWindow> windows;
+
+    KindWindow* find(QStringView kind)
+    {
+        for (KindWindow& w : windows)
+            if (w.kind == kind)
+                return &w;
+        return nullptr;
+    }
 };
 
 // Lives until exit, like the other process-wide singletons, so that its
@@ -33,11 +47,11 @@ RepeatLimiter& limiter()
 
 // A line can come before anyone has set a clock (a test of the link
 // alone), so the event loop's stands in until then.
-NetworkClock& runningClock(RepeatLimiter& l)
+const std::shared_ptr<NetworkClock>& runningClock(RepeatLimiter& l)
 {
     if (!l.clock)
         l.clock = systemNetworkClock();
-    return *l.clock;
+    return l.clock;
 }
 
 void closeWindow(RepeatWindow& w, const QString& kind)
@@ -63,32 +77,41 @@ void debugPrint(const QString& line)
 
 void debugPrintRepeated(QStringView kind, const QString& line)
 {
+    if (debugRepeatAdmits(kind))
+        debugPrint(line);
+}
+
+bool debugRepeatAdmits(QStringView kind)
+{
     RepeatLimiter& l = limiter();
-    const QString key = kind.toString();
-    NetworkClock& clock = runningClock(l);
+    NetworkClock& clock = *runningClock(l);
     const auto now = clock.now();
-    RepeatWindow& w = l.windows[key];
+    KindWindow* entry = l.find(kind);
+    if (!entry) {
+        l.windows.push_back({kind.toString(), {}});
+        entry = &l.windows.back();
+    }
+    RepeatWindow& w = entry->window;
     if (w.open && now - w.start >= kRepeatWindow)
-        closeWindow(w, key);
+        closeWindow(w, entry->kind);
     if (!w.open) {
         w.open = true;
         w.start = now;
     }
     if (w.printed < kRepeatBurst) {
         ++w.printed;
-        debugPrint(line);
-        return;
+        return true;
     }
     ++w.counted;
     if (!w.close) {
-        w.close = clock.createTimer([key] {
-            auto it = limiter().windows.find(key);
-            if (it != limiter().windows.end())
-                closeWindow(it->second, key);
+        w.close = clock.createTimer([key = entry->kind] {
+            if (KindWindow* found = limiter().find(key))
+                closeWindow(found->window, key);
         });
     }
     if (!w.close->isActive())
         w.close->start(std::chrono::duration_cast<std::chrono::microseconds>(kRepeatWindow) - (now - w.start), false);
+    return false;
 }
 
 void setDebugLogClock(std::shared_ptr<NetworkClock> clock)
@@ -102,6 +125,11 @@ void resetDebugLogForTesting()
     RepeatLimiter& l = limiter();
     l.windows.clear();
     l.clock.reset();
+}
+
+const std::shared_ptr<NetworkClock>& debugLogClock()
+{
+    return runningClock(limiter());
 }
 
 } // namespace velto

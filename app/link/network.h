@@ -158,13 +158,13 @@ private:
     void scheduleReconnect();
 
     // Sending.
-    static bool bypassesQueue(const OscMessage& message);
+    static bool bypassesQueue(const QString& address, const OscArgs& args);
     bool sendMessageNow(const OscMessage& message);
     void enqueue(const OscMessage& message);
     void flush();
     void sendBundles(const QList<OscMessage>& messages);
     bool sendBytesNow(const QByteArray& bytes);
-    void logSend(const OscMessage& message);
+    void logSend(const QString& address, const OscArgs& args);
     void writeLog();
 
     // Receiving.
@@ -209,10 +209,14 @@ private:
     QList<OscMessage> m_txQueue;
     // Bundles are packed here, so a flush allocates nothing once it has grown.
     QByteArray m_bundleBuffer;
+    // A message sent at once is encoded here, for the same reason.
+    QByteArray m_sendBuffer;
     std::unique_ptr<RateLimiter> m_txLimiter;
 
     // The attempts still running, oldest first, and who waits for each.
     QList<AttemptHandle> m_attempts;
+    // The storage the drain reads datagrams into, kept between passes.
+    std::unique_ptr<ReceivedDatagram> m_spareDatagram;
     // Strangers' datagrams are reported at most once a second.
     std::optional<Clock> m_lastStrangerLine;
     int m_strangersSinceLine = 0;

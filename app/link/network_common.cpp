@@ -20,6 +20,9 @@ QHostAddress plainAddress(const QHostAddress& address)
 
 bool sameHost(const QHostAddress& a, const QHostAddress& b)
 {
+    // The usual case, for every datagram: two IPv4 addresses.
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && b.protocol() == QAbstractSocket::IPv4Protocol)
+        return a.toIPv4Address() == b.toIPv4Address();
     const QHostAddress x = plainAddress(a);
     const QHostAddress y = plainAddress(b);
     if (x.protocol() != y.protocol())

@@ -42,19 +42,27 @@ void Network::drain(DatagramSocket* socket)
     // Requests answered in this batch go on once all of it is handled. The
     // pass ends last: what goes on may drop the link, or end it.
     const ReceivePass pass;
+    // The datagram's storage is kept for the next pass. A pass nested in a
+    // listener's own event loop finds none and reads into its own, as the
+    // outer pass still reads its bytes.
+    std::unique_ptr<ReceivedDatagram> datagram = std::move(m_spareDatagram);
+    if (!datagram)
+        datagram = std::make_unique<ReceivedDatagram>();
     int handled = 0;
-    ReceivedDatagram datagram;
     // A listener may connect or disconnect; the pass ends with its socket.
-    while (socket == m_socket.get() && socket->hasPendingDatagrams()) {
-        if (!socket->readDatagram(&datagram))
-            break;
-        handleDatagram(socket, datagram);
+    // One read per datagram; after it a look whether another waits, which
+    // costs less than a read that finds none.
+    while (socket == m_socket.get() && socket->readDatagram(datagram.get())) {
+        handleDatagram(socket, *datagram);
         if (++handled == kDatagramsPerPass) {
             if (socket == m_socket.get() && !m_drainTimer->isActive())
                 m_drainTimer->start(std::chrono::microseconds(0), false);
             break;
         }
+        if (socket != m_socket.get() || !socket->hasPendingDatagrams())
+            break;
     }
+    m_spareDatagram = std::move(datagram);
 }
 
 bool Network::fromDevice(const ReceivedDatagram& datagram) const
@@ -86,6 +94,12 @@ void Network::handleDatagram(DatagramSocket* socket, const ReceivedDatagram& dat
         reportStranger(datagram);
         return;
     }
+    const auto parseFailed = [&datagram](const QString& why) {
+        debugPrintRepeated(u"Error parsing packet", [&] {
+            return QStringLiteral("Error parsing packet (%1) from %2")
+                .arg(why, endpointText(datagram.sender, datagram.senderPort));
+        });
+    };
     try {
         if (isOscBundle(datagram.data)) {
             handleBundle(socket, datagram);
@@ -94,22 +108,21 @@ void Network::handleDatagram(DatagramSocket* socket, const ReceivedDatagram& dat
         // Read in place; values are copied only on their way to the registry.
         OscResult<OscMessageView> decoded = OscMessageView::parse(datagram.data);
         if (!decoded) {
-            debugPrintRepeated(u"Error parsing packet",
-                               QStringLiteral("Error parsing packet (%1) from %2")
-                                   .arg(decoded.error(), endpointText(datagram.sender, datagram.senderPort)));
+            parseFailed(decoded.error());
             return;
         }
         handleMessage(decoded.value());
     } catch (...) {
-        debugPrintRepeated(u"Error parsing packet",
-                           QStringLiteral("Error parsing packet (%1) from %2")
-                               .arg(errorText(std::current_exception()),
-                                    endpointText(datagram.sender, datagram.senderPort)));
+        parseFailed(errorText(std::current_exception()));
     }
 }
 
 void Network::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datagram)
 {
+    const auto elementFailed = [](const QString& why) {
+        debugPrintRepeated(u"Bundle element parse error",
+                           [&] { return QStringLiteral("Bundle element parse error: %1").arg(why); });
+    };
     for (const QByteArrayView element : splitOscBundle(datagram.data)) {
         // The rest of a bundle from a link that was just dropped is not heard.
         if (socket != m_socket.get())
@@ -117,14 +130,12 @@ void Network::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datag
         try {
             OscResult<OscMessageView> decoded = OscMessageView::parse(element);
             if (!decoded) {
-                debugPrintRepeated(u"Bundle element parse error",
-                                   QStringLiteral("Bundle element parse error: %1").arg(decoded.error()));
+                elementFailed(decoded.error());
                 continue;
             }
             handleMessage(decoded.value());
         } catch (...) {
-            debugPrintRepeated(u"Bundle element parse error", QStringLiteral("Bundle element parse error: %1")
-                                                                  .arg(errorText(std::current_exception())));
+            elementFailed(errorText(std::current_exception()));
         }
     }
 }

@@ -49,12 +49,11 @@ RequestResult<void> refusedSend(const QString& address)
 
 } // namespace
 
-bool Network::bypassesQueue(const OscMessage& message)
+bool Network::bypassesQueue(const QString& address, const OscArgs& args)
 {
-    const QString& address = message.address();
     if (address == kSync || address == kAck || address.startsWith(QLatin1String("/firmware")))
         return true;
-    for (const OscArg& a : message.args())
+    for (const OscArg& a : args)
         if (!a.isInt() && !a.isReal() && !a.isString() && !a.isBool())
             return true;
     return false;
@@ -68,16 +67,22 @@ RequestResult<void> Network::sendOscMessage(const QString& address, const OscArg
         debugPrint(QStringLiteral("Not connected"));
         return refusedSend(address);
     }
-    OscResult<OscMessage> built = OscMessage::build(address, args);
-    if (!built)
-        return {RequestError::notBuildable, built.error()};
-    const OscMessage& message = built.value();
-    logSend(message);
-    if (!immediate && !bypassesQueue(message)) {
-        enqueue(message);
+    if (!immediate && !bypassesQueue(address, args)) {
+        OscResult<OscMessage> built = OscMessage::build(address, args);
+        if (!built)
+            return {RequestError::notBuildable, built.error()};
+        logSend(address, args);
+        enqueue(built.value());
         return {};
     }
-    if (!sendBytesNow(message.bytes()))
+    // Encoded into storage kept for the next one: a request waiting for its
+    // reply is sent thousands of times in a row. A deferred write keeps its
+    // own copy of the bytes.
+    const OscResult<qsizetype> encoded = encodeOscMessage(address, args, m_sendBuffer);
+    if (!encoded)
+        return {RequestError::notBuildable, encoded.error()};
+    logSend(address, args);
+    if (!sendBytesNow(m_sendBuffer))
         return refusedSend(address);
     return {};
 }
@@ -91,7 +96,7 @@ void Network::sendOscBundle(const QList<OscMessage>& messages)
     if (messages.isEmpty())
         return;
     for (const OscMessage& m : messages)
-        logSend(m);
+        logSend(m.address(), m.args());
     sendBundles(messages);
 }
 
@@ -148,14 +153,13 @@ bool Network::sendBytesNow(const QByteArray& bytes)
     return false;
 }
 
-void Network::logSend(const OscMessage& message)
+void Network::logSend(const QString& address, const OscArgs& args)
 {
-    const QString& address = message.address();
     if (address == kAck || address == kSync || address.startsWith(QLatin1String("/firmware"))
-        || address.contains(u"/nor/") || !loggableArgs(message.args()))
+        || address.contains(u"/nor/") || !loggableArgs(args))
         return;
     m_logAddress = address;
-    m_logArgs = message.args();
+    m_logArgs = args;
     m_logLimiter->request();
 }
 

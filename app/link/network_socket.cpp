@@ -5,8 +5,13 @@
 #include <QSocketNotifier>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace velto {
 namespace {
+
+// Larger than any UDP payload.
+constexpr qsizetype kLargestDatagram = 65536;
 
 class UdpDatagramSocket final : public DatagramSocket {
 public:
@@ -44,15 +49,16 @@ public:
 
     bool readDatagram(ReceivedDatagram* out) override
     {
-        const qint64 size = m_socket.pendingDatagramSize();
-        if (size < 0)
-            return false;
-        out->data.resize(size);
-        const qint64 read = m_socket.readDatagram(out->data.data(), size, &out->sender, &out->senderPort);
-        if (read < 0)
-            return false;
-        out->data.resize(read);
-        return true;
+        // One read per datagram, straight into the caller's storage, which
+        // is kept from one read to the next: no size asked first, no copy.
+        QByteArray& data = out->data;
+        if (!data.isDetached() || data.capacity() < kLargestDatagram)
+            data = QByteArray(kLargestDatagram, Qt::Uninitialized);
+        else
+            data.resize(kLargestDatagram);
+        const qint64 read = m_socket.readDatagram(data.data(), data.size(), &out->sender, &out->senderPort);
+        data.resize(std::max<qint64>(read, 0));
+        return read >= 0;
     }
 
     void setWriteNotificationsEnabled(bool on) override

@@ -33,7 +33,8 @@ public:
     // take the datagram now, or -1 on an error (see errorString()).
     virtual qint64 writeDatagram(const QByteArray& datagram, const QHostAddress& to, quint16 port) = 0;
     virtual bool hasPendingDatagrams() const = 0;
-    // The next waiting datagram; false when none could be read.
+    // The next waiting datagram; false when none is waiting or it could not
+    // be read. The storage `out` already holds may be reused.
     virtual bool readDatagram(ReceivedDatagram* out) = 0;
     // While on, readyWrite() is emitted whenever the socket can take a datagram.
     virtual void setWriteNotificationsEnabled(bool on) = 0;

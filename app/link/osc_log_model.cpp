@@ -19,6 +19,23 @@ bool setBit(unsigned& mask, unsigned bit, bool on)
 
 void OscLogModel::append(OscLogEntry entry)
 {
+    push(std::move(entry));
+    trim();
+    m_linesDirty = true;
+}
+
+void OscLogModel::append(OscLogRows rows)
+{
+    // Trimmed once for all of them: the oldest rows go, and the oldest
+    // wholes, exactly as they would one row at a time.
+    for (OscLogEntry& entry : rows)
+        push(std::move(entry));
+    trim();
+    m_linesDirty = true;
+}
+
+void OscLogModel::push(OscLogEntry&& entry)
+{
     const qint64 seq = m_firstSeq + qint64(m_entries.size());
     m_entries.push_back(std::move(entry));
     if (!m_entries.back().whole.isEmpty()) {
@@ -27,6 +44,10 @@ void OscLogModel::append(OscLogEntry entry)
     }
     if (shows(m_entries.back()))
         addToRuns(seq);
+}
+
+void OscLogModel::trim()
+{
     while (m_entries.size() > size_t(kMaxEntries))
         dropOldest();
     // Past the budget the oldest rows keep their previews only.
@@ -36,7 +57,6 @@ void OscLogModel::append(OscLogEntry entry)
         whole = QByteArray();
         m_wholeSeqs.pop_front();
     }
-    m_linesDirty = true;
 }
 
 void OscLogModel::clear()

@@ -39,6 +39,8 @@ public:
 
     // Appends one row; beyond the cap the oldest rows go.
     void append(OscLogEntry entry);
+    // Appends the rows, oldest first, as if one by one.
+    void append(OscLogRows rows);
     // Empties the rows and the unfolded set; the filters stay.
     void clear();
 
@@ -78,6 +80,8 @@ private:
     static unsigned bit(Direction d) { return 1u << unsigned(d); }
     bool filtering() const { return m_statusMask != kAllStatuses || m_directionMask != kAllDirections; }
     const OscLogEntry& bySeq(qint64 seq) const { return m_entries[size_t(seq - m_firstSeq)]; }
+    void push(OscLogEntry&& entry);
+    void trim();
     void addToRuns(qint64 seq);
     void dropOldest();
     void rebuildRuns();

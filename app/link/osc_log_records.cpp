@@ -1,10 +1,10 @@
 #include "app/link/osc_log_records.h"
 
-#include "engine/engine.h"
+#include "app/link/debug_log.h"
+#include "app/link/frame_tick.h"
+#include "app/link/network_clock.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <deque>
@@ -140,35 +140,51 @@ QString argsPreview(const OscArgs& args, bool* cut)
     return text;
 }
 
-// The rows waiting for their frame, and whether a callback is on its way.
+void deliverPending();
+
+// The rows waiting for their frame, and the end of that frame.
 struct PendingRows {
-    std::deque<OscLogEntry> rows;
+    OscLogRows rows;
     // Bytes of the rows' packed wholes, and how many of the oldest rows no
     // longer keep one.
     qsizetype wholeBytes = 0;
     size_t stripped = 0;
-    bool scheduled = false;
+    // A timer of the log's own on the frames' grid, not a request on the
+    // controls' tick: rows are no work of the controls' frame, and a wait
+    // for that frame to be done does not wait for them.
+    std::shared_ptr<NetworkClock> clock;
+    std::unique_ptr<NetworkTimer> frameEnd;
+
+    void awaitFrameEnd()
+    {
+        const std::shared_ptr<NetworkClock>& now = debugLogClock();
+        // The console may have moved to another clock.
+        if (clock != now) {
+            clock = now;
+            frameEnd = clock->createTimer(deliverPending);
+        }
+        if (!frameEnd->isActive())
+            frameEnd->start(FrameTick::kFrame - clock->now() % FrameTick::kFrame, false);
+    }
 };
 
 PendingRows& pending()
 {
-    static PendingRows queue;
-    return queue;
+    // Lives until exit, so that its timer is never destroyed after the
+    // event loop, in a static destructor.
+    static auto* queue = new PendingRows;
+    return *queue;
 }
 
 void deliverPending()
 {
     PendingRows& queue = pending();
-    queue.scheduled = false;
-    std::deque<OscLogEntry> rows;
+    OscLogRows rows;
     rows.swap(queue.rows);
     queue.wholeBytes = 0;
     queue.stripped = 0;
-    for (const OscLogEntry& row : rows) {
-        // Looked up per row: a row may take the log away.
-        if (OscLogSink* sink = oscLogKey().currentState())
-            sink->appendOscLogEntry(row);
-    }
+    if (OscLogSink* sink = oscLogKey().currentState())
+        sink->appendOscLogEntries(std::move(rows));
 }
 
 } // namespace
@@ -185,7 +201,7 @@ OscLogEntry makeOscLogEntry(const QString& address, const OscArgs& args, const Q
     OscLogEntry entry;
     entry.status = status;
     entry.direction = direction;
-    entry.time = QDateTime::currentDateTime();
+    entry.time = QDateTime::currentDateTimeUtc();
     entry.address = oscAddressPreview(address);
     bool argsCut = false;
     entry.argsText = argsPreview(args, &argsCut);
@@ -255,18 +271,7 @@ void logOscMessageAfterFrame(const QString& address, const OscArgs& args, const 
         queue.wholeBytes -= whole.size();
         whole = QByteArray();
     }
-    if (queue.scheduled)
-        return;
-    auto* engine = engine::Engine::current();
-    if (engine && engine->view()) {
-        queue.scheduled = true;
-        engine->addPostFrameCallback(deliverPending);
-        return;
-    }
-    if (auto* app = QCoreApplication::instance()) {
-        queue.scheduled = true;
-        QMetaObject::invokeMethod(app, deliverPending, Qt::QueuedConnection);
-    }
+    queue.awaitFrameEnd();
 }
 
 int pendingOscLogRows()

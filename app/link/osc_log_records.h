@@ -10,12 +10,15 @@
 #include <QDateTime>
 #include <QString>
 
+#include <deque>
+
 namespace velto {
 
 // One row of the log.
 struct OscLogEntry {
     OscStatus status = OscStatus::ok;
     Direction direction = Direction::received;
+    // In UTC: taken without reading the zone's rules; shown in local time.
     QDateTime time;
     QString address;   // at most kMaxAddressChars, then "…"
     QString argsText;  // a preview of the arguments, at most about kMaxArgsChars
@@ -51,10 +54,20 @@ OscLogEntry makeOscLogEntry(const QString& address, const OscArgs& args, const Q
 QString oscLogWholeAddress(const OscLogEntry& entry);
 QString oscLogWholeArgsText(const OscLogEntry& entry);
 
+// Rows in the order they were logged.
+using OscLogRows = std::deque<OscLogEntry>;
+
 // What the log page's state implements.
 class OscLogSink {
 public:
     virtual void appendOscLogEntry(const OscLogEntry& entry) = 0;
+    // The rows of one frame, oldest first; a state that takes them together
+    // changes and shows itself once for all of them.
+    virtual void appendOscLogEntries(OscLogRows rows)
+    {
+        for (const OscLogEntry& entry : rows)
+            appendOscLogEntry(entry);
+    }
 
 protected:
     ~OscLogSink() = default;
@@ -89,11 +102,11 @@ void logOscMessage(const QString& address, const OscArgs& args, const QByteArray
 void logOscMessage(const QString& address, const OscArg& value, const QByteArray& bytes,
     Direction direction, OscStatus status);
 
-// The same, in a callback after the next frame, for callers that may run
-// while a frame is being built. No frame is asked for: the rows wait for a
-// frame that is drawn anyway or, when none comes, for the event loop. At
-// most kMaxPendingRows wait; beyond that the oldest go, as the log would
-// drop them anyway.
+// The same, after the frame, for callers that may run while a frame is
+// being built: the rows of one frame reach the log together when it ends,
+// on the frames' grid (frame_tick.h) of the console's clock (debug_log.h).
+// No paint is asked for. At most kMaxPendingRows wait; beyond that the oldest go, as
+// the log would drop them anyway.
 void logOscMessageAfterFrame(const QString& address, const OscArgs& args, const QByteArray& bytes,
     Direction direction, OscStatus status);
 // Rows made by logOscMessageAfterFrame that have not reached the log yet.

@@ -35,11 +35,19 @@ private:
     QString m_address;
 };
 
+// The registry's rows carry one zero byte; shared, so a row allocates none.
+const QByteArray& registryRowBytes()
+{
+    static const QByteArray bytes(1, '\0');
+    return bytes;
+}
+
 void logUnhandled(const QString& address, const OscArgs& args, const char* why)
 {
-    debugPrintRepeated(u"OSC dispatch key",
-                       QStringLiteral("OSC dispatch key:\"%1\" %2").arg(address, QLatin1String(why)));
-    logOscMessageAfterFrame(address, args, QByteArray(1, '\0'), Direction::received, OscStatus::ok);
+    debugPrintRepeated(u"OSC dispatch key", [&] {
+        return QStringLiteral("OSC dispatch key:\"%1\" %2").arg(address, QLatin1String(why));
+    });
+    logOscMessageAfterFrame(address, args, registryRowBytes(), Direction::received, OscStatus::ok);
 }
 
 } // namespace

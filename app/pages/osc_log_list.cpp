@@ -2,6 +2,7 @@
 #include "app/controls/common/palette.h"
 #include "app/controls/common/tap_area.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <limits>
 
 namespace velto {
 
@@ -147,7 +149,23 @@ QPair<int, int> OscLogList::visibleLines() const
 
 QString OscLogList::timeText(const OscLogEntry& entry)
 {
-    return entry.time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    // The zone's offset is read once per minute of the rows shown, not once
+    // per row: a lookup reads the zone's rules, and an offset only ever
+    // changes on a whole minute.
+    constexpr qint64 kMinuteMs = 60'000;
+    constexpr qint64 kDayMs = 86'400'000;
+    static qint64 offsetMinute = std::numeric_limits<qint64>::min();
+    static qint64 offsetMs = 0;
+    if (!entry.time.isValid())
+        return {};
+    const qint64 utcMs = entry.time.toMSecsSinceEpoch();
+    const qint64 minute = utcMs >= 0 ? utcMs / kMinuteMs : (utcMs - kMinuteMs + 1) / kMinuteMs;
+    if (minute != offsetMinute) {
+        offsetMinute = minute;
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(minute * kMinuteMs).offsetFromUtc()) * 1000;
+    }
+    const qint64 ofDay = ((utcMs + offsetMs) % kDayMs + kDayMs) % kDayMs;
+    return QTime::fromMSecsSinceStartOfDay(int(ofDay)).toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
 QString OscLogList::copyText(const OscLogEntry& entry, OscLogColumn column)

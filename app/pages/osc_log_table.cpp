@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <iterator>
+#include <utility>
+
 namespace velto {
 
 namespace {
@@ -132,23 +135,52 @@ void OscLogTable::appendOscLogEntry(const OscLogEntry& entry)
     redraw();
 }
 
+void OscLogTable::appendOscLogEntries(OscLogRows rows)
+{
+    if (rows.empty())
+        return;
+    if (!m_active) {
+        m_model.append(std::move(rows));
+        return;
+    }
+    if (m_list->painting()) {
+        const bool first = m_deferred.empty();
+        std::move(rows.begin(), rows.end(), std::back_inserter(m_deferred));
+        if (first)
+            QTimer::singleShot(0, this, &OscLogTable::applyDeferred);
+        return;
+    }
+    appendEntries(std::move(rows));
+    redraw();
+}
+
 void OscLogTable::applyDeferred()
 {
-    std::vector<OscLogEntry> pending;
-    pending.swap(m_deferred);
-    for (const OscLogEntry& e : pending)
-        appendEntry(e);
-    if (!pending.empty())
-        redraw();
+    if (m_deferred.empty())
+        return;
+    appendEntries(std::exchange(m_deferred, {}));
+    redraw();
 }
 
 void OscLogTable::appendEntry(const OscLogEntry& entry)
 {
     m_model.append(entry);
+    followAdded(1);
+}
+
+void OscLogTable::appendEntries(OscLogRows rows)
+{
+    const int added = int(rows.size());
+    m_model.append(std::move(rows));
+    followAdded(added);
+}
+
+void OscLogTable::followAdded(int rows)
+{
     if (!m_active || m_followBottom)
         m_scrollAfterFrame = true;
     else
-        ++m_newBelow;
+        m_newBelow += rows;
 }
 
 void OscLogTable::redraw()

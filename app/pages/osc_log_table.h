@@ -35,6 +35,8 @@ public:
 
     // From logOscMessage.
     void appendOscLogEntry(const OscLogEntry& entry) override;
+    // From logOscMessageAfterFrame: a frame's rows, added and shown at once.
+    void appendOscLogEntries(OscLogRows rows) override;
 
     const OscLogModel& model() const { return m_model; }
     bool followBottom() const { return m_followBottom; }
@@ -56,6 +58,8 @@ protected:
 
 private:
     void appendEntry(const OscLogEntry& entry);
+    void appendEntries(OscLogRows rows);
+    void followAdded(int rows);
     void applyDeferred();
     void redraw();
     void onScroll();
@@ -76,7 +80,7 @@ private:
     // Counts the user's scroll actions, so a scroll queued before one of
     // them is dropped.
     quint64 m_userScrolls = 0;
-    std::vector<OscLogEntry> m_deferred;
+    OscLogRows m_deferred;
     QVariantAnimation m_scroll;
     bool m_programmatic = false;
 

@@ -351,8 +351,8 @@ void TestGradeWheels::listenersGoWithTheWheel()
 
 void TestGradeWheels::receivedRowsCarryTheWheelsVerdict()
 {
-    // Rows still queued by earlier tests go to no one.
-    QCoreApplication::processEvents();
+    // Rows still waiting from earlier tests go to no one.
+    QVERIFY(QTest::qWaitFor([] { return pendingOscLogRows() == 0; }));
     LogCapture log;
     Network network;
     AppRoot root(&network);

@@ -1,8 +1,10 @@
 // The event loop's timers behind the link's clock: a one-shot fires once, a
-// periodic one until stopped, a restart replaces the running wait, and a
-// callback may stop or destroy its own timer or another one.
+// periodic one until stopped, a restart replaces the running wait, a wait
+// that follows one that ended early ends neither before nor long after its
+// time, and a callback may stop or destroy its own timer or another one.
 #include "app/link/network_clock.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -17,6 +19,8 @@ private slots:
     void restartReplacesTheWait();
     void callbackDestroysItsOwnTimer();
     void callbackDestroysAnotherDueTimer();
+    void aWaitAfterOneEndedEarlyEndsOnTime_data();
+    void aWaitAfterOneEndedEarlyEndsOnTime();
 };
 
 void NetworkClockTest::firesAsStarted_data()
@@ -107,6 +111,47 @@ void NetworkClockTest::callbackDestroysAnotherDueTimer()
     // The one reset must not fire within this time.
     QTest::qWait(20);
     QCOMPARE(log, QStringList{QStringLiteral("first")});
+}
+
+// Request after request: each wait ends early (its reply came) and the next
+// one, of the same length, starts. However late in the last wait the next
+// one starts, and whether it is on a timer of its own or the last one's, it
+// ends once, on time.
+void NetworkClockTest::aWaitAfterOneEndedEarlyEndsOnTime_data()
+{
+    QTest::addColumn<bool>("sameTimer");
+    QTest::addColumn<int>("endedAfterMs");
+    QTest::newRow("another timer, the last wait ended at once") << false << 0;
+    QTest::newRow("another timer, the last wait ended late") << false << 200;
+    QTest::newRow("the same timer restarted late") << true << 200;
+}
+
+void NetworkClockTest::aWaitAfterOneEndedEarlyEndsOnTime()
+{
+    QFETCH(bool, sameTimer);
+    QFETCH(int, endedAfterMs);
+    constexpr auto kWait = 250ms;
+    const auto clock = velto::systemNetworkClock();
+    int firstFired = 0;
+    int secondFired = 0;
+    const auto first = clock->createTimer([&] { ++firstFired; });
+    const auto second = clock->createTimer([&] { ++secondFired; });
+    first->start(kWait, false);
+    // The reply comes this much later.
+    QTest::qWait(endedAfterMs);
+    first->stop();
+    QElapsedTimer since;
+    since.start();
+    velto::NetworkTimer* next = sameTimer ? first.get() : second.get();
+    int& nextFired = sameTimer ? firstFired : secondFired;
+    next->start(kWait, false);
+    QTRY_COMPARE_WITH_TIMEOUT(nextFired, 1, 2000);
+    const qint64 took = since.elapsed();
+    QVERIFY2(took >= 250 && took < 250 + 150, qPrintable(QString::number(took)));
+    QVERIFY(!next->isActive());
+    // Each wait fired once at most: the one that ended early never did.
+    QTest::qWait(int(kWait.count()) + 50);
+    QCOMPARE(firstFired + secondFired, 1);
 }
 
 QTEST_GUILESS_MAIN(NetworkClockTest)

@@ -1,4 +1,5 @@
 #include "app/link/osc_log_model.h"
+#include "app/link/osc_log_records.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -241,6 +242,55 @@ private slots:
                 QCOMPARE(e.address, m.runEntry(r, 0).address);
             }
         }
+    }
+
+    // A frame's rows appended together end exactly as appended one by one:
+    // the same rows in the same order, the same runs, and the same rows
+    // keeping their wholes, also when a batch alone passes the cap or the
+    // budget.
+    void framesOfRowsMatchRowByRow_data()
+    {
+        QTest::addColumn<bool>("hideReceived");
+        QTest::addColumn<QList<int>>("batches");
+        QTest::newRow("small frames") << false << QList<int>{1, 3, 2, 40, 1, 17};
+        QTest::newRow("a frame past the cap") << false << QList<int>{10, 6500, 3};
+        QTest::newRow("full log, then frames") << false << QList<int>{5000, 1, 250, 4999, 2};
+        QTest::newRow("received hidden") << true << QList<int>{7, 5200, 60, 1};
+    }
+    void framesOfRowsMatchRowByRow()
+    {
+        QFETCH(bool, hideReceived);
+        QFETCH(QList<int>, batches);
+        OscLogModel together;
+        OscLogModel oneByOne;
+        together.setDirectionShown(Direction::received, !hideReceived);
+        oneByOne.setDirectionShown(Direction::received, !hideReceived);
+        QRandomGenerator rng(11);
+        // Every fortieth row cuts its preview and keeps a whole: enough to
+        // pass the budget within one batch.
+        const QByteArray blob(96 * 1024, '\x02');
+        int n = 0;
+        for (const int size : batches) {
+            OscLogRows rows;
+            for (int i = 0; i < size; ++i, ++n) {
+                const OscArgs args = n % 40 == 0 ? OscArgs{n, blob} : OscArgs{n};
+                const Direction d = rng.bounded(2) ? Direction::sent : Direction::received;
+                OscLogEntry e = makeOscLogEntry(QStringLiteral("/a/%1").arg(rng.bounded(3)), args, {}, d, OscStatus::ok);
+                oneByOne.append(e);
+                rows.push_back(std::move(e));
+            }
+            together.append(std::move(rows));
+            QCOMPARE(together.size(), oneByOne.size());
+            QCOMPARE(runsText(together), runsText(oneByOne));
+            QCOMPARE(together.wholeBytes(), oneByOne.wholeBytes());
+        }
+        QVERIFY(together.wholeBytes() <= kMaxWholeBytes);
+        for (int i = 0; i < together.size(); ++i) {
+            QCOMPARE(together.entry(i).argsText, oneByOne.entry(i).argsText);
+            QCOMPARE(together.entry(i).whole.size(), oneByOne.entry(i).whole.size());
+        }
+        QCOMPARE(together.entry(together.size() - 1).argsText.section(u',', 0, 0), QString::number(n - 1));
+        QCOMPARE(runsText(together), referenceRuns(together));
     }
 
     void expandedPositionsStayWhenTheFrontGoes()

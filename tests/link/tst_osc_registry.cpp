@@ -53,10 +53,10 @@ public:
 };
 
 // Lets queued "after the frame" callbacks run.
+// Lets the rows that wait for the frame reach the log.
 void runDeferred()
 {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    QVERIFY(QTest::qWaitFor([] { return pendingOscLogRows() == 0; }));
 }
 
 OscRegistry& registry() { return OscRegistry::instance(); }

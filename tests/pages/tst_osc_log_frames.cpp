@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -114,12 +116,34 @@ private slots:
             logOscMessageAfterFrame(QStringLiteral("/flood"), OscArgs{QByteArray(8192, 'x')}, {}, Direction::received,
                 OscStatus::ok);
         QCOMPARE(pendingOscLogRows(), kMaxPendingRows);
-        QCOMPARE(m_engine->pendingPostFrameCallbacks(), 1);
         // No paint comes, and yet the rows reach the log.
         QTRY_COMPARE(pendingOscLogRows(), 0);
         QCOMPARE(m_table->model().size(), OscLogModel::kMaxEntries);
         QCOMPARE(m_engine->pendingPostFrameCallbacks(), 0);
         QCOMPARE(m_counter->paints, before);
+    }
+
+    // The rows one frame brought reach the shown log together: all of them,
+    // in the order they came, with one change of the list for all.
+    void aFramesRowsArriveTogetherInOrder()
+    {
+        m_table->show();
+        m_table->setActive(true);
+        settle();
+        QSignalSpy ranges(m_table->list()->verticalScrollBar(), &QScrollBar::rangeChanged);
+        // Three addresses in turn, so that every row is a line of its own.
+        constexpr int kRows = 300;
+        for (int i = 0; i < kRows; ++i)
+            OscRegistry::instance().dispatch(QStringLiteral("/nobody/%1").arg(i % 3), OscArgs{i});
+        QCOMPARE(m_table->model().size(), 0);
+        QTRY_VERIFY(m_table->model().size() > 0);
+        QCOMPARE(m_table->model().size(), kRows);
+        for (int i = 0; i < kRows; ++i) {
+            QCOMPARE(m_table->model().entry(i).argsText, QString::number(i));
+            QCOMPARE(m_table->model().entry(i).address, QStringLiteral("/nobody/%1").arg(i % 3));
+        }
+        QCOMPARE(m_table->model().lineCount(), kRows);
+        QCOMPARE(ranges.size(), 1);
     }
 
     void theShownLogPaintsAtMostOncePerFrame()

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <ctime>
+
 using namespace velto;
 
 namespace {
@@ -213,6 +215,42 @@ private slots:
         const QString text = QGuiApplication::clipboard()->text();
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$")).match(text).hasMatch(), qPrintable(text));
         QCOMPARE(text, e.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+    }
+
+    // The zone's offset is looked up once a minute; across a change of
+    // offset, in either direction and by half an hour too, every row still
+    // shows its own local time.
+    void timeFollowsTheZoneAcrossItsChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("utc");  // the moment of the change
+        QTest::newRow("Berlin, spring forward") << QByteArray("Europe/Berlin") << "2026-03-29T01:00:00Z";
+        QTest::newRow("Berlin, fall back") << QByteArray("Europe/Berlin") << "2026-10-25T01:00:00Z";
+        QTest::newRow("Lord Howe, half an hour") << QByteArray("Australia/Lord_Howe") << "2026-04-04T15:00:00Z";
+        QTest::newRow("Kathmandu, no change") << QByteArray("Asia/Kathmandu") << "2026-03-29T01:00:00Z";
+    }
+    void timeFollowsTheZoneAcrossItsChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, utc);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime change = QDateTime::fromString(utc, Qt::ISODate);
+        QVERIFY(change.isValid());
+        // Back and forth over the change, so that a kept offset is tried on
+        // the wrong side of it.
+        const qint64 steps[] = {-61'000, -1, 0, 59'999, -60'000, 60'001, -3'600'000, 3'600'000, -1};
+        for (const qint64 step : steps) {
+            OscLogEntry e;
+            e.time = change.addMSecs(step);
+            QCOMPARE(OscLogList::timeText(e), e.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+        }
+        if (before.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", before);
+        tzset();
     }
 
     void downloadHandsOverTheRowBytes()
