@@ -234,10 +234,12 @@ void NetworkConnectionSection::syncFromConnection()
 
 void NetworkConnectionSection::refresh()
 {
+    // The outline and label follow the focus alone; the spinner and the
+    // button repaint themselves when they are shown or hidden. Every "/ack"
+    // of a connected device comes here.
     const bool busy = showsBusy();
     m_busy->setVisible(busy);
     m_rescan->setVisible(!busy);
-    update();
 }
 
 bool NetworkConnectionSection::showsBusy() const

@@ -6,6 +6,7 @@
 #include "app/link/discovery_defaults.h"
 #include "app/link/discovery_stand_ins.h"
 #include "app/link/network.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
@@ -164,6 +165,7 @@ private slots:
     void typedAddressConnectsAndIsSavedAtOnce();
     void unknownHostShowsTheLinksError();
     void busyWhileWaitingForTheDevice();
+    void keepAlivePaintsNothing();
     void enterTakesTheTypedTextAndOnlyAPickedRow_data();
     void enterTakesTheTypedTextAndOnlyAPickedRow();
     void failedConnectLeavesTheSearchGoing_data();
@@ -289,6 +291,40 @@ void ConnectionFieldTest::busyWhileWaitingForTheDevice()
     QVERIFY(!rig.field->showsBusy());
     rig.enter();
     QVERIFY(rig.network->currentAttempt() > attempt);
+}
+
+// Every "/ack" of a connected device says the link changed; the field shows
+// nothing new then and must not paint (every 3 s it repainted the field and
+// the rail behind it).
+void ConnectionFieldTest::keepAlivePaintsNothing()
+{
+    sim::DeviceSim device;
+    QVERIFY(device.start());
+    FieldRig rig;
+    QVERIFY(rig.showFocused());
+    rig.type(endpointOf(device));
+    rig.enter();
+    QTRY_VERIFY(rig.network->isConnected());
+    rig.field->lineEdit()->clearFocus();
+    QVERIFY(test::waitForQuietPaints(rig.field.get()));
+
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    rig.field->installEventFilter(&paints);
+    for (QWidget* w : rig.field->findChildren<QWidget*>())
+        w->installEventFilter(&paints);
+    QSignalSpy changed(rig.network.get(), &Network::changed);
+    device.push(QStringLiteral("/ack"));
+    QTRY_VERIFY(changed.count() > 0);
+    QVERIFY(test::waitForQuietPaints(rig.field.get()));
+    QCOMPARE(paints.count, 0);
+    QVERIFY(rig.network->isConnected());
 }
 
 void ConnectionFieldTest::enterTakesTheTypedTextAndOnlyAPickedRow_data()
