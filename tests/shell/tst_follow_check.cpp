@@ -4,7 +4,9 @@
 // again, and the control must show it as it did the first time. The
 // controls are found in the widget tree; the address each one shows is its
 // own binding's, or, for a control its card feeds, the registered address
-// whose values move it.
+// whose values move it. A knob that only shows what the device counts (a
+// read-only DAC register) must stay as it was under the user's drag and
+// show each device value.
 #include "app/controls/inputs/neumorphic_menu.h"
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/inputs/osc_dropdown.h"
@@ -53,6 +55,7 @@
 #include "app/system/format/analog_format_mode_dropdown.h"
 #include "app/link/osc_subscription.h"
 #include "app/system/dac/csc_wheels.h"
+#include "app/system/dac/dac_parameters.h"
 #include "app/system/setup/network_field.h"
 #include "app/send/osc_switch.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
@@ -154,6 +157,9 @@ struct Probe {
     QList<QList<OscArgs>> alternatives = {};
     // Device values sent first, that let the address show on the control.
     QList<std::pair<QString, OscArgs>> deviceFirst = {};
+    // Takes no user input by design: the user's change must leave it as it
+    // was, and each device value must show.
+    bool followsOnly = false;
 };
 
 // The binding of `w` itself (not of a control inside it), when it shows
@@ -206,6 +212,24 @@ void drag(QWidget* w, QPointF by)
     for (int i = 1; i <= 10; ++i)
         sendMouse(w, QEvent::MouseMove, grip + by * (i / 10.0));
     release(w, grip + by);
+}
+
+// A drag of `knob` by 40 px sideways (and up), which goes on sideways until
+// the value has moved, as a user's: the whole range takes 400 px, so a knob
+// of few steps (0 to 3) needs more than 40 px. It gives up at the whole range.
+void dragKnobUntilItMoves(RotaryKnob* knob)
+{
+    const QPointF grip = QRectF(knob->rect()).center();
+    const double before = knob->value();
+    press(knob, grip);
+    QPointF at = grip;
+    for (double dx = 4; dx <= RotaryKnob::kDragPixels; dx += 4) {
+        at = grip + QPointF(dx, -std::min(dx, 40.0));
+        sendMouse(knob, QEvent::MouseMove, at);
+        if (dx >= 40 && knob->value() != before)
+            break;
+    }
+    release(knob, at);
 }
 
 // Values at a quarter and three quarters of a range, as the control rounds them.
@@ -606,20 +630,18 @@ QList<Probe> probesOf(QWidget* page)
                 continue;
             const double low = knob->quantize(c.min + 0.25 * (c.max - c.min));
             const double high = knob->quantize(c.min + 0.75 * (c.max - c.min));
+            // A DAC register the device counts: it only shows what it reads.
+            const DacKnob* cell = nullptr;
+            for (QWidget* at = knob->parentWidget(); at && !cell; at = at->parentWidget())
+                cell = qobject_cast<const DacKnob*>(at);
             out << Probe{knob, QStringLiteral("knob"), [knob] { return QString::number(knob->value(), 'g', 6); },
-                         [knob] {
-                             RotaryKnob* inner = knob->knob();
-                             const QPointF grip = QRectF(inner->rect()).center();
-                             press(inner, grip);
-                             for (int dx = 4; dx <= 40; dx += 4)
-                                 sendMouse(inner, QEvent::MouseMove, grip + QPointF(dx, -dx));
-                             release(inner, grip + QPointF(40, -40));
-                         },
+                         [knob] { dragKnobUntilItMoves(knob->knob()); },
                          [knob] { return !knob->isInteracting(); },
                          {OscArgs{OscArg(low)}, OscArgs{OscArg(high)}}, ownAddress(knob),
                          // An index, or one value of a message that holds several.
                          {twoValues(OscArg(1), OscArg(3)), repeatedValues(twoValues(OscArg(low), OscArg(high)), 3),
-                          repeatedValues(twoValues(OscArg(low), OscArg(high)), 4)}};
+                          repeatedValues(twoValues(OscArg(low), OscArg(high)), 4)},
+                         {}, cell && cell->isReadOnly()};
         } else if (auto* fader = qobject_cast<NeumorphicSlider*>(w)) {
             // A fader is fed by its card: the values are its card's units,
             // which the mixer cell's opacity is (0 … 1 shown as 0 … 100).
@@ -1244,6 +1266,21 @@ QStringList checkShown(QWidget* page, sim::DeviceSim& sim, const QString& where,
         }
         p.userChange();
         (void)settle();
+        if (p.followsOnly) {
+            ++checked;
+            before.checked.insert(probeKey(p));
+            if (p.shown() != deviceShown) {
+                faults << QStringLiteral("%1: %2 moved to %3 under the user's drag, though it only shows the device's")
+                              .arg(where, describe(p), p.shown());
+                continue;
+            }
+            const OscArgs& other = deviceValue == p.values.first() ? p.values.last() : p.values.first();
+            if (!pushAndWait(sim, p.address, variants(other)) || !settle())
+                return {where + QStringLiteral(": no device value on ") + p.address};
+            if (p.shown() == deviceShown)
+                faults << QStringLiteral("%1: %2 still shows %3 after another device value").arg(where, describe(p), deviceShown);
+            continue;
+        }
         if (p.shown() == deviceShown) {
             unchanged << p.kind + QStringLiteral(" on ") + p.address;
             continue;  // read-only in this state: nothing the user changed
