@@ -15,7 +15,7 @@
 #include "app/link/osc_registry.h"
 #include "app/link/request_queue.h"
 #include "app/shell/app_root.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/my_app.h"
 #include "bench/support/bench_main.h"
 

@@ -10,7 +10,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/shell/app_root.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "bench/support/bench_main.h"
 #include "tests/support/sim_hostile.h"
 #include "tests/support/stall_watch.h"

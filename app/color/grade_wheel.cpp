@@ -6,7 +6,7 @@
 #include "app/link/debug_log.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 #include <QVBoxLayout>
 
@@ -37,7 +37,7 @@ GradeWheel::GradeWheel(QString base, double side, QWidget* parent)
     , m_base(std::move(base))
     // Sends only, to absolute addresses: the wheel's own listeners follow
     // the device, so the binding needs no address of its own.
-    , m_sender(new OscAddressMixin(this, {}, false))
+    , m_sender(new OscBinding(this, {}, false))
 {
     ColorWheelArcConfig c;
     c.side = side;

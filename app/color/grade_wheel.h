@@ -12,7 +12,7 @@
 namespace velto {
 
 class ColorWheelArc;
-class OscAddressMixin;
+class OscBinding;
 
 // The wheel and arc of one grade zone: the wheel shifts the zone's colour
 // ("<base>/shift_x", "<base>/shift_y", a point in the unit disk, y down),
@@ -47,7 +47,7 @@ private:
 
     QString m_base;
     ColorWheelArc* m_arc;
-    OscAddressMixin* m_sender;
+    OscBinding* m_sender;
     // Before the listeners, which hold values in it.
     FrameGate m_frame{this};
     OscSubscriptions m_listening;

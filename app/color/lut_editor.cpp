@@ -9,7 +9,7 @@
 #include "app/link/network_clock.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 
 #include <QEvent>
@@ -53,8 +53,8 @@ LUTEditor::LUTEditor(LUTEditorConfig config, QWidget* parent)
     // The editor takes no values on its own address.
     auto refuse = [](const OscArgs&) { return OscStatus::error; };
     m_binding = m_config.address.isEmpty()
-        ? new OscAddressMixin(this, refuse, OscBindingOptions{})
-        : new OscAddressMixin(this, refuse, OscBindingOptions::fixed(m_config.address, OscFlow::both));
+        ? new OscBinding(this, refuse, OscBindingOptions{})
+        : new OscBinding(this, refuse, OscBindingOptions::fixed(m_config.address, OscFlow::both));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -443,7 +443,7 @@ void LUTEditor::sendCurrentChannel()
     if (channel == LutChannel::Y && !m_curves.linked())
         return;
     if (channel == LutChannel::Y) {
-        QList<OscAddressMixin::BundleItem> items;
+        QList<OscBinding::BundleItem> items;
         for (LutChannel c : {LutChannel::R, LutChannel::G, LutChannel::B})
             items.append({lutChannelName(c), m_curves.flatList(c)});
         m_binding->sendOscBundle(items);

@@ -22,7 +22,7 @@ class AppButton;
 class LutPlot;
 class NetworkClock;
 class NetworkTimer;
-class OscAddressMixin;
+class OscBinding;
 class PosterizeButton;
 
 struct LUTEditorConfig {
@@ -128,7 +128,7 @@ private:
     void unlistenGrade();
 
     LUTEditorConfig m_config;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
     LutCurves m_curves;
     GradeLevels m_grade;
     PosterizeState m_poster;

@@ -3,7 +3,7 @@
 #include "app/controls/common/app_button.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/common/palette.h"
 
 #include <QClipboard>

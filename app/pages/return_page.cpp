@@ -7,7 +7,7 @@
 #include "app/controls/layout/grid_row.h"
 #include "app/pages/scrolled_page.h"
 #include "app/send/effects/send_texture.h"
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 #include "app/system/adc/adc_adjustments_card.h"
 #include "app/system/format/return_output_format_card.h"
 

@@ -12,7 +12,7 @@
 #include "app/send/effects/send_glitch.h"
 #include "app/send/sources/send_source_selector.h"
 #include "app/send/effects/send_texture.h"
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 #include "app/controls/layout/unit_layouts.h"
 #include "app/system/dac/dac_parameters.h"
 

@@ -4,7 +4,7 @@
 #include "app/controls/layout/grid_row.h"
 #include "app/system/sync/sync_settings_section.h"
 #include "app/system/overview/system_overview.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 
 #include <QFrame>
 #include <QVBoxLayout>

@@ -2,14 +2,14 @@
 
 #include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 namespace velto {
 
 OscSwitch::OscSwitch(QString label, QWidget* parent)
     : QWidget(parent)
     , m_label(std::move(label))
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }))
     , m_tap(new TapArea(
           this, [this](QPointF p) { return tapArea().contains(p) ? 0 : -1; }, [this](int) { toggle(); }))
 {

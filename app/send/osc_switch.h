@@ -8,7 +8,7 @@
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 class TapArea;
 
 // A 0/1 switch of a send card, bound to the address of its path. A tap
@@ -23,7 +23,7 @@ public:
 
     const QString& label() const { return m_label; }
     bool isOn() const { return m_on; }
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
     // "" until bound, and without path segments above.
     QString oscAddress() const;
 
@@ -44,7 +44,7 @@ private:
 
     QString m_label;
     bool m_on = false;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
     TapArea* m_tap;
 };
 

@@ -1,6 +1,6 @@
 #include "app/shell/first_frame_exit.h"
 
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 
 #include <QApplication>
 #include <QEvent>

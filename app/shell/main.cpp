@@ -7,7 +7,7 @@
 #include "app/link/debug_log.h"
 #include "app/link/network.h"
 #include "app/link/top_level_guard.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 #include "engine/engine.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/shell/my_app.h"
 
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/controls/common/palette.h"
 
 #include <QApplication>

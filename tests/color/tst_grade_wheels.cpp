@@ -12,7 +12,7 @@
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
@@ -196,7 +196,7 @@ void TestGradeWheels::resetSendsFiveValuesInOrder()
     }
     auto* page = new OscPathSegment(QStringLiteral("send/1"), nullptr, &device.root);
     auto* wheels = new GradeWheels(kGradeBase, page);
-    OscAddressMixin::bindTree(&device.root);
+    OscBinding::bindTree(&device.root);
     GradeZone* shadows = wheels->zones()[0];
     shadows->contrastKnob()->setValue(0.8, false);
 
@@ -216,7 +216,7 @@ void TestGradeWheels::knobsAreBoundBelowTheZone()
     AppRoot root(&network);
     auto* page = new OscPathSegment(QStringLiteral("send/1"), nullptr, &root);
     auto* wheels = new GradeWheels(kGradeBase, page);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QStringList addresses;
     for (GradeZone* z : wheels->zones()) {
         QCOMPARE(z->wheel()->base(), kGradeBase + "/" + z->zone());

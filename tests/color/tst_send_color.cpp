@@ -19,7 +19,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
@@ -51,7 +51,7 @@ struct Card : test::SimulatedDevice {
         color = new SendColor(grading, grading ? std::optional<QString>("/send/1/color/grade") : std::nullopt);
         page->setChild(color);
         grid->setChild(page);
-        OscAddressMixin::bindTree(&root);
+        OscBinding::bindTree(&root);
         root.resize(width, SendColor::bodyHeight(width));
         grid->resize(root.size());
     }

@@ -96,8 +96,8 @@ struct Window {
         holder = new OscPathSegment(QStringLiteral("t"), bound.control);
         column->addWidget(holder);
         column->addStretch(1);
-        OscAddressMixin::bindTree(holder);
-        for (auto* b : holder->findChildren<OscAddressMixin*>())
+        OscBinding::bindTree(holder);
+        for (auto* b : holder->findChildren<OscBinding*>())
             if (b->oscAddress() != kAddress)
                 return false;
         return QTest::qWaitForWindowExposed(&device.root);

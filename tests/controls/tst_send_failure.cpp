@@ -6,7 +6,7 @@
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "engine/error_guard.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"

@@ -2,7 +2,7 @@
 // listing of fonts, sprites and presets, sizes as text and the sort order.
 #include "tests/pages/asset_page_fixture.h"
 
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/page_destinations.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"

@@ -3,7 +3,7 @@
 // picture-in-picture messages that group changes and crossfades produce.
 #include "app/controls/card/labeled_card.h"
 #include "app/link/network.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/osc_registry.h"
 #include "app/pages/mixer_page.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
@@ -113,7 +113,7 @@ void TestMixerPage::shellDestinationShowsThePage()
 void TestMixerPage::cellsHoldTheSendControls()
 {
     MixerDevice device;
-    OscAddressMixin::bindTree(&device.root);
+    OscBinding::bindTree(&device.root);
     for (int send = 1; send <= 3; ++send) {
         for (int layer = 1; layer <= 4; ++layer) {
             MixerCell* cell = device.page->matrix()->cell(send, layer);
@@ -168,7 +168,7 @@ void TestMixerPage::pipMessages()
 
     MixerDevice device;
     QVERIFY(device.connect());
-    OscAddressMixin::bindTree(&device.root);
+    OscBinding::bindTree(&device.root);
     MixerMatrix* matrix = device.page->matrix();
     run(matrix, setup);
     QVERIFY(device.flush());
@@ -191,7 +191,7 @@ void TestMixerPage::autoFadeSendsTheGroupedCellsAlpha()
 {
     MixerDevice device;
     QVERIFY(device.connect());
-    OscAddressMixin::bindTree(&device.root);
+    OscBinding::bindTree(&device.root);
     MixerMatrix* matrix = device.page->matrix();
     run(matrix, QStringLiteral("1A; 3B"));
     QVERIFY(device.flush());

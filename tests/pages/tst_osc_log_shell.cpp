@@ -2,7 +2,7 @@
 // shown window, the device's messages arriving over the link, the pointer
 // moving as a user moves it.
 #include "app/pages/osc_log_table.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/page_destinations.h"
 #include "app/pages/asset_files_page.h"
 #include "tests/support/shell_window.h"

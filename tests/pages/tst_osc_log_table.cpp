@@ -1,4 +1,4 @@
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/link/network.h"
 #include "app/pages/osc_log_table.h"

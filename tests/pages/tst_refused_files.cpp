@@ -11,7 +11,7 @@
 #include "app/pages/send_page.h"
 #include "app/pages/setup_page.h"
 #include "app/shell/app_root.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/page_destinations.h"
 #include "app/pages/asset_files_page.h"
 #include "app/storage/flow_message_bar.h"

@@ -9,11 +9,11 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/pages/return_page.h"
 #include "app/send/text/osc_text_field.h"
 #include "app/send/shape/shape_canvas.h"
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 #include "app/shell/app_root.h"
 #include "app/shell/page_destinations.h"
 #include "app/system/adc/adc_adjustments_card.h"
@@ -43,7 +43,7 @@ struct ReturnDevice : test::SimulatedDevice {
     explicit ReturnDevice(int width = 1200)
     {
         root.setContent(page);
-        OscAddressMixin::bindTree(&root);
+        OscBinding::bindTree(&root);
         root.setAttribute(Qt::WA_DontShowOnScreen);
         root.resize(width, 800);
         root.show();

@@ -7,12 +7,12 @@
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/pages/send_page.h"
 #include "app/send/text/osc_text_field.h"
 #include "app/send/effects/send_glitch.h"
 #include "app/send/sources/send_source_selector.h"
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 #include "app/send/effects/rect_copy_panel.h"
 #include "app/send/send3_rotation_overlay.h"
 #include "app/system/dac/dac_parameters.h"
@@ -148,7 +148,7 @@ void TestSendPage::pathsOfTheCards()
     Device device;
     auto* page = new SendPage(send);
     device.root.setContent(page);
-    OscAddressMixin::bindTree(page);
+    OscBinding::bindTree(page);
     if (page->shape()->tabLabels().contains(kind)) {
         page->shape()->selectTab(int(page->shape()->tabLabels().indexOf(kind)));
         QVERIFY2(boundOn<OscRotaryKnob>(page, address) || boundOn<OscTextField>(page, address), qPrintable(address));
@@ -194,7 +194,7 @@ void TestSendPage::textureResetRunsTheGlitchReset()
     QVERIFY(device.connect());
     auto* page = new SendPage(2);
     device.root.setContent(page);
-    OscAddressMixin::bindTree(page);
+    OscBinding::bindTree(page);
     // The page's own glitch card resets with the Texture card.
     page->textureCard()->resetPreset();
     QTRY_COMPARE(device.sim.receivedOn(QStringLiteral("/send/2/glitch/reset")).size(), 1);

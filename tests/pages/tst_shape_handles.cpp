@@ -5,7 +5,7 @@
 // a few pixels to either side of its centre lands on the canvas and drags it.
 #include "app/link/osc_registry.h"
 #include "app/send/shape/shape_canvas.h"
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 #include "app/send/shape/shape_gestures.h"
 #include "tests/support/frame_wait.h"
 #include "tests/support/pointer_input.h"

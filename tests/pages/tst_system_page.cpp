@@ -4,7 +4,7 @@
 #include "app/link/osc_registry.h"
 #include "app/pages/system_page.h"
 #include "app/shell/page_destinations.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 
 #include <QFrame>
 #include <QLabel>

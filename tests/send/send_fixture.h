@@ -7,7 +7,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 #include "app/send/shape/shape_selection.h"
 #include "app/shell/app_root.h"
@@ -47,7 +47,7 @@ struct SendDevice : test::SimulatedDevice {
             parent = segment;
         }
         card->setParent(parent);
-        OscAddressMixin::bindTree(&root);
+        OscBinding::bindTree(&root);
         root.ensurePolished();
         return card;
     }

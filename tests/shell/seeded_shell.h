@@ -3,9 +3,9 @@
 // The program's window as its entry builds it (the analog format seeded,
 // MyApp under the root, shown at a given size), over a real link to the
 // in-process simulator, with the device's values arriving after it is shown.
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/my_app.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 #include "tests/support/simulated_device.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // The "Network address" field: what the drop-down offers, and what pressing
 // Enter does against simulated devices on 127.0.0.1, with discovery running
 // beside it on the same fake clock as the link.
-#include "app/shell/connection_field.h"
+#include "app/shell/network_connection_section.h"
 #include "app/link/discovery.h"
 #include "app/link/discovery_defaults.h"
 #include "app/link/discovery_stand_ins.h"

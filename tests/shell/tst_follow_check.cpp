@@ -13,7 +13,7 @@
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/color/color_wheel_arc.h"
 #include "app/color/grade_wheel.h"
@@ -26,7 +26,7 @@
 #include "app/color/oklch_color_picker.h"
 #include "app/send/effects/glitch_bit_mask.h"
 #include "app/controls/card/osc_value_label.h"
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 #include "app/send/shape/canvas_tool_chip.h"
 #include "app/send/shape/shape_canvas.h"
 #include "app/send/shape/shape_canvas_binding.h"
@@ -45,7 +45,7 @@
 #include "app/storage/font_catalog.h"
 #include "app/system/adc/adc_panel.h"
 #include "app/system/adc/return_tbc_toggle.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 #include "app/system/setup/front_panel_section.h"
 #include "app/system/setup/network_setup_section.h"
 #include "app/system/sync/sync_settings_section.h"
@@ -166,7 +166,7 @@ struct Probe {
 // what the device sends.
 QString ownAddress(const QWidget* w)
 {
-    for (auto* b : w->findChildren<OscAddressMixin*>(Qt::FindDirectChildrenOnly)) {
+    for (auto* b : w->findChildren<OscBinding*>(Qt::FindDirectChildrenOnly)) {
         if (b->flow() != OscFlow::send && !b->oscAddress().isEmpty())
             return b->oscAddress();
     }
@@ -921,7 +921,7 @@ QStringList listensOn(const QWidget* w)
         const auto* holder = qobject_cast<const QWidget*>(child);
         if (!holder || !holder->isHidden())
             continue;
-        for (auto* b : holder->findChildren<OscAddressMixin*>(Qt::FindDirectChildrenOnly)) {
+        for (auto* b : holder->findChildren<OscBinding*>(Qt::FindDirectChildrenOnly)) {
             if (b->flow() == OscFlow::both && !b->oscAddress().isEmpty())
                 out << OscRegistry::normalize(b->oscAddress());
         }
@@ -1039,8 +1039,8 @@ QStringList uncovered(QWidget* page, const QList<Probe>& probes)
             continue;
         // A readout shows what the device sends; the user changes nothing there.
         bool listens = false;
-        for (auto* b : qobject_cast<OscValueLabel*>(w) ? QList<OscAddressMixin*>{}
-                                                        : w->findChildren<OscAddressMixin*>(Qt::FindDirectChildrenOnly))
+        for (auto* b : qobject_cast<OscValueLabel*>(w) ? QList<OscBinding*>{}
+                                                        : w->findChildren<OscBinding*>(Qt::FindDirectChildrenOnly))
             listens = listens || (b->flow() == OscFlow::both && !b->oscAddress().isEmpty());
         // A button that does not stay down acts; it shows no value. A
         // scroll area other than a text editor only moves what it holds.

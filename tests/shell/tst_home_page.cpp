@@ -1,11 +1,11 @@
 #include "app/shell/app_root.h"
 #include "app/link/discovery.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/nav_rail.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/pages/send_page.h"
 #include "app/pages/setup_page.h"
 #include "app/send/send3_rotation_overlay.h"
@@ -44,13 +44,13 @@ class Probe : public QWidget {
 public:
     explicit Probe(QWidget* parent)
         : QWidget(parent)
-        , binding(new OscAddressMixin(this, [this](const OscArgs& a) {
+        , binding(new OscBinding(this, [this](const OscArgs& a) {
             last = a;
             return OscStatus::ok;
         }))
     {
     }
-    OscAddressMixin* binding;
+    OscBinding* binding;
     OscArgs last;
 };
 

@@ -7,7 +7,7 @@
 // the storm names is kept. How long a click takes under a storm is the
 // storm benchmark's to measure.
 #include "app/link/osc_registry.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/page_destinations.h"
 #include "tests/support/shell_window.h"
 #include "tests/support/sim_hostile.h"

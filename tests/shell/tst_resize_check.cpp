@@ -4,7 +4,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "app/shell/app_root.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/my_app.h"
 #include "app/shell/page_destinations.h"
 #include "app/system/overview/input_tile.h"

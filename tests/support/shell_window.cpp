@@ -1,7 +1,7 @@
 #include "tests/support/shell_window.h"
 
 #include "app/link/request_queue.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/my_app.h"
 
 #include <QCoro/QCoroTask>

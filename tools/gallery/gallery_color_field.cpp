@@ -7,10 +7,10 @@
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/send/colorfield/color_field_state.h"
 #include "app/send/shape/shape_canvas.h"
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -64,7 +64,7 @@ QWidget* fieldCard(ColorFieldMode mode, QSize size)
 {
     auto* body = new Shape(1);
     auto* segment = new OscPathSegment(QStringLiteral("send/1"), body);
-    OscAddressMixin::bindTree(segment);
+    OscBinding::bindTree(segment);
     auto* page = new Page(new CardColumn({new LabeledCard(QStringLiteral("Shape"), segment)}));
     body->selectTab(int(Shape::tabLabelsFor(1).indexOf(QStringLiteral("Color Field"))));
     ColorFieldState* field = body->canvas()->colorFieldState();

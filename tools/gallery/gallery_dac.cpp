@@ -7,7 +7,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/system/dac/csc_wheels.h"
 #include "app/controls/layout/unit_layouts.h"
 #include "app/system/dac/dac_parameters.h"
@@ -87,7 +87,7 @@ QWidget* dacCard(bool expanded)
     auto* holder = new QWidget;
     (new UnitColumnLayout(holder))->addSpaced(new LabeledCard(QStringLiteral("DAC"), body), {});
     auto* segment = new OscPathSegment(QStringLiteral("dac/2"), holder);
-    OscAddressMixin::bindTree(segment);
+    OscBinding::bindTree(segment);
     if (expanded)
         body->lineTypes()->setExpanded(true);
     return new CardColumn({segment});
@@ -112,7 +112,7 @@ VELTO_GALLERY_ENTRY("dac_csc_wheels", 420, 160, [] {
           {"/dac/1/csc/b2g", 0.3}});
     auto* wheels = new CscWheels;
     auto* segment = new OscPathSegment(QStringLiteral("dac/1"), wheels);
-    OscAddressMixin::bindTree(segment);
+    OscBinding::bindTree(segment);
     return (new Page(segment, 420))->settled(QSize(420, 160));
 });
 

@@ -1,7 +1,7 @@
 // The disconnected overlay in its three views, and the connection field.
 #include "tools/gallery/gallery.h"
 
-#include "app/shell/connection_field.h"
+#include "app/shell/network_connection_section.h"
 #include "app/shell/disconnected_overlay.h"
 #include "app/link/discovery_stand_ins.h"
 #include "app/link/network.h"

@@ -7,9 +7,9 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/send/effects/send_glitch.h"
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -90,7 +90,7 @@ void seed(std::initializer_list<std::pair<const char*, OscArg>> values)
 QWidget* card(const QString& path, const QString& title, QWidget* body)
 {
     auto* segment = new OscPathSegment(path, body);
-    OscAddressMixin::bindTree(segment);
+    OscBinding::bindTree(segment);
     return new CardColumn({new LabeledCard(title, segment)});
 }
 

@@ -4,10 +4,10 @@
 #include "tools/gallery/gallery.h"
 
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/pages/mixer_page.h"
 #include "app/system/mixer/mixer_matrix.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 
 #include <QLayout>
 
@@ -59,7 +59,7 @@ QWidget* mixerPage(QSize size)
     m->setGroup(2, 4, ABGroup::b);
     m->setGroup(2, 1, ABGroup::a);
     m->requestCrossfade(2, 0.8);
-    OscAddressMixin::bindTree(page);
+    OscBinding::bindTree(page);
     page->ensurePolished();
     page->resize(size);
     settle(page);

@@ -2,7 +2,7 @@
 #include "tools/gallery/gallery.h"
 
 #include "app/controls/surfaces/neumorphic_surface.h"
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/system/setup/file_management_section.h"
 #include "app/pages/osc_log_table.h"
 #include "app/controls/common/palette.h"

@@ -6,7 +6,7 @@
 #include "app/link/osc_registry.h"
 #include "app/system/sync/sync_settings_section.h"
 #include "app/system/overview/system_overview.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "tools/gallery/gallery.h"
 
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/pages/return_page.h"
 
 #include <QApplication>
@@ -39,7 +39,7 @@ ReturnPage* page(QSize size)
           {"/output/resolution", "1920x1080"}, {"/output/framerate", 59.94}, {"/output/colorspace", "RGB"},
           {"/output/bit_depth", 10}, {"/sync_mode", "component"}, {"/return/tbc/enabled", true}});
     auto* p = new ReturnPage;
-    OscAddressMixin::bindTree(p);
+    OscBinding::bindTree(p);
     p->ensurePolished();
     p->resize(size);
     settle(p);

@@ -10,7 +10,7 @@
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/send/effect_toggle.h"
 #include "app/send/effects/rect_copy_panel.h"
 #include "app/send/effects/send_texture.h"
@@ -97,7 +97,7 @@ void seed(std::initializer_list<std::pair<const char*, OscArg>> values)
 QWidget* underPath(const QString& path, QWidget* body)
 {
     auto* segment = new OscPathSegment(path, body);
-    OscAddressMixin::bindTree(segment);
+    OscBinding::bindTree(segment);
     return segment;
 }
 

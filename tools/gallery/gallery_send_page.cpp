@@ -6,7 +6,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/pages/send_page.h"
 #include "app/shell/app_root.h"
 
@@ -43,7 +43,7 @@ QWidget* pageOf(int send, QSize size)
     auto* root = new AppRoot(&network);
     auto* page = new SendPage(send);
     root->setContent(page);
-    OscAddressMixin::bindTree(root);
+    OscBinding::bindTree(root);
     root->ensurePolished();
     root->resize(size);
     settle(root);

@@ -8,7 +8,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 #include "app/send/text/send_text.h"
 #include "app/send/shape/shape_selection.h"
@@ -70,7 +70,7 @@ public:
     Page* with(QWidget* content, QSize size)
     {
         setChild(new Margin(content));
-        OscAddressMixin::bindTree(this);
+        OscBinding::bindTree(this);
         ensurePolished();
         resize(size);
         // The cards bind and follow the selection on the next turns.

@@ -9,10 +9,10 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
 #include "app/send/sources/send_source_selector.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 
 #include <QHBoxLayout>
 #include <QLayout>
@@ -68,7 +68,7 @@ public:
 
     Page* settled(QSize size)
     {
-        OscAddressMixin::bindTree(this);
+        OscBinding::bindTree(this);
         ensurePolished();
         resize(size);
         settle(this);

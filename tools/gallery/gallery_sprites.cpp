@@ -12,7 +12,7 @@
 #include "app/link/shared_objects.h"
 #include "app/send/shape/shape_selection.h"
 #include "app/send/sprites/sprite_memory.h"
-#include "app/send/sprites/sprite_palette.h"
+#include "app/send/sprites/palette_strip.h"
 #include "app/send/sprites/palette_entry_dialog.h"
 #include "app/send/sprites/sprite_panel.h"
 

@@ -3,7 +3,7 @@
 #include "app/controls/common/focus_return.h"
 #include "app/controls/text/mono_font.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/controls/text/text_elision.h"
 
 #include <QEvent>
@@ -93,7 +93,7 @@ InputLabelField::InputLabelField(int input, QWidget* parent)
         applyIncoming(textOf(param.value().front()));
     m_listeners.setOwner(this);
     m_listeners.add(m_address, OscListener::bind(this, &InputLabelField::onDeviceName));
-    m_binding = new OscAddressMixin(this, {}, OscBindingOptions::fixed(m_address, OscFlow::send));
+    m_binding = new OscBinding(this, {}, OscBindingOptions::fixed(m_address, OscFlow::send));
 }
 
 InputLabelField::~InputLabelField() = default;

@@ -9,7 +9,7 @@ class QLineEdit;
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 
 // The editable name of video input n, held by the device at
 // "/input/<n>/label". A click edits it in place; Enter or leaving the field
@@ -62,7 +62,7 @@ private:
     QString m_label;
     QLineEdit* m_editor;
     bool m_editing = false;
-    OscAddressMixin* m_binding = nullptr;
+    OscBinding* m_binding = nullptr;
     // Last, so that it goes before the members its listener uses.
     OscSubscriptions m_listeners;
 };

@@ -4,7 +4,7 @@
 // the bottom of the window, and waits behind any bar already on screen.
 // Unlike the app alert, which replaces the bar on screen, nothing here is
 // dropped. The window's BottomBarHost shows both kinds, one at a time.
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 
 #include <QString>
 

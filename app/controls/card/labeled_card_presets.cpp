@@ -9,7 +9,7 @@
 #include "app/link/device_addresses.h"
 #include "app/link/device_requests.h"
 #include "app/link/network.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 
 namespace velto {
@@ -50,14 +50,14 @@ OscArgs argsOf(const OscArg& a);
 // Drops a binding made for one send, unless its owner went first.
 class TransientBinding {
 public:
-    explicit TransientBinding(OscAddressMixin* binding) : m_binding(binding) {}
+    explicit TransientBinding(OscBinding* binding) : m_binding(binding) {}
     ~TransientBinding() { delete m_binding.data(); }
     TransientBinding(const TransientBinding&) = delete;
     TransientBinding& operator=(const TransientBinding&) = delete;
-    OscAddressMixin* operator->() const { return m_binding.data(); }
+    OscBinding* operator->() const { return m_binding.data(); }
 
 private:
-    QPointer<OscAddressMixin> m_binding;
+    QPointer<OscBinding> m_binding;
 };
 
 // Waits for the queue's turn, then queues the reset through a binding of
@@ -73,7 +73,7 @@ QCoro::Task<bool> queueReset(QPointer<LabeledCard> card, QString scope)
         // A child of the card, so a listener that closes the card during
         // the echo takes the binding with it.
         const TransientBinding binding(
-            new OscAddressMixin(card, {}, OscBindingOptions::fixed(presetAddresses::kReset, OscFlow::send)));
+            new OscBinding(card, {}, OscBindingOptions::fixed(presetAddresses::kReset, OscFlow::send)));
         co_return binding->sendOsc(argsOf(scope), {}, OscEcho::whenAccepted).accepted();
     });
 }

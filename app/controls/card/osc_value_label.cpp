@@ -1,7 +1,7 @@
 #include "app/controls/card/osc_value_label.h"
 
 #include "app/controls/text/text_style.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
@@ -44,7 +44,7 @@ OscValueLabel::OscValueLabel(QString caption, QString defaultText, std::optional
     , m_defaultText(std::move(defaultText))
     , m_width(width)
     , m_value(m_defaultText)
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }))
 {
     if (m_width && std::isfinite(*m_width) && *m_width >= 0)
         setFixedWidth(wholeCeil(*m_width));

@@ -10,7 +10,7 @@
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 
 // A read-only readout of the value the device reports on the address of its
 // place in the tree: a caption over a framed box. It never sends.
@@ -36,7 +36,7 @@ public:
     const QString& defaultText() const { return m_defaultText; }
     // The text shown now.
     const QString& value() const { return m_value; }
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
     // "" until bound, and without path segments above.
     QString oscAddress() const;
 
@@ -62,7 +62,7 @@ private:
     QString m_defaultText;
     std::optional<qreal> m_width;
     QString m_value;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
 };
 
 } // namespace velto

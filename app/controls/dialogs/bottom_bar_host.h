@@ -4,7 +4,7 @@
 // and the cards' message bars. It shows one bar at a time, so two bars never
 // stand over each other. A bar either replaces the one on screen at once or
 // waits its turn behind it.
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/controls/common/palette.h"
 
 #include <QPainter>
@@ -108,7 +108,7 @@ OscCheckbox::OscCheckbox(OscCheckboxConfig config, QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
     , m_value(m_config.value)
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); },
+    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); },
                                     m_config.oscBindEnabled))
     , m_shadow(new SurfaceShadow(this))
     , m_lighting(new LightingLink(this, [this] {

@@ -10,7 +10,7 @@
 namespace velto {
 
 class LightingLink;
-class OscAddressMixin;
+class OscBinding;
 class SurfaceShadow;
 
 struct OscCheckboxConfig {
@@ -42,7 +42,7 @@ public:
     const OscCheckboxConfig& config() const { return m_config; }
 
     bool value() const { return m_value; }
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
     // "" until bound, and for an unbound checkbox.
     QString oscAddress() const;
 
@@ -64,7 +64,7 @@ private:
 
     OscCheckboxConfig m_config;
     bool m_value = false;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
     SurfaceShadow* m_shadow;
     LightingLink* m_lighting;
 };

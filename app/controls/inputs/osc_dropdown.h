@@ -4,7 +4,7 @@
 #include "app/controls/inputs/user_choice.h"
 #include "app/link/osc_path_segment.h"
 #include "app/formats/osc_types.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 #include <cmath>
 #include <functional>
@@ -52,7 +52,7 @@ public:
     {
         m_inner = new NeumorphicDropdown<T>(innerConfig());
         setChild(m_inner);
-        m_binding = new OscAddressMixin(m_inner, [this](const OscArgs& args) { return onOscMessage(args); });
+        m_binding = new OscBinding(m_inner, [this](const OscArgs& args) { return onOscMessage(args); });
     }
 
     // A rebuild by the owner. The choice is kept: only the user and the
@@ -66,7 +66,7 @@ public:
 
     const T& selected() const { return m_selected; }
     NeumorphicDropdown<T>* dropdown() const { return m_inner; }
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
     QString oscAddress() const { return m_binding->oscAddress(); }
 
     // The binding's hook.
@@ -160,7 +160,7 @@ private:
     OscDropdownConfig<T> m_config;
     T m_selected;
     NeumorphicDropdown<T>* m_inner = nullptr;
-    OscAddressMixin* m_binding = nullptr;
+    OscBinding* m_binding = nullptr;
 };
 
 } // namespace velto

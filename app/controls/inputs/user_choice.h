@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/formats/osc_types.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 namespace velto {
 
@@ -10,7 +10,7 @@ namespace velto {
 // owner. The owner may rebuild the control from inside its callback, so the
 // callback runs from a copy.
 template <class T, class Callback>
-void reportUserChoice(OscAddressMixin* binding, const Callback& onChanged, const T& value)
+void reportUserChoice(OscBinding* binding, const Callback& onChanged, const T& value)
 {
     if (!binding->oscAddress().isEmpty())
         binding->sendOsc(OscArg(value));

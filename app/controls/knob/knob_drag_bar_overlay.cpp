@@ -5,7 +5,7 @@
 #include "app/controls/knob/knob_face.h"
 #include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/surfaces/shadow_renderer.h"
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 
 #include <QClipboard>
 #include <QEvent>

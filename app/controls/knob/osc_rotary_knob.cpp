@@ -1,7 +1,7 @@
 #include "app/controls/knob/osc_rotary_knob.h"
 
 #include "app/link/network.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 #include <QVBoxLayout>
 
@@ -23,9 +23,9 @@ OscRotaryKnob::OscRotaryKnob(OscRotaryKnobConfig config, QWidget* parent)
 
     connect(m_knob, &RotaryKnob::changed, this, &OscRotaryKnob::onUserChange);
     connect(m_knob, &RotaryKnob::aboutToShowDragBar, this, &OscRotaryKnob::refreshShownAddress);
-    m_binding = new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); },
+    m_binding = new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); },
                                     bindingOptions());
-    connect(m_knob, &RotaryKnob::gestureEnded, m_binding, &OscAddressMixin::userReleased);
+    connect(m_knob, &RotaryKnob::gestureEnded, m_binding, &OscBinding::userReleased);
 }
 
 OscBindingOptions OscRotaryKnob::bindingOptions() const
@@ -142,7 +142,7 @@ void OscRotaryKnob::apply(double q, bool emitChanged, bool sendOscNow)
 OscStatus OscRotaryKnob::onOscMessage(const OscArgs& args)
 {
     // A NaN must not show as the minimum: the binding refuses it.
-    const std::optional<double> received = OscAddressMixin::numberOf(args);
+    const std::optional<double> received = OscBinding::numberOf(args);
     if (!received)
         return OscStatus::error;
     apply(quantize(*received), false, false);

@@ -2,7 +2,7 @@
 
 #include "app/controls/knob/rotary_knob.h"
 #include "app/formats/osc_types.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 #include <QWidget>
 
@@ -66,7 +66,7 @@ public:
     double quantize(double x) const;
 
     RotaryKnob* knob() const { return m_knob; }
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
     // The bound address; "" before binding and without path segments.
     QString boundAddress() const;
     bool isInteracting() const;
@@ -85,7 +85,7 @@ private:
 
     OscRotaryKnobConfig m_config;
     RotaryKnob* m_knob = nullptr;
-    OscAddressMixin* m_binding = nullptr;
+    OscBinding* m_binding = nullptr;
 };
 
 // The name pages that keep a knob's key use for it.

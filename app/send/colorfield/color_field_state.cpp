@@ -2,7 +2,7 @@
 
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 
 #include <chrono>
@@ -14,8 +14,8 @@ ColorFieldState::ColorFieldState(QWidget* context)
     , m_context(context)
     // The cells go to their absolute address, whatever the tree above, and
     // are never echoed: no control shows them and no file keeps them.
-    , m_cells(new OscAddressMixin(context, {}, OscBindingOptions::fixed(kCellsAddress, OscFlow::send)))
-    , m_switches(new OscAddressMixin(context, {}, OscBindingOptions::fixed(kFxAddress, OscFlow::send)))
+    , m_cells(new OscBinding(context, {}, OscBindingOptions::fixed(kCellsAddress, OscFlow::send)))
+    , m_switches(new OscBinding(context, {}, OscBindingOptions::fixed(kFxAddress, OscFlow::send)))
     // A device that comes (back) gets the field as it stands now, not what
     // it may have kept from before.
     , m_network(context, {.connected = [this] {

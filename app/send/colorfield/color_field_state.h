@@ -14,7 +14,7 @@ namespace velto {
 class Network;
 class NetworkClock;
 class NetworkTimer;
-class OscAddressMixin;
+class OscBinding;
 
 // The colour field of one canvas: the model, the 90 ms check that sends the
 // cells when they have changed, and the two messages that switch the field
@@ -70,8 +70,8 @@ private:
 
     QWidget* m_context;
     ColorFieldModel m_model;
-    OscAddressMixin* m_cells;
-    OscAddressMixin* m_switches;
+    OscBinding* m_cells;
+    OscBinding* m_switches;
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_timer;
     ConnectionWatch m_network;

@@ -4,7 +4,7 @@
 #include "app/controls/common/tap_area.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/send/effects/glitch_chip.h"
 
 #include <QFontMetricsF>
@@ -35,7 +35,7 @@ QString label()
 
 GlitchBitMask::GlitchBitMask(QWidget* parent)
     : QWidget(parent)
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }))
 {
     new TapArea(this, [this](QPointF p) { return chipAt(p); }, [this](int chip) { toggleBit(chip); });
     setCursor(Qt::PointingHandCursor);

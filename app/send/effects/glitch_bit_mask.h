@@ -7,7 +7,7 @@
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 
 // The pixel bus's bit-swap register: the label "Bit Swap" over the chips
 // "Y", "Cb" and "Cr" for bits 0, 1 and 2 (yellow when set). A tap on a chip
@@ -22,7 +22,7 @@ public:
     ~GlitchBitMask() override;
 
     int mask() const { return m_mask; }
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
 
     // The binding's hook.
     OscStatus onOscMessage(const OscArgs& args);
@@ -42,7 +42,7 @@ private:
     int chipAt(QPointF pos) const;
 
     int m_mask = 0;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
 };
 
 } // namespace velto

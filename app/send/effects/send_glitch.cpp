@@ -5,7 +5,7 @@
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/send/effects/control_flow.h"
 #include "app/send/effects/glitch_bit_mask.h"
 #include "app/send/effects/glitch_toggle.h"
@@ -223,7 +223,7 @@ constexpr Mirror kPathDefaults[] = {{"cb_buf_type", 1}, {"cr_buf_type", 2}, {"ou
 
 SendGlitch::SendGlitch(QWidget* parent)
     : QWidget(parent)
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }))
 {
     auto* top = new GridRow(false);
     top->addCell(frameBuffer(), 5);

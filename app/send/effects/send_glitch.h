@@ -6,7 +6,7 @@
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 
 // One send's frame-buffer and video-path registers as raw whole values, 51
 // controls in eight panels below the segment "glitch": "/send/<n>/glitch/<key>".
@@ -18,7 +18,7 @@ public:
     explicit SendGlitch(QWidget* parent = nullptr);
     ~SendGlitch() override;
 
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
 
     // The binding's hook: every value on the card's own address is refused.
     OscStatus onOscMessage(const OscArgs& args);
@@ -30,7 +30,7 @@ public:
     void reset();
 
 private:
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
 };
 
 } // namespace velto

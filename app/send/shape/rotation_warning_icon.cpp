@@ -2,7 +2,7 @@
 
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 
 #include <QHelpEvent>
@@ -44,7 +44,7 @@ std::optional<int> toInt(qint64 v)
 RotationWarningIcon::RotationWarningIcon(QWidget* parent)
     : QWidget(parent)
     , m_tooltipDelay(new QTimer(this))
-    , m_query(new OscAddressMixin(this, {}, OscBindingOptions::fixed(send3InputAddress(), OscFlow::send)))
+    , m_query(new OscBinding(this, {}, OscBindingOptions::fixed(send3InputAddress(), OscFlow::send)))
 {
     setAttribute(Qt::WA_Hover);
     m_tooltipDelay->setSingleShot(true);

@@ -13,7 +13,7 @@ class QTimer;
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 
 // The amber warning in the title of send 1's Rotation panel: shown while
 // send 3 shows input 1, 2 or 3 and that input is connected, since turning
@@ -60,7 +60,7 @@ private:
     bool m_queried = false;
     QTimer* m_tooltipDelay;
     // Sends the queries; the icon listens through the registry itself.
-    OscAddressMixin* m_query;
+    OscBinding* m_query;
     // Last, so that they go before the members their listeners use.
     OscSubscriptions m_listeners;
 };

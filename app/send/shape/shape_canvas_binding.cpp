@@ -4,7 +4,7 @@
 #include "app/link/network_clock.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 #include "app/send/shape/shape_selection.h"
 
@@ -109,7 +109,7 @@ ShapeCanvasBinding::ShapeCanvasBinding(QWidget* canvas, ShapeCanvasState& state,
       m_canvas(canvas),
       m_state(state),
       m_rebuild(std::move(rebuild)),
-      m_out(new OscAddressMixin(canvas, [](const OscArgs&) { return OscStatus::ok; },
+      m_out(new OscBinding(canvas, [](const OscArgs&) { return OscStatus::ok; },
                                 [] {
                                     OscBindingOptions o;
                                     o.flow = OscFlow::send;

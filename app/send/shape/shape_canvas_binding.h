@@ -26,7 +26,7 @@ namespace velto {
 
 class NetworkClock;
 class NetworkTimer;
-class OscAddressMixin;
+class OscBinding;
 class ShapeSelection;
 
 // The device's warp table: n × n points as fractions of the frame.
@@ -110,7 +110,7 @@ private:
     QPointer<QWidget> m_canvas;
     ShapeCanvasState& m_state;
     std::function<void()> m_rebuild;
-    OscAddressMixin* m_out;
+    OscBinding* m_out;
     QPointer<ShapeSelection> m_selection;
     QString m_basePath;
     int m_overlaySend = 1;

@@ -6,7 +6,7 @@
 #include "app/controls/inputs/release_watch.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -93,7 +93,7 @@ SendOverlayCompactControls::SendOverlayCompactControls(int send, int layer, doub
     , m_send(send)
     , m_layer(layer)
     , m_model(weight, inGroup)
-    , m_binding(new OscAddressMixin(this, {}, OscBindingOptions::sendOnly()))
+    , m_binding(new OscBinding(this, {}, OscBindingOptions::sendOnly()))
     , m_slider(new NeumorphicSlider)
     , m_yKnob(new RotaryKnob(keyKnob(QStringLiteral("Y Key"), PipMixModel::kMaxYKey, addressOf(Key::yKey))))
     , m_cKnob(new RotaryKnob(keyKnob(QStringLiteral("C Key"), PipMixModel::kMaxCKey, addressOf(Key::cKey))))

@@ -12,7 +12,7 @@ class QVBoxLayout;
 namespace velto {
 
 class NeumorphicSlider;
-class OscAddressMixin;
+class OscBinding;
 class RotaryKnob;
 
 // The key-reverse switch: an invert-colours glyph, amber while on.
@@ -56,7 +56,7 @@ public:
     int layer() const { return m_layer; }
     const PipMixModel& model() const { return m_model; }
     QString addressOf(PipMixModel::Key key) const { return PipMixModel::addressFor(m_send, m_layer, key); }
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
 
     // A new configuration from the mixer: a change of membership resends
     // everything, a weight moved by more than 1e-4 the mix alone.
@@ -90,7 +90,7 @@ private:
     int m_send;
     int m_layer;
     PipMixModel m_model;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
     NeumorphicSlider* m_slider;
     RotaryKnob* m_yKnob;
     RotaryKnob* m_cKnob;

@@ -1,7 +1,7 @@
 #include "app/send/sources/send_source_selector.h"
 
 #include "app/controls/layout/grid_provider.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/send/sources/source_tile.h"
 #include "app/send/sources/source_tile_bodies.h"
 
@@ -25,7 +25,7 @@ SourceSelectorInner::SourceSelectorInner(int send, Arrangement arrangement, QWid
     , m_send(send)
     , m_arrangement(arrangement)
     , m_selected(send)
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }))
 {
     const QList<int> values = arrangement == Arrangement::row ? QList<int>{1, 2, 3, 4, kReturnValue}
                                                               : QList<int>{1, 2, 3, kReturnValue};

@@ -11,7 +11,7 @@
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 class SourceTile;
 
 // The tiles of one selector and its binding. A tap selects the tile's value,
@@ -36,7 +36,7 @@ public:
     const QList<SourceTile*>& tiles() const { return m_tiles; }
     // The tile that selects `value`, or null.
     SourceTile* tileFor(int value) const;
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
 
     // What a tap on the tile of `value` does.
     void select(int value);
@@ -55,7 +55,7 @@ private:
     Arrangement m_arrangement;
     int m_selected;
     QList<SourceTile*> m_tiles;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
 };
 
 // A selector's tiles under the path segment they bind below.

@@ -3,7 +3,7 @@
 
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/icons.h"
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/controls/layout/card_column.h"
@@ -16,13 +16,13 @@
 #include "app/link/network_clock.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
 #include "app/send/region_chip.h"
 #include "app/send/shape/shape_selection.h"
 #include "app/send/sprites/sprite_memory.h"
-#include "app/send/sprites/sprite_palette.h"
+#include "app/send/sprites/palette_strip.h"
 #include "app/send/sprites/palette_entry_dialog.h"
 #include "app/storage/upload_flows.h"
 
@@ -101,7 +101,7 @@ int sendOf(const QWidget* panel)
 SpritePanel::SpritePanel(QWidget* parent)
     : QWidget(parent)
     , m_asks([this](int i) { sendPlain(spriteAddresses::kInfo, {i}); })
-    , m_out(new OscAddressMixin(this, {}, OscBindingOptions::fixed(spriteAddresses::kBase, OscFlow::send)))
+    , m_out(new OscBinding(this, {}, OscBindingOptions::fixed(spriteAddresses::kBase, OscFlow::send)))
 {
     m_listeners.setOwner(this);
     const GridTokens tokens = GridProvider::of(this);

@@ -6,7 +6,7 @@
 #include "app/formats/osc_types.h"
 #include "app/formats/sprite_image.h"
 #include "app/send/bind_once.h"
-#include "app/send/sprites/sprite_palette.h"
+#include "app/send/sprites/palette_strip.h"
 #include "app/send/sprites/palette_entry_dialog.h"
 
 #include <QByteArray>
@@ -27,7 +27,7 @@ class CardColumn;
 class GridRow;
 class NetworkClock;
 class NetworkTimer;
-class OscAddressMixin;
+class OscBinding;
 class Panel;
 class RegionChip;
 class RotaryKnob;
@@ -152,7 +152,7 @@ private:
     std::optional<int> m_paletteAnswered;
     bool m_loading = false;
 
-    OscAddressMixin* m_out;
+    OscBinding* m_out;
 
     QList<RegionChip*> m_regionChips;
     QList<RegionChip*> m_scaleChips;

@@ -9,7 +9,7 @@
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
 #include "app/send/sprites/sprite_memory.h"
-#include "app/send/sprites/sprite_palette.h"
+#include "app/send/sprites/palette_strip.h"
 #include "app/controls/dialogs/dialog_runner.h"
 #include "app/send/sprites/palette_entry_dialog.h"
 #include "app/storage/nor_client.h"

@@ -3,7 +3,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 #include "app/link/top_level_guard.h"
 #include "app/send/text/font_dropdown.h"
@@ -51,7 +51,7 @@ std::optional<int> wholeNumberOf(const OscArgs& args)
 
 FontControls::FontControls(QWidget* parent)
     : QWidget(parent)
-    , m_out(new OscAddressMixin(this, {}, OscBindingOptions::sendOnly()))
+    , m_out(new OscBinding(this, {}, OscBindingOptions::sendOnly()))
     , m_fontListener([this](const OscArgs& a) { onFont(a); })
     , m_sizeListener([this](const OscArgs& a) { onSize(a); })
     , m_row(new QHBoxLayout(this))

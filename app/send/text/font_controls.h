@@ -18,7 +18,7 @@ namespace velto {
 
 class FontCatalog;
 class FontDropdown;
-class OscAddressMixin;
+class OscBinding;
 class IconButton;
 
 // The font row of a text region: family, variant and size from the
@@ -73,7 +73,7 @@ private:
     int m_size = kDefaultSize;
     BindOnce m_bindOnce{[this] { bind(); }};
     QPointer<FontCatalog> m_catalog;
-    OscAddressMixin* m_out;
+    OscBinding* m_out;
     OscListener m_fontListener;
     OscListener m_sizeListener;
     QHBoxLayout* m_row;

@@ -1,7 +1,7 @@
 #include "app/send/text/osc_color_control.h"
 
 #include "app/color/oklch_color_picker.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 #include <QVBoxLayout>
 
@@ -29,7 +29,7 @@ OscColorControl::OscColorControl(int red, int green, int blue, double pickerSize
     : QWidget(parent)
     , m_color(QColor(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255)))
     , m_size(pickerSize)
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }))
 {
     OklchColorPickerConfig config;
     config.color = m_color;

@@ -8,7 +8,7 @@
 namespace velto {
 
 class OklchColorPicker;
-class OscAddressMixin;
+class OscBinding;
 
 // The overlay text's colour: an OKLCH picker bound to the address of its
 // path, sending [red, green, blue] as three int32 on every change. Device
@@ -21,7 +21,7 @@ public:
 
     QColor color() const { return m_color; }
     OklchColorPicker* picker() const { return m_picker; }
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
     void setPickerSize(double size);
 
     // The binding's hook.
@@ -35,7 +35,7 @@ private:
     QColor m_color;
     double m_size;
     OklchColorPicker* m_picker;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
 };
 
 } // namespace velto

@@ -4,7 +4,7 @@
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 
 #include <QPainter>
@@ -50,7 +50,7 @@ protected:
 OscTextField::OscTextField(QString initialText, QString hintText, bool, QWidget* parent)
     : QWidget(parent)
     , m_editor(new HintedEditor(this))
-    , m_binding(new OscAddressMixin(this, [this](const OscArgs& args) { return onOscMessage(args); }))
+    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }))
     , m_clock(SharedObjects::clockOf(parent))
 {
     auto* layout = new QVBoxLayout(this);

@@ -16,7 +16,7 @@ class QPlainTextEdit;
 namespace velto {
 
 class NetworkClock;
-class OscAddressMixin;
+class OscBinding;
 
 // The multi-line overlay text bound to the address of its path. Every edit
 // sends the whole text as one string; device values are dropped for a while
@@ -35,7 +35,7 @@ public:
     QPlainTextEdit* editor() const;
     QString hint() const;
     QFont hintFont() const;
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
 
     // The binding's hook.
     OscStatus onOscMessage(const OscArgs& args);
@@ -52,7 +52,7 @@ private:
 
     class HintedEditor;
     HintedEditor* m_editor;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
     std::shared_ptr<NetworkClock> m_clock;
     std::optional<std::chrono::microseconds> m_lastEdit;
     bool m_setting = false;

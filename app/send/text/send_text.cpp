@@ -6,7 +6,7 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_path_segment.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 #include "app/send/text/font_controls.h"
 #include "app/send/text/osc_color_control.h"
@@ -232,8 +232,8 @@ void SendText::buildRegion()
 void SendText::bindRegion()
 {
     // A new region's controls show their cached values at once.
-    OscAddressMixin::bindTree(m_layerSlot);
-    OscAddressMixin::bindTree(m_body);
+    OscBinding::bindTree(m_layerSlot);
+    OscBinding::bindTree(m_body);
     for (auto* c : m_layerSlot->findChildren<TextLayerDropdown*>())
         c->bindOnce();
     for (auto* c : m_body->findChildren<FontControls*>())

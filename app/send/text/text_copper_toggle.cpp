@@ -1,7 +1,7 @@
 #include "app/send/text/text_copper_toggle.h"
 
 #include "app/controls/common/tap_area.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 #include <QPainter>
 
@@ -31,7 +31,7 @@ void paintRainbow(QPainter& p, const QRectF& box)
 
 TextCopperToggle::TextCopperToggle(QWidget* parent)
     : QWidget(parent)
-    , m_binding(new OscAddressMixin(this, {}, [] {
+    , m_binding(new OscBinding(this, {}, [] {
         OscBindingOptions o;
         o.flow = OscFlow::send;
         return o;

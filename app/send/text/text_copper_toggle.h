@@ -5,7 +5,7 @@
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 
 // The rainbow button of a text region: a tap flips it and sends 1 or 0 to
 // the region's address + "/copper". It never listens and never echoes, so
@@ -24,7 +24,7 @@ public:
     bool isOn() const { return m_on; }
     // The region's address; "" before binding and without segments.
     QString baseAddress() const;
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
 
     void toggle();
 
@@ -36,7 +36,7 @@ protected:
 
 private:
     bool m_on = false;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
 };
 
 } // namespace velto

@@ -2,7 +2,7 @@
 
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/send/text/font_controls.h"
 #include "app/send/text/font_dropdown.h"
 
@@ -20,7 +20,7 @@ const QString kOsd = QStringLiteral("osd");
 
 TextLayerDropdown::TextLayerDropdown(QWidget* parent)
     : QWidget(parent)
-    , m_out(new OscAddressMixin(this, {}, OscBindingOptions::sendOnly()))
+    , m_out(new OscBinding(this, {}, OscBindingOptions::sendOnly()))
     , m_listener([this](const OscArgs& a) { onOsd(a); })
     , m_row(new QHBoxLayout(this))
 {
@@ -43,7 +43,7 @@ bool TextLayerDropdown::event(QEvent* event)
 void TextLayerDropdown::bind()
 {
     m_out->bind();
-    connect(m_out, &OscAddressMixin::addressChanged, this, &TextLayerDropdown::follow);
+    connect(m_out, &OscBinding::addressChanged, this, &TextLayerDropdown::follow);
     follow();
 }
 

@@ -13,7 +13,7 @@ class QHBoxLayout;
 namespace velto {
 
 class FontDropdown;
-class OscAddressMixin;
+class OscBinding;
 
 // Whether a text region is drawn in the picture ("In", 2) or above it
 // ("Above", 0), on the region's "osd". The device's 1 has no entry and
@@ -47,7 +47,7 @@ private:
     QString m_base;
     int m_layer = kAbove;
     BindOnce m_bindOnce{[this] { bind(); }};
-    OscAddressMixin* m_out;
+    OscBinding* m_out;
     OscListener m_listener;
     QHBoxLayout* m_row;
     FontDropdown* m_dropdown = nullptr;

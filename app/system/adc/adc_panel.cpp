@@ -7,7 +7,7 @@
 #include "app/formats/firmware_image.h"
 #include "app/formats/whole_int32.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -147,7 +147,7 @@ void AdcVeil::paintEvent(QPaintEvent*)
 
 AdcPanel::AdcPanel(QWidget* parent)
     : QWidget(parent)
-    , m_sender(new OscAddressMixin(this, {}, OscBindingOptions::fixed(QStringLiteral("/adv"), OscFlow::send)))
+    , m_sender(new OscBinding(this, {}, OscBindingOptions::fixed(QStringLiteral("/adv"), OscFlow::send)))
 {
     m_listeners.applyOnFrame(this);
 }

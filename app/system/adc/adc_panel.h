@@ -17,7 +17,7 @@
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 class OscCheckbox;
 
 namespace adc {
@@ -117,7 +117,7 @@ protected:
 private:
     void applyTokens();
 
-    OscAddressMixin* m_sender;
+    OscBinding* m_sender;
     QList<OscRotaryKnob*> m_knobs;
     QList<OscCheckbox*> m_checkboxes;
     // Last, so that they go before the members their listeners use.

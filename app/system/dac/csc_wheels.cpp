@@ -5,7 +5,7 @@
 #include "app/controls/common/repaint_on_change.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/system/dac/hover_tip.h"
 
 #include <QFontMetrics>
@@ -133,7 +133,7 @@ CscWheels::CscWheels(const std::array<QWidget*, kWheels>& columns, QWidget* pare
             auto* segment = new OscPathSegment(QStringLiteral("csc/") + coefficientName(i, j), owner, this);
             segment->hide();
             m_bindings[size_t(i)][size_t(j)]
-                = new OscAddressMixin(owner, [this, i, j](const OscArgs& args) { return onCoefficient(i, j, args); });
+                = new OscBinding(owner, [this, i, j](const OscArgs& args) { return onCoefficient(i, j, args); });
         }
     }
     setSizePolicy([] {

@@ -12,7 +12,7 @@
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 
 // One wheel of the colour-space converter: the mix of one input primary
 // drawn as a disk position with its neutral-axis offset on the outer arc,
@@ -87,7 +87,7 @@ private:
     std::array<Rgb, kWheels> m_mixes;
     std::array<CscWheelCanvas*, kWheels> m_canvases{};
     std::array<QWidget*, kWheels> m_columns{};
-    std::array<std::array<OscAddressMixin*, kWheels>, kWheels> m_bindings{};
+    std::array<std::array<OscBinding*, kWheels>, kWheels> m_bindings{};
     DragMode m_dragMode = DragMode::disk;
 };
 

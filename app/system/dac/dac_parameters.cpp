@@ -413,7 +413,7 @@ void LineTypeExpander::setExpanded(bool expanded)
         m_table = m_build();
         m_layout->addSpaced(m_table, UnitLength::px(8));
         m_table->show();
-        OscAddressMixin::bindTree(m_table);
+        OscBinding::bindTree(m_table);
     } else {
         // Gone at once, so its controls unbind before anything else arrives.
         delete m_table;

@@ -1,7 +1,7 @@
 #include "app/system/format/analog_format_mode_dropdown.h"
 
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 namespace velto {
 namespace {
@@ -38,7 +38,7 @@ AnalogFormatModeDropdown::AnalogFormatModeDropdown(bool enabled, double width, d
     , m_fontSize(fontSize)
     , m_inner(new NeumorphicDropdown<AnalogFormatMode>({}, this))
     // The address of this place: registered, answered ok, otherwise unused.
-    , m_binding(new OscAddressMixin(this, [](const OscArgs&) { return OscStatus::ok; }))
+    , m_binding(new OscBinding(this, [](const OscArgs&) { return OscStatus::ok; }))
 {
     auto& registry = OscRegistry::instance();
     for (const QString& a : {kInterlaced, kComposite})

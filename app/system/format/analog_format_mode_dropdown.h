@@ -8,7 +8,7 @@
 
 namespace velto {
 
-class OscAddressMixin;
+class OscBinding;
 
 enum class AnalogFormatMode { progressive, interlaced, composite };
 
@@ -37,7 +37,7 @@ public:
     bool interlaced() const { return m_interlaced; }
     bool composite() const { return m_composite; }
     NeumorphicDropdown<AnalogFormatMode>* dropdown() const { return m_inner; }
-    OscAddressMixin* binding() const { return m_binding; }
+    OscBinding* binding() const { return m_binding; }
 
     void select(AnalogFormatMode mode);
 
@@ -57,7 +57,7 @@ private:
     double m_width;
     double m_fontSize;
     NeumorphicDropdown<AnalogFormatMode>* m_inner;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
     // Last, so that they go before the members their listeners use.
     OscSubscriptions m_listeners;
 };

@@ -4,12 +4,12 @@
 #include "app/controls/common/icons.h"
 #include "app/controls/layout/card_body.h"
 #include "app/controls/layout/grid_provider.h"
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/dialogs/file_dialogs.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/top_level_guard.h"
 #include "app/controls/common/palette.h"
 
@@ -102,7 +102,7 @@ FileManagementSection::FileManagementSection(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     relayout();
-    m_resetBinding = new OscAddressMixin(this, {}, OscBindingOptions::fixed(kResetAddress, OscFlow::send));
+    m_resetBinding = new OscBinding(this, {}, OscBindingOptions::fixed(kResetAddress, OscFlow::send));
 }
 
 FileManagementSection::~FileManagementSection() = default;

@@ -14,7 +14,7 @@
 namespace velto {
 
 class CardBody;
-class OscAddressMixin;
+class OscBinding;
 
 class FileManagementSection : public QWidget {
     Q_OBJECT
@@ -66,7 +66,7 @@ private:
     QWidget* m_save = nullptr;
     QWidget* m_load = nullptr;
     QWidget* m_restore = nullptr;
-    OscAddressMixin* m_resetBinding = nullptr;
+    OscBinding* m_resetBinding = nullptr;
 };
 
 } // namespace velto

@@ -10,7 +10,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@ FrontPanelSection::FrontPanelSection(QWidget* parent) : QWidget(parent)
     OscBindingOptions sendOnly;
     sendOnly.flow = OscFlow::send;
     sendOnly.bindEnabled = false;
-    m_binding = new OscAddressMixin(this, {}, sendOnly);
+    m_binding = new OscBinding(this, {}, sendOnly);
 
     OscRotaryKnobConfig led;
     led.knob.min = 0;

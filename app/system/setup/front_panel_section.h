@@ -15,7 +15,7 @@ namespace velto {
 class AppButton;
 class LabeledCard;
 class Network;
-class OscAddressMixin;
+class OscBinding;
 class OscRotaryKnob;
 
 // The "Front Panel" card: the brightness of the device's LEDs on a knob and
@@ -49,7 +49,7 @@ private:
 
     bool m_locked = false;
     ConnectionWatch m_network{this, {.connected = [this] { query(); }}};
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
     OscRotaryKnob* m_knob;
     AppButton* m_lock;
     LabeledCard* m_card;

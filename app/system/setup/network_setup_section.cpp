@@ -9,7 +9,7 @@
 #include "app/link/discovery_defaults.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 #include "app/system/setup/network_field.h"
 #include "app/system/setup/network_validation.h"
@@ -33,7 +33,7 @@ NetworkSetupSection::NetworkSetupSection(QWidget* parent)
     OscBindingOptions sendOnly;
     sendOnly.flow = OscFlow::send;
     sendOnly.bindEnabled = false;
-    m_binding = new OscAddressMixin(this, {}, sendOnly);
+    m_binding = new OscBinding(this, {}, sendOnly);
     m_fields[0] = new NetworkField({.label = QStringLiteral("Hostname"), .allowed = netcheck::hostnameAllowed});
     m_fields[1] = new NetworkField(
         {.label = QStringLiteral("IP Address"), .allowed = netcheck::ipv4Allowed, .numeric = true});

@@ -10,7 +10,7 @@ namespace velto {
 
 class AppButton;
 class NetworkField;
-class OscAddressMixin;
+class OscBinding;
 class OscCheckbox;
 
 // The "Network Setup" card: the device's host name, DHCP and static IPv4
@@ -64,7 +64,7 @@ private:
     std::array<NetworkField*, 4> m_fields{};
     OscCheckbox* m_dhcpBox = nullptr;
     AppButton* m_apply = nullptr;
-    OscAddressMixin* m_binding = nullptr;
+    OscBinding* m_binding = nullptr;
     bool m_dhcp = true;
     bool m_submitted = false;
     // Last, so that they go before the members their listeners use.

@@ -4,7 +4,7 @@
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/card_body.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/system/sync/sync_tile.h"
 
 #include <QResizeEvent>
@@ -67,7 +67,7 @@ SyncSettingsSection::SyncSettingsSection(QWidget* parent)
 {
     setObjectName(QStringLiteral("SyncSettingsSection"));
     // Both addresses are absolute: the binding itself names none.
-    m_binding = new OscAddressMixin(this, {}, false);
+    m_binding = new OscBinding(this, {}, false);
     m_locked = new SyncTile({.label = QStringLiteral("Sync locked\nto sends"),
                              .onTap = [this] { selectSyncMode(kLocked); }});
     m_component = new SyncTile({.label = QStringLiteral("Component\nsync (Y/G)"),

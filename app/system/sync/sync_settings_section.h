@@ -8,7 +8,7 @@
 namespace velto {
 
 class AppButton;
-class OscAddressMixin;
+class OscBinding;
 class SyncTile;
 
 // The "Return Sync" card: where the return path takes its sync from (one
@@ -44,7 +44,7 @@ private:
     void refresh();
 
     ReturnSync m_sync;
-    OscAddressMixin* m_binding;
+    OscBinding* m_binding;
     SyncTile* m_locked;
     SyncTile* m_component;
     SyncTile* m_external;

@@ -11,7 +11,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/request_queue.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/manual_bar_timer.h"
@@ -516,7 +516,7 @@ void LabeledCardPresetsTest::resetIsQueuedEchoedAndCalledBack()
     // A control inside the card that re-reads its section on a reset.
     QList<OscArgs> heard;
     auto* control = new QWidget(card->content());
-    new OscAddressMixin(control, [&heard](const OscArgs& a) {
+    new OscBinding(control, [&heard](const OscArgs& a) {
         heard << a;
         return OscStatus::ok;
     }, OscBindingOptions::fixed("/assets/presets/reset", OscFlow::receive));

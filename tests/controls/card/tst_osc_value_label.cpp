@@ -7,7 +7,7 @@
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/simulated_device.h"
@@ -27,7 +27,7 @@ OscValueLabel* labelAt(QWidget* parent, const QString& key, const QString& capti
 {
     auto* label = new OscValueLabel(caption, defaultText);
     new OscPathSegment(QStringLiteral("output"), new OscPathSegment(key, label), parent);
-    OscAddressMixin::bindTree(parent);
+    OscBinding::bindTree(parent);
     return label;
 }
 

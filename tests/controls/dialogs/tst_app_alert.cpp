@@ -1,4 +1,4 @@
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "tests/support/manual_bar_timer.h"
 

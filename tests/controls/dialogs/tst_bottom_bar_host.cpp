@@ -1,7 +1,7 @@
 // The window's one host for the alerts and the cards' message bars: alerts
 // replace, card messages queue, and the two never stand on screen together.
 #include "app/controls/card/labeled_card_message_bar.h"
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "tests/support/manual_bar_timer.h"
 

@@ -53,7 +53,7 @@ struct Card {
         resolution->move(10, 10);
         mode->move(10, 300);
         rate->move(10, 600);
-        OscAddressMixin::bindTree(root);
+        OscBinding::bindTree(root);
     }
 
     // A callback of any item type that counts the calls.
@@ -255,7 +255,7 @@ void DropdownTest::initialValueNotAmongItems()
     QWidget root;
     auto* segment = new OscPathSegment("analog_format", nullptr, &root);
     auto* rate = new OscDropdown<double>({.label = "Framerate", .items = kRates, .value = 23.976}, segment);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QCOMPARE(rate->selected(), 60.0);
     QCOMPARE(rate->dropdown()->valueText(), QStringLiteral("60"));
     // A rebuild with another configured value keeps the choice.

@@ -4,7 +4,7 @@
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/simulated_device.h"
@@ -31,7 +31,7 @@ OscCheckbox* checkboxAt(QWidget* parent, const QString& segment, OscCheckboxConf
         box->setParent(parent);
     else
         new OscPathSegment(segment, box, parent);
-    OscAddressMixin::bindTree(parent);
+    OscBinding::bindTree(parent);
     return box;
 }
 

@@ -5,7 +5,7 @@
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/knob/rotary_knob.h"
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "tests/support/pointer_input.h"
 
 #include <QApplication>

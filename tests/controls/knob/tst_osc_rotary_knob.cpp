@@ -8,7 +8,7 @@
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
@@ -49,7 +49,7 @@ struct Device : test::SimulatedDevice {
             parent = new OscPathSegment(s, nullptr, parent);
         auto* k = new OscRotaryKnob(std::move(config), parent);
         k->setClock(clock);
-        OscAddressMixin::bindTree(&root);
+        OscBinding::bindTree(&root);
         return k;
     }
 
@@ -364,7 +364,7 @@ void TestOscRotaryKnob::setValue()
     config.timing = sendOnChange ? OscSendTiming::everyChange : OscSendTiming::none;
     config.onChanged = [&calls](double) { ++calls; };
     auto* knob = new OscRotaryKnob(config, segment);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
 
     if (sent)
         QTest::ignoreMessage(QtDebugMsg, "Not connected");
@@ -505,7 +505,7 @@ void TestOscRotaryKnob::disconnectedStillEchoes()
     AppRoot root(&network);
     auto* a = new OscRotaryKnob(range(0, 1, 0), new OscPathSegment(kAddress.mid(1), nullptr, &root));
     auto* b = new OscRotaryKnob(range(0, 1, 0), new OscPathSegment(kAddress.mid(1), nullptr, &root));
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
 
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     a->setValue(0.4, true, true);

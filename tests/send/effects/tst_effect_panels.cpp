@@ -191,11 +191,11 @@ void TestEffectPanels::everyControlIsBound()
     auto* segment = new OscPathSegment(QStringLiteral("send/1"), nullptr, &root);
     QWidget* p = makePanel(panel);
     p->setParent(segment);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
 
     QStringList bound;
     for (QObject* o : p->findChildren<QObject*>()) {
-        if (auto* b = qobject_cast<OscAddressMixin*>(o))
+        if (auto* b = qobject_cast<OscBinding*>(o))
             bound << b->oscAddress();
     }
     QCOMPARE(bound, addresses);
@@ -330,7 +330,7 @@ void TestEffectPanels::knobSizes()
     auto* segment = new OscPathSegment(QStringLiteral("send/1"), nullptr, top);
     QWidget* p = makePanel(panel);
     p->setParent(segment);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     root.ensurePolished();
 
     OscRotaryKnob* knob = controlOn<OscRotaryKnob>(p, address);
@@ -415,7 +415,7 @@ void TestEffectPanels::toggleReceives()
     AppRoot root(&network);
     auto* segment = new OscPathSegment(QStringLiteral("send/1"), nullptr, &root);
     auto* panel = new RectCopyPanel(segment);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     const QString address = QStringLiteral("/send/1/glitch/gac/enable");
     EffectToggle* toggle = controlOn<EffectToggle>(panel, address);
     QVERIFY(toggle);

@@ -130,7 +130,7 @@ void TestSendTexture::onlySevenAddresses()
     for (const QString& s : segments)
         parent = new OscPathSegment(s, nullptr, parent);
     auto* texture = new SendTexture(parent);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
 
     QStringList expected;
     for (const TextureKnob& k : kKnobs)

@@ -9,7 +9,7 @@
 #include "app/send/colorfield/color_field_state.h"
 #include "app/send/shape/linkable_knob_pair.h"
 #include "app/send/shape/rotation_warning_icon.h"
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 #include "app/send/shape/shape_canvas.h"
 #include "tests/send/send_fixture.h"
 #include "tests/support/socket_wait.h"

@@ -6,7 +6,7 @@
 #include "app/send/sources/send_source_selector.h"
 #include "app/send/sources/source_tile.h"
 #include "app/send/sources/source_tile_bodies.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 #include "tests/send/send_fixture.h"
 #include "tests/support/frame_wait.h"
 #include "tests/support/pointer_input.h"

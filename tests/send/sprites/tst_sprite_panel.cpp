@@ -3,7 +3,7 @@
 // and hide messages, the palette's live pushes and its write to flash. The
 // link, the retries and the flash time-outs run on a fake clock.
 #include "app/controls/common/app_button.h"
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/inputs/neumorphic_dropdown.h"
 #include "app/controls/inputs/neumorphic_slider.h"
@@ -15,7 +15,7 @@
 #include "app/send/region_chip.h"
 #include "app/send/shape/shape_selection.h"
 #include "app/send/sprites/sprite_memory.h"
-#include "app/send/sprites/sprite_palette.h"
+#include "app/send/sprites/palette_strip.h"
 #include "app/send/sprites/palette_entry_dialog.h"
 #include "app/link/paced_asks.h"
 #include "app/send/sprites/sprite_panel.h"

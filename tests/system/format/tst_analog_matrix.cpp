@@ -7,7 +7,7 @@
 #include "app/system/format/analog_matrix_model.h"
 #include "app/system/format/analog_matrix_wheels.h"
 #include "app/system/format/kappa_readout.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 #include "tests/support/pointer_input.h"
 
 #include <QTest>

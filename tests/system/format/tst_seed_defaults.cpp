@@ -1,5 +1,5 @@
 #include "app/link/osc_registry.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 
 #include <QTest>
 

@@ -8,7 +8,7 @@
 #include "app/shell/app_root.h"
 #include "app/system/format/analog_format_mode_dropdown.h"
 #include "app/system/format/analog_matrix_wheels.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 #include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/pointer_input.h"
@@ -57,7 +57,7 @@ struct FormatCard {
         device.root.resize(1000, 700);
         card = new VideoFormatSelectionSection(&device.root);
         card->setGeometry(20, 20, 700, card->heightForWidth(700));
-        OscAddressMixin::bindTree(&device.root);
+        OscBinding::bindTree(&device.root);
         device.root.setAttribute(Qt::WA_DontShowOnScreen);
         device.root.show();
     }

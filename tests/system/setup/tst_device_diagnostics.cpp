@@ -3,11 +3,11 @@
 // selecting the page), how chunks are put together (order, repeats, stale
 // and new batches, blobs), the ANSI colours, and Copy.
 #include "app/controls/common/app_button.h"
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/link/osc_registry.h"
 #include "app/pages/setup_page.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/system/setup/device_diagnostics_section.h"
 #include "app/formats/diagnostics_text.h"
 #include "app/system/setup/diagnostics_text_view.h"

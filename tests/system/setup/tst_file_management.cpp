@@ -1,11 +1,11 @@
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/shell/app_root.h"
 #include "app/system/setup/file_management_section.h"
 #include "app/link/network.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "engine/error_guard.h"
 #include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
@@ -61,13 +61,13 @@ class BoundValue : public QWidget {
 public:
     explicit BoundValue(QWidget* parent = nullptr)
         : QWidget(parent)
-        , binding(new OscAddressMixin(this, [this](const OscArgs& args) {
+        , binding(new OscBinding(this, [this](const OscArgs& args) {
             seen << args;
             return OscStatus::ok;
         }))
     {
     }
-    OscAddressMixin* binding;
+    OscBinding* binding;
     QList<OscArgs> seen;
 };
 
@@ -467,7 +467,7 @@ private slots:
         auto* card = new FileManagementSection(content);
         root.setContent(content);
         root.show();
-        OscAddressMixin::bindTree(content);
+        OscBinding::bindTree(content);
         QCOMPARE(control->binding->oscAddress(), QStringLiteral("/send/1/shape/pos/x"));
         OscRegistry::instance().dispatch(QStringLiteral("/send/1/shape/pos/x"), {0.5});
         OscRegistry::instance().registerAddress(QStringLiteral("/analog_format/framerate"));

@@ -5,7 +5,7 @@
 #include "app/controls/common/app_button.h"
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/system/setup/about_section.h"
 #include "app/system/setup/front_panel_section.h"
 #include "tests/support/registry_push.h"
@@ -170,7 +170,7 @@ void FrontPanelTest::knobSendsReals()
     Bench b;
     QVERIFY(b.start());
     QVERIFY(b.waitForLog(2));
-    OscAddressMixin::bindTree(b.card);
+    OscBinding::bindTree(b.card);
     QTRY_COMPARE(b.card->knob()->binding()->oscAddress(), FrontPanelSection::kBrightness);
     b.card->knob()->setValue(37.4, true, true);
     QVERIFY(test::waitOnSocket([&] { return b.settings->log().size() >= 3; }));

@@ -4,7 +4,7 @@
 // and legal text and the full licence of everything the program ships with.
 #include "app/controls/common/app_button.h"
 #include "app/link/osc_registry.h"
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 #include "app/shell/page_destinations.h"
 #include "app/system/setup/about_section.h"
 #include "app/system/setup/licences_page.h"

@@ -2,7 +2,7 @@
 // errors only after the first Apply, Apply's six messages in order with
 // their echoes and the closing bar, the refusal without a link, and the
 // values the device (or the registry before the card) supplies.
-#include "app/controls/dialogs/app_alert.h"
+#include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/link/osc_registry.h"

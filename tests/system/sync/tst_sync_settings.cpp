@@ -7,7 +7,7 @@
 #include "app/link/osc_registry.h"
 #include "app/system/sync/sync_settings_section.h"
 #include "app/system/sync/sync_tile.h"
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 #include "tests/support/frame_wait.h"
 #include "tests/support/registry_push.h"
 #include "tests/support/simulated_device.h"

@@ -3,7 +3,7 @@
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 #include "engine/error_guard.h"
 #include "tests/support/device_sim.h"
@@ -37,7 +37,7 @@ public:
     }
     Probe(QWidget* parent, OscBindingOptions options)
         : QWidget(parent)
-        , binding(new OscAddressMixin(this, handler(), std::move(options)))
+        , binding(new OscBinding(this, handler(), std::move(options)))
     {
     }
     static OscBindingOptions enabled(bool on)
@@ -46,14 +46,14 @@ public:
         options.bindEnabled = on;
         return options;
     }
-    OscAddressMixin::Handler handler()
+    OscBinding::Handler handler()
     {
         return [this](const OscArgs& a) {
             seen << a;
             return status;
         };
     }
-    OscAddressMixin* binding;
+    OscBinding* binding;
     QList<OscArgs> seen;
     OscStatus status = OscStatus::ok;
 };
@@ -69,7 +69,7 @@ Probe* probeUnder(QWidget* root, const QStringList& segments)
 
 } // namespace
 
-class OscWidgetBindingTest : public QObject {
+class OscBindingTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { OscRegistry::instance().resetForTesting(); }
@@ -102,7 +102,7 @@ private slots:
     void valuePath();
 };
 
-void OscWidgetBindingTest::addressFromSegments_data()
+void OscBindingTest::addressFromSegments_data()
 {
     QTest::addColumn<QStringList>("segments");
     QTest::addColumn<QString>("address");
@@ -112,18 +112,18 @@ void OscWidgetBindingTest::addressFromSegments_data()
     QTest::newRow("segments joined as they are") << QStringList{"output", "tbc"} << "/output/tbc";
 }
 
-void OscWidgetBindingTest::addressFromSegments()
+void OscBindingTest::addressFromSegments()
 {
     QFETCH(QStringList, segments);
     QFETCH(QString, address);
     QWidget root;
     Probe* p = probeUnder(&root, segments);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QCOMPARE(p->binding->oscAddress(), address);
     QCOMPARE(OscRegistry::instance().allParams().contains(address), !address.isEmpty());
 }
 
-void OscWidgetBindingTest::bindsOnNextTurnAndOnce()
+void OscBindingTest::bindsOnNextTurnAndOnce()
 {
     // A control made first and placed afterwards still binds to where it ends up.
     QWidget root;
@@ -137,18 +137,18 @@ void OscWidgetBindingTest::bindsOnNextTurnAndOnce()
     QCOMPARE(OscRegistry::instance().allParams().find("/mixer")->listeners().size(), 1);
 }
 
-void OscWidgetBindingTest::changedSegmentDoesNotRebind()
+void OscBindingTest::changedSegmentDoesNotRebind()
 {
     QWidget root;
     auto* seg = new OscPathSegment("send/1", nullptr, &root);
     auto* p = new Probe(seg);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     seg->setSegment("send/3");
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QCOMPARE(p->binding->oscAddress(), QStringLiteral("/send/1"));
 }
 
-void OscWidgetBindingTest::cachedValueShowsAtOnceWithoutLog()
+void OscBindingTest::cachedValueShowsAtOnceWithoutLog()
 {
     LogCapture log;
     auto& registry = OscRegistry::instance();
@@ -156,7 +156,7 @@ void OscWidgetBindingTest::cachedValueShowsAtOnceWithoutLog()
     registry.dispatchLocal("/send/1/gain", {0.75});
     QWidget root;
     Probe* p = probeUnder(&root, {"send/1", "gain"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QCOMPARE(p->seen.size(), 1);
     QCOMPARE(p->seen[0], (OscArgs{0.75}));
     // The log's rows are paced: a row would come within this time, and
@@ -165,16 +165,16 @@ void OscWidgetBindingTest::cachedValueShowsAtOnceWithoutLog()
     QVERIFY(log.rows.isEmpty());
 }
 
-void OscWidgetBindingTest::emptyValueDoesNotHydrate()
+void OscBindingTest::emptyValueDoesNotHydrate()
 {
     OscRegistry::instance().registerAddress("/send/1/gain");
     QWidget root;
     Probe* p = probeUnder(&root, {"send/1", "gain"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QVERIFY(p->seen.isEmpty());
 }
 
-void OscWidgetBindingTest::sendWhileDisconnectedEchoesToAll()
+void OscBindingTest::sendWhileDisconnectedEchoesToAll()
 {
     LogCapture log;
     Network network;
@@ -182,7 +182,7 @@ void OscWidgetBindingTest::sendWhileDisconnectedEchoesToAll()
     Probe* a = probeUnder(&root, {"send/2", "x"});
     Probe* b = probeUnder(&root, {"send/2", "x"});
     Probe* c = probeUnder(&root, {"send/2", "x"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
 
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     a->binding->sendOsc(0.5);
@@ -203,7 +203,7 @@ void OscWidgetBindingTest::sendWhileDisconnectedEchoesToAll()
     QVERIFY(log.rows.isEmpty());
 }
 
-void OscWidgetBindingTest::subAddresses_data()
+void OscBindingTest::subAddresses_data()
 {
     QTest::addColumn<QString>("sub");
     QTest::addColumn<QString>("target");
@@ -212,13 +212,13 @@ void OscWidgetBindingTest::subAddresses_data()
     QTest::newRow("absolute /abs") << "/abs" << "/abs";
 }
 
-void OscWidgetBindingTest::subAddresses()
+void OscBindingTest::subAddresses()
 {
     QFETCH(QString, sub);
     QFETCH(QString, target);
     QWidget root;
     Probe* p = probeUnder(&root, {"a", "b"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     p->binding->sendOsc(7, sub);
     const OscParam* param = OscRegistry::instance().allParams().find(target);
@@ -226,14 +226,14 @@ void OscWidgetBindingTest::subAddresses()
     QCOMPARE(param->value(), (OscArgs{7}));
 }
 
-void OscWidgetBindingTest::deviceValueLogsOneRowPerControl()
+void OscBindingTest::deviceValueLogsOneRowPerControl()
 {
     LogCapture log;
     QWidget root;
     Probe* a = probeUnder(&root, {"send/1", "mode"});
     Probe* b = probeUnder(&root, {"send/1", "mode"});
     b->status = OscStatus::error;
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     OscRegistry::instance().dispatch("/send/1/mode", {2});
     QCOMPARE(a->seen.size(), 1);
     QTRY_COMPARE(log.rows.size(), 2);
@@ -242,11 +242,11 @@ void OscWidgetBindingTest::deviceValueLogsOneRowPerControl()
     QCOMPARE(log.rows[1].status, OscStatus::error);
 }
 
-void OscWidgetBindingTest::disposedControlStopsListening()
+void OscBindingTest::disposedControlStopsListening()
 {
     QWidget root;
     Probe* p = probeUnder(&root, {"send/1", "mode"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     delete p;
     const OscParam* param = OscRegistry::instance().allParams().find("/send/1/mode");
     QVERIFY(param);
@@ -255,18 +255,18 @@ void OscWidgetBindingTest::disposedControlStopsListening()
     QCOMPARE(param->value(), (OscArgs{4}));
 }
 
-void OscWidgetBindingTest::unboundControlIsInert()
+void OscBindingTest::unboundControlIsInert()
 {
     QWidget root;
     auto* seg = new OscPathSegment("send/1", nullptr, &root);
     auto* p = new Probe(seg, false);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QVERIFY(p->binding->isBound());
     QCOMPARE(p->binding->oscAddress(), QString());
     QVERIFY(OscRegistry::instance().allParams().isEmpty());
 }
 
-void OscWidgetBindingTest::flows_data()
+void OscBindingTest::flows_data()
 {
     QTest::addColumn<int>("flow");
     QTest::addColumn<bool>("hydrated");
@@ -277,7 +277,7 @@ void OscWidgetBindingTest::flows_data()
     QTest::newRow("receive only: sendOsc does nothing") << int(OscFlow::receive) << true << true << false;
 }
 
-void OscWidgetBindingTest::flows()
+void OscBindingTest::flows()
 {
     QFETCH(int, flow);
     QFETCH(bool, hydrated);
@@ -294,7 +294,7 @@ void OscWidgetBindingTest::flows()
     options.flow = OscFlow(flow);
     auto* p = new Probe(seg, options);
     Probe* other = probeUnder(&root, {"send/1/gain"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QCOMPARE(p->binding->oscAddress(), QStringLiteral("/send/1/gain"));
     QCOMPARE(p->seen.size(), hydrated ? 1 : 0);
 
@@ -308,7 +308,7 @@ void OscWidgetBindingTest::flows()
     QCOMPARE(other->seen.size(), heard + (sendEchoes ? 1 : 0));
 }
 
-void OscWidgetBindingTest::fixedAddressBindsAtOnce()
+void OscBindingTest::fixedAddressBindsAtOnce()
 {
     // The segments above do not count, and nothing waits for the next turn.
     Network network;
@@ -326,7 +326,7 @@ void OscWidgetBindingTest::fixedAddressBindsAtOnce()
     QCOMPARE(param->value(), (OscArgs{QStringLiteral("Cam")}));
 }
 
-void OscWidgetBindingTest::echoPolicyWhenRefused_data()
+void OscBindingTest::echoPolicyWhenRefused_data()
 {
     QTest::addColumn<int>("echo");
     QTest::addColumn<bool>("echoed");
@@ -335,7 +335,7 @@ void OscWidgetBindingTest::echoPolicyWhenRefused_data()
     QTest::newRow("never") << int(OscEcho::never) << false;
 }
 
-void OscWidgetBindingTest::echoPolicyWhenRefused()
+void OscBindingTest::echoPolicyWhenRefused()
 {
     QFETCH(int, echo);
     QFETCH(bool, echoed);
@@ -343,7 +343,7 @@ void OscWidgetBindingTest::echoPolicyWhenRefused()
     AppRoot root(&network);
     Probe* a = probeUnder(&root, {"mixer", "fade"});
     Probe* b = probeUnder(&root, {"mixer", "fade"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
 
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     QVERIFY(!a->binding->sendOsc(0.5, {}, OscEcho(echo)).accepted());
@@ -351,27 +351,27 @@ void OscWidgetBindingTest::echoPolicyWhenRefused()
     QCOMPARE(OscRegistry::instance().allParams().find("/mixer/fade")->value().isEmpty(), !echoed);
 }
 
-void OscWidgetBindingTest::unboundRelativeSendGoesNowhere()
+void OscBindingTest::unboundRelativeSendGoesNowhere()
 {
     // Without an own address "mode" must not land on "/mode".
     Network network;
     AppRoot root(&network);
     auto* p = new Probe(&root);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QCOMPARE(p->binding->oscAddress(), QString());
     QVERIFY(!p->binding->sendOsc(1, QStringLiteral("mode")).accepted());
     QVERIFY(!p->binding->sendOsc(1).accepted());
     QVERIFY(OscRegistry::instance().allParams().isEmpty());
 }
 
-void OscWidgetBindingTest::echoErrorGoesToTheGuard()
+void OscBindingTest::echoErrorGoesToTheGuard()
 {
     QStringList reported;
     engine::setZoneErrorHandler([&](const QString& error, const QString&) { reported << error; });
     Network network;
     AppRoot root(&network);
     Probe* p = probeUnder(&root, {"send/1", "x"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     OscRegistry::instance().registerListener(
         "/send/1/x", OscListener([](const OscArgs&) { throw std::runtime_error("listener broke"); }));
 
@@ -381,7 +381,7 @@ void OscWidgetBindingTest::echoErrorGoesToTheGuard()
     QCOMPARE(reported, QStringList{QStringLiteral("listener broke")});
 }
 
-void OscWidgetBindingTest::buildFailureIsLoggedAndNotEchoed()
+void OscBindingTest::buildFailureIsLoggedAndNotEchoed()
 {
     test::SimulatedDevice fixture;
     QVERIFY(fixture.connect(/*echoSets=*/true));
@@ -389,7 +389,7 @@ void OscWidgetBindingTest::buildFailureIsLoggedAndNotEchoed()
     AppRoot& root = fixture.root;
     Probe* p = probeUnder(&root, {"send/1", "x"});
     Probe* other = probeUnder(&root, {"send/1", "x"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
 
     // The codec's reason is what the caller gets, and the one line says it.
     QTest::ignoreMessage(QtDebugMsg, "OSC send failed: Invalid address: /send/1/x#");
@@ -406,7 +406,7 @@ void OscWidgetBindingTest::buildFailureIsLoggedAndNotEchoed()
     QTRY_COMPARE(device.receivedOn("/send/1/x").size(), 1);
 }
 
-void OscWidgetBindingTest::bundleGoesOutAtOnceInOneDatagram()
+void OscBindingTest::bundleGoesOutAtOnceInOneDatagram()
 {
     test::SimulatedDevice fixture;
     QVERIFY(fixture.connect(/*echoSets=*/true));
@@ -414,7 +414,7 @@ void OscWidgetBindingTest::bundleGoesOutAtOnceInOneDatagram()
     AppRoot& root = fixture.root;
     Probe* p = probeUnder(&root, {"send/1", "lut"});
     Probe* other = probeUnder(&root, {"send/1", "lut"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     // A queued single message first, so a bundle that waited for the queue
     // would come after it.
     device.setEchoSets(false);
@@ -440,14 +440,14 @@ void OscWidgetBindingTest::bundleGoesOutAtOnceInOneDatagram()
     QVERIFY(!OscRegistry::instance().allParams().contains("/abs/x"));
 }
 
-void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
+void OscBindingTest::bundleRefusedOrUnbuildableSendsNothing()
 {
     test::SimulatedDevice fixture;
     sim::DeviceSim& device = fixture.sim;
     Network& network = fixture.network;
     AppRoot& root = fixture.root;
     Probe* p = probeUnder(&root, {"send/1", "lut"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     QVERIFY(!p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}}).accepted());
 
@@ -463,7 +463,7 @@ void OscWidgetBindingTest::bundleRefusedOrUnbuildableSendsNothing()
     QCOMPARE(device.datagramCount(), 1);  // the marker
 }
 
-void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()
+void OscBindingTest::quietTimeRunsFromTheLatestChange()
 {
     QWidget root;
     auto clock = std::make_shared<test::FakeClock>();
@@ -471,7 +471,7 @@ void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()
     options.timing = OscSendTiming::none;
     auto* p = new Probe(new OscPathSegment("send/1/x", nullptr, &root), options);
     p->binding->setClock(clock);
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
     auto& registry = OscRegistry::instance();
 
     QVERIFY(!p->binding->isInteracting());
@@ -490,13 +490,13 @@ void OscWidgetBindingTest::quietTimeRunsFromTheLatestChange()
     QCOMPARE(p->seen, (QList<OscArgs>{{0.7}}));
 }
 
-void OscWidgetBindingTest::quietTimeRunsOnTheRootsClock()
+void OscBindingTest::quietTimeRunsOnTheRootsClock()
 {
     QWidget root;
     auto clock = std::make_shared<test::FakeClock>();
     (new SharedObjects(&root))->provideClock(clock);
     Probe* p = probeUnder(&root, {"send/1", "x"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
 
     p->binding->userChanged(0.5);
     clock->advance(49ms);
@@ -505,7 +505,7 @@ void OscWidgetBindingTest::quietTimeRunsOnTheRootsClock()
     QVERIFY(!p->binding->isInteracting());
 }
 
-void OscWidgetBindingTest::valuePath_data()
+void OscBindingTest::valuePath_data()
 {
     QTest::addColumn<int>("timing");
     QTest::addColumn<int>("wire");
@@ -529,7 +529,7 @@ void OscWidgetBindingTest::valuePath_data()
                                                    << OscArgs{};
 }
 
-void OscWidgetBindingTest::valuePath()
+void OscBindingTest::valuePath()
 {
     QFETCH(int, timing);
     QFETCH(int, wire);
@@ -544,7 +544,7 @@ void OscWidgetBindingTest::valuePath()
     options.wire = OscWire(wire);
     auto* p = new Probe(new OscPathSegment("mixer/fade", nullptr, &root), options);
     Probe* other = probeUnder(&root, {"mixer", "fade"});
-    OscAddressMixin::bindTree(&root);
+    OscBinding::bindTree(&root);
 
     // What the other control on the address hears is what went out.
     const auto heard = [&] { return std::exchange(other->seen, {}).value(0); };
@@ -560,5 +560,5 @@ void OscWidgetBindingTest::valuePath()
     QVERIFY(p->seen.isEmpty());
 }
 
-QTEST_MAIN(OscWidgetBindingTest)
-#include "tst_osc_widget_binding.moc"
+QTEST_MAIN(OscBindingTest)
+#include "tst_osc_binding.moc"

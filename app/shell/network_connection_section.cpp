@@ -1,4 +1,4 @@
-#include "app/shell/connection_field.h"
+#include "app/shell/network_connection_section.h"
 
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/rounded_box.h"

@@ -1,4 +1,4 @@
-#include "app/send/sprites/sprite_palette.h"
+#include "app/send/sprites/palette_strip.h"
 
 #include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"

@@ -1,13 +1,13 @@
-#include "app/shell/home_page.h"
+#include "app/shell/my_home_page.h"
 
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/shell/app_root.h"
-#include "app/shell/connection_field.h"
+#include "app/shell/network_connection_section.h"
 #include "app/shell/disconnected_overlay.h"
 #include "app/link/discovery.h"
 #include "app/shell/nav_rail.h"
 #include "app/link/network.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/shell/page_destinations.h"
 #include "app/controls/common/palette.h"
 
@@ -166,7 +166,7 @@ MyHomePage::MyHomePage(QWidget* parent)
     area->overlay = m_overlay;
 
     // Every page built binds now, shown or not, with each control in its place.
-    OscAddressMixin::bindTree(m_stack);
+    OscBinding::bindTree(m_stack);
     new FirstPaintWatch(this, [this] { buildPages(); });
 
     if (AppRoot* root = AppRoot::of(this)) {
@@ -225,7 +225,7 @@ void MyHomePage::buildPages()
         m_stack->insertWidget(i, page);
         m_stack->removeWidget(stand);
         delete stand;
-        OscAddressMixin::bindTree(page);
+        OscBinding::bindTree(page);
         setPageActive(page, i == m_selected);
     }
     m_stack->setCurrentIndex(m_selected);

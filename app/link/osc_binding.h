@@ -114,7 +114,7 @@ struct OscBindingOptions {
 // bindTree() runs it at once for a finished subtree. A bound control that
 // is moved later (its subtree polished or bound before it had its place)
 // takes the address of where it now is, and shows that address's value.
-class OscAddressMixin : public AncestryFollower {
+class OscBinding : public AncestryFollower {
     Q_OBJECT
 public:
     // The control's handler of values from the device and of local echoes.
@@ -125,9 +125,9 @@ public:
     static constexpr int kQuietMs = 50;
 
     // `bindEnabled` false leaves the control unbound (address "").
-    OscAddressMixin(QWidget* owner, Handler onOscMessage, bool bindEnabled = true);
-    OscAddressMixin(QWidget* owner, Handler onOscMessage, OscBindingOptions options);
-    ~OscAddressMixin() override;
+    OscBinding(QWidget* owner, Handler onOscMessage, bool bindEnabled = true);
+    OscBinding(QWidget* owner, Handler onOscMessage, OscBindingOptions options);
+    ~OscBinding() override;
 
     // Runs the binding once; later calls do nothing.
     void bind();

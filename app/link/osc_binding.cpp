@@ -1,4 +1,4 @@
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 
 #include "app/link/debug_log.h"
 #include "app/link/frame_tick.h"
@@ -42,13 +42,13 @@ OscSendResult failed(const QString& reason)
 
 } // namespace
 
-OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, bool bindEnabled)
-    : OscAddressMixin(owner, std::move(onOscMessage), OscBindingOptions{})
+OscBinding::OscBinding(QWidget* owner, Handler onOscMessage, bool bindEnabled)
+    : OscBinding(owner, std::move(onOscMessage), OscBindingOptions{})
 {
     m_options.bindEnabled = bindEnabled;
 }
 
-OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, OscBindingOptions options)
+OscBinding::OscBinding(QWidget* owner, Handler onOscMessage, OscBindingOptions options)
     : AncestryFollower(owner)
     , m_owner(owner)
     , m_handler(std::move(onOscMessage))
@@ -58,23 +58,23 @@ OscAddressMixin::OscAddressMixin(QWidget* owner, Handler onOscMessage, OscBindin
     if (!m_options.fixedAddress.isEmpty())
         bind();
     else
-        QMetaObject::invokeMethod(this, &OscAddressMixin::bind, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &OscBinding::bind, Qt::QueuedConnection);
 }
 
-OscAddressMixin::~OscAddressMixin()
+OscBinding::~OscBinding()
 {
     stopListening();
     m_frame.reset();
 }
 
-void OscAddressMixin::stopListening()
+void OscBinding::stopListening()
 {
     if (m_listening)
-        OscRegistry::instance().unregisterListener(m_address, OscListener::bind(this, &OscAddressMixin::handleOsc));
+        OscRegistry::instance().unregisterListener(m_address, OscListener::bind(this, &OscBinding::handleOsc));
     m_listening = false;
 }
 
-void OscAddressMixin::bind()
+void OscBinding::bind()
 {
     if (m_bound)
         return;
@@ -86,7 +86,7 @@ void OscAddressMixin::bind()
     listen();
 }
 
-void OscAddressMixin::ancestryChanged()
+void OscBinding::ancestryChanged()
 {
     if (m_bound && m_options.bindEnabled && m_options.fixedAddress.isEmpty() && m_owner) {
         const QString address = OscPathSegment::addressFor(m_owner);
@@ -101,13 +101,13 @@ void OscAddressMixin::ancestryChanged()
     AncestryFollower::ancestryChanged();
 }
 
-void OscAddressMixin::listen()
+void OscBinding::listen()
 {
     if (m_address.isEmpty() || m_options.flow == OscFlow::send)
         return;
     auto& registry = OscRegistry::instance();
     OscParam& param = registry.registerAddress(m_address);
-    registry.registerListener(m_address, OscListener::bind(this, &OscAddressMixin::handleOsc));
+    registry.registerListener(m_address, OscListener::bind(this, &OscBinding::handleOsc));
     m_listening = true;
     // Show what the device reported before this control existed; a cached
     // value is not news, so nothing is logged.
@@ -115,7 +115,7 @@ void OscAddressMixin::listen()
         m_handler(param.value());
 }
 
-void OscAddressMixin::handleOsc(const OscArgs& args)
+void OscBinding::handleOsc(const OscArgs& args)
 {
     // The sender shows its value already, as the user made it.
     if (m_echoing)
@@ -140,14 +140,14 @@ void OscAddressMixin::handleOsc(const OscArgs& args)
     m_frame->request(m_clock);
 }
 
-void OscAddressMixin::deliver(const OscArgs& args, bool local)
+void OscBinding::deliver(const OscArgs& args, bool local)
 {
     const OscStatus status = m_handler ? m_handler(args) : OscStatus::ok;
     if (!local)
         logOscMessageAfterFrame(m_address, args, {}, Direction::received, status);
 }
 
-void OscAddressMixin::deliverHeld()
+void OscBinding::deliverHeld()
 {
     const QList<Held> held = std::exchange(m_held, {});
     if (held.isEmpty())
@@ -171,7 +171,7 @@ void OscAddressMixin::deliverHeld()
     }
 }
 
-void OscAddressMixin::dropHeld()
+void OscBinding::dropHeld()
 {
     if (m_frame)
         m_frame->cancel();
@@ -182,7 +182,7 @@ void OscAddressMixin::dropHeld()
     }
 }
 
-QString OscAddressMixin::targetFor(const QString& subAddress) const
+QString OscBinding::targetFor(const QString& subAddress) const
 {
     if (subAddress.isEmpty())
         return m_address;
@@ -194,12 +194,12 @@ QString OscAddressMixin::targetFor(const QString& subAddress) const
     return m_address + QLatin1Char('/') + subAddress;
 }
 
-OscSendResult OscAddressMixin::sendOsc(const OscArg& value, const QString& subAddress, OscEcho echo)
+OscSendResult OscBinding::sendOsc(const OscArg& value, const QString& subAddress, OscEcho echo)
 {
     return sendOsc(OscArgs{value}, subAddress, echo);
 }
 
-OscSendResult OscAddressMixin::sendOsc(const OscArgs& values, const QString& subAddress, OscEcho echo)
+OscSendResult OscBinding::sendOsc(const OscArgs& values, const QString& subAddress, OscEcho echo)
 {
     if (m_options.flow == OscFlow::receive)
         return refused();
@@ -225,7 +225,7 @@ OscSendResult OscAddressMixin::sendOsc(const OscArgs& values, const QString& sub
     return accepted(taken);
 }
 
-OscSendResult OscAddressMixin::sendOscBundle(const QList<BundleItem>& items)
+OscSendResult OscBinding::sendOscBundle(const QList<BundleItem>& items)
 {
     if (m_options.flow == OscFlow::receive || items.isEmpty())
         return refused();
@@ -251,7 +251,7 @@ OscSendResult OscAddressMixin::sendOscBundle(const QList<BundleItem>& items)
     return accepted(taken);
 }
 
-void OscAddressMixin::echoLocally(const QString& target, const OscArgs& values)
+void OscBinding::echoLocally(const QString& target, const OscArgs& values)
 {
     // A listener that throws must not undo a send that already went out;
     // its error is reported like any other the application did not catch.
@@ -266,7 +266,7 @@ void OscAddressMixin::echoLocally(const QString& target, const OscArgs& values)
     }
 }
 
-OscSendResult OscAddressMixin::userChanged(double value)
+OscSendResult OscBinding::userChanged(double value)
 {
     noteUserChange();
     switch (m_options.timing) {
@@ -281,14 +281,14 @@ OscSendResult OscAddressMixin::userChanged(double value)
     return refused();
 }
 
-OscSendResult OscAddressMixin::userReleased()
+OscSendResult OscBinding::userReleased()
 {
     if (m_options.timing != OscSendTiming::onRelease || !m_releaseValue)
         return refused();
     return sendValue(*std::exchange(m_releaseValue, std::nullopt));
 }
 
-std::optional<double> OscAddressMixin::numberOf(const OscArgs& args)
+std::optional<double> OscBinding::numberOf(const OscArgs& args)
 {
     if (args.isEmpty() || !args.first().isNumber())
         return std::nullopt;
@@ -298,7 +298,7 @@ std::optional<double> OscAddressMixin::numberOf(const OscArgs& args)
     return value;
 }
 
-OscSendResult OscAddressMixin::sendValue(double value)
+OscSendResult OscBinding::sendValue(double value)
 {
     if (m_options.timing == OscSendTiming::none)
         return refused();
@@ -313,7 +313,7 @@ OscSendResult OscAddressMixin::sendValue(double value)
     return sendOsc(arg);
 }
 
-void OscAddressMixin::noteUserChange()
+void OscBinding::noteUserChange()
 {
     m_interacting = true;
     // A device value held for the frame is older than the user's.
@@ -328,7 +328,7 @@ void OscAddressMixin::noteUserChange()
     m_quietTimer->start(std::chrono::milliseconds(kQuietMs), false);
 }
 
-void OscAddressMixin::setClock(std::shared_ptr<NetworkClock> clock)
+void OscBinding::setClock(std::shared_ptr<NetworkClock> clock)
 {
     m_clock = clock ? std::move(clock) : SharedObjects::clockOf(m_owner);
     m_quietTimer.reset();
@@ -340,11 +340,11 @@ void OscAddressMixin::setClock(std::shared_ptr<NetworkClock> clock)
         noteUserChange();
 }
 
-void OscAddressMixin::bindTree(QWidget* root)
+void OscBinding::bindTree(QWidget* root)
 {
     if (!root)
         return;
-    for (auto* binding : root->findChildren<OscAddressMixin*>())
+    for (auto* binding : root->findChildren<OscBinding*>())
         binding->bind();
 }
 

@@ -14,7 +14,7 @@ namespace velto {
 
 class AnalogFormatModeDropdown;
 class MatrixWheelGroup;
-class OscAddressMixin;
+class OscBinding;
 
 // Puts the analog-format defaults into the registry, where an address holds
 // no value yet, without sending or logging anything.
@@ -75,7 +75,7 @@ private:
     QPointF m_overlayAnchor;
     QPointer<KappaReadout> m_readout;
 
-    OscAddressMixin* m_binding = nullptr;
+    OscBinding* m_binding = nullptr;
     OscDropdown<QString>* m_resolution = nullptr;
     OscDropdown<double>* m_framerate = nullptr;
     AnalogFormatModeDropdown* m_scan = nullptr;

@@ -1,9 +1,9 @@
-#include "app/system/format/video_format_selection.h"
+#include "app/system/format/video_format_selection_section.h"
 
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/system/format/analog_format_body.h"
 #include "app/system/format/analog_format_mode_dropdown.h"
 #include "app/system/format/analog_matrix_wheels.h"
@@ -41,7 +41,7 @@ VideoFormatSelectionSection::VideoFormatSelectionSection(QWidget* parent)
 {
     setObjectName(QStringLiteral("VideoFormatSelectionSection"));
     // Above the segment: no address of its own; every send names one.
-    m_binding = new OscAddressMixin(this, {}, false);
+    m_binding = new OscBinding(this, {}, false);
 
     const GridTokens t = GridProvider::of(this);
     const double u = t.u();

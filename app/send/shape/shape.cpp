@@ -1,4 +1,4 @@
-#include "app/send/shape/shape_card.h"
+#include "app/send/shape/shape.h"
 
 #include "app/controls/common/palette.h"
 #include "app/controls/common/tap_area.h"
@@ -8,7 +8,7 @@
 #include "app/controls/layout/token_events.h"
 #include "app/controls/layout/grid_row.h"
 #include "app/controls/surfaces/panel.h"
-#include "app/link/osc_widget_binding.h"
+#include "app/link/osc_binding.h"
 #include "app/link/shared_objects.h"
 #include "app/send/colorfield/color_field_panel.h"
 #include "app/send/shape/linkable_knob_pair.h"
@@ -320,7 +320,7 @@ void Shape::selectTab(int index)
     m_selectedTab = index;
     showSelectedTab();
     // Built into a card that is already in place: bind now, not a turn later.
-    OscAddressMixin::bindTree(m_body);
+    OscBinding::bindTree(m_body);
     emit tabChanged(index);
 }
 
