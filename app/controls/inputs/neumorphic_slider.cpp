@@ -1,7 +1,5 @@
 #include "app/controls/inputs/neumorphic_slider.h"
 
-#include "app/controls/inputs/neumorphic_slider_painter.h"
-
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,10 +43,41 @@ NeumorphicSlider::~NeumorphicSlider() = default;
 
 void NeumorphicSlider::setConfig(NeumorphicSliderConfig config)
 {
+    const SliderPaintState before = paintState();
+    const bool relayout = config.axis != m_config.axis || config.length != m_config.length
+                          || config.trackThickness != m_config.trackThickness
+                          || config.thumbLength != m_config.thumbLength;
     m_config = std::move(config);
-    applyLayout();
-    display(m_dragging ? m_value : m_config.value, m_dragging);
-    update();
+    // Owners rebuild the config for every value; the layout only when its
+    // size can have changed.
+    if (relayout)
+        applyLayout();
+    m_value = m_dragging ? m_value : m_config.value;
+    repaintFrom(before);
+}
+
+SliderPaintState NeumorphicSlider::paintState() const
+{
+    return SliderPaintState{track().normalized(m_value), m_dragging, m_config.axis, m_length,
+                            m_config.trackThickness, m_config.thumbLength, m_config.divisions};
+}
+
+void NeumorphicSlider::repaintFrom(const SliderPaintState& before)
+{
+    const SliderPaintState now = paintState();
+    if (now == before)
+        return;
+    SliderPaintState moved = before;
+    moved.normalized = now.normalized;
+    if (!(moved == now)) {
+        update();
+        return;
+    }
+    // Only the value moved: the fill's end and the thumb, between the old
+    // place and the new.
+    const QSizeF box(size());
+    const QRect changed = sliderValueRect(box, before).united(sliderValueRect(box, now)).toAlignedRect();
+    update(changed & rect());
 }
 
 SliderTrack NeumorphicSlider::track() const
@@ -105,12 +134,10 @@ void NeumorphicSlider::resizeEvent(QResizeEvent* event)
 
 void NeumorphicSlider::display(double value, bool dragging)
 {
-    const SliderTrack t = track();
-    const bool repaint = t.normalized(value) != t.normalized(m_value) || dragging != m_dragging;
+    const SliderPaintState before = paintState();
     m_value = value;
     m_dragging = dragging;
-    if (repaint)
-        update();
+    repaintFrom(before);
 }
 
 void NeumorphicSlider::report(double value)
@@ -293,10 +320,9 @@ bool NeumorphicSlider::event(QEvent* event)
 void NeumorphicSlider::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const SliderTrack t = track();
-    paintSlider(p, QSizeF(size()),
-                SliderPaintState{t.normalized(m_value), m_dragging, m_config.axis, m_length,
-                                 m_config.trackThickness, m_config.thumbLength, m_config.divisions});
+    const SliderPaintState state = paintState();
+    m_slot.draw(p, QSizeF(size()), state);
+    paintSliderValue(p, QSizeF(size()), state);
 }
 
 } // namespace velto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/inputs/neumorphic_slider_painter.h"
 #include "app/controls/inputs/slider_track.h"
 
 #include <QPointF>
@@ -80,10 +81,15 @@ private:
     void doubleTap();
     void applyLayout();
     void display(double value, bool dragging);
+    SliderPaintState paintState() const;
+    // Repaints what changed from `before` to the state now: nothing, the
+    // value's old and new place, or everything.
+    void repaintFrom(const SliderPaintState& before);
     void report(double value);
     double crossSize() const;
 
     NeumorphicSliderConfig m_config;
+    SliderSlotPicture m_slot;
     double m_value = 0.0;
     bool m_dragging = false;
     double m_length = kUnboundedLength;

@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace velto {
@@ -129,7 +130,7 @@ void drawTBarThumb(QPainter& p, QPointF centre, double thumb, double half)
     const qreal radius = 0.32 * thumb;
     const QPainterPath path = roundedRect(bar, radius);
 
-    ShadowRenderer::drawBlurredPath(p, path.translated(0, 2), QPen(Qt::NoPen), black(0.45), 4);
+    ShadowRenderer::instance().drawCachedBlurredPath(p, path.translated(0, 2), black(0.45), 4);
 
     QLinearGradient body(bar.topLeft(), bar.topRight());
     const QColor dark(0x48, 0x48, 0x4B), mid(0x5E, 0x5E, 0x62), light(0x7E, 0x7E, 0x82);
@@ -169,7 +170,7 @@ void drawCapsuleThumb(QPainter& p, QPointF centre, double thumb, double half)
     const qreal radius = std::min(thumb / 2, g);
     const QPainterPath path = roundedRect(cap, radius);
 
-    ShadowRenderer::drawBlurredPath(p, path.translated(0, 2), QPen(Qt::NoPen), black(0.4), 3);
+    ShadowRenderer::instance().drawCachedBlurredPath(p, path.translated(0, 2), black(0.4), 3);
 
     p.setPen(Qt::NoPen);
     p.setBrush(evenGradient(cap.topLeft(), cap.topRight(),
@@ -193,36 +194,143 @@ QColor sliderFillColor(bool dragging)
     return dragging ? QColor::fromRgba(palette::kAccent) : QColor::fromRgba(0xFFE8E8E8);
 }
 
-void paintSlider(QPainter& painter, const QSizeF& size, const SliderPaintState& s)
+namespace {
+
+struct SliderGeometry {
+    bool vertical;
+    double centreAcross;
+    double half;
+    double p; // the thumb's centre, measured from the left or from the top
+};
+
+SliderGeometry sliderGeometry(const QSizeF& size, const SliderPaintState& s)
 {
     const bool vertical = s.axis == SliderAxis::vertical;
-    const double L = s.length;
-    const double half = s.trackThickness / 2;
-    const double thumb = s.thumbLength;
-    const double centreAcross = (vertical ? size.width() : size.height()) / 2;
-    const double along = s.normalized * (L - thumb) + thumb / 2;
-    // p: the thumb's centre, measured from the left or from the top.
-    const double p = vertical ? L - along : along;
+    const double along = s.normalized * (s.length - s.thumbLength) + s.thumbLength / 2;
+    return {vertical, (vertical ? size.width() : size.height()) / 2, s.trackThickness / 2,
+            vertical ? s.length - along : along};
+}
+
+// Slot and fill are drawn through a transpose on a vertical slider.
+void enterSlotFrame(QPainter& painter, bool vertical)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (vertical)
+        painter.setTransform(QTransform(0, 1, 1, 0, 0, 0), true);
+}
+
+// The thumbs' shadows: offset down by 2, blurred by 3 (capsule) or 4 (bar).
+constexpr double kThumbShadowDrop = 2;
+constexpr double kCapsuleShadowSigma = 3;
+constexpr double kBarShadowSigma = 4;
+
+} // namespace
+
+void paintSliderSlot(QPainter& painter, const QSizeF& size, const SliderPaintState& s)
+{
+    const SliderGeometry g = sliderGeometry(size, s);
+    enterSlotFrame(painter, g.vertical);
+    const SlotFrame frame{s.length, g.centreAcross, g.half};
+    drawSlot(painter, frame);
+    drawGraduations(painter, frame, s.divisions);
+    painter.restore();
+}
+
+void paintSliderValue(QPainter& painter, const QSizeF& size, const SliderPaintState& s)
+{
+    const SliderGeometry g = sliderGeometry(size, s);
+    enterSlotFrame(painter, g.vertical);
+    const SlotFrame frame{s.length, g.centreAcross, g.half};
+    if (g.vertical)
+        drawValueFill(painter, frame, g.p, s.length, s.dragging);
+    else
+        drawValueFill(painter, frame, 0, g.p, s.dragging);
+    painter.restore();
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-
-    painter.save();
-    if (vertical)
-        painter.setTransform(QTransform(0, 1, 1, 0, 0, 0), true);
-    const SlotFrame frame{L, centreAcross, half};
-    drawSlot(painter, frame);
-    drawGraduations(painter, frame, s.divisions);
-    if (vertical)
-        drawValueFill(painter, frame, p, L, s.dragging);
+    if (g.vertical)
+        drawCapsuleThumb(painter, QPointF(g.centreAcross, g.p), s.thumbLength, g.half);
     else
-        drawValueFill(painter, frame, 0, p, s.dragging);
+        drawTBarThumb(painter, QPointF(g.p, g.centreAcross), s.thumbLength, g.half);
     painter.restore();
+}
 
-    if (vertical)
-        drawCapsuleThumb(painter, QPointF(centreAcross, p), thumb, half);
-    else
-        drawTBarThumb(painter, QPointF(p, centreAcross), thumb, half);
+void paintSlider(QPainter& painter, const QSizeF& size, const SliderPaintState& s)
+{
+    paintSliderSlot(painter, size, s);
+    paintSliderValue(painter, size, s);
+}
+
+QRectF sliderValueRect(const QSizeF& size, const SliderPaintState& s)
+{
+    const SliderGeometry g = sliderGeometry(size, s);
+    // Half the thumb along the slot, the shadow's drop and blur (three
+    // sigmas and a pixel of mask padding), and a pixel of antialiasing.
+    const double sigma = g.vertical ? kCapsuleShadowSigma : kBarShadowSigma;
+    const double thumbHalf = g.vertical ? s.thumbLength / 2 : 0.32 * s.thumbLength;
+    const double reach = thumbHalf + kThumbShadowDrop + 3 * sigma + 2 + 1;
+    if (g.vertical)
+        return QRectF(0, g.p - reach, size.width(), 2 * reach);
+    return QRectF(g.p - reach, 0, 2 * reach, size.height());
+}
+
+void SliderSlotPicture::draw(QPainter& painter, const QSizeF& size, const SliderPaintState& s)
+{
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    const bool vertical = s.axis == SliderAxis::vertical;
+    const auto whole = [](double v) { return std::floor(v) == v; };
+    // Only where the slot's long edges fall on pixel boundaries is every
+    // pixel of the band either one layer over what lies beneath or opaque,
+    // so that the picture blends to exactly what drawing it would.
+    const double centre = (vertical ? size.width() : size.height()) / 2;
+    const double edge = (s.trackThickness / 2 + 1) * scale;
+    const bool wholePixels = device.type() <= QTransform::TxScale && scale > 0 && device.m22() == scale
+                             && whole(scale) && whole(device.dx()) && whole(device.dy())
+                             && whole(centre * scale - edge) && whole(centre * scale + edge);
+    const QSize pixels(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)));
+    // The slot's rounded ends, where a graduation mark lies over the slot's
+    // antialiased edge: blending those layers in a picture first would round
+    // differently, so they are drawn here each time. They are small.
+    const double end = std::ceil(s.trackThickness / 2 + 2);
+    const int bandFrom = int(std::ceil(end * scale));
+    const int bandTo = int(std::floor((s.length - end) * scale));
+    if (!wholePixels || pixels.isEmpty() || pixels.width() > 4096 || pixels.height() > 4096 || bandTo <= bandFrom) {
+        paintSliderSlot(painter, size, s);
+        return;
+    }
+    const Key key{size, scale, s.axis, s.length, s.trackThickness, s.divisions};
+    if (m_image.isNull() || !(key == m_key)) {
+        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_image.fill(Qt::transparent);
+        QPainter p(&m_image);
+        p.setTransform(QTransform::fromScale(scale, scale));
+        paintSliderSlot(p, size, s);
+        m_key = key;
+    }
+    const QPoint origin(int(device.dx()), int(device.dy()));
+    const auto span = [&](int from, int to) {
+        return vertical ? QRect(0, from, pixels.width(), to - from) : QRect(from, 0, to - from, pixels.height());
+    };
+    const QRect band = span(bandFrom, bandTo);
+    const QRect ends[] = {span(0, bandFrom),
+                          span(bandTo, vertical ? pixels.height() : pixels.width())};
+    const QTransform world = painter.worldTransform();
+    painter.save();
+    // Device pixels: the world transform that undoes the device's own.
+    painter.setWorldTransform(device.inverted() * world);
+    painter.drawImage(band.topLeft() + origin, m_image, band);
+    for (const QRect& r : ends) {
+        if (r.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(r.translated(origin), Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        paintSliderSlot(painter, size, s);
+        painter.restore();
+    }
     painter.restore();
 }
 

@@ -3,6 +3,8 @@
 #include "app/controls/inputs/slider_track.h"
 
 #include <QColor>
+#include <QImage>
+#include <QRectF>
 #include <QSizeF>
 
 class QPainter;
@@ -29,5 +31,36 @@ QColor sliderFillColor(bool dragging);
 
 // Draws slot, graduations, value fill and thumb into a box of `size`.
 void paintSlider(QPainter& painter, const QSizeF& size, const SliderPaintState& state);
+
+// The two halves of paintSlider: the slot with its graduations, which the
+// value does not move, and the value fill with the thumb over it.
+void paintSliderSlot(QPainter& painter, const QSizeF& size, const SliderPaintState& state);
+void paintSliderValue(QPainter& painter, const QSizeF& size, const SliderPaintState& state);
+
+// Everything paintSliderValue draws that depends on the value, thumb shadow
+// included; a value change repaints this box at the old and the new value.
+QRectF sliderValueRect(const QSizeF& size, const SliderPaintState& state);
+
+// The slot and graduations kept as one picture in device pixels, so that a
+// paint copies them instead of filling gradients again (large gradient fills
+// are what Qt hands to its raster thread pool). Where the painter is not at
+// whole device pixels the slot is drawn as before.
+class SliderSlotPicture {
+public:
+    void draw(QPainter& painter, const QSizeF& size, const SliderPaintState& state);
+
+private:
+    struct Key {
+        QSizeF size;
+        qreal scale = 0;
+        SliderAxis axis = SliderAxis::horizontal;
+        double length = 0;
+        double trackThickness = 0;
+        int divisions = 0;
+        bool operator==(const Key&) const = default;
+    };
+    Key m_key;
+    QImage m_image;
+};
 
 } // namespace velto

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace velto {
@@ -104,6 +105,7 @@ void ShadowRenderer::clear()
 {
     m_slices.clear();
     m_order.clear();
+    m_blurred.clear();
 }
 
 void ShadowRenderer::blurAlpha(QImage& alpha8, qreal sigmaPixels)
@@ -259,8 +261,18 @@ QMarginsF ShadowRenderer::extent(const QList<BoxShadow>& shadows)
     return m;
 }
 
-void ShadowRenderer::drawBlurredPath(QPainter& painter, const QPainterPath& path, const QPen& pen,
-                                     const QColor& color, qreal sigma)
+namespace {
+
+// A blurred path's mask in device pixels: the path there, and the whole
+// pixels the blur can reach.
+struct BlurredPathMask {
+    QPainterPath shape;
+    QRect bounds;
+    qreal sigma = 0;
+};
+
+std::optional<BlurredPathMask> blurredPathMask(const QPainter& painter, const QPainterPath& path, const QPen& pen,
+                                               qreal sigma)
 {
     QPainterPath shape = path;
     if (pen.style() != Qt::NoPen) {
@@ -268,31 +280,82 @@ void ShadowRenderer::drawBlurredPath(QPainter& painter, const QPainterPath& path
         shape = stroker.createStroke(path);
     }
     const QTransform device = painter.deviceTransform();
-    const QPainterPath devShape = device.map(shape);
-    const qreal sigmaDev = sigma * transformScale(device);
+    BlurredPathMask m;
+    m.shape = device.map(shape);
+    m.sigma = sigma * transformScale(device);
     // The mask is checked for its size while still in reals: a path from an
     // absurd value would overflow the whole-pixel rectangle.
-    if (!(sigmaDev >= 0 && sigmaDev <= kMaxMaskSide))
-        return;
-    const int pad = int(std::ceil(3.0 * sigmaDev)) + 1;
-    const QRectF reach = devShape.boundingRect();
+    if (!(m.sigma >= 0 && m.sigma <= kMaxMaskSide))
+        return std::nullopt;
+    const int pad = int(std::ceil(3.0 * m.sigma)) + 1;
+    const QRectF reach = m.shape.boundingRect();
     if (!fitsMask(reach, pad))
-        return;
-    const QRect bounds = reach.toAlignedRect().adjusted(-pad, -pad, pad, pad);
-    if (bounds.isEmpty())
-        return;
-    QImage mask(bounds.size(), QImage::Format_Alpha8);
+        return std::nullopt;
+    m.bounds = reach.toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    if (m.bounds.isEmpty())
+        return std::nullopt;
+    return m;
+}
+
+QImage blurredPathImage(const BlurredPathMask& m, const QColor& color)
+{
+    QImage mask(m.bounds.size(), QImage::Format_Alpha8);
     mask.fill(0);
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        p.translate(-bounds.topLeft());
-        p.drawPath(devShape);
+        p.translate(-m.bounds.topLeft());
+        p.drawPath(m.shape);
     }
-    blurAlpha(mask, sigmaDev);
-    drawDeviceImage(painter, colorise(mask, color.rgba()), bounds.topLeft());
+    ShadowRenderer::blurAlpha(mask, m.sigma);
+    return colorise(mask, color.rgba());
+}
+
+} // namespace
+
+void ShadowRenderer::drawBlurredPath(QPainter& painter, const QPainterPath& path, const QPen& pen,
+                                     const QColor& color, qreal sigma)
+{
+    if (const auto m = blurredPathMask(painter, path, pen, sigma))
+        drawDeviceImage(painter, blurredPathImage(*m, color), m->bounds.topLeft());
+}
+
+void ShadowRenderer::drawCachedBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& color,
+                                           qreal sigma)
+{
+    const auto m = blurredPathMask(painter, path, QPen(Qt::NoPen), sigma);
+    if (!m)
+        return;
+    BlurredPath entry;
+    entry.size = m->bounds.size();
+    entry.sigma = m->sigma;
+    entry.color = color.rgba();
+    // The coordinates the mask's painter rasterises, so that an equal key
+    // is an equal picture.
+    const QPointF origin = m->bounds.topLeft();
+    entry.shape.reserve(3 * m->shape.elementCount() + 1);
+    entry.shape << qreal(m->shape.fillRule());
+    for (int i = 0; i < m->shape.elementCount(); ++i) {
+        const QPainterPath::Element e = m->shape.elementAt(i);
+        entry.shape << qreal(e.type) << e.x - origin.x() << e.y - origin.y();
+    }
+    for (auto it = m_blurred.begin(); it != m_blurred.end(); ++it) {
+        if (it->sameAs(entry)) {
+            // The newest last, so the least used goes first.
+            BlurredPath found = std::move(*it);
+            m_blurred.erase(it);
+            m_blurred.push_back(std::move(found));
+            drawDeviceImage(painter, m_blurred.back().image, origin);
+            return;
+        }
+    }
+    entry.image = blurredPathImage(*m, color);
+    while (m_blurred.size() >= size_t(kBlurredPathCapacity))
+        m_blurred.pop_front();
+    m_blurred.push_back(std::move(entry));
+    drawDeviceImage(painter, m_blurred.back().image, origin);
 }
 
 void ShadowRenderer::drawDeviceImage(QPainter& painter, const QImage& image, const QPointF& devicePos)

@@ -55,6 +55,14 @@ public:
     static void drawBlurredPath(QPainter& painter, const QPainterPath& path, const QPen& pen, const QColor& color,
                                 qreal sigma);
 
+    // drawBlurredPath of a filled path through a small cache of finished
+    // pictures, for a shadow repainted where it was. The key is the path
+    // relative to its mask's pixel grid, exactly: moved by a fraction of a
+    // pixel it is another picture.
+    void drawCachedBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& color, qreal sigma);
+    static constexpr int kBlurredPathCapacity = 16;
+    int blurredPathCount() const { return int(m_blurred.size()); }
+
     // Draws `image` pixel for pixel onto the device, its top-left corner at
     // `devicePos` in device pixels, whatever the painter's transform.
     static void drawDeviceImage(QPainter& painter, const QImage& image, const QPointF& devicePos);
@@ -89,6 +97,19 @@ private:
 
     QHash<Key, Slices> m_slices;
     std::deque<Key> m_order; // oldest first
+
+    struct BlurredPath {
+        QList<qreal> shape; // element types and coordinates, mask pixels
+        QSize size;
+        qreal sigma = 0;    // device pixels
+        QRgb color = 0;
+        QImage image;
+        bool sameAs(const BlurredPath& o) const
+        {
+            return size == o.size && sigma == o.sigma && color == o.color && shape == o.shape;
+        }
+    };
+    std::deque<BlurredPath> m_blurred; // oldest first
 };
 
 } // namespace velto

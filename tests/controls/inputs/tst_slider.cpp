@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -55,6 +57,30 @@ QPointF at(const Rig& rig, double along)
                                                              : QPointF(along, s.height() / 2.0);
 }
 
+// Every paint event a widget gets, and the region it was asked to paint.
+class SliderPaintLog : public QObject {
+public:
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// Hands out the paints that updates asked for.
+void flushSliderPaints()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class SliderTest : public QObject {
@@ -75,6 +101,8 @@ private slots:
     void noTravelIgnoresPress();
     void horizontalTakesLayoutWidth();
     void fillIsAmberWhileHeld();
+    void valueRepaintsOnlyWhatMoved_data();
+    void valueRepaintsOnlyWhatMoved();
 };
 
 void SliderTest::pressJumpsToPointer_data()
@@ -333,6 +361,69 @@ void SliderTest::fillIsAmberWhileHeld()
     rig.release(at(rig, 382));
     const QColor idle = fillAt50();
     QVERIFY2(qAbs(idle.red() - idle.blue()) < 10 && idle.red() > 200, qPrintable(idle.name()));
+}
+
+void SliderTest::valueRepaintsOnlyWhatMoved_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("fader, the value shown") << true << 30.0 << 30.0;
+    QTest::newRow("fader, a step") << true << 30.0 << 32.5;
+    QTest::newRow("fader, to the top") << true << 30.0 << 100.0;
+    QTest::newRow("fader, to the bottom") << true << 30.0 << 0.0;
+    QTest::newRow("crossfader, the value shown") << false << 0.3 << 0.3;
+    QTest::newRow("crossfader, a step") << false << 0.3 << 0.31;
+    QTest::newRow("crossfader, to the far end") << false << 0.3 << 1.0;
+}
+
+// An owner that rebuilds the config for every device value, as the mixer's
+// cells do: the value shown costs no paint, a new one repaints only the
+// slot between the thumb's old and new place, and the window then shows
+// what a full repaint shows.
+void SliderTest::valueRepaintsOnlyWhatMoved()
+{
+    QFETCH(bool, vertical);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette pal = host.palette();
+    pal.setColor(QPalette::Window, QColor(0x2C, 0x2C, 0x2E));
+    host.setPalette(pal);
+    auto* slider = new NeumorphicSlider(vertical ? fader(from) : crossfader(from), &host);
+    slider->move(13, 11);
+    host.resize(slider->width() + 26, slider->height() + 22);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    flushSliderPaints();
+
+    SliderPaintLog log;
+    slider->installEventFilter(&log);
+    NeumorphicSliderConfig c = slider->config();
+    c.value = to;
+    slider->setConfig(c);
+    flushSliderPaints();
+    slider->removeEventFilter(&log);
+
+    const SliderTrack t = slider->track();
+    const double moved = std::abs(t.normalized(to) - t.normalized(from)) * (t.length - t.thumbLength);
+    if (moved == 0) {
+        QCOMPARE(log.paints, 0);
+        return;
+    }
+    QVERIFY(log.paints > 0);
+    const QRect box = log.painted.boundingRect();
+    const int along = vertical ? box.height() : box.width();
+    // The thumb and its shadow at both places, and the slot between.
+    QVERIFY2(along <= moved + slider->config().thumbLength + 40,
+             qPrintable(QStringLiteral("%1 px repainted along the slot for a move of %2").arg(along).arg(moved)));
+
+    const QImage shown = host.screen()->grabWindow(host.winId()).toImage();
+    host.repaint();
+    const QImage full = host.screen()->grabWindow(host.winId()).toImage();
+    QVERIFY(!full.isNull());
+    QCOMPARE(shown, full);
 }
 
 QTEST_MAIN(SliderTest)

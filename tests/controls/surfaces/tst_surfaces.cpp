@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QtTest>
 
 #include <chrono>
@@ -124,6 +125,8 @@ private slots:
     void nineSliceShadowMatchesADirectBlur_data();
     void nineSliceShadowMatchesADirectBlur();
     void shadowCacheIsBounded();
+    void cachedBlurredPathMatchesADirectOne_data();
+    void cachedBlurredPathMatchesADirectOne();
 };
 
 void TestSurfaces::raisedSurfaceIsLitFromBelow()
@@ -383,6 +386,44 @@ void TestSurfaces::shadowCacheIsBounded()
     for (int i = 0; i < ShadowRenderer::kCapacity + 10; ++i)
         r.drawBoxShadow(p, QRectF(0, 0, 60, 60), 4, BoxShadow{QColor(i % 256, 0, i / 256), QPointF(), 3, 0});
     QCOMPARE(r.size(), ShadowRenderer::kCapacity);
+}
+
+void TestSurfaces::cachedBlurredPathMatchesADirectOne_data()
+{
+    // A capsule drawn at each offset in turn; every picture after the first
+    // of its row could come from the cache, and only one moved by whole
+    // device pixels may.
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<QList<qreal>>("offsets");
+    QTest::newRow("in place, whole pixels") << 1.0 << QList<qreal>{0, 0, 3, 0};
+    QTest::newRow("quarter pixels") << 1.0 << QList<qreal>{0, 0.25, 0.5, 0.25, 1.25};
+    QTest::newRow("pixel ratio 2, half pixels") << 2.0 << QList<qreal>{0, 0.5, 0.25, 0.5, 1.75};
+}
+
+void TestSurfaces::cachedBlurredPathMatchesADirectOne()
+{
+    QFETCH(qreal, dpr);
+    QFETCH(QList<qreal>, offsets);
+    ShadowRenderer& r = ShadowRenderer::instance();
+    r.clear();
+    const auto picture = [dpr](qreal offset, bool cached) {
+        QImage img(QSize(48, 64) * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(12, 10 + offset, 24, 36), 12, 12);
+        const QColor colour = QColor::fromRgbF(0, 0, 0, 0.4f);
+        if (cached)
+            ShadowRenderer::instance().drawCachedBlurredPath(p, path, colour, 3);
+        else
+            ShadowRenderer::drawBlurredPath(p, path, QPen(Qt::NoPen), colour, 3);
+        return img;
+    };
+    for (qreal offset : offsets)
+        QVERIFY2(picture(offset, true) == picture(offset, false), qPrintable(QString::number(offset)));
+    QVERIFY(r.blurredPathCount() <= ShadowRenderer::kBlurredPathCapacity);
 }
 
 QTEST_MAIN(TestSurfaces)
