@@ -180,12 +180,15 @@ Window* window()
 }
 
 // With VELTO_BENCH_PAINTS set, each row also prints the widgets painted while
-// it was measured: paints a second and device pixels a paint, by class.
+// it was measured: paints a second and device pixels a paint, by class: the
+// bounding rectangle of each paint, and the pixels of its region (what is
+// painted; two cells far apart make a large rectangle of a small region).
 class PaintCounter final : public QObject {
 public:
     struct Count {
         qint64 paints = 0;
         qint64 pixels = 0;
+        qint64 regionPixels = 0;
     };
     std::map<std::string, Count> counts;
 
@@ -197,6 +200,8 @@ protected:
             ++c.paints;
             const QRect r = static_cast<QPaintEvent*>(event)->rect();
             c.pixels += qint64(r.width()) * r.height();
+            for (const QRect& part : static_cast<QPaintEvent*>(event)->region())
+                c.regionPixels += qint64(part.width()) * part.height();
         }
         return false;
     }
@@ -208,8 +213,9 @@ void printPaints(const PaintCounter& counter, double seconds)
     std::sort(sorted.begin(), sorted.end(),
               [](const auto& a, const auto& b) { return a.second.pixels > b.second.pixels; });
     for (const auto& [name, c] : sorted)
-        std::printf("    %-50s %7.1f paints/s %9lld px/paint\n", name.c_str(), double(c.paints) / seconds,
-                    c.paints ? (long long)(c.pixels / c.paints) : 0LL);
+        std::printf("    %-50s %7.1f paints/s %9lld px/paint %9lld in region\n", name.c_str(),
+                    double(c.paints) / seconds, c.paints ? (long long)(c.pixels / c.paints) : 0LL,
+                    c.paints ? (long long)(c.regionPixels / c.paints) : 0LL);
 }
 
 // velto-sim with the row's streams, each a share of `rate`.

@@ -41,7 +41,9 @@ struct FrameGate::State : std::enable_shared_from_this<State> {
             slot->waiting = true;
             waiting.push_back(slot);
         }
-        frame->request(SharedObjects::clockOf(owner));
+        // The owner's clock is looked up once a frame, not once a value.
+        if (!frame->isPending())
+            frame->request(SharedObjects::clockOf(owner));
     }
 
     void run()

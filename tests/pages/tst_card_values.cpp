@@ -5,6 +5,7 @@
 // nothing.
 #include "app/color/color_wheel_arc.h"
 #include "app/color/grade_wheel.h"
+#include "app/controls/card/input_label_field.h"
 #include "app/link/frame_tick.h"
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
@@ -43,11 +44,14 @@ struct Costs : QObject {
     }
 };
 
-// A card, the address it listens on, and what it shows of that address.
+// A card, the address it listens on, and what it shows of that address;
+// for a tile, the connection that makes it show a format, and its name field.
 struct Card {
     QWidget* widget = nullptr;
     QString address;
     std::function<QString()> shown;
+    QString connected = {};
+    QWidget* name = nullptr;
 };
 
 using Make = std::function<Card()>;
@@ -56,14 +60,16 @@ Card inputTile()
 {
     auto* tile = new InputTile(1);
     tile->setFixedSize(220, 140);
-    return {tile, QStringLiteral("/input/1/resolution"), [tile] { return tile->resolution(); }};
+    return {tile, QStringLiteral("/input/1/resolution"), [tile] { return tile->lines().join(u'|'); },
+            QStringLiteral("/input/1/connected"), tile->nameField()};
 }
 
 Card sourceTile()
 {
     auto* body = new InputTileBody(2);
     body->setFixedSize(200, 120);
-    return {body, QStringLiteral("/input/2/framerate"), [body] { return QString::number(body->format().framerate); }};
+    return {body, QStringLiteral("/input/2/framerate"), [body] { return body->shownLines().join(u'|'); },
+            QStringLiteral("/input/2/connected"), body->nameField()};
 }
 
 Card networkForm()
@@ -95,7 +101,13 @@ struct Window {
         card = make();
         column->addWidget(card.widget);
         column->addStretch(1);
-        return QTest::qWaitForWindowExposed(&device.root);
+        if (!QTest::qWaitForWindowExposed(&device.root))
+            return false;
+        if (!card.connected.isEmpty()) {
+            OscRegistry::instance().dispatch(card.connected, OscArgs{true});
+            settle();
+        }
+        return true;
     }
     // Runs the frames and paints that are due.
     void settle()
@@ -121,6 +133,8 @@ private slots:
     void streamWithinAFrameReachesTheCardOnce();
     void hiddenCardTakesEachValueAtOnce_data() { rows(); }
     void hiddenCardTakesEachValueAtOnce();
+    void newFormatRepaintsTheTileLinesAlone_data();
+    void newFormatRepaintsTheTileLinesAlone();
 
 private:
     static void rows();
@@ -215,6 +229,56 @@ void CardValuesTest::hiddenCardTakesEachValueAtOnce()
     QVERIFY(tick->isIdle());
     w.settle();
     QCOMPARE(costs.paints, 0);
+}
+
+void CardValuesTest::newFormatRepaintsTheTileLinesAlone_data()
+{
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<OscArgs>("first");
+    QTest::addColumn<OscArgs>("last");
+    QTest::newRow("System's input tile") << Make(inputTile) << QStringLiteral("/input/1/framerate")
+                                         << OscArgs{QStringLiteral("1920x1080")} << OscArgs{QStringLiteral("1280x720")};
+    QTest::newRow("a send's source tile") << Make(sourceTile) << QStringLiteral("/input/2/resolution") << OscArgs{50.0}
+                                          << OscArgs{59.94};
+}
+
+// A format streamed to two of a connected tile's addresses within a frame
+// lays out nothing (the lines keep their size) and repaints the lines, not
+// the name above them; the tile ends on the last values.
+void CardValuesTest::newFormatRepaintsTheTileLinesAlone()
+{
+    QFETCH(Make, make);
+    QFETCH(QString, second);
+    QFETCH(OscArgs, first);
+    QFETCH(OscArgs, last);
+    Window w;
+    QVERIFY(w.open(make));
+    QVERIFY(w.card.name && w.card.name->isVisible());
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(w.card.address, last);
+    registry.dispatch(second, OscArgs{25.0});
+    for (int i = 0; i < 3; ++i)
+        w.settle();
+    const QString lastShown = w.card.shown();
+    registry.dispatch(w.card.address, first);
+    for (int i = 0; i < 3; ++i)
+        w.settle();
+    QVERIFY(w.card.shown() != lastShown);
+
+    Costs costs(w.card.widget);
+    Costs name(w.card.name);
+    for (int i = 0; i < 20; ++i) {
+        registry.dispatch(w.card.address, i % 2 ? first : last);
+        registry.dispatch(second, OscArgs{i % 2 ? 30.0 : 25.0});
+    }
+    registry.dispatch(w.card.address, last);
+    registry.dispatch(second, OscArgs{25.0});
+    w.settle();
+    QCOMPARE(w.card.shown(), lastShown);
+    QVERIFY(costs.paints >= 1);
+    QCOMPARE(name.paints, 0);
+    QCOMPARE(costs.layouts, 0);
 }
 
 QTEST_MAIN(CardValuesTest)

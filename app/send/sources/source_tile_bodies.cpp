@@ -44,8 +44,11 @@ void FormatLines::setLines(QStringList lines)
 {
     if (lines == m_lines)
         return;
+    // The hint counts lines only: new text in as many lines lays out nothing.
+    const bool resized = lines.size() != m_lines.size();
     m_lines = std::move(lines);
-    updateGeometry();
+    if (resized)
+        updateGeometry();
     update();
 }
 
@@ -121,12 +124,16 @@ void InputTileBody::apply(const InputFormat& next)
 {
     if (next == m_format)
         return;
+    const bool switched = next.connected != m_format.connected;
     m_format = next;
-    m_name->setVisible(m_format.connected);
-    m_lines->setVisible(m_format.connected);
     if (m_format.connected)
         m_lines->setLines(shownLines());
-    place();
+    // The children keep their places, which the format does not change; a
+    // new format repaints its lines alone.
+    if (!switched)
+        return;
+    m_name->setVisible(m_format.connected);
+    m_lines->setVisible(m_format.connected);
     update();
 }
 

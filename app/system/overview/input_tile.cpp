@@ -9,6 +9,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace velto {
 namespace {
 
@@ -40,9 +42,15 @@ void InputTile::follow(const QString& key, T& shown, Parse parse)
         const T v = parse(args);
         if (v == shown)
             return;
+        const bool wasConnected = m_connected;
         shown = v;
-        placeChildren();
-        layer()->update();
+        // Only the link moves the name field; a format repaints its lines.
+        if (m_connected != wasConnected) {
+            placeChildren();
+            layer()->update();
+        } else if (m_connected) {
+            layer()->update(linesRect());
+        }
     });
 }
 
@@ -50,6 +58,18 @@ QStringList InputTile::lines() const
 {
     return {m_format.resolution, QString::number(m_format.framerate, 'f', 2) + (m_format.interlaced ? u'i' : u'p'),
             QString::number(m_format.bitDepth) + QStringLiteral(" bpp"), m_format.colorspace + u' ' + m_format.chroma};
+}
+
+QRect InputTile::linesRect() const
+{
+    const QRectF frame = unscaledFrame();
+    const qreal top = frame.top() + (frame.height() - 5 * kSlot) / 2 + kSlot;
+    // As wide as the tile: a long line is not cut at the frame.
+    const qreal s = scale();
+    QRect r = QRectF(0, top * s, width(), 4 * kSlot * s).toAlignedRect();
+    // Rounded out, it must not reach the name field above.
+    r.setTop(std::max(r.top(), m_name->geometry().bottom() + 1));
+    return r;
 }
 
 void InputTile::placeChildren()

@@ -38,6 +38,8 @@ protected:
 private:
     template <class T, class Parse>
     void follow(const QString& key, T& shown, Parse parse);
+    // Where the format's four lines are drawn, in the layer's pixels.
+    QRect linesRect() const;
 
     int m_input;
     bool m_connected = false;
