@@ -29,7 +29,7 @@ public:
     static constexpr double kDefaultUnits = 5.5;
     static constexpr double kWithoutTokens = 60;
 
-    // The spec's diameter is replaced by the one the units give.
+    // The diameter `spec` gives is replaced by the one the units give.
     KnobSlot(const QString& key, const KnobSpec& spec, double sizeInUnits = kDefaultUnits, QWidget* parent = nullptr);
 
     OscRotaryKnob* knob() const { return m_knob; }

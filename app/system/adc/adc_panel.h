@@ -103,9 +103,9 @@ protected:
     // which also reaches the panel's own listener.
     void send(const QString& address, const OscArgs& args);
 
-    // The spec's knob, at the panel's knob size and following it, with no
-    // address of its own and sending nothing: its changes go to the spec's
-    // onChanged, and the panel sends.
+    // The knob `spec` describes, at the panel's knob size and following it,
+    // with no address of its own and sending nothing: its changes go to
+    // `spec.onChanged`, and the panel sends.
     OscRotaryKnob* makeKnob(KnobSpec spec);
     // A checkbox without binding, reporting taps to `onChanged`.
     OscCheckbox* makeCheckbox(bool value, std::function<void(bool)> onChanged);
