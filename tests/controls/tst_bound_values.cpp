@@ -13,6 +13,7 @@
 #include "app/link/shared_objects.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/frame_wait.h"
+#include "tests/support/paint_count.h"
 #include "tests/support/simulated_device.h"
 
 #include <QTest>
@@ -26,24 +27,6 @@ using namespace velto;
 namespace {
 
 const QString kAddress = QStringLiteral("/t/v");
-
-// Counts the paints and layout requests of a control and everything in it.
-struct Costs : QObject {
-    int paints = 0;
-    int layouts = 0;
-    explicit Costs(QWidget* control)
-    {
-        control->installEventFilter(this);
-        for (QWidget* w : control->findChildren<QWidget*>())
-            w->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        paints += e->type() == QEvent::Paint;
-        layouts += e->type() == QEvent::LayoutRequest;
-        return false;
-    }
-};
 
 // A control bound to kAddress and what it shows.
 struct Bound {
@@ -154,7 +137,7 @@ void BoundValuesTest::sameValueCostsNothing()
     registry.dispatch(kAddress, first);
     w.settle();
     const QString shown = w.bound.shown();
-    Costs costs(w.bound.control);
+    test::PaintCount costs(w.bound.control);
     for (int i = 0; i < 3; ++i) {
         registry.dispatch(kAddress, first);
         w.settle();
@@ -180,7 +163,7 @@ void BoundValuesTest::streamWithinAFrameReachesTheControlOnce()
     const QString before = w.bound.shown();
     QVERIFY(before != lastShown);
 
-    Costs costs(w.bound.control);
+    test::PaintCount costs(w.bound.control);
     for (int i = 0; i < 20; ++i)
         registry.dispatch(kAddress, i % 2 ? first : last);
     registry.dispatch(kAddress, last);
@@ -207,7 +190,7 @@ void BoundValuesTest::hiddenControlTakesEachValueAtOnce()
     Window w;
     QVERIFY(w.open(make));
     w.holder->hide();
-    Costs costs(w.bound.control);
+    test::PaintCount costs(w.bound.control);
     auto& registry = OscRegistry::instance();
     const auto tick = FrameTick::of(SharedObjects::clockOf(w.bound.control));
     registry.dispatch(kAddress, first);

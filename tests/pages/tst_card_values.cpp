@@ -15,6 +15,7 @@
 #include "app/system/setup/network_field.h"
 #include "app/system/setup/network_setup_section.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/paint_count.h"
 #include "tests/support/simulated_device.h"
 
 #include <QTest>
@@ -25,24 +26,6 @@
 using namespace velto;
 
 namespace {
-
-// Counts the paints and layout requests of a card and everything in it.
-struct Costs : QObject {
-    int paints = 0;
-    int layouts = 0;
-    explicit Costs(QWidget* card)
-    {
-        card->installEventFilter(this);
-        for (QWidget* w : card->findChildren<QWidget*>())
-            w->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        paints += e->type() == QEvent::Paint;
-        layouts += e->type() == QEvent::LayoutRequest;
-        return false;
-    }
-};
 
 // A card, the address it listens on, and what it shows of that address;
 // for a tile, the connection that makes it show a format, and its name field.
@@ -166,7 +149,7 @@ void CardValuesTest::sameValueCostsNothing()
     for (int i = 0; i < 3; ++i)
         w.settle();
     const QString shown = w.card.shown();
-    Costs costs(w.card.widget);
+    test::PaintCount costs(w.card.widget);
     for (int i = 0; i < 3; ++i) {
         registry.dispatch(w.card.address, first);
         w.settle();
@@ -192,7 +175,7 @@ void CardValuesTest::streamWithinAFrameReachesTheCardOnce()
     const QString before = w.card.shown();
     QVERIFY(before != lastShown);
 
-    Costs costs(w.card.widget);
+    test::PaintCount costs(w.card.widget);
     for (int i = 0; i < 20; ++i)
         registry.dispatch(w.card.address, i % 2 ? first : last);
     registry.dispatch(w.card.address, last);
@@ -219,7 +202,7 @@ void CardValuesTest::hiddenCardTakesEachValueAtOnce()
     Window w;
     QVERIFY(w.open(make));
     w.card.widget->hide();
-    Costs costs(w.card.widget);
+    test::PaintCount costs(w.card.widget);
     auto& registry = OscRegistry::instance();
     const auto tick = FrameTick::of(SharedObjects::clockOf(w.card.widget));
     registry.dispatch(w.card.address, first);
@@ -266,8 +249,8 @@ void CardValuesTest::newFormatRepaintsTheTileLinesAlone()
         w.settle();
     QVERIFY(w.card.shown() != lastShown);
 
-    Costs costs(w.card.widget);
-    Costs name(w.card.name);
+    test::PaintCount costs(w.card.widget);
+    test::PaintCount name(w.card.name);
     for (int i = 0; i < 20; ++i) {
         registry.dispatch(w.card.address, i % 2 ? first : last);
         registry.dispatch(second, OscArgs{i % 2 ? 30.0 : 25.0});

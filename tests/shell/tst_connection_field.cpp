@@ -6,9 +6,10 @@
 #include "app/link/discovery_defaults.h"
 #include "app/link/discovery_stand_ins.h"
 #include "app/link/network.h"
-#include "tests/support/frame_wait.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/frame_wait.h"
+#include "tests/support/paint_count.h"
 #include "tests/support/pointer_input.h"
 
 #include <QAbstractItemView>
@@ -308,22 +309,12 @@ void ConnectionFieldTest::keepAlivePaintsNothing()
     rig.field->lineEdit()->clearFocus();
     QVERIFY(test::waitForQuietPaints(rig.field.get()));
 
-    struct Paints : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            count += e->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
-    rig.field->installEventFilter(&paints);
-    for (QWidget* w : rig.field->findChildren<QWidget*>())
-        w->installEventFilter(&paints);
+    test::PaintCount paints(rig.field.get());
     QSignalSpy changed(rig.network.get(), &Network::changed);
     device.push(QStringLiteral("/ack"));
     QTRY_VERIFY(changed.count() > 0);
     QVERIFY(test::waitForQuietPaints(rig.field.get()));
-    QCOMPARE(paints.count, 0);
+    QCOMPARE(paints.paints, 0);
     QVERIFY(rig.network->isConnected());
 }
 

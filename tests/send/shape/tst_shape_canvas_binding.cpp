@@ -6,6 +6,7 @@
 #include "tests/send/shape/shape_canvas_fixture.h"
 #include "tests/support/frame_wait.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/paint_count.h"
 #include "tests/support/socket_wait.h"
 
 #include <cfloat>
@@ -50,26 +51,6 @@ private slots:
 namespace {
 
 constexpr auto kFrame = std::chrono::microseconds(ShapeCanvas::kFrameUs);
-
-// Counts the paints of a widget and everything inside it.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* top)
-    {
-        top->installEventFilter(this);
-        for (QWidget* w : top->findChildren<QWidget*>())
-            w->installEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // A send 1 canvas whose frames run on the fake clock, the link's clock for
 // everything below the page; open, with what the first frame asked for
@@ -489,7 +470,7 @@ void TestShapeCanvasBinding::valueDrawnAlreadyPaintsNothing()
     // A paint still owed from that frame lands before the count starts.
     QVERIFY(test::waitForQuietPaints(&c.device.root));
     const ShapeCanvasState before = c.state();
-    PaintCounter counter(c.canvas);
+    test::PaintCount counter(c.canvas);
     QVERIFY(c.push(address, args));
     // No paint may come within these times, before or after the frame.
     QTest::qWait(30);
@@ -513,7 +494,7 @@ void TestShapeCanvasBinding::valuesInOneFrameDrawnOnce()
     QFETCH(QList<float>, values);
     Canvas c;
     QVERIFY(openOnFrameClock(c));
-    PaintCounter counter(c.canvas);
+    test::PaintCount counter(c.canvas);
     // Nothing is drawn before the frame ends, however many values came in
     // it; the canvas holds the newest at once.
     QVERIFY(c.push(address, {0.7f}));
