@@ -80,44 +80,67 @@ qint64 readLength(benchmark::State& state, const velto::NorClient& nor, qint64 l
     return read.value().size();
 }
 
-void BM_UdpPingPong(benchmark::State& state)
-{
-    QUdpSocket client;
-    QUdpSocket echo;
-    if (!client.bind(QHostAddress::LocalHost, 0) || !echo.bind(QHostAddress::LocalHost, 0)) {
-        state.SkipWithError("cannot bind");
-        return;
+// A bare UDP ping-pong on loopback: a client and an echo, one datagram of a
+// read reply's size in flight at a time.
+class PingPong {
+public:
+    PingPong()
+    {
+        m_bound = m_client.bind(QHostAddress::LocalHost, 0) && m_echo.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_echo, &QUdpSocket::readyRead, &m_echo, [this] {
+            while (m_echo.hasPendingDatagrams()) {
+                const QNetworkDatagram d = m_echo.receiveDatagram();
+                m_echo.writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
+            }
+        });
+        QObject::connect(&m_client, &QUdpSocket::readyRead, &m_client, [this] {
+            while (m_client.hasPendingDatagrams()) {
+                m_client.receiveDatagram();
+                ++m_back;
+            }
+        });
     }
-    QObject::connect(&echo, &QUdpSocket::readyRead, &echo, [&echo] {
-        while (echo.hasPendingDatagrams()) {
-            const QNetworkDatagram d = echo.receiveDatagram();
-            echo.writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
+
+    // False, with the failure given to `state`, when the sockets could not
+    // bind or a datagram was lost.
+    [[nodiscard]] bool run(benchmark::State& state, int trips)
+    {
+        if (!m_bound) {
+            state.SkipWithError("cannot bind");
+            return false;
         }
-    });
-    int back = 0;
-    QObject::connect(&client, &QUdpSocket::readyRead, &client, [&client, &back] {
-        while (client.hasPendingDatagrams()) {
-            client.receiveDatagram();
-            ++back;
-        }
-    });
-    // A read request is small, a read reply about a chunk; send a chunk.
-    const QByteArray payload(kChunk + 32, 'p');
-    const int rounds = int(state.range(0));
-    for (auto _ : state) {
-        for (int i = 0; i < rounds; ++i) {
-            const int expected = back + 1;
-            client.writeDatagram(payload, QHostAddress::LocalHost, echo.localPort());
+        for (int i = 0; i < trips; ++i) {
+            const int expected = m_back + 1;
+            m_client.writeDatagram(m_payload, QHostAddress::LocalHost, m_echo.localPort());
             QElapsedTimer stuck;
             stuck.start();
-            while (back < expected) {
+            while (m_back < expected) {
                 QCoreApplication::processEvents();
                 if (stuck.elapsed() > 2000) {
                     state.SkipWithError("datagram lost on loopback");
-                    return;
+                    return false;
                 }
             }
         }
+        return true;
+    }
+
+private:
+    QUdpSocket m_client;
+    QUdpSocket m_echo;
+    bool m_bound = false;
+    int m_back = 0;
+    // A read request is small, a read reply about a chunk; send a chunk.
+    const QByteArray m_payload = QByteArray(kChunk + 32, 'p');
+};
+
+void BM_UdpPingPong(benchmark::State& state)
+{
+    PingPong pingPong;
+    const int rounds = int(state.range(0));
+    for (auto _ : state) {
+        if (!pingPong.run(state, rounds))
+            return;
     }
     const double trips = double(rounds) * double(state.iterations());
     state.counters["round_trips_per_s"] = benchmark::Counter(trips, benchmark::Counter::kIsRate);
@@ -137,14 +160,9 @@ void BM_NorWrite48K(benchmark::State& state)
         data[i] = char(i * 31 + 7);
     const velto::NorClient nor(&r.network);
     for (auto _ : state) {
-        try {
-            const velto::RequestResult<void> written = waitForResult(nor.writeBlob(0x100000, data));
-            if (!written) {
-                state.SkipWithError(qPrintable(written.error()));
-                return;
-            }
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
+        const velto::RequestResult<void> written = waitForResult(nor.writeBlob(0x100000, data));
+        if (!written) {
+            state.SkipWithError(qPrintable(written.error()));
             return;
         }
     }
@@ -167,24 +185,14 @@ void BM_NorRead4M(benchmark::State& state)
     qint64 got = 0;
     // The process's first two results of this size take fresh pages from
     // the system, a fault per page; later ones reuse what the last freed.
-    try {
-        for (int i = 0; i < 2 && got >= 0; ++i)
-            got = readLength(state, nor, length);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    for (int i = 0; i < 2 && got >= 0; ++i)
+        got = readLength(state, nor, length);
     if (got < 0)
         return;
     for (auto _ : state) {
-        try {
-            got = readLength(state, nor, length);
-            if (got < 0)
-                return;
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
+        got = readLength(state, nor, length);
+        if (got < 0)
             return;
-        }
     }
     if (got != length)
         state.SkipWithError("short read");
@@ -206,66 +214,31 @@ void BM_NorReadBesidePingPong(benchmark::State& state)
         state.SkipWithError("no link to the simulator");
         return;
     }
-    QUdpSocket client;
-    QUdpSocket echo;
-    if (!client.bind(QHostAddress::LocalHost, 0) || !echo.bind(QHostAddress::LocalHost, 0)) {
-        state.SkipWithError("cannot bind");
-        return;
-    }
-    QObject::connect(&echo, &QUdpSocket::readyRead, &echo, [&echo] {
-        while (echo.hasPendingDatagrams()) {
-            const QNetworkDatagram d = echo.receiveDatagram();
-            echo.writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
-        }
-    });
-    int back = 0;
-    QObject::connect(&client, &QUdpSocket::readyRead, &client, [&client, &back] {
-        while (client.hasPendingDatagrams()) {
-            client.receiveDatagram();
-            ++back;
-        }
-    });
-    const QByteArray payload(kChunk + 32, 'p');
+    PingPong pingPong;
     const qint64 length = 4 * 1024 * 1024;
     const int trips = int((length + kChunk - 1) / kChunk);
     const velto::NorClient nor(&r.network);
     std::vector<double> shares;
-    try {
-        // Fresh pages for the first results of this size, as above.
-        for (int i = 0; i < 2; ++i)
-            if (readLength(state, nor, length) < 0)
-                return;
-        for (auto _ : state) {
-            QElapsedTimer clock;
-            clock.start();
-            for (int i = 0; i < trips; ++i) {
-                const int expected = back + 1;
-                client.writeDatagram(payload, QHostAddress::LocalHost, echo.localPort());
-                QElapsedTimer stuck;
-                stuck.start();
-                while (back < expected) {
-                    QCoreApplication::processEvents();
-                    if (stuck.elapsed() > 2000) {
-                        state.SkipWithError("datagram lost on loopback");
-                        return;
-                    }
-                }
-            }
-            const double pingSeconds = double(clock.nsecsElapsed()) / 1e9;
-            clock.restart();
-            const qint64 read = readLength(state, nor, length);
-            if (read < 0)
-                return;
-            if (read != length) {
-                state.SkipWithError("short read");
-                return;
-            }
-            const double readSeconds = double(clock.nsecsElapsed()) / 1e9;
-            shares.push_back(pingSeconds / readSeconds);
+    // Fresh pages for the first results of this size, as above.
+    for (int i = 0; i < 2; ++i)
+        if (readLength(state, nor, length) < 0)
+            return;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!pingPong.run(state, trips))
+            return;
+        const double pingSeconds = double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        const qint64 read = readLength(state, nor, length);
+        if (read < 0)
+            return;
+        if (read != length) {
+            state.SkipWithError("short read");
+            return;
         }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
+        const double readSeconds = double(clock.nsecsElapsed()) / 1e9;
+        shares.push_back(pingSeconds / readSeconds);
     }
     std::sort(shares.begin(), shares.end());
     state.counters["median_share"] = shares[shares.size() / 2];
