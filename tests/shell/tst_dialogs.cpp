@@ -14,6 +14,7 @@
 #include "app/system/firmware/firmware_update_view.h"
 
 #include "tests/support/fake_file_dialogs.h"
+#include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,17 +50,6 @@ int openDialogs()
     for (QWidget* w : QApplication::topLevelWidgets())
         n += qobject_cast<QDialog*>(w) && w->isVisible() ? 1 : 0;
     return n;
-}
-
-void scrollTo(QWidget* w)
-{
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(p)) {
-            area->ensureWidgetVisible(w, 0, 0);
-            break;
-        }
-    }
-    QCoreApplication::processEvents();
 }
 
 // A click as the window system delivers it, which a modal dialog blocks.
@@ -98,7 +87,7 @@ class DialogsTest : public QObject {
             AppButton* b = buttonLabelled(home->page(kSetupIndex), QStringLiteral("Restore to Defaults"));
             if (!b)
                 return nullptr;
-            scrollTo(b);
+            test::scrollIntoView(b);
             QTest::mouseClick(b, Qt::LeftButton);
             return b;
         }
@@ -124,7 +113,7 @@ class DialogsTest : public QObject {
             f.close();
             m_files->answerOpen(path);
             QWidget* b = card->view()->button();
-            scrollTo(b);
+            test::scrollIntoView(b);
             QTest::mouseClick(b, Qt::LeftButton);
             return b;
         }
@@ -132,7 +121,7 @@ class DialogsTest : public QObject {
             home->select(1);
             for (LabeledCard* card : home->page(1)->findChildren<LabeledCard*>()) {
                 if (LabeledCardButton* save = card->saveButton()) {
-                    scrollTo(save);
+                    test::scrollIntoView(save);
                     QTest::mouseClick(save, Qt::LeftButton);
                     return save;
                 }

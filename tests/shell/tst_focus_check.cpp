@@ -14,12 +14,12 @@
 #include "app/shell/page_destinations.h"
 #include "app/system/setup/licences_page.h"
 
+#include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -36,18 +36,6 @@ QList<RailDestination*> railInOrder(QWidget* home)
         return a->mapTo(home, QPoint()).y() < b->mapTo(home, QPoint()).y();
     });
     return rail;
-}
-
-// Brings `w` into its page's scrolled view, as a user scrolls to it.
-void scrollTo(QWidget* w)
-{
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(p)) {
-            area->ensureWidgetVisible(w, 0, 0);
-            break;
-        }
-    }
-    QCoreApplication::processEvents();
 }
 
 void click(QWidget* w, QPoint at = {})
@@ -168,7 +156,7 @@ private slots:
         for (NeumorphicDropdownBase* dropdown : page->findChildren<NeumorphicDropdownBase*>()) {
             if (!dropdown->isVisible() || !dropdown->isEnabled())
                 continue;
-            scrollTo(dropdown);
+            test::scrollIntoView(dropdown);
             click(dropdown->button());
             NeumorphicMenu* menu = dropdown->menu();
             QVERIFY(menu);
@@ -196,7 +184,7 @@ private slots:
         for (InputLabelField* name : page->findChildren<InputLabelField*>()) {
             if (!name->isVisible())
                 continue;
-            scrollTo(name);
+            test::scrollIntoView(name);
             click(name);
             QVERIFY(name->editor()->hasFocus());
             QTest::keyClicks(name->editor(), QStringLiteral("Cam"));
@@ -208,7 +196,7 @@ private slots:
             LabeledCardButton* save = card->saveButton();
             if (!save || !save->isVisible() || !save->isEnabled())
                 continue;
-            scrollTo(save);
+            test::scrollIntoView(save);
             click(save);
             QTRY_VERIFY(openDialog());
             QDialog* dialog = openDialog();
@@ -229,7 +217,7 @@ private slots:
                     open = b;
             }
             QVERIFY(open && open->options().label == LicencesPage::kTitle);
-            scrollTo(open);
+            test::scrollIntoView(open);
             click(open);
             QTRY_VERIFY(m_window->root.window()->findChild<LicencesPage*>());
             auto* licences = m_window->root.window()->findChild<LicencesPage*>();

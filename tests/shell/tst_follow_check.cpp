@@ -76,7 +76,6 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -122,17 +121,6 @@ QWidget* under(QWidget* w, QPointF local, QPointF* at)
     QWidget* target = child ? child : w;
     *at = target->mapFrom(w, local);
     return target;
-}
-
-// Scrolls every area that holds `w` until `w` is in view, before a click
-// through the window reaches it.
-void scrollIntoView(QWidget* w)
-{
-    for (QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(at))
-            area->ensureWidgetVisible(w, 0, 0);
-    }
-    (void)settle();
 }
 
 void tapCentre(QWidget* w)
@@ -809,6 +797,7 @@ QList<Probe> probesOf(QWidget* page)
                              // itself does not give it the focus.
                              QWidget* editor = field->editor();
                              scrollIntoView(editor);
+                             (void)settle();
                              QWidget* top = editor->window();
                              QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
                                                editor->mapTo(top, editor->rect().center()));
@@ -841,6 +830,7 @@ QList<Probe> probesOf(QWidget* page)
             out << Probe{name, QStringLiteral("input name"), [name] { return name->label(); },
                          [name] {
                              scrollIntoView(name);
+                             (void)settle();
                              QWidget* top = name->window();
                              QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
                                                name->mapTo(top, name->rect().center()));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QScrollArea>
 #include <QTest>
 #include <QWidget>
 
@@ -82,6 +83,15 @@ void doubleTap(QWidget* target, QPointF local)
     tap(target, local);
     sendMouse(target, QEvent::MouseButtonDblClick, local);
     release(target, local);
+}
+
+void scrollIntoView(QWidget* w)
+{
+    for (QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(at))
+            area->ensureWidgetVisible(w, 0, 0);
+    }
+    QCoreApplication::processEvents();
 }
 
 } // namespace velto::test

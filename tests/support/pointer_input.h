@@ -42,4 +42,8 @@ void tapWith(QWidget* target, QPointF local, const QString& between, QWidget* ar
 // press away.
 void addTapWithRows(const QString& prefix = {});
 
+// Scrolls every area that holds `w` until `w` is in view, as a user scrolls
+// to it before a click through the window reaches it.
+void scrollIntoView(QWidget* w);
+
 } // namespace velto::test
