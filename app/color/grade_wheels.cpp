@@ -1,6 +1,7 @@
 #include "app/color/grade_wheels.h"
 
 #include "app/color/grade_zone.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/link/osc_path_segment.h"
 
 #include <QVBoxLayout>
@@ -11,7 +12,7 @@ namespace velto {
 namespace {
 
 // Three equal cells, kGap apart, each as tall as the row.
-class ZoneRow : public QWidget {
+class ZoneRow : public PlacingWidget {
 public:
     explicit ZoneRow(const std::array<GradeZone*, 3>& zones) : m_zones(zones)
     {
@@ -32,7 +33,7 @@ public:
     QSize sizeHint() const override { return QSize(540, heightForWidth(540)); }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
+    void place() override
     {
         const int cell = cellWidth(width());
         // Equal cells: the one or two pixels that do not divide by three

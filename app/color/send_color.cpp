@@ -59,23 +59,8 @@ const std::array<GlobalKnob, 4>& globalKnobs()
     return knobs;
 }
 
-// Places its children itself, again whenever it is resized or one of them
-// asks for a new layout.
-class SelfArranging : public QWidget {
-protected:
-    virtual void arrange() = 0;
-
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::LayoutRequest)
-            arrange();
-        return QWidget::event(e);
-    }
-    void resizeEvent(QResizeEvent*) override { arrange(); }
-};
-
 // The knobs side by side, each centred in an equal share of the width.
-class KnobRow : public SelfArranging {
+class KnobRow : public PlacingWidget {
 public:
     explicit KnobRow(const std::array<QWidget*, 4>& cells) : m_cells(cells)
     {
@@ -96,7 +81,7 @@ public:
     }
 
 private:
-    void arrange() override
+    void place() override
     {
         const double cell = width() / 4.0;
         for (size_t i = 0; i < m_cells.size(); ++i) {
@@ -110,7 +95,7 @@ private:
 };
 
 // The "Global" panel at the top and the grade wheels in the rest, 1.5u below it.
-class LeftColumn : public SelfArranging {
+class LeftColumn : public PlacingWidget {
 public:
     explicit LeftColumn(Panel* global) : m_global(global) { global->setParent(this); }
 
@@ -121,11 +106,11 @@ public:
             wheels->setParent(this);
             wheels->show();
         }
-        arrange();
+        place();
     }
 
 private:
-    void arrange() override
+    void place() override
     {
         const int w = width();
         const int panel = std::min(height(), m_global->heightForWidth(w));
@@ -162,7 +147,7 @@ int SendColor::bodyHeight(double availableWidth)
 }
 
 SendColor::SendColor(bool grading, std::optional<QString> gradeBase, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
 {
     const double diameter = kKnobUnits * GridProvider::of(this).u();
     std::array<QWidget*, 4> cells{};
@@ -217,9 +202,9 @@ bool SendColor::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish || event->type() == GridProvider::changeEventType())
         applyTokens();
-    return QWidget::event(event);
+    return PlacingWidget::event(event);
 }
 
-void SendColor::resizeEvent(QResizeEvent*) { m_row->setGeometry(rect()); }
+void SendColor::place() { m_row->setGeometry(rect()); }
 
 } // namespace velto

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/controls/layout/placing_widget.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <optional>
@@ -18,7 +19,7 @@ class Panel;
 // brightness, contrast, saturation and hue knobs (under "color/<key>" of
 // the enclosing path), the grade wheels below it when grading is on, and
 // the curves editor on the right under "color/lut".
-class SendColor : public QWidget {
+class SendColor : public PlacingWidget {
     Q_OBJECT
 public:
     static constexpr int kMinHeight = 400;
@@ -52,7 +53,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     void applyTokens();

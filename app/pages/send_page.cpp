@@ -118,9 +118,9 @@ void SendPage::registerLegacyAddresses()
         registry.registerAddress(QStringLiteral("/send/1/rotation"));
 }
 
-void SendPage::resizeEvent(QResizeEvent* event)
+void SendPage::place()
 {
-    ScrolledPage::resizeEvent(event);
+    ScrolledPage::place();
     if (m_overlay)
         m_overlay->setGeometry(rect());
 }

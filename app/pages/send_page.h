@@ -53,7 +53,7 @@ public:
     void setGlitchReset(std::function<void()> reset) { m_glitchReset = std::move(reset); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     QWidget* buildShapeBody();

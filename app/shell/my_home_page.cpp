@@ -10,6 +10,7 @@
 #include "app/link/osc_binding.h"
 #include "app/shell/page_destinations.h"
 #include "app/controls/common/palette.h"
+#include "app/controls/layout/placing_widget.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -29,9 +30,9 @@ namespace {
 const QColor kSurface(palette::kSurface);
 
 // The page area's backdrop: the theme's surface colour.
-class PageArea : public QWidget {
+class PageArea : public PlacingWidget {
 public:
-    using QWidget::QWidget;
+    using PlacingWidget::PlacingWidget;
     QPointer<QWidget> dim;
     QPointer<QWidget> overlay;
 
@@ -41,9 +42,8 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), kSurface);
     }
-    void resizeEvent(QResizeEvent* event) override
+    void place() override
     {
-        QWidget::resizeEvent(event);
         if (dim)
             dim->setGeometry(rect());
         if (overlay)

@@ -56,7 +56,7 @@ void paintPencil(QPainter& p, const QRectF& box, const QColor& colour)
 } // namespace
 
 InputLabelField::InputLabelField(int input, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_input(input)
     , m_address(QStringLiteral("/input/%1/label").arg(input))
     , m_label(QStringLiteral("Input %1").arg(input))
@@ -153,7 +153,7 @@ bool InputLabelField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor && event->type() == QEvent::FocusOut && m_editing)
         commit();
-    return QWidget::eventFilter(watched, event);
+    return PlacingWidget::eventFilter(watched, event);
 }
 
 void InputLabelField::mousePressEvent(QMouseEvent* event)
@@ -163,7 +163,7 @@ void InputLabelField::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QWidget::mousePressEvent(event);
+    PlacingWidget::mousePressEvent(event);
 }
 
 QRect InputLabelField::textRect() const
@@ -171,9 +171,8 @@ QRect InputLabelField::textRect() const
     return QRect(0, 0, std::max(0, width() - kIconRoom), kHeight);
 }
 
-void InputLabelField::resizeEvent(QResizeEvent* event)
+void InputLabelField::place()
 {
-    QWidget::resizeEvent(event);
     m_editor->setGeometry(textRect());
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/controls/layout/placing_widget.h"
 #include "app/link/osc_subscription.h"
 
 #include <QString>
-#include <QWidget>
 
 class QLineEdit;
 
@@ -17,7 +17,7 @@ class OscBinding;
 // echoed to every other control on the address. The address is absolute; the
 // field listens through the registry itself, so received names are not
 // logged, and sends through a send-only binding.
-class InputLabelField : public QWidget {
+class InputLabelField : public PlacingWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxLength = 16;
@@ -50,7 +50,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     void onDeviceName(const OscArgs& args);

@@ -76,7 +76,7 @@ void DragGesture::cancel()
 }
 
 DragArea::DragArea(DragGesture::Callbacks callbacks, QWidget* child, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_gesture(std::move(callbacks))
     , m_child(child)
 {
@@ -91,7 +91,7 @@ QSize DragArea::sizeHint() const
     return m_child ? m_child->sizeHint() : QWidget::sizeHint();
 }
 
-void DragArea::resizeEvent(QResizeEvent*)
+void DragArea::place()
 {
     if (m_child)
         m_child->setGeometry(rect());

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/controls/layout/placing_widget.h"
+
 #include <QPointF>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -50,7 +51,7 @@ private:
 // A surface that turns the mouse into DragGesture callbacks. The child, if
 // any, fills it and paints; the area takes every mouse event itself, so no
 // enclosing scroll area or other widget takes a drag from it.
-class DragArea : public QWidget {
+class DragArea : public PlacingWidget {
     Q_OBJECT
 public:
     explicit DragArea(DragGesture::Callbacks callbacks, QWidget* child = nullptr, QWidget* parent = nullptr);
@@ -65,7 +66,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     DragGesture m_gesture;

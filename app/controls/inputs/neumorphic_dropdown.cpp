@@ -255,7 +255,7 @@ private:
 // --- dropdown ----------------------------------------------------------------
 
 NeumorphicDropdownBase::NeumorphicDropdownBase(QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
 {
     // The button asks for its shadows while it is being made.
     m_caption = new Caption(this);
@@ -294,23 +294,7 @@ QSize NeumorphicDropdownBase::sizeHint() const
     return {std::max(caption.width(), button), above + clampedPx(m_look.height)};
 }
 
-bool NeumorphicDropdownBase::event(QEvent* e)
-{
-    if (e->type() == GridProvider::changeEventType()) {
-        updateGeometry();
-        arrange();
-    }
-    return QWidget::event(e);
-}
-
-void NeumorphicDropdownBase::resizeEvent(QResizeEvent*)
-{
-    arrange();
-}
-
-// Places the caption and the button; with less room than the natural size,
-// both shrink by one factor so that nothing is cut.
-void NeumorphicDropdownBase::arrange()
+void NeumorphicDropdownBase::place()
 {
     const QSize natural = sizeHint();
     qreal k = 1;
@@ -366,7 +350,7 @@ void NeumorphicDropdownBase::setLook(const DropdownLook& look, const QString& va
     setSizePolicy(fillsWidth() ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_button->refresh();
     updateGeometry();
-    arrange();
+    place();
 }
 
 void NeumorphicDropdownBase::setHovered(bool hovered)

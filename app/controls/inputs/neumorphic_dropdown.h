@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/controls/inputs/neumorphic_menu.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/controls/surfaces/shadow_renderer.h"
 
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <limits>
@@ -63,7 +63,7 @@ struct DropdownLook {
 // The part of the dropdown that does not depend on the item type: the
 // optional caption, the lit button with the value's text and a chevron,
 // and opening the menu.
-class NeumorphicDropdownBase : public QWidget {
+class NeumorphicDropdownBase : public PlacingWidget {
     Q_OBJECT
 public:
     ~NeumorphicDropdownBase() override;
@@ -89,8 +89,9 @@ public:
 
 protected:
     explicit NeumorphicDropdownBase(QWidget* parent);
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // Places the caption and the button; with less room than the natural
+    // size, both shrink by one factor so that nothing is cut.
+    void place() override;
     // A rebuild: the look, the value's text, and the rows of the menu.
     void setLook(const DropdownLook& look, const QString& valueText, const QList<MenuItem>& items);
     // The user chose the item at `index` of the rows; the menu has closed.
@@ -102,7 +103,6 @@ private:
     friend class Button;
 
     void setHovered(bool hovered);
-    void arrange();
     bool fillsWidth() const;
     int buttonWidth() const;
 

@@ -5,6 +5,7 @@
 #include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_tokens.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/controls/common/palette.h"
@@ -112,10 +113,10 @@ private:
 };
 
 // The rows, moved by the scroll offset inside a clipping viewport.
-class MenuList : public QWidget {
+class MenuList : public PlacingWidget {
 public:
     explicit MenuList(QWidget* parent)
-        : QWidget(parent)
+        : PlacingWidget(parent)
         , m_content(new QWidget(this))
     {
     }
@@ -138,7 +139,7 @@ protected:
         setOffset(offset() - delta);
         e->accept();
     }
-    void resizeEvent(QResizeEvent*) override
+    void place() override
     {
         m_content->setFixedWidth(width());
         setOffset(offset());

@@ -42,7 +42,7 @@ void GridProvider::resizeEvent(QResizeEvent* event)
     // Tokens first, so the child's layout already sees the new unit.
     if (m_followsWidth)
         apply(GridTokens(event->size().width()));
-    SingleChildHost::resizeEvent(event);
+    PlacingWidget::resizeEvent(event);
 }
 
 QEvent::Type GridProvider::changeEventType()

@@ -1,8 +1,11 @@
 #include "app/controls/layout/single_child_host.h"
 
-#include <QEvent>
-
 namespace velto {
+
+SingleChildHost::SingleChildHost(QWidget* parent)
+    : PlacingWidget(parent)
+{
+}
 
 void SingleChildHost::setChild(QWidget* child)
 {
@@ -19,15 +22,7 @@ void SingleChildHost::setChild(QWidget* child)
     updateGeometry();
 }
 
-bool SingleChildHost::event(QEvent* event)
-{
-    // The child's size hints changed; there is no layout to pass that on.
-    if (event->type() == QEvent::LayoutRequest)
-        updateGeometry();
-    return QWidget::event(event);
-}
-
-void SingleChildHost::resizeEvent(QResizeEvent*)
+void SingleChildHost::place()
 {
     if (m_child)
         m_child->setGeometry(rect());

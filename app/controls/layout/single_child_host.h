@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "app/controls/layout/placing_widget.h"
 
 namespace velto {
 
 // A widget that one child fills, with the child's size hints as its own.
-class SingleChildHost : public QWidget {
+class SingleChildHost : public PlacingWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit SingleChildHost(QWidget* parent = nullptr);
 
     // The content, filling the host; the one before is deleted.
     void setChild(QWidget* child);
@@ -20,8 +20,7 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     QWidget* m_child = nullptr;

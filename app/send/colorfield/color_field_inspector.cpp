@@ -240,7 +240,7 @@ void ColorFieldHeader::setClearGap(int gap)
 }
 
 ColorFieldInspector::ColorFieldInspector(ColorFieldState* state, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_state(state)
     , m_delete(new DeleteButton)
 {
@@ -289,14 +289,7 @@ QSize ColorFieldInspector::sizeHint() const
     return {480, 2 * kPad + kLabelHeight + 2 + kSliderHeight};
 }
 
-bool ColorFieldInspector::event(QEvent* e)
-{
-    if (e->type() == GridProvider::changeEventType())
-        resizeEvent(nullptr);
-    return QWidget::event(e);
-}
-
-void ColorFieldInspector::resizeEvent(QResizeEvent*)
+void ColorFieldInspector::place()
 {
     const int left = kPad + kSwatch + 8 + kTitleWidth;
     const int right = width() - kPad - kDeleteSide - int(gap());

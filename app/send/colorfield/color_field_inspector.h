@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/layout/placing_widget.h"
+
 #include <QAbstractButton>
 #include <QSpacerItem>
 #include <QWidget>
@@ -90,7 +92,7 @@ private:
 
 // The selected point's row: its colour, "Point <n>", the "Colour", "Amount"
 // and "Falloff" faders, and a delete button. Hidden without a selection.
-class ColorFieldInspector : public QWidget {
+class ColorFieldInspector : public PlacingWidget {
     Q_OBJECT
 public:
     explicit ColorFieldInspector(ColorFieldState* state, QWidget* parent = nullptr);
@@ -104,8 +106,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
+    void place() override;
 
 private:
     double gap() const;

@@ -69,7 +69,7 @@ private:
 } // namespace
 
 SourceTile::SourceTile(int value, QString title, QWidget* body, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_value(value)
     , m_title(std::move(title))
     , m_body(body)
@@ -86,7 +86,7 @@ void SourceTile::setSelected(bool selected)
     repaintOnChange(this, m_selected, selected);
 }
 
-void SourceTile::resizeEvent(QResizeEvent*)
+void SourceTile::place()
 {
     const int b = int(kBorder);
     m_inset->setGeometry(rect().adjusted(b, b, -b, -b));

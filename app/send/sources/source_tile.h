@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/controls/layout/placing_widget.h"
+
 #include <QString>
-#include <QWidget>
 
 namespace velto {
 
@@ -11,7 +12,7 @@ class NeumorphicInset;
 // tile's title drawn large behind its body, inside a 2-pixel border that is
 // white while the tile is the chosen source. A tap anywhere on the tile that
 // the body does not take itself reports tapped().
-class SourceTile : public QWidget {
+class SourceTile : public PlacingWidget {
     Q_OBJECT
 public:
     static constexpr QRgb kFace = 0xFF262628;
@@ -32,7 +33,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     int m_value;

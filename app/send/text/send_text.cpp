@@ -3,6 +3,7 @@
 #include "app/controls/layout/card_column.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/grid_row.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/link/osc_path_segment.h"
@@ -43,7 +44,7 @@ KnobSlot* textKnob(const QString& label, const QString& key, int min, int max, i
 
 // The text field's slot: as tall as a panel that reserves one knob row,
 // which it keeps hidden underneath for the measure.
-class TextSlot : public QWidget {
+class TextSlot : public PlacingWidget {
 public:
     explicit TextSlot(QWidget* inset)
         : m_measure(new Panel(new QWidget, PanelOptions{.reservedRows = 1}, this))
@@ -57,7 +58,7 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { m_inset->setGeometry(rect()); }
+    void place() override { m_inset->setGeometry(rect()); }
 
 private:
     Panel* m_measure;

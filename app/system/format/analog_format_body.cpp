@@ -24,7 +24,7 @@ QRect snapped(const QRectF& r)
 
 AnalogFormatBody::AnalogFormatBody(QWidget* resolution, QWidget* framerate, QWidget* scan, QWidget* colorspace,
                                    MatrixWheelGroup* wheels, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_resolution(resolution)
     , m_framerate(framerate)
     , m_scan(scan)
@@ -92,16 +92,7 @@ QSize AnalogFormatBody::minimumSizeHint() const
     return {0, 0};
 }
 
-bool AnalogFormatBody::event(QEvent* e)
-{
-    if (e->type() == GridProvider::changeEventType()) {
-        updateGeometry();
-        resizeEvent(nullptr);
-    }
-    return QWidget::event(e);
-}
-
-void AnalogFormatBody::resizeEvent(QResizeEvent*)
+void AnalogFormatBody::place()
 {
     const Geometry g = arrange(width());
     m_resolution->setGeometry(snapped(g.resolution));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "app/controls/layout/placing_widget.h"
 
 namespace velto {
 
@@ -11,7 +11,7 @@ class MatrixWheelGroup;
 // grey tab; on the right the grey wheel panel, which the tab joins as one
 // L-shaped surface. Sizes are multiples of the grid unit; the row is as
 // tall as its taller side.
-class AnalogFormatBody : public QWidget {
+class AnalogFormatBody : public PlacingWidget {
     Q_OBJECT
 public:
     // The L-shaped panel behind the dropdowns and the wheels.
@@ -34,9 +34,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     struct Geometry {

@@ -32,7 +32,7 @@ std::optional<bool> analogFlagFrom(const OscArgs& args)
 }
 
 AnalogFormatModeDropdown::AnalogFormatModeDropdown(bool enabled, double width, double fontSize, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_enabled(enabled)
     , m_width(width)
     , m_fontSize(fontSize)
@@ -123,7 +123,7 @@ QSize AnalogFormatModeDropdown::sizeHint() const
     return m_inner->sizeHint();
 }
 
-void AnalogFormatModeDropdown::resizeEvent(QResizeEvent*)
+void AnalogFormatModeDropdown::place()
 {
     m_inner->setGeometry(rect());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/inputs/neumorphic_dropdown.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/formats/osc_types.h"
 #include "app/link/osc_subscription.h"
 
@@ -22,7 +23,7 @@ enum class AnalogFormatMode { progressive, interlaced, composite };
 // sends both, interlaced first; device values on either move the choice.
 // Its own binding holds the address of its place ("/analog_format"), where
 // a value changes nothing.
-class AnalogFormatModeDropdown : public QWidget {
+class AnalogFormatModeDropdown : public PlacingWidget {
     Q_OBJECT
 public:
     static constexpr double kHeight = 32;
@@ -44,7 +45,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     void onInterlaced(const OscArgs& args);

@@ -162,7 +162,7 @@ void MatrixWheel::paintEvent(QPaintEvent*)
 }
 
 MatrixWheelGroup::MatrixWheelGroup(Handlers handlers, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_handlers(std::move(handlers))
     , m_sliders{}
 {
@@ -286,16 +286,7 @@ void MatrixWheelGroup::relayout()
     }
 }
 
-bool MatrixWheelGroup::event(QEvent* e)
-{
-    if (e->type() == GridProvider::changeEventType()) {
-        relayout();
-        updateGeometry();
-    }
-    return QWidget::event(e);
-}
-
-void MatrixWheelGroup::resizeEvent(QResizeEvent*)
+void MatrixWheelGroup::place()
 {
     relayout();
 }

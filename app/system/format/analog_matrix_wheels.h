@@ -7,7 +7,6 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -76,7 +75,7 @@ private:
 // captions, laid out in units of the grid and scaled to fit the space they
 // are given. It turns pointer gestures into wheel or arc edits; the mode is
 // chosen where the pointer goes down and kept until the gesture ends.
-class MatrixWheelGroup : public QWidget {
+class MatrixWheelGroup : public PlacingWidget {
     Q_OBJECT
 public:
     enum class DragMode { none, wheel, arc };
@@ -105,9 +104,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     struct Block {

@@ -50,7 +50,7 @@ private:
 } // namespace
 
 MixerCell::MixerCell(int send, int layer, QWidget* control, FlashCounter* flash, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_send(send)
     , m_layer(layer)
     , m_control(control)
@@ -105,10 +105,10 @@ bool MixerCell::event(QEvent* event)
 {
     if (event->type() == GridProvider::changeEventType() || event->type() == QEvent::ParentChange)
         applyTokens();
-    return QWidget::event(event);
+    return PlacingWidget::event(event);
 }
 
-void MixerCell::resizeEvent(QResizeEvent*)
+void MixerCell::place()
 {
     m_face->setGeometry(rect());
     m_marking->setGeometry(rect());

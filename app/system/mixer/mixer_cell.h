@@ -1,8 +1,7 @@
 #pragma once
 
+#include "app/controls/layout/placing_widget.h"
 #include "app/system/mixer/mixer_model.h"
-
-#include <QWidget>
 
 namespace velto {
 
@@ -13,7 +12,7 @@ class NeumorphicInset;
 // One cell of the mixer: a sunken face holding the cell's control above its
 // A/B toggle. The diagonal cell (the send's own source) has a thin white
 // outline, the others an amber wash; neither takes the pointer.
-class MixerCell : public QWidget {
+class MixerCell : public PlacingWidget {
     Q_OBJECT
 public:
     static constexpr QRgb kFace = 0xFF29292D;
@@ -36,7 +35,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     void applyTokens();

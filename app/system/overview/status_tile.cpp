@@ -29,7 +29,7 @@ private:
 };
 
 StatusTile::StatusTile(QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_frame(new NeumorphicInset(nullptr, QColor::fromRgba(tile::kFrame), 4, 3, {}, this))
     , m_layer(new Layer(this))
 {
@@ -43,8 +43,7 @@ void StatusTile::setScale(qreal scale)
     m_scale = scale;
     m_frame->setRadius(4 * scale);
     m_frame->setDepth(3 * scale);
-    QResizeEvent e(size(), size());
-    resizeEvent(&e);
+    place();
     m_layer->update();
 }
 
@@ -64,9 +63,8 @@ QRectF StatusTile::unscaledFrame() const
     return unscaledBox().adjusted(i, i, -i, -i);
 }
 
-void StatusTile::resizeEvent(QResizeEvent* event)
+void StatusTile::place()
 {
-    QWidget::resizeEvent(event);
     const qreal i = tile::kFrameInset * m_scale;
     m_frame->setGeometry(QRectF(QPointF(i, i), QSizeF(size()) - QSizeF(2 * i, 2 * i)).toRect());
     m_layer->setGeometry(rect());

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/controls/layout/placing_widget.h"
+
 #include <QRectF>
-#include <QWidget>
 
 class QPainter;
 
@@ -12,7 +13,7 @@ class NeumorphicInset;
 // The common frame of the overview's status tiles: a sunken inset 4 inside
 // the box and a layer above it that the tile paints. Tiles paint in their
 // own unscaled units; a scale below 1 shrinks the drawing with the diagram.
-class StatusTile : public QWidget {
+class StatusTile : public PlacingWidget {
     Q_OBJECT
 public:
     explicit StatusTile(QWidget* parent = nullptr);
@@ -29,7 +30,7 @@ protected:
     QRectF unscaledBox() const;
     QRectF unscaledFrame() const;
     QWidget* layer() const;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     class Layer;

@@ -2,6 +2,7 @@
 
 #include "app/controls/card/card_content_holder.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/link/network_clock.h"
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
@@ -38,7 +39,7 @@ QRect scaled(const QRectF& r, qreal s)
 } // namespace
 
 // The card's content: the diagram, sized by the overview for each width.
-class SystemOverview::Area : public QWidget {
+class SystemOverview::Area : public PlacingWidget {
 public:
     explicit Area(SystemOverview* owner) : m_owner(owner)
     {
@@ -55,7 +56,7 @@ public:
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { m_owner->layoutDiagram(width()); }
+    void place() override { m_owner->layoutDiagram(width()); }
 
 private:
     SystemOverview* m_owner;

@@ -4,10 +4,10 @@
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/card_body.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/link/osc_binding.h"
 #include "app/system/sync/sync_tile.h"
 
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace velto {
@@ -19,7 +19,7 @@ const QColor kAccent = QColor::fromRgba(palette::kAccent);
 // The locked tile on the left (105 parts), the two cable tiles above the
 // genlock button on the right (222 parts); the button takes what height is
 // left.
-class SyncBody : public QWidget {
+class SyncBody : public PlacingWidget {
 public:
     SyncBody(SyncTile* locked, SyncTile* component, SyncTile* external, AppButton* button)
         : m_locked(locked), m_component(component), m_external(external), m_button(button)
@@ -36,7 +36,7 @@ public:
     QSize minimumSizeHint() const override { return {200, minimumHeight()}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
+    void place() override
     {
         const qreal w = width();
         const qreal left = (w - kSyncGap) * 105.0 / 327.0;

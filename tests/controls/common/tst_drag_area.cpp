@@ -1,7 +1,9 @@
-// The drag area's gesture: press, tap, the 18 px threshold, drag and cancel.
+// The drag area's gesture: press, tap, the 18 px threshold, drag and cancel;
+// and its child's size as its own.
 #include "app/controls/common/drag_area.h"
 #include "tests/support/pointer_input.h"
 
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace velto;
@@ -31,6 +33,18 @@ struct Recorder {
     }
 };
 
+// A child whose size hint the test changes.
+class Sized : public QWidget {
+public:
+    QSize hint{40, 20};
+    QSize sizeHint() const override { return hint; }
+    void setHint(QSize s)
+    {
+        hint = s;
+        updateGeometry();
+    }
+};
+
 } // namespace
 
 class TestDragArea : public QObject {
@@ -40,6 +54,7 @@ private slots:
     void gesture();
     void missingCallbacksAreSkipped();
     void widgetFeedsTheGesture();
+    void childsNewSizeHintReachesTheLayout();
 };
 
 void TestDragArea::gesture_data()
@@ -136,6 +151,28 @@ void TestDragArea::widgetFeedsTheGesture()
     area.hide();
     QCOMPARE(rec.log.last(), QStringLiteral("end"));
     QVERIFY(!area.gesture().isPressed());
+}
+
+void TestDragArea::childsNewSizeHintReachesTheLayout()
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* child = new Sized;
+    auto* area = new DragArea({}, child);
+    column->addWidget(area, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->addStretch(1);
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(area->size(), QSize(40, 20));
+
+    child->setHint({90, 50});
+    // The child's request reaches the area, the area's the window's layout.
+    for (int i = 0; i < 2; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(area->size(), QSize(90, 50));
+    QCOMPARE(child->geometry(), area->rect());
 }
 
 QTEST_MAIN(TestDragArea)
