@@ -31,7 +31,7 @@ int ceilToInt(double x)
 } // namespace
 
 RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_config(std::move(config))
     , m_gesture(new KnobGesture(this))
     , m_noise(knobNoiseImage())
@@ -201,9 +201,8 @@ void RotaryKnob::paintEvent(QPaintEvent*)
     paintFace(p, width(), kCaptionLift);
 }
 
-void RotaryKnob::resizeEvent(QResizeEvent* event)
+void RotaryKnob::place()
 {
-    QWidget::resizeEvent(event);
     placeEditor();
 }
 

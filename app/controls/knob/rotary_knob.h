@@ -3,11 +3,11 @@
 #include "app/controls/knob/knob_face.h"
 #include "app/controls/knob/knob_painter.h"
 #include "app/controls/knob/knob_value_model.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/controls/text/text_style.h"
 
 #include <QImage>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -45,7 +45,7 @@ struct RotaryKnobConfig {
 //
 // The knob never talks to the device. It reports user changes (drag, long
 // press, typed value) through changed().
-class RotaryKnob : public QWidget, public KnobFace {
+class RotaryKnob : public PlacingWidget, public KnobFace {
     Q_OBJECT
 public:
     enum class KnobState {
@@ -118,7 +118,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
     void applyConfigToModel();
