@@ -5,6 +5,7 @@
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
 #include "app/link/shared_objects.h"
+#include "app/send/sprites/sprite_memory.h"
 #include "app/storage/font_catalog.h"
 
 #include <QEvent>
@@ -23,6 +24,7 @@ AppRoot::AppRoot(Network* network, QWidget* parent, std::shared_ptr<NetworkClock
     m_shared->provide<VeltoDiscovery>(m_discovery);
     m_shared->provideLazily<LightingSettings>([this] { return new LightingSettings(this); });
     m_shared->provideLazily<FontCatalog>([this] { return new FontCatalog(this); });
+    m_shared->provideLazily<SpriteMemory>([this] { return new SpriteMemory(this); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }

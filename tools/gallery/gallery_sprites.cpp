@@ -64,9 +64,12 @@ public:
         auto* shared = new SharedObjects(this);
         selection = new ShapeSelection(this);
         shared->provide<ShapeSelection>(selection);
+        memory = new SpriteMemory(this);
+        shared->provide<SpriteMemory>(memory);
     }
 
     ShapeSelection* selection;
+    SpriteMemory* memory;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -91,14 +94,7 @@ QByteArray picturePalette()
 
 SpritePanel* spritePanel(Page* page)
 {
-    auto& memory = SpriteMemory::instance();
-    const QString key = SpriteMemory::key(2, 2);
-    memory.setSprite(key, 1);
-    memory.setLive(key, true);
-    memory.setScale(key, 2);
-    memory.setX(key, 640);
-    memory.setY(key, 360);
-    memory.setCopper(key, 7);
+    page->memory->edit({2, 2}) = {.sprite = 1, .x = 640, .y = 360, .scale = 2, .live = true, .copper = 7};
     page->selection->setTextOccupied(3, true);
 
     auto* panel = new SpritePanel;

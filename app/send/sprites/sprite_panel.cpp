@@ -177,7 +177,7 @@ void SpritePanel::bind()
 {
     m_out->bind();
     m_send = sendOf(this);
-    m_region = std::clamp(SpriteMemory::instance().region(m_send), kFirstSpriteRegion, kLastSpriteRegion);
+    m_region = std::clamp(memory().region(m_send), kFirstSpriteRegion, kLastSpriteRegion);
 
     auto& registry = OscRegistry::instance();
     for (const QString& a : {spriteAddresses::kCount, spriteAddresses::kInfo, spriteAddresses::kMove,
@@ -215,7 +215,7 @@ void SpritePanel::follow()
     if (send == m_send)
         return;
     m_send = send;
-    m_region = std::clamp(SpriteMemory::instance().region(m_send), kFirstSpriteRegion, kLastSpriteRegion);
+    m_region = std::clamp(memory().region(m_send), kFirstSpriteRegion, kLastSpriteRegion);
     refresh();
 }
 
@@ -242,7 +242,7 @@ void SpritePanel::takeRegion(int r)
         return;
     const bool changed = r != m_region;
     m_region = r;
-    SpriteMemory::instance().setRegion(m_send, r);
+    memory().setRegion(m_send, r);
     if (changed)
         buildPositionRow();
     rebuild();
@@ -255,39 +255,43 @@ void SpritePanel::selectRegion(int r)
         m_selection->select(ShapeSel::sprite, m_region);
 }
 
-QString SpritePanel::regionKey() const
+SpriteMemory& SpritePanel::memory() const
 {
-    return SpriteMemory::key(m_send, m_region);
+    if (auto* shared = SharedObjects::find<SpriteMemory>(this))
+        return *shared;
+    if (!m_ownMemory)
+        m_ownMemory = new SpriteMemory(const_cast<SpritePanel*>(this));
+    return *m_ownMemory;
 }
 
 int SpritePanel::sprite() const
 {
-    return SpriteMemory::instance().sprite(regionKey());
+    return memory().slot(spriteRegion()).sprite;
 }
 
 int SpritePanel::x() const
 {
-    return SpriteMemory::instance().x(regionKey());
+    return memory().slot(spriteRegion()).x;
 }
 
 int SpritePanel::y() const
 {
-    return SpriteMemory::instance().y(regionKey());
+    return memory().slot(spriteRegion()).y;
 }
 
 int SpritePanel::scale() const
 {
-    return SpriteMemory::instance().scale(regionKey());
+    return memory().slot(spriteRegion()).scale;
 }
 
 bool SpritePanel::isLive() const
 {
-    return SpriteMemory::instance().live(regionKey());
+    return memory().slot(spriteRegion()).live;
 }
 
 std::optional<int> SpritePanel::copper() const
 {
-    return SpriteMemory::instance().copper(regionKey());
+    return memory().slot(spriteRegion()).copper;
 }
 
 RegionChip* SpritePanel::regionChip(int r) const
@@ -406,7 +410,7 @@ void SpritePanel::onInfo(const OscArgs& args)
 
 void SpritePanel::selectSprite(int index)
 {
-    SpriteMemory::instance().setSprite(regionKey(), index);
+    memory().edit(spriteRegion()).sprite = index;
     rebuild();
     if (isLive())
         pushShow();
@@ -414,7 +418,7 @@ void SpritePanel::selectSprite(int index)
 
 void SpritePanel::setX(int v)
 {
-    SpriteMemory::instance().setX(regionKey(), v);
+    memory().edit(spriteRegion()).x = v;
     rebuild();
     if (isLive())
         sendEchoed(spriteAddresses::kMove, {m_send, m_region, x(), y()});
@@ -422,7 +426,7 @@ void SpritePanel::setX(int v)
 
 void SpritePanel::setY(int v)
 {
-    SpriteMemory::instance().setY(regionKey(), v);
+    memory().edit(spriteRegion()).y = v;
     rebuild();
     if (isLive())
         sendEchoed(spriteAddresses::kMove, {m_send, m_region, x(), y()});
@@ -430,7 +434,7 @@ void SpritePanel::setY(int v)
 
 void SpritePanel::setScale(int s)
 {
-    SpriteMemory::instance().setScale(regionKey(), s);
+    memory().edit(spriteRegion()).scale = s;
     rebuild();
     if (isLive())
         sendEchoed(spriteAddresses::kScale, {m_send, m_region, s});
@@ -438,7 +442,7 @@ void SpritePanel::setScale(int s)
 
 void SpritePanel::toggleLive()
 {
-    SpriteMemory::instance().setLive(regionKey(), !isLive());
+    memory().edit(spriteRegion()).live = !isLive();
     rebuild();
     if (isLive())
         pushShow();
@@ -470,14 +474,14 @@ void SpritePanel::onMoveEcho(const OscArgs& args)
     }
     if (*v[0] != m_send || *v[1] != m_region)
         return;
-    SpriteMemory::instance().setX(regionKey(), *v[2]);
-    SpriteMemory::instance().setY(regionKey(), *v[3]);
+    memory().edit(spriteRegion()).x = *v[2];
+    memory().edit(spriteRegion()).y = *v[3];
     rebuild();
 }
 
 void SpritePanel::onReset(const OscArgs&)
 {
-    SpriteMemory::instance().clearShowState();
+    memory().clearShowState();
     rebuild();
 }
 

@@ -8,6 +8,7 @@
 #include "app/send/bind_once.h"
 #include "app/send/sprites/palette_strip.h"
 #include "app/send/sprites/palette_entry_dialog.h"
+#include "app/send/sprites/sprite_memory.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -38,7 +39,7 @@ class NeumorphicDropdown;
 // The "Sprites" tab of the Shape card: for the page's send, a stored sprite
 // in region 2, 3 or 4, shown or hidden, moved and scaled, its palette
 // edited, and new sprites uploaded. What is chosen per send and region is
-// kept for the program's lifetime (SpriteMemory). Show, move, scale and
+// kept in the root's SpriteMemory. Show, move, scale and
 // hide are echoed locally so the canvas follows even without a device.
 class SpritePanel : public QWidget {
     Q_OBJECT
@@ -76,7 +77,7 @@ public:
     PaletteEntryDialog* editor() const { return m_editor; }
 
     // The per-region state of the current send and region.
-    QString regionKey() const;
+    SpriteRegion spriteRegion() const { return {m_send, m_region}; }
     int sprite() const;
     int x() const;
     int y() const;
@@ -103,6 +104,8 @@ public:
     void paletteRead(int index, std::optional<QByteArray> result);
 
 private:
+    // The root's memory; a panel under no root keeps one of its own.
+    SpriteMemory& memory() const;
     void bind();
     // The send and the selection of where the panel now is.
     void follow();
@@ -171,6 +174,7 @@ private:
     friend struct SpritePanelPalette;
     // Last, so that they go before the members their listeners use.
     OscSubscriptions m_listeners;
+    mutable QPointer<SpriteMemory> m_ownMemory;
 };
 
 } // namespace velto

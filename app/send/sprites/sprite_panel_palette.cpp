@@ -116,7 +116,7 @@ void SpritePanel::pushPaletteLive()
 void SpritePanel::setCopper(int entry, bool on)
 {
     const std::optional<int> before = copper();
-    SpriteMemory::instance().setCopper(regionKey(), on ? std::optional<int>(entry) : std::nullopt);
+    memory().edit(spriteRegion()).copper = on ? std::optional<int>(entry) : std::nullopt;
     sendPlain(spriteAddresses::kCopper, {m_send, m_region, entry, on ? 1 : 0});
     if (!on || (before && *before != entry))
         pushPaletteLive();

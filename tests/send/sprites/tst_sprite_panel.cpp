@@ -14,7 +14,6 @@
 #include "app/link/shared_objects.h"
 #include "app/send/region_chip.h"
 #include "app/send/shape/shape_selection.h"
-#include "app/send/sprites/sprite_memory.h"
 #include "app/send/sprites/palette_strip.h"
 #include "app/send/sprites/palette_entry_dialog.h"
 #include "app/link/paced_asks.h"
@@ -148,7 +147,6 @@ private slots:
     void init()
     {
         OscRegistry::instance().resetForTesting();
-        SpriteMemory::instance().resetForTesting();
     }
 
     void fullAndLimited_data();
