@@ -78,13 +78,4 @@ void AppRoot::holdFocusIfNone()
         setFocus(Qt::ActiveWindowFocusReason);
 }
 
-AppRoot* AppRoot::of(const QWidget* w)
-{
-    for (auto* p = const_cast<QWidget*>(w); p; p = p->parentWidget()) {
-        if (auto* root = qobject_cast<AppRoot*>(p))
-            return root;
-    }
-    return nullptr;
-}
-
 } // namespace velto

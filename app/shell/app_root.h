@@ -30,9 +30,6 @@ public:
     // The screen under the shared objects, filling the root.
     void setContent(QWidget* content);
 
-    // The root above `w`, or null when `w` is not under one.
-    static AppRoot* of(const QWidget* w);
-
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

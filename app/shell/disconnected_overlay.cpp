@@ -3,9 +3,10 @@
 #include "app/controls/layout/grid_tokens.h"
 #include "app/controls/text/text_style.h"
 #include "app/controls/common/ve_spinner.h"
-#include "app/shell/app_root.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/common/tap_area.h"
+#include "app/link/discovery.h"
+#include "app/link/shared_objects.h"
 #include "engine/error_guard.h"
 
 #include <QEvent>
@@ -453,8 +454,8 @@ void DisconnectedScrim::follow(VeltoDiscovery* discovery)
 bool DisconnectedScrim::event(QEvent* e)
 {
     if (!m_boundExplicitly && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)) {
-        if (AppRoot* root = AppRoot::of(this))
-            follow(root->discovery());
+        if (auto* discovery = SharedObjects::find<VeltoDiscovery>(this))
+            follow(discovery);
     }
     return QWidget::event(e);
 }

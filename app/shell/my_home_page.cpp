@@ -1,13 +1,13 @@
 #include "app/shell/my_home_page.h"
 
 #include "app/controls/surfaces/lighting_settings.h"
-#include "app/shell/app_root.h"
 #include "app/shell/network_connection_section.h"
 #include "app/shell/disconnected_overlay.h"
 #include "app/link/discovery.h"
 #include "app/shell/nav_rail.h"
 #include "app/link/network.h"
 #include "app/link/osc_binding.h"
+#include "app/link/shared_objects.h"
 #include "app/shell/page_destinations.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/placing_widget.h"
@@ -169,16 +169,19 @@ MyHomePage::MyHomePage(QWidget* parent)
     OscBinding::bindTree(m_stack);
     new FirstPaintWatch(this, [this] { buildPages(); });
 
-    if (AppRoot* root = AppRoot::of(this)) {
+    auto* network = SharedObjects::find<Network>(this);
+    auto* discovery = SharedObjects::find<VeltoDiscovery>(this);
+    if (network && discovery) {
         // Nothing reaches the registry before every page has registered its
         // addresses and can send its queries on connection.
-        if (root->network()->isConnected() || root->network()->isConnecting())
+        if (network->isConnected() || network->isConnecting())
             buildPages();
-        connect(root->network(), &Network::changed, this, &MyHomePage::buildPages, Qt::SingleShotConnection);
-        connect(root->network(), &Network::changed, this, &MyHomePage::refresh);
-        connect(root->discovery(), &VeltoDiscovery::changed, this, &MyHomePage::refresh);
-        connect(root->lighting(), &LightingSettings::changed, m_rail, qOverload<>(&QWidget::update));
-        connect(m_banner, &DemoModeBanner::tapped, root->discovery(), &VeltoDiscovery::exitDemoMode);
+        connect(network, &Network::changed, this, &MyHomePage::buildPages, Qt::SingleShotConnection);
+        connect(network, &Network::changed, this, &MyHomePage::refresh);
+        connect(discovery, &VeltoDiscovery::changed, this, &MyHomePage::refresh);
+        connect(SharedObjects::find<LightingSettings>(this), &LightingSettings::changed, m_rail,
+                qOverload<>(&QWidget::update));
+        connect(m_banner, &DemoModeBanner::tapped, discovery, &VeltoDiscovery::exitDemoMode);
     }
     m_extended = width() >= kWideFrom;
     select(0);
@@ -190,10 +193,11 @@ MyHomePage::MyHomePage(QWidget* parent)
 
 bool MyHomePage::isDimmed() const
 {
-    const AppRoot* root = AppRoot::of(this);
-    if (!root)
+    const auto* network = SharedObjects::find<Network>(this);
+    const auto* discovery = SharedObjects::find<VeltoDiscovery>(this);
+    if (!network || !discovery)
         return true;
-    return !root->network()->isConnected() && !root->discovery()->demoMode();
+    return !network->isConnected() && !discovery->demoMode();
 }
 
 int MyHomePage::railWidth() const
@@ -255,8 +259,8 @@ void MyHomePage::select(int index)
 
 void MyHomePage::refresh()
 {
-    const AppRoot* root = AppRoot::of(this);
-    const bool demo = root && root->discovery()->demoMode();
+    const auto* discovery = SharedObjects::find<VeltoDiscovery>(this);
+    const bool demo = discovery && discovery->demoMode();
     const bool dimmed = isDimmed();
 
     m_rail->setFixedWidth(railWidth());

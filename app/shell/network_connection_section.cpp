@@ -5,12 +5,12 @@
 #include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/text/text_style.h"
-#include "app/shell/app_root.h"
 #include "app/link/discovery.h"
 #include "app/link/discovery_defaults.h"
 #include "app/controls/common/icons.h"
 #include "app/shell/busy_indicator.h"
 #include "app/link/network.h"
+#include "app/link/shared_objects.h"
 #include "app/controls/common/palette.h"
 #include "engine/error_guard.h"
 
@@ -173,8 +173,10 @@ void NetworkConnectionSection::lookUpSurroundings()
 {
     if (m_boundExplicitly)
         return;
-    if (AppRoot* root = AppRoot::of(this))
-        follow(root->network(), root->discovery());
+    auto* network = SharedObjects::find<Network>(this);
+    auto* discovery = SharedObjects::find<VeltoDiscovery>(this);
+    if (network && discovery)
+        follow(network, discovery);
 }
 
 bool NetworkConnectionSection::event(QEvent* e)
