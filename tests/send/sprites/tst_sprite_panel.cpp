@@ -165,6 +165,7 @@ private slots:
     void moveEcho();
     void resetClearsShowState();
     void regionChipsAndSendNumber();
+    void stateIsKeptPerSendAndRegion();
     void uploadRefreshesOnlyOnSuccess();
     void paletteLiveOnlyWhileShown();
     void copperMarkMoves();
@@ -513,6 +514,28 @@ void TestSpritePanel::regionChipsAndSendNumber()
     selection->select(ShapeSel::none, 1);
     SpritePanel* again = device.panel({"output"});
     QCOMPARE(again->region(), 4);
+}
+
+void TestSpritePanel::stateIsKeptPerSendAndRegion()
+{
+    SpriteDevice device;
+    SpritePanel* first = device.panel({"send/1"});
+    first->setX(640);
+    first->setScale(2);
+    delete first;
+
+    SpritePanel* otherSend = device.panel({"send/2"});
+    QCOMPARE(otherSend->region(), 2);
+    QCOMPARE(otherSend->x(), SpriteMemory::kDefaultX);
+    QCOMPARE(otherSend->scale(), 1);
+    otherSend->selectRegion(4);
+    delete otherSend;
+
+    SpritePanel* again = device.panel({"send/1"});
+    QCOMPARE(again->x(), 640);
+    QCOMPARE(again->scale(), 2);
+    again->selectRegion(4);
+    QCOMPARE(again->x(), SpriteMemory::kDefaultX);
 }
 
 void TestSpritePanel::uploadRefreshesOnlyOnSuccess()
