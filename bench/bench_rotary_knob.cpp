@@ -37,7 +37,7 @@ QImage target()
 
 void BM_KnobPaintFromCache(benchmark::State& state)
 {
-    KnobImageCache::instance().clear();
+    velto::knobImageCache().clear();
     QImage img = target();
     const KnobPainter knob = typicalKnob(0.6);
     {
@@ -58,7 +58,7 @@ void BM_KnobPaintCacheMiss(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         // Each iteration starts cold and paints a new position.
-        KnobImageCache::instance().clear();
+        velto::knobImageCache().clear();
         const KnobPainter knob = typicalKnob((step++ % 241) / 240.0);
         QPainter p(&img);
         knob.paint(p, kSize);
@@ -76,7 +76,7 @@ void BM_KnobPaintFirstOfItsSize(benchmark::State& state)
     img.setDevicePixelRatio(kDpr);
     int step = 0;
     for (auto _ : state) {
-        KnobImageCache::instance().clear();
+        velto::knobImageCache().clear();
         const double side = 60.0 + (step++ % 17);
         QPainter p(&img);
         typicalKnob(0.6).paint(p, QSizeF(side, side));
@@ -88,7 +88,7 @@ BENCHMARK(BM_KnobPaintFirstOfItsSize)->Unit(benchmark::kMicrosecond);
 // The whole widget paint from the cache: picture, value text and caption.
 void BM_KnobWidgetRenderFromCache(benchmark::State& state)
 {
-    KnobImageCache::instance().clear();
+    velto::knobImageCache().clear();
     velto::RotaryKnobConfig config;
     config.min = 0;
     config.max = 100;

@@ -6,19 +6,15 @@ namespace velto {
 
 const QImage& WheelImageEntry::image(int side, double value)
 {
-    if (m_image.isNull() || m_side != side || !(std::fabs(m_value - value) < 0.01)) {
-        m_image = m_generate(side, value);
-        m_side = side;
-        m_value = value;
-    }
-    return m_image;
+    const Drawn* held = m_drawn.find(side);
+    if (held && !held->image.isNull() && std::fabs(held->value - value) < 0.01)
+        return held->image;
+    return m_drawn.insert(side, {value, m_generate(side, value)}).image;
 }
 
 void WheelImageEntry::clear()
 {
-    m_image = QImage();
-    m_side = 0;
-    m_value = 0;
+    m_drawn.clear();
 }
 
 } // namespace velto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/bounded_cache.h"
+
 #include <QImage>
 
 namespace velto {
@@ -18,10 +20,13 @@ public:
     void clear();
 
 private:
+    struct Drawn {
+        double value = 0;
+        QImage image;
+    };
     Generate m_generate;
-    QImage m_image;
-    int m_side = 0;
-    double m_value = 0;
+    // Under its side; the value is held to the tolerance on a hit.
+    BoundedCache<int, Drawn> m_drawn{1};
 };
 
 } // namespace velto

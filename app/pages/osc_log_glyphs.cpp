@@ -1,13 +1,12 @@
 #include "app/pages/osc_log_glyphs.h"
 
+#include "app/controls/common/bounded_cache.h"
 #include "app/controls/text/mono_font.h"
 
 #include <QFontInfo>
-#include <QHash>
 #include <QPainterPath>
 
 #include <cmath>
-#include <memory>
 
 namespace velto {
 
@@ -156,12 +155,11 @@ QPixmap OscLogGlyphs::make(qreal ratio, QSize size, const std::function<void(QPa
 
 const OscLogGlyphs& OscLogGlyphs::forRatio(qreal ratio)
 {
-    static QHash<int, std::shared_ptr<OscLogGlyphs>> cache;
-    const int key = int(std::lround(ratio * 100));
-    auto& slot = cache[key];
-    if (!slot) {
-        slot = std::make_shared<OscLogGlyphs>();
-        OscLogGlyphs& g = *slot;
+    // One set per screen's ratio in use; the cap only keeps a run of odd
+    // ratios from growing it.
+    static BoundedCache<int, OscLogGlyphs> cache(8);
+    return cache.findOrMake(int(std::lround(ratio * 100)), [ratio] {
+        OscLogGlyphs g;
         g.ratio = ratio;
         for (OscStatus s : {OscStatus::ok, OscStatus::error, OscStatus::fail}) {
             g.dot[size_t(s)] = make(ratio, {8, 8}, [s](QPainter& p) {
@@ -180,8 +178,8 @@ const OscLogGlyphs& OscLogGlyphs::forRatio(qreal ratio)
             const QFontMetricsF fm(font);
             g.fixedAdvance = fm.horizontalAdvance(QLatin1Char('M'));
         }
-    }
-    return *slot;
+        return g;
+    });
 }
 
 void OscLogGlyphs::draw(QPainter& p, const QPixmap& pm, const QPointF& centre) const

@@ -60,7 +60,8 @@ struct OscLogGlyphs {
     QPixmap sent, received, download, expand, compress;
     qreal fixedAdvance = 0;  // 0: not a fixed-pitch font
 
-    // Kept until exit, one set per pixel ratio in use.
+    // One set per pixel ratio in use, kept while a few other ratios come
+    // and go.
     static const OscLogGlyphs& forRatio(qreal ratio);
     // Centred on `centre`.
     void draw(QPainter& p, const QPixmap& pm, const QPointF& centre) const;

@@ -1,6 +1,7 @@
 #include "app/pages/setup_page.h"
 
 #include "app/controls/card/labeled_card.h"
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_row.h"
 #include "app/system/setup/file_management_section.h"
 #include "app/system/setup/about_section.h"
@@ -18,7 +19,7 @@
 namespace velto {
 namespace {
 
-const QColor kSetupSurface(0x2C, 0x2C, 0x2E);
+const QColor kSetupSurface = QColor::fromRgba(palette::kSurface);
 
 } // namespace
 

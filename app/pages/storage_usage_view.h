@@ -2,6 +2,7 @@
 
 // The "Storage" card's body: one bar over the whole 16 MiB flash with a
 // segment per region in use and the free rest, and a wrapping legend below.
+#include "app/controls/common/palette.h"
 #include "app/storage/asset_files.h"
 
 #include <QWidget>
@@ -14,7 +15,7 @@ public:
     static constexpr int kBarHeight = 20;
     static constexpr qreal kBarRadius = 4;
     static constexpr QRgb kFreeColor = 0xFF4A4A50;
-    static constexpr QRgb kLegendText = 0xFFD2D2D4;
+    static constexpr QRgb kLegendText = palette::kLabelText;
 
     explicit StorageUsageView(QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -14,7 +16,7 @@ class RegionChip : public QWidget {
 public:
     static constexpr QRgb kSelectedFill = 0xFF4A6A8A;
     static constexpr QRgb kSelectedBorder = 0xFF6A9ACA;
-    static constexpr QRgb kFill = 0xFF2A2A2C;
+    static constexpr QRgb kFill = palette::kInset;
     static constexpr QRgb kBorder = 0xFF757575;
     static constexpr QRgb kText = 0xFFE0E0E0;
     static constexpr qreal kBlockedOpacity = 0.35;

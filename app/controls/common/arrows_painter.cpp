@@ -75,7 +75,10 @@ void ArrowsPainter::paint(QPainter& painter, const QSizeF& size) const
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QTransform device = painter.deviceTransform();
-    if (m_shadows.isNull() || device != m_shadowTransform || size != m_shadowSize) {
+    const ShadowKey key{{device.m11(), device.m12(), device.m13(), device.m21(), device.m22(), device.m23(),
+                         device.m31(), device.m32(), device.m33(), size.width(), size.height()}};
+    const Shadows* shadows = m_shadows.find(key);
+    if (!shadows) {
         // Blurring is the costly part; it is redone only when the arrows, the
         // size or the transform change.
         const QRect bounds = device.mapRect(QRectF(QPointF(-16, -16), size + QSizeF(32, 32))).toAlignedRect();
@@ -83,24 +86,24 @@ void ArrowsPainter::paint(QPainter& painter, const QSizeF& size) const
             painter.restore();
             return;
         }
-        m_shadows = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-        m_shadows.fill(Qt::transparent);
-        QPainter sp(&m_shadows);
-        sp.setRenderHint(QPainter::Antialiasing);
-        sp.translate(-bounds.topLeft());
-        sp.setWorldTransform(device, true);
-        sp.translate(1.4, 2.4);
-        const QColor black = shade(0x000000, 0.3);
-        for (const Arrow& a : *m_arrows) {
-            const Geometry g = geometry(a);
-            ShadowRenderer::drawBlurredPath(sp, shaft(a, g), roundPen(Qt::black, 5), black, 2.4);
-            ShadowRenderer::drawBlurredPath(sp, head(a, g), QPen(Qt::NoPen), black, 2.4);
+        QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter sp(&image);
+            sp.setRenderHint(QPainter::Antialiasing);
+            sp.translate(-bounds.topLeft());
+            sp.setWorldTransform(device, true);
+            sp.translate(1.4, 2.4);
+            const QColor black = shade(0x000000, 0.3);
+            for (const Arrow& a : *m_arrows) {
+                const Geometry g = geometry(a);
+                ShadowRenderer::drawBlurredPath(sp, shaft(a, g), roundPen(Qt::black, 5), black, 2.4);
+                ShadowRenderer::drawBlurredPath(sp, head(a, g), QPen(Qt::NoPen), black, 2.4);
+            }
         }
-        m_shadowTransform = device;
-        m_shadowOrigin = bounds.topLeft();
-        m_shadowSize = size;
+        shadows = &m_shadows.insert(key, {std::move(image), bounds.topLeft()});
     }
-    ShadowRenderer::drawDeviceImage(painter, m_shadows, m_shadowOrigin);
+    ShadowRenderer::drawDeviceImage(painter, shadows->image, shadows->origin);
 
     const QColor grey = QColor::fromRgba(0xFF909090);
     for (const Arrow& a : *m_arrows) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/controls/common/bounded_cache.h"
+
 #include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QTransform>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class QPainter;
@@ -45,12 +48,23 @@ public:
     const ArrowList& arrows() const { return m_arrows; }
 
 private:
+    // The device transform's nine entries and the size.
+    struct ShadowKey {
+        std::array<ExactReal, 11> reals;
+        bool operator==(const ShadowKey&) const = default;
+        friend size_t qHash(const ShadowKey& k, size_t seed = 0)
+        {
+            return qHashRange(k.reals.begin(), k.reals.end(), seed);
+        }
+    };
+    struct Shadows {
+        QImage image;
+        QPoint origin; // in device pixels
+    };
+
     ArrowList m_arrows;
-    // The blurred shadows, drawn once per device transform.
-    mutable QImage m_shadows;
-    mutable QTransform m_shadowTransform;
-    mutable QPoint m_shadowOrigin;
-    mutable QSizeF m_shadowSize;
+    // The blurred shadows, drawn once per device transform and size.
+    mutable BoundedCache<ShadowKey, Shadows> m_shadows{1};
 };
 
 // A mouse-transparent layer that paints a list of arrows.

@@ -3,6 +3,7 @@
 // The named colours that stand in more than one place. A colour private to
 // one drawing stays beside that drawing.
 #include <QRgb>
+#include <QString>
 
 namespace velto::palette {
 
@@ -31,5 +32,11 @@ inline constexpr QRgb kLabelText = 0xFFD2D2D4;
 // The muted rose of errors and of actions that undo: the error alert's
 // border, the restore button.
 inline constexpr QRgb kErrorRose = 0xFFB56A77;
+
+// A colour as a style sheet writes it: "#RRGGBB" (the alpha is not kept).
+inline QString styleName(QRgb color)
+{
+    return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+}
 
 } // namespace velto::palette

@@ -288,14 +288,17 @@ void VeSpinner::paintEvent(QPaintEvent*)
     // a huge zoom cannot make a huge cache.
     const qreal scale = p.deviceTransform().map(QLineF(0, 0, 1, 0)).length();
     const qreal dpr = std::isfinite(scale) ? std::clamp(scale, 1.0, 8.0) : 1.0;
-    if (m_base.isNull() || m_base.devicePixelRatio() != dpr) {
-        m_base = QImage((box * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-        m_base.setDevicePixelRatio(dpr);
-        m_base.fill(Qt::transparent);
-        QPainter bp(&m_base);
-        mark.paintBase(bp, box);
-    }
-    p.drawImage(QPointF(0, 0), m_base);
+    const QImage& base = m_base.findOrMake(dpr, [&] {
+        QImage image((box * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter bp(&image);
+            mark.paintBase(bp, box);
+        }
+        return image;
+    });
+    p.drawImage(QPointF(0, 0), base);
     mark.paintLight(p, box);
 }
 

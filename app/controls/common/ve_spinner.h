@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/bounded_cache.h"
 #include "app/controls/common/palette.h"
 
 #include <QColor>
@@ -84,7 +85,8 @@ private:
     qreal m_size = kSize;
     QElapsedTimer m_clock;
     QTimer m_ticker;
-    QImage m_base; // plate and groove at the current size
+    // Plate and groove, under the pixel ratio they were drawn at.
+    BoundedCache<ExactReal, QImage> m_base{1};
 };
 
 } // namespace velto

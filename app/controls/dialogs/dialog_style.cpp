@@ -1,5 +1,6 @@
 #include "app/controls/dialogs/dialog_style.h"
 
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_tokens.h"
 #include "app/controls/text/bundled_fonts.h"
 
@@ -18,11 +19,12 @@ void styleDialog(QWidget* dialog, QColor background)
         "QListWidget { background: #1F1F22; color: #FFFFFF; border: 1px solid #616161; border-radius: 4px; }"
         "QListWidget::item { padding: 6px; }"
         "QListWidget::item:hover { background: #3A3A40; }"
-        "QPushButton { color: #E0E0E0; background: transparent; border: 1px solid #BDBDBD;"
+        "QPushButton { color: #E0E0E0; background: transparent; border: 1px solid %1;"
         " border-radius: 6px; font-size: 14px; padding: 6px 14px; }"
         "QPushButton:disabled { color: #808080; border-color: #606060; }"
         "QProgressBar { background: #1F1F22; border: none; border-radius: 3px; max-height: 6px; }"
-        "QProgressBar::chunk { background: #FFC400; border-radius: 3px; }");
+        "QProgressBar::chunk { background: #FFC400; border-radius: 3px; }")
+        .arg(palette::styleName(palette::kSecondary));
     // Under a style sheet a dialog's own font does not reach its children;
     // the sheet's does.
     registerBundledFonts();

@@ -206,7 +206,7 @@ protected:
         face.addRoundedRect(box, kButtonRadius, kButtonRadius);
         p.setClipPath(face);
 
-        const QColor faceColor = !enabled ? QColor(0x2A, 0x2A, 0x2C)
+        const QColor faceColor = !enabled ? QColor::fromRgba(palette::kInset)
                                  : hovered ? QColor(0x45, 0x45, 0x48)
                                            : QColor(0x3A, 0x3A, 0x3C);
         p.setPen(Qt::NoPen);

@@ -301,15 +301,17 @@ void SliderSlotPicture::draw(QPainter& painter, const QSizeF& size, const Slider
         paintSliderSlot(painter, size, s);
         return;
     }
-    const Key key{size, scale, s.axis, s.length, s.trackThickness, s.divisions};
-    if (m_image.isNull() || !(key == m_key)) {
-        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_image.fill(Qt::transparent);
-        QPainter p(&m_image);
-        p.setTransform(QTransform::fromScale(scale, scale));
-        paintSliderSlot(p, size, s);
-        m_key = key;
-    }
+    const Key key{size.width(), size.height(), scale, s.axis, s.length, s.trackThickness, s.divisions};
+    const QImage& picture = m_picture.findOrMake(key, [&] {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setTransform(QTransform::fromScale(scale, scale));
+            paintSliderSlot(p, size, s);
+        }
+        return image;
+    });
     const QPoint origin(int(device.dx()), int(device.dy()));
     const auto span = [&](int from, int to) {
         return vertical ? QRect(0, from, pixels.width(), to - from) : QRect(from, 0, to - from, pixels.height());
@@ -321,7 +323,7 @@ void SliderSlotPicture::draw(QPainter& painter, const QSizeF& size, const Slider
     painter.save();
     // Device pixels: the world transform that undoes the device's own.
     painter.setWorldTransform(device.inverted() * world);
-    painter.drawImage(band.topLeft() + origin, m_image, band);
+    painter.drawImage(band.topLeft() + origin, picture, band);
     for (const QRect& r : ends) {
         if (r.isEmpty())
             continue;

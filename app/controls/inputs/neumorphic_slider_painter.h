@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/bounded_cache.h"
 #include "app/controls/inputs/slider_track.h"
 
 #include <QColor>
@@ -51,16 +52,20 @@ public:
 
 private:
     struct Key {
-        QSizeF size;
-        qreal scale = 0;
+        ExactReal width;
+        ExactReal height;
+        ExactReal scale;
         SliderAxis axis = SliderAxis::horizontal;
-        double length = 0;
-        double trackThickness = 0;
+        ExactReal length;
+        ExactReal trackThickness;
         int divisions = 0;
         bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.width, k.height, k.scale, int(k.axis), k.length, k.trackThickness, k.divisions);
+        }
     };
-    Key m_key;
-    QImage m_image;
+    BoundedCache<Key, QImage> m_picture{1};
 };
 
 } // namespace velto

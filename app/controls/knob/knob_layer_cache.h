@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QImage>
+#include "app/controls/common/bounded_cache.h"
 
-#include <deque>
-#include <utility>
+#include <QImage>
 
 namespace velto {
 
@@ -17,34 +16,27 @@ struct KnobLayers {
 };
 
 struct KnobLayerKey {
-    double width = 0.0;
-    double height = 0.0;
-    double devicePixelRatio = 1.0;
-    double lightAzimuth = 0.0;
-    double lightPolar = 0.0;
+    ExactReal width;
+    ExactReal height;
+    ExactReal devicePixelRatio = 1.0;
+    ExactReal lightAzimuth;
+    ExactReal lightPolar;
     bool noise = false;
+
     bool operator==(const KnobLayerKey&) const = default;
+    friend size_t qHash(const KnobLayerKey& k, size_t seed = 0)
+    {
+        return qHashMulti(seed, k.width, k.height, k.devicePixelRatio, k.lightAzimuth, k.lightPolar, k.noise);
+    }
 };
 
 // The process-wide store of shared knob layers. A handful of knob sizes and
-// pixel ratios are in use at a time, so it is small; the oldest entry goes
+// pixel ratios are in use at a time, so it is small; the first stored goes
 // when a new one would pass the cap.
-class KnobLayerCache {
-public:
-    static constexpr int kCapacity = 16;
+using KnobLayerCache = BoundedCache<KnobLayerKey, KnobLayers, CacheEviction::firstStored>;
+inline constexpr int kKnobLayerCapacity = 16;
 
-    static KnobLayerCache& instance();
-
-    // nullptr on a miss. Valid until the entry is evicted or cleared.
-    const KnobLayers* find(const KnobLayerKey& key) const;
-    // Stores the layers (replacing those of an equal key) and returns them.
-    const KnobLayers& insert(const KnobLayerKey& key, KnobLayers layers);
-    int size() const { return int(m_entries.size()); }
-    // Forget everything; for tests and benchmarks that need a cold cache.
-    void clear() { m_entries.clear(); }
-
-private:
-    std::deque<std::pair<KnobLayerKey, KnobLayers>> m_entries;
-};
+// Lives until exit, like the knob image cache.
+KnobLayerCache& knobLayerCache();
 
 } // namespace velto

@@ -6,7 +6,6 @@
 #include "app/controls/common/palette.h"
 #include "app/controls/common/paint_helpers.h"
 
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -209,59 +208,46 @@ QImage knobNoiseImage()
     return noise;
 }
 
-QString KnobPainter::cacheKey(QSizeF size) const
+KnobPictureKey KnobPainter::cacheKey(QSizeF size) const
 {
     // Every rounding here is half away from zero; non-finite input (never
-    // expected) is written as 0 instead of reaching an integer conversion.
-    auto whole = [](double x) {
+    // expected) counts as 0 instead of reaching an integer conversion.
+    auto whole = [](double x) -> qint64 {
         if (!std::isfinite(x))
-            return QStringLiteral("0");
-        return QString::number(std::round(std::clamp(x, -1e15, 1e15)), 'f', 0);
+            return 0;
+        return qint64(std::round(std::clamp(x, -1e15, 1e15)));
     };
-    auto real = [](double x) {
-        QString s = QString::number(x, 'g', QLocale::FloatingPointShortest);
-        if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && std::isfinite(x))
-            s += QLatin1String(".0");
-        return s;
-    };
-    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-
-    QStringList ticksText;
-    ticksText.reserve(qsizetype(ticks.size()));
+    KnobPictureKey key;
+    key.width = whole(size.width());
+    key.height = whole(size.height());
+    key.position = whole(position * kKeySteps);
+    key.bipolar = bipolar;
+    key.zero = zeroPosition ? whole(*zeroPosition * kKeySteps) : -1;
+    key.ticks.reserve(qsizetype(ticks.size()));
     for (double t : ticks)
-        ticksText << whole(t * kKeySteps);
-
-    const QStringList parts{
-        whole(size.width()) + QLatin1Char('x') + whole(size.height()),
-        whole(position * kKeySteps),
-        flag(bipolar),
-        zeroPosition ? whole(*zeroPosition * kKeySteps) : QStringLiteral("-1"),
-        QStringLiteral("true"),
-        ticksText.join(QLatin1Char(',')),
-        QString::number(lightAzimuth, 'f', 3),
-        QString::number(lightPolar, 'f', 3),
-        real(ringWidth),
-        real(tickLength),
-        real(tickHalfAngle),
-        flag(!noise.isNull()),
-        real(devicePixelRatio),
-    };
-    return parts.join(QLatin1Char('|'));
+        key.ticks << whole(t * kKeySteps);
+    key.lightAzimuth = lightAzimuth;
+    key.lightPolar = lightPolar;
+    key.ringWidth = ringWidth;
+    key.tickLength = tickLength;
+    key.tickHalfAngle = tickHalfAngle;
+    key.noise = !noise.isNull();
+    key.devicePixelRatio = devicePixelRatio;
+    return key;
 }
 
 void KnobPainter::paint(QPainter& painter, QSizeF size) const
 {
     if (!(size.width() > 0.0 && size.height() > 0.0))
         return;
-    KnobImageCache& cache = KnobImageCache::instance();
-    const QString key = cacheKey(size);
+    KnobImageCache& cache = knobImageCache();
+    const KnobPictureKey key = cacheKey(size);
     const QImage* image = cache.find(key);
     if (!image) {
         QImage fresh = rasterize(size);
         if (fresh.isNull())
             return;
-        cache.insert(key, std::move(fresh));
-        image = cache.find(key);
+        image = &cache.insert(key, std::move(fresh));
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -342,7 +328,7 @@ QImage blankImage(QSize pixels)
 // The shared layers of one size, from the cache or painted now.
 const KnobLayers& layersFor(const KnobLayerKey& key, QSize pixels, const RasterFrame& f, const QImage& noise)
 {
-    KnobLayerCache& cache = KnobLayerCache::instance();
+    KnobLayerCache& cache = knobLayerCache();
     if (const KnobLayers* held = cache.find(key))
         return *held;
     KnobLayers layers{blankImage(pixels), blankImage(pixels)};

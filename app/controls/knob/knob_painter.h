@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/controls/knob/knob_image_cache.h"
+
 #include <QImage>
 #include <QSizeF>
-#include <QString>
 
 #include <optional>
 #include <vector>
@@ -13,7 +14,7 @@ namespace velto {
 
 // Draws a knob from a snapshot of its state: a lit, sunken 270° track with
 // an amber value arc and notches at the snap points. Pictures come from the
-// process-wide KnobImageCache; a miss rasterises synchronously, so a knob is
+// process-wide knob image cache; a miss rasterises synchronously, so a knob is
 // never shown empty.
 struct KnobPainter {
     // The fixed light and ring geometry every knob is painted with.
@@ -40,8 +41,8 @@ struct KnobPainter {
     // Draws the knob into (0, 0, w, h) of the painter's logical space.
     void paint(QPainter& painter, QSizeF size) const;
 
-    // Everything that changes the picture, joined by "|".
-    QString cacheKey(QSizeF size) const;
+    // Everything that changes the picture.
+    KnobPictureKey cacheKey(QSizeF size) const;
     // A fresh picture of ceil(w × dpr) × ceil(h × dpr) pixels; null when the
     // size is not positive.
     QImage rasterize(QSizeF size) const;

@@ -104,7 +104,6 @@ ShadowRenderer& ShadowRenderer::instance()
 void ShadowRenderer::clear()
 {
     m_slices.clear();
-    m_order.clear();
     m_blurred.clear();
 }
 
@@ -135,8 +134,8 @@ void ShadowRenderer::blurAlpha(QImage& alpha8, qreal sigmaPixels)
 
 const ShadowRenderer::Slices& ShadowRenderer::slices(const Key& key)
 {
-    if (auto it = m_slices.constFind(key); it != m_slices.constEnd())
-        return *it;
+    if (const Slices* held = m_slices.find(key))
+        return *held;
 
     const qreal dpr = key.dpr / 64.0;
     const qreal sigmaDev = key.sigma / 64.0 * dpr;
@@ -167,12 +166,7 @@ const ShadowRenderer::Slices& ShadowRenderer::slices(const Key& key)
     blurAlpha(mask, sigmaDev);
     s.image = colorise(mask, key.color);
 
-    if (int(m_order.size()) >= kCapacity) {
-        m_slices.remove(m_order.front());
-        m_order.pop_front();
-    }
-    m_order.push_back(key);
-    return *m_slices.insert(key, std::move(s));
+    return m_slices.insert(key, std::move(s));
 }
 
 void ShadowRenderer::drawBoxShadow(QPainter& painter, const QRectF& box, qreal radius, const BoxShadow& shadow,
@@ -328,34 +322,22 @@ void ShadowRenderer::drawCachedBlurredPath(QPainter& painter, const QPainterPath
     const auto m = blurredPathMask(painter, path, QPen(Qt::NoPen), sigma);
     if (!m)
         return;
-    BlurredPath entry;
-    entry.size = m->bounds.size();
-    entry.sigma = m->sigma;
-    entry.color = color.rgba();
+    BlurredPathKey key;
+    key.width = m->bounds.width();
+    key.height = m->bounds.height();
+    key.sigma = m->sigma;
+    key.color = color.rgba();
     // The coordinates the mask's painter rasterises, so that an equal key
     // is an equal picture.
     const QPointF origin = m->bounds.topLeft();
-    entry.shape.reserve(3 * m->shape.elementCount() + 1);
-    entry.shape << qreal(m->shape.fillRule());
+    key.shape.reserve(3 * m->shape.elementCount() + 1);
+    key.shape << qreal(m->shape.fillRule());
     for (int i = 0; i < m->shape.elementCount(); ++i) {
         const QPainterPath::Element e = m->shape.elementAt(i);
-        entry.shape << qreal(e.type) << e.x - origin.x() << e.y - origin.y();
+        key.shape << qreal(e.type) << e.x - origin.x() << e.y - origin.y();
     }
-    for (auto it = m_blurred.begin(); it != m_blurred.end(); ++it) {
-        if (it->sameAs(entry)) {
-            // The newest last, so the least used goes first.
-            BlurredPath found = std::move(*it);
-            m_blurred.erase(it);
-            m_blurred.push_back(std::move(found));
-            drawDeviceImage(painter, m_blurred.back().image, origin);
-            return;
-        }
-    }
-    entry.image = blurredPathImage(*m, color);
-    while (m_blurred.size() >= size_t(kBlurredPathCapacity))
-        m_blurred.pop_front();
-    m_blurred.push_back(std::move(entry));
-    drawDeviceImage(painter, m_blurred.back().image, origin);
+    const QImage& image = m_blurred.findOrMake(key, [&] { return blurredPathImage(*m, color); });
+    drawDeviceImage(painter, image, origin);
 }
 
 void ShadowRenderer::drawDeviceImage(QPainter& painter, const QImage& image, const QPointF& devicePos)

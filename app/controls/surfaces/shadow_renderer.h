@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/bounded_cache.h"
+
 #include <QColor>
 #include <QHash>
 #include <QHashFunctions>
@@ -10,7 +12,6 @@
 #include <QRectF>
 
 #include <cstdint>
-#include <deque>
 
 class QPainter;
 class QPainterPath;
@@ -61,7 +62,7 @@ public:
     // pixel it is another picture.
     void drawCachedBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& color, qreal sigma);
     static constexpr int kBlurredPathCapacity = 16;
-    int blurredPathCount() const { return int(m_blurred.size()); }
+    int blurredPathCount() const { return m_blurred.size(); }
 
     // Draws `image` pixel for pixel onto the device, its top-left corner at
     // `devicePos` in device pixels, whatever the painter's transform.
@@ -70,7 +71,7 @@ public:
     // Gaussian blur (three box passes) of an 8-bit alpha image, in place.
     static void blurAlpha(QImage& alpha8, qreal sigmaPixels);
 
-    int size() const { return int(m_order.size()); }
+    int size() const { return m_slices.size(); }
     // Forget everything; for tests and benchmarks that need a cold cache.
     void clear();
 
@@ -95,21 +96,22 @@ private:
     };
     const Slices& slices(const Key& key);
 
-    QHash<Key, Slices> m_slices;
-    std::deque<Key> m_order; // oldest first
+    // A hit does not move a mask, so the first stored goes first.
+    BoundedCache<Key, Slices, CacheEviction::firstStored> m_slices{kCapacity};
 
-    struct BlurredPath {
-        QList<qreal> shape; // element types and coordinates, mask pixels
-        QSize size;
-        qreal sigma = 0;    // device pixels
+    struct BlurredPathKey {
+        QList<ExactReal> shape; // fill rule, then element types and coordinates, mask pixels
+        int width = 0;
+        int height = 0;
+        ExactReal sigma;        // device pixels
         QRgb color = 0;
-        QImage image;
-        bool sameAs(const BlurredPath& o) const
+        bool operator==(const BlurredPathKey&) const = default;
+        friend size_t qHash(const BlurredPathKey& k, size_t seed = 0)
         {
-            return size == o.size && sigma == o.sigma && color == o.color && shape == o.shape;
+            return qHashMulti(seed, k.shape, k.width, k.height, k.sigma, k.color);
         }
     };
-    std::deque<BlurredPath> m_blurred; // oldest first
+    BoundedCache<BlurredPathKey, QImage> m_blurred{kBlurredPathCapacity};
 };
 
 } // namespace velto

@@ -2,6 +2,7 @@
 
 // The bold on/off chips of the glitch register card: a toggle's "ON"/"OFF"
 // box and the bit mask's "Y", "Cb", "Cr" chips share one look.
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_tokens.h"
 
 #include <QColor>
@@ -19,7 +20,7 @@ struct ChipColors {
     QRgb text;
 };
 
-inline constexpr ChipColors kChipOff{0xFF2A2A2C, 0xFF757575, 0xFFE0E0E0};
+inline constexpr ChipColors kChipOff{palette::kInset, 0xFF757575, 0xFFE0E0E0};
 inline constexpr qreal kChipRadius = 5;
 
 // The chip text's style: the grid's label style in bold.

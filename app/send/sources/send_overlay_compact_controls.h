@@ -20,7 +20,7 @@ class KeyReverseIcon : public QWidget {
     Q_OBJECT
 public:
     static constexpr QRgb kOn = palette::kAccent;
-    static constexpr QRgb kOff = 0xFFD2D2D4;
+    static constexpr QRgb kOff = palette::kLabelText;
 
     explicit KeyReverseIcon(QWidget* parent = nullptr);
     bool isOn() const { return m_on; }

@@ -3,6 +3,7 @@
 #include "app/color/oklch_color_picker.h"
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/icons.h"
+#include "app/controls/common/palette.h"
 #include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/layout/grid_provider.h"
@@ -88,7 +89,8 @@ PaletteEntryDialog::PaletteEntryDialog(int entry, QColor colour, int alpha, Hook
 
     m_done = new QPushButton(QStringLiteral("Done"));
     m_done->setFlat(true);
-    m_done->setStyleSheet(QStringLiteral("QPushButton { color: #FFF176; padding: 6px 14px; }"));
+    m_done->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; padding: 6px 14px; }").arg(palette::styleName(palette::kPrimary)));
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(m_done, 0, Qt::AlignRight);
     refresh();

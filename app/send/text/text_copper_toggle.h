@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +17,7 @@ class TextCopperToggle : public QWidget {
 public:
     static constexpr int kSide = 34;
     static constexpr QRgb kOnColor = 0xFF7A5CFF;
-    static constexpr QRgb kOffFill = 0xFF2A2A2C;
+    static constexpr QRgb kOffFill = palette::kInset;
     static constexpr QRgb kOffBorder = 0xFF616161;
 
     explicit TextCopperToggle(QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "app/system/dac/dac_parameters.h"
 
 #include "app/controls/inputs/osc_checkbox.h"
+#include "app/controls/common/palette.h"
 #include "app/controls/inputs/osc_dropdown.h"
 #include "app/controls/knob/knob_spec.h"
 #include "app/controls/layout/card_column.h"
@@ -140,7 +141,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = isDown() ? QColor(0xF0, 0xB8, 0x30) : QColor(0xE0, 0xE0, 0xE0);
+        const QColor ink = isDown() ? QColor::fromRgba(palette::kAccent) : QColor(0xE0, 0xE0, 0xE0);
         p.setPen(QPen(QColor(0x8A, 0x8A, 0x90), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -224,8 +225,8 @@ protected:
         const int h = rowHeight();
         for (int i = 0; i < 16; ++i) {
             const int top = 1 + i * (h + 1);
-            p.fillRect(QRect(1, top, kFirstColumn, h), QColor(0x2C, 0x2C, 0x2E));
-            p.fillRect(QRect(2 + kFirstColumn, top, kSecondColumn, h), QColor(0x2C, 0x2C, 0x2E));
+            p.fillRect(QRect(1, top, kFirstColumn, h), QColor::fromRgba(palette::kSurface));
+            p.fillRect(QRect(2 + kFirstColumn, top, kSecondColumn, h), QColor::fromRgba(palette::kSurface));
         }
     }
 

@@ -201,27 +201,23 @@ double MatrixWheelGroup::captionHeight() const
 {
     // Asked several times a layout; only the grid unit changes it.
     const double u = GridProvider::of(this).u();
-    if (u != m_captionHeightU) {
-        m_captionHeightU = u;
-        m_captionHeight = QFontMetricsF(nameFont(u)).height() + kNameToEntries
-            + 3 * QFontMetricsF(entryFont(u)).height() + kWheelToName;
-    }
-    return m_captionHeight;
+    return m_captionHeight.findOrMake(u, [u] {
+        return QFontMetricsF(nameFont(u)).height() + kNameToEntries + 3 * QFontMetricsF(entryFont(u)).height()
+            + kWheelToName;
+    });
 }
 
 double MatrixWheelGroup::captionWidth(int k) const
 {
     const double u = GridProvider::of(this).u();
-    CaptionWidth& cached = m_captionWidths[size_t(k)];
     const Rgb& column = m_columns[size_t(k)];
-    if (cached.u == u && cached.column == column)
-        return cached.width;
-    double w = QFontMetricsF(nameFont(u)).horizontalAdvance(channelName(k));
-    const QFontMetricsF entries(entryFont(u));
-    for (double v : column)
-        w = std::max(w, entries.horizontalAdvance(matrixEntryText(v)));
-    cached = {u, column, w};
-    return w;
+    return m_captionWidths.findOrMake({k, u, {column[0], column[1], column[2]}}, [&] {
+        double w = QFontMetricsF(nameFont(u)).horizontalAdvance(channelName(k));
+        const QFontMetricsF entries(entryFont(u));
+        for (double v : column)
+            w = std::max(w, entries.horizontalAdvance(matrixEntryText(v)));
+        return w;
+    });
 }
 
 MatrixWheelGroup::Block MatrixWheelGroup::block(int k) const

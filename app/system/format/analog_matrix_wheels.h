@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/color/color_wheel_coords.h"
+#include "app/controls/common/bounded_cache.h"
 #include "app/controls/common/drag_area.h"
 
 #include <QColor>
@@ -131,14 +132,20 @@ private:
     double m_scale = 1;
     // Layout asks for the caption sizes several times a pass; only the grid
     // unit and the entries change them.
-    mutable double m_captionHeightU = -1;
-    mutable double m_captionHeight = 0;
-    struct CaptionWidth {
-        double u = -1;
-        Rgb column{};
-        double width = 0;
+    // The caption's height under the grid unit.
+    mutable BoundedCache<ExactReal, double> m_captionHeight{1};
+    struct CaptionKey {
+        int wheel = 0;
+        ExactReal u;
+        std::array<ExactReal, 3> column;
+        bool operator==(const CaptionKey&) const = default;
+        friend size_t qHash(const CaptionKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.wheel, k.u, k.column[0], k.column[1], k.column[2]);
+        }
     };
-    mutable std::array<CaptionWidth, 3> m_captionWidths{};
+    // One width for each wheel.
+    mutable BoundedCache<CaptionKey, double> m_captionWidths{3};
 };
 
 } // namespace velto

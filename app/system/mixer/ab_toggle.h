@@ -37,7 +37,7 @@ private:
 class ABToggle : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kIdleFill = 0xFF2A2A2C;
+    static constexpr QRgb kIdleFill = palette::kInset;
     static constexpr QRgb kIdleOutline = 0xFF616161;
     static constexpr QRgb kFlashOutline = palette::kPrimary;
     static constexpr QRgb kIdleText = 0xFF9E9E9E;

@@ -1,5 +1,6 @@
 #include "app/system/mixer/crossfader.h"
 
+#include "app/controls/common/palette.h"
 #include "app/system/mixer/side_colours.h"
 
 #include "app/controls/common/tap_area.h"
@@ -19,7 +20,7 @@
 namespace velto {
 namespace {
 
-constexpr QRgb kButtonFill = 0xFF2A2A2C;
+constexpr QRgb kButtonFill = palette::kInset;
 constexpr QRgb kButtonOutline = 0xFF616161;
 
 // The side's letters and buttons: a token style at their own size, bold.

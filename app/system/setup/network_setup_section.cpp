@@ -2,6 +2,7 @@
 
 #include "app/controls/card/card_content_holder.h"
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/palette.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/layout/card_body.h"
@@ -51,7 +52,7 @@ NetworkSetupSection::NetworkSetupSection(QWidget* parent)
                                  .onChanged = [this](bool on) { setDhcp(on); },
                                  .oscBindEnabled = false});
     auto* dhcpLabel = new QLabel(QStringLiteral("DHCP"));
-    dhcpLabel->setStyleSheet(QStringLiteral("color: #F0F0F3;"));
+    dhcpLabel->setStyleSheet(QStringLiteral("color: %1;").arg(palette::styleName(palette::kFieldText)));
     auto* dhcpRow = new QWidget;
     auto* dl = new QHBoxLayout(dhcpRow);
     dl->setContentsMargins(0, 4, 0, 8);

@@ -1,5 +1,6 @@
 #include "app/system/sync/sync_tile.h"
 
+#include "app/controls/common/palette.h"
 #include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
 #include "app/controls/surfaces/lighting_link.h"
@@ -70,7 +71,7 @@ void SyncTile::paintEvent(QPaintEvent*)
     p.restore();
 
     p.setFont(f);
-    p.setPen(m_selected ? QColor(Qt::white) : QColor::fromRgba(0xFFBDBDBD));
+    p.setPen(m_selected ? QColor(Qt::white) : QColor::fromRgba(palette::kSecondary));
     const QRectF labelBox(inner.left(), inner.top() + room + 4, inner.width(), labelHeight);
     p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop, m_options.label);
 }

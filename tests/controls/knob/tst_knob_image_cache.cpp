@@ -5,12 +5,22 @@
 #include <QTest>
 
 using velto::KnobImageCache;
+using velto::KnobPictureKey;
+using velto::kKnobImageCapacity;
+using velto::knobImageCache;
 
 namespace {
 
-QString key(int i)
+KnobPictureKey key(int i)
 {
-    return QStringLiteral("k%1").arg(i);
+    KnobPictureKey k;
+    k.position = i;
+    return k;
+}
+
+QByteArray name(int i)
+{
+    return QByteArray::number(i);
 }
 
 QImage image(int side)
@@ -31,7 +41,7 @@ void fill(KnobImageCache& cache, int count)
 class TestKnobImageCache : public QObject {
     Q_OBJECT
 private slots:
-    void init() { KnobImageCache::instance().clear(); }
+    void init() { knobImageCache().clear(); }
     void eviction_data();
     void eviction();
     void reinsertKeepsItsPlace();
@@ -60,30 +70,30 @@ void TestKnobImageCache::eviction()
     QFETCH(QList<int>, gone);
     QFETCH(QList<int>, kept);
 
-    KnobImageCache& cache = KnobImageCache::instance();
-    fill(cache, KnobImageCache::kCapacity);
+    KnobImageCache& cache = knobImageCache();
+    fill(cache, kKnobImageCapacity);
     QCOMPARE(cache.size(), 400);
     for (int h : hits)
         QVERIFY(cache.find(key(h)));
     for (int i = 0; i < extra; ++i)
-        cache.insert(key(KnobImageCache::kCapacity + i), image(1));
+        cache.insert(key(kKnobImageCapacity + i), image(1));
 
     QCOMPARE(cache.size(), 400);
     for (int g : gone)
-        QVERIFY2(!cache.find(key(g)), qPrintable(key(g)));
+        QVERIFY2(!cache.find(key(g)), name(g).constData());
     for (int k : kept)
-        QVERIFY2(cache.find(key(k)), qPrintable(key(k)));
-    QCOMPARE(cache.order().front(), key(extra));
+        QVERIFY2(cache.find(key(k)), name(k).constData());
+    QCOMPARE(cache.keys().front(), key(extra));
 }
 
 void TestKnobImageCache::reinsertKeepsItsPlace()
 {
-    KnobImageCache& cache = KnobImageCache::instance();
+    KnobImageCache& cache = knobImageCache();
     fill(cache, 3);
     cache.insert(key(0), image(2));
     QCOMPARE(cache.size(), 3);
     QCOMPARE(cache.find(key(0))->width(), 2);
-    QCOMPARE(cache.order().front(), key(0));
+    QCOMPARE(cache.keys().front(), key(0));
 }
 
 QTEST_GUILESS_MAIN(TestKnobImageCache)

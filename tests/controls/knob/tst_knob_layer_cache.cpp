@@ -10,6 +10,9 @@ using velto::KnobImageCache;
 using velto::KnobLayerCache;
 using velto::KnobLayerKey;
 using velto::KnobLayers;
+using velto::kKnobLayerCapacity;
+using velto::knobImageCache;
+using velto::knobLayerCache;
 using velto::KnobPainter;
 
 namespace {
@@ -34,12 +37,12 @@ class TestKnobLayerCache : public QObject {
 private slots:
     void init()
     {
-        KnobLayerCache::instance().clear();
-        KnobImageCache::instance().clear();
+        knobLayerCache().clear();
+        knobImageCache().clear();
     }
     void picturesShareLayersPerSize_data();
     void picturesShareLayersPerSize();
-    void oldestGoesAtTheCap();
+    void firstStoredGoesAtTheCapWhateverItsHits();
 };
 
 void TestKnobLayerCache::picturesShareLayersPerSize_data()
@@ -65,31 +68,32 @@ void TestKnobLayerCache::picturesShareLayersPerSize()
     second.devicePixelRatio = otherRatio;
     QVERIFY(!first.rasterize(QSizeF(66, 66)).isNull());
     QVERIFY(!second.rasterize(QSizeF(otherSide, otherSide)).isNull());
-    QCOMPARE(KnobLayerCache::instance().size(), entries);
+    QCOMPARE(knobLayerCache().size(), entries);
 
-    KnobLayerCache::instance().clear();
-    QCOMPARE(KnobLayerCache::instance().size(), 0);
+    knobLayerCache().clear();
+    QCOMPARE(knobLayerCache().size(), 0);
     // A cold cache paints the same picture as a warm one.
     QCOMPARE(first.rasterize(QSizeF(66, 66)), first.rasterize(QSizeF(66, 66)));
 }
 
-void TestKnobLayerCache::oldestGoesAtTheCap()
+void TestKnobLayerCache::firstStoredGoesAtTheCapWhateverItsHits()
 {
-    KnobLayerCache& cache = KnobLayerCache::instance();
-    for (int i = 0; i < KnobLayerCache::kCapacity; ++i)
+    KnobLayerCache& cache = knobLayerCache();
+    for (int i = 0; i < kKnobLayerCapacity; ++i)
         cache.insert(keyOfSide(10 + i), layers());
-    QCOMPARE(cache.size(), KnobLayerCache::kCapacity);
+    QCOMPARE(cache.size(), kKnobLayerCapacity);
+    // A hit never saves the first stored.
     QVERIFY(cache.find(keyOfSide(10)));
 
     cache.insert(keyOfSide(100), layers());
-    QCOMPARE(cache.size(), KnobLayerCache::kCapacity);
+    QCOMPARE(cache.size(), kKnobLayerCapacity);
     QVERIFY(!cache.find(keyOfSide(10)));
     QVERIFY(cache.find(keyOfSide(11)));
     QVERIFY(cache.find(keyOfSide(100)));
 
     // An equal key replaces its entry instead of taking a second place.
     cache.insert(keyOfSide(100), layers());
-    QCOMPARE(cache.size(), KnobLayerCache::kCapacity);
+    QCOMPARE(cache.size(), kKnobLayerCapacity);
     QVERIFY(cache.find(keyOfSide(11)));
 }
 

@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-using velto::KnobImageCache;
+using velto::KnobPictureKey;
+using velto::knobImageCache;
 using velto::KnobPainter;
 
 namespace {
@@ -47,7 +48,7 @@ bool isAmber(const QColor& c)
 class TestKnobPainter : public QObject {
     Q_OBJECT
 private slots:
-    void init() { KnobImageCache::instance().clear(); }
+    void init() { knobImageCache().clear(); }
     void imageSize_data();
     void imageSize();
     void cacheKey_data();
@@ -86,7 +87,7 @@ void TestKnobPainter::imageSize()
     k.paint(p, size);
     p.end();
 
-    const QImage* cached = KnobImageCache::instance().find(k.cacheKey(size));
+    const QImage* cached = knobImageCache().find(k.cacheKey(size));
     QVERIFY(cached);
     QCOMPARE(cached->size(), pixels);
 }
@@ -99,17 +100,24 @@ void TestKnobPainter::cacheKey_data()
     QTest::addColumn<QList<double>>("ticks");
     QTest::addColumn<bool>("noise");
     QTest::addColumn<double>("dpr");
-    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint64>("positionStep");
+    QTest::addColumn<qint64>("zeroStep");
+    QTest::addColumn<QList<qint64>>("tickSteps");
 
     QTest::newRow("unipolar with ticks and noise")
-        << 0.5 << false << -1.0 << QList<double>{0.25, 0.5} << true << 1.0
-        << "66x66|120|false|-1|true|60,120|1.571|5.585|8.0|5.0|0.072|true|1.0";
+        << 0.5 << false << -1.0 << QList<double>{0.25, 0.5} << true << 1.0 << qint64(120) << qint64(-1)
+        << QList<qint64>{60, 120};
     QTest::newRow("bipolar, no ticks, fractional ratio")
-        << 0.75 << true << 0.5 << QList<double>{} << false << 1.25
-        << "66x66|180|true|120|true||1.571|5.585|8.0|5.0|0.072|false|1.25";
+        << 0.75 << true << 0.5 << QList<double>{} << false << 1.25 << qint64(180) << qint64(120) << QList<qint64>{};
     QTest::newRow("position rounds to 1/240, half away from zero")
-        << 0.5 / 240.0 << false << -1.0 << QList<double>{1.0} << false << 2.0
-        << "66x66|1|false|-1|true|240|1.571|5.585|8.0|5.0|0.072|false|2.0";
+        << 0.5 / 240.0 << false << -1.0 << QList<double>{1.0} << false << 2.0 << qint64(1) << qint64(-1)
+        << QList<qint64>{240};
+    QTest::newRow("below zero too")
+        << -0.5 / 240.0 << false << -1.0 << QList<double>{} << false << 1.0 << qint64(-1) << qint64(-1)
+        << QList<qint64>{};
+    QTest::newRow("a NaN position counts as 0")
+        << std::nan("") << false << -1.0 << QList<double>{} << false << 1.0 << qint64(0) << qint64(-1)
+        << QList<qint64>{};
 }
 
 void TestKnobPainter::cacheKey()
@@ -120,14 +128,32 @@ void TestKnobPainter::cacheKey()
     QFETCH(QList<double>, ticks);
     QFETCH(bool, noise);
     QFETCH(double, dpr);
-    QFETCH(QString, key);
+    QFETCH(qint64, positionStep);
+    QFETCH(qint64, zeroStep);
+    QFETCH(QList<qint64>, tickSteps);
 
     KnobPainter k = painterAt(position, bipolar, zero);
     k.ticks.assign(ticks.begin(), ticks.end());
     if (noise)
         k.noise = velto::knobNoiseImage();
     k.devicePixelRatio = dpr;
-    QCOMPARE(k.cacheKey(QSizeF(66, 66)), key);
+
+    KnobPictureKey expected;
+    expected.width = 66;
+    expected.height = 66;
+    expected.position = positionStep;
+    expected.bipolar = bipolar;
+    expected.zero = zeroStep;
+    expected.ticks = tickSteps;
+    expected.lightAzimuth = KnobPainter::kLightAzimuth;
+    expected.lightPolar = KnobPainter::kLightPolar;
+    expected.ringWidth = KnobPainter::kRingWidth;
+    expected.tickLength = KnobPainter::kTickLength;
+    expected.tickHalfAngle = KnobPainter::kTickHalfAngle;
+    expected.noise = noise;
+    expected.devicePixelRatio = dpr;
+    QVERIFY(k.cacheKey(QSizeF(66, 66)) == expected);
+    QVERIFY(!(k.cacheKey(QSizeF(66, 67)) == expected));
 }
 
 void TestKnobPainter::sameKeySharesOneImage()
@@ -140,12 +166,12 @@ void TestKnobPainter::sameKeySharesOneImage()
     second.position = 0.5 + 0.4 / 240.0;  // same step of 1/240
     first.paint(p, QSizeF(66, 66));
     second.paint(p, QSizeF(66, 66));
-    QCOMPARE(KnobImageCache::instance().size(), 1);
+    QCOMPARE(knobImageCache().size(), 1);
 
     KnobPainter next = first;
     next.position = 0.5 + 1.0 / 240.0;
     next.paint(p, QSizeF(66, 66));
-    QCOMPARE(KnobImageCache::instance().size(), 2);
+    QCOMPARE(knobImageCache().size(), 2);
 }
 
 void TestKnobPainter::nothingForAnEmptySize()
@@ -154,7 +180,7 @@ void TestKnobPainter::nothingForAnEmptySize()
     QPainter p(&target);
     painterAt(0.5).paint(p, QSizeF(0, 66));
     painterAt(0.5).paint(p, QSizeF(66, -1));
-    QCOMPARE(KnobImageCache::instance().size(), 0);
+    QCOMPARE(knobImageCache().size(), 0);
 }
 
 void TestKnobPainter::valueArc_data()
