@@ -50,8 +50,8 @@ public:
     // The one-time set-up: binds, registers and listens, and sends the
     // current channel. Runs by itself on the turn after construction.
     void ensureSetUp();
-    // The clock of the long press and the lock flash; null is the one its
-    // root shares. Tests pass a fake one.
+    // The clock of the long press, the lock flash and the quiet time after
+    // a drag; null is the one its root shares. Tests pass a fake one.
     void setClock(std::shared_ptr<NetworkClock> clock);
 
     QString address() const;
