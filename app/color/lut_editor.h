@@ -55,6 +55,8 @@ public:
     void setClock(std::shared_ptr<NetworkClock> clock);
 
     QString address() const;
+    // Sends the curves and holds device curves off during a drag.
+    OscBinding* binding() const { return m_binding; }
     const LutCurves& curves() const { return m_curves; }
     const GradeLevels& grade() const { return m_grade; }
     const PosterizeState& posterize() const { return m_poster; }
