@@ -84,7 +84,16 @@ void ColorWheelArc::paintEvent(QPaintEvent*)
 void ColorWheelArc::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    report(m_state.press(pointerOf(*event), event->position(), m_config.side));
+    press(*event);
+}
+
+void ColorWheelArc::press(QMouseEvent& event)
+{
+    // A press while another pointer drags starts nothing.
+    if (m_state.isDragging())
+        return;
+    emit gestureStarted();
+    report(m_state.press(pointerOf(event), event.position(), m_config.side));
 }
 
 void ColorWheelArc::mouseMoveEvent(QMouseEvent* event)
@@ -99,8 +108,10 @@ void ColorWheelArc::mouseMoveEvent(QMouseEvent* event)
 void ColorWheelArc::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (m_state.release(pointerOf(*event)))
+    if (m_state.release(pointerOf(*event))) {
         update();
+        emit gestureEnded();
+    }
 }
 
 // Widgets get press, release, double-click, release: the double-click
@@ -115,13 +126,14 @@ void ColorWheelArc::mouseDoubleClickEvent(QMouseEvent* event)
     if (active && *active != pointer)
         return;
     if (!active)
-        report(m_state.press(pointer, event->position(), m_config.side));
+        press(*event);
     m_state.cancel();
     m_state.reset(m_config.initialWheelX, m_config.initialWheelY, m_config.initialArcValue);
     update();
     emit wheelChanged(m_state.wheelPosition());
     emit arcChanged(m_state.arcValue());
     emit doubleTapped();
+    emit gestureEnded();
 }
 
 // A hidden control gets no release; its drag must not outlive it.
@@ -130,6 +142,7 @@ void ColorWheelArc::hideEvent(QHideEvent* event)
     if (m_state.isDragging()) {
         m_state.cancel();
         update();
+        emit gestureEnded();
     }
     QWidget::hideEvent(event);
 }

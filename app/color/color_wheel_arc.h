@@ -36,7 +36,9 @@ struct ColorWheelArcConfig {
 // A square control with a wheel disk (a position in the unit disk, y down)
 // inside a 270-degree arc ring (a value from 0 to 1). Pointer changes and
 // double taps are reported through the signals; the owner's own moves
-// through the setters report nothing, and are dropped during a drag.
+// through the setters report nothing, and are dropped during a drag. A
+// drag, and a double tap, lie between gestureStarted and gestureEnded, so
+// an owner's binding holds device values off meanwhile.
 class ColorWheelArc : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +62,10 @@ signals:
     void wheelChanged(QPointF position);
     void arcChanged(double value);
     void doubleTapped();
+    // Before the press's first change; after the release, the cancel or
+    // the double tap's last report.
+    void gestureStarted();
+    void gestureEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +77,7 @@ protected:
 
 private:
     void report(ColorWheelArcState::Change change);
+    void press(QMouseEvent& event);
     void applySide();
 
     ColorWheelArcConfig m_config;

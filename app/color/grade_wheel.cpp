@@ -57,6 +57,8 @@ GradeWheel::GradeWheel(QString base, double side, QWidget* parent)
 
     // The control's own double-tap reports (wheel to the centre, arc to the
     // middle) already send the zeros; the tap sends them once more.
+    connect(m_arc, &ColorWheelArc::gestureStarted, m_sender, &OscBinding::beginGesture);
+    connect(m_arc, &ColorWheelArc::gestureEnded, m_sender, &OscBinding::endGesture);
     connect(m_arc, &ColorWheelArc::wheelChanged, this, &GradeWheel::sendWheel);
     connect(m_arc, &ColorWheelArc::arcChanged, this, &GradeWheel::sendLift);
     connect(m_arc, &ColorWheelArc::doubleTapped, this, [this] {
@@ -80,9 +82,11 @@ void GradeWheel::listen(const QString& parameter, OscStatus (GradeWheel::*handle
     const QString address = OscRegistry::normalize(addressOf(parameter));
     // Each row the log shows carries this wheel's verdict, as a bound
     // control's would; its own echoes are not news.
-    // The wheel moves on the frame; every value is judged and logged as it
-    // comes, so one replaced within the frame still has its row.
-    const OscListener show = m_frame.wrap([this, handler](const OscArgs& args) { (this->*handler)(args); });
+    // The wheel moves on the frame, unless the binding holds; every value
+    // is judged and logged as it comes, so one replaced within the frame or
+    // dropped still has its row.
+    const OscListener show =
+        m_sender->whenFree([this, handler](const OscArgs& args) { (this->*handler)(args); }, &m_frame);
     m_listening.addRegistered(address, [address, show](const OscArgs& args) {
         const OscStatus status = finiteNumber(args) ? OscStatus::ok : OscStatus::error;
         if (status == OscStatus::ok)

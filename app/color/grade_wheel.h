@@ -18,7 +18,7 @@ class OscBinding;
 // ("<base>/shift_x", "<base>/shift_y", a point in the unit disk, y down),
 // the arc lifts its level ("<base>/lift", -1 to 1). Changes go out as
 // float32 at once; values arriving later on the three addresses move it,
-// except while the user drags.
+// except while the user drags and for the binding's quiet time after.
 class GradeWheel : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +29,8 @@ public:
     void setSide(double side);
     double side() const;
     ColorWheelArc* control() const { return m_arc; }
+    // Sends the three values and holds them off during a drag.
+    OscBinding* binding() const { return m_sender; }
 
     QString addressOf(const QString& parameter) const { return m_base + QLatin1Char('/') + parameter; }
     // One real to "<base>/<parameter>", queued, with its local echo.

@@ -85,6 +85,7 @@ LUTEditor::~LUTEditor()
 
 void LUTEditor::setClock(std::shared_ptr<NetworkClock> clock)
 {
+    m_binding->setClock(clock);
     m_clock = std::move(clock);
     m_longPressTimer.reset();
     m_flashTimer.reset();
@@ -197,7 +198,8 @@ void LUTEditor::ensureSetUp()
     listenToGrade();
     if (!a.isEmpty())
         for (LutChannel c : kLutChannels)
-            listen(a + QLatin1Char('/') + lutChannelName(c), [this, c](const OscArgs& args) { onCurveMessage(c, args); });
+            listen(a + QLatin1Char('/') + lutChannelName(c),
+                m_binding->whenFree([this, c](const OscArgs& args) { onCurveMessage(c, args); }));
     listen(PosterizeState::address(QStringLiteral("enable")), [this](const OscArgs& args) {
         if (m_poster.receiveEnable(args)) {
             m_posterButton->setOn(m_poster.on);
@@ -294,6 +296,7 @@ void LUTEditor::paintPlot(QPainter& canvas, QSizeF size) const
 
 void LUTEditor::beginInteractionAt(QPointF at)
 {
+    m_binding->beginGesture();
     m_curves.begin(normalize(at));
     redraw();
     sendCurrentChannel();
@@ -311,6 +314,7 @@ void LUTEditor::endInteraction()
 {
     cancelLongPressTracking();
     m_curves.end();
+    m_binding->endGesture();
     redraw();
     if (m_poster.on)
         pushPoster();

@@ -50,11 +50,13 @@ public:
     // The one-time set-up: binds, registers and listens, and sends the
     // current channel. Runs by itself on the turn after construction.
     void ensureSetUp();
-    // The clock of the long press and the lock flash; null is the one its
-    // root shares. Tests pass a fake one.
+    // The clock of the long press, the lock flash and the quiet time after
+    // a drag; null is the one its root shares. Tests pass a fake one.
     void setClock(std::shared_ptr<NetworkClock> clock);
 
     QString address() const;
+    // Sends the curves and holds device curves off during a drag.
+    OscBinding* binding() const { return m_binding; }
     const LutCurves& curves() const { return m_curves; }
     const GradeLevels& grade() const { return m_grade; }
     const PosterizeState& posterize() const { return m_poster; }

@@ -1,6 +1,7 @@
 #include "app/link/osc_binding.h"
 
 #include "app/link/debug_log.h"
+#include "app/link/frame_gate.h"
 #include "app/link/frame_tick.h"
 #include "app/link/network.h"
 #include "app/link/network_clock.h"
@@ -122,7 +123,7 @@ void OscBinding::handleOsc(const OscArgs& args)
         return;
     const bool local = OscRegistry::instance().isLogSuppressed(m_address);
     // The user is changing the control: what others say now is older.
-    if (m_interacting) {
+    if (isHolding()) {
         if (!local)
             logOscMessageAfterFrame(m_address, args, {}, Direction::received, OscStatus::ok);
         return;
@@ -260,6 +261,7 @@ void OscBinding::echoLocally(const QString& target, const OscArgs& values)
         auto& registry = OscRegistry::instance();
         registry.registerAddress(target);
         const QScopedValueRollback<bool> echoing(m_echoing, m_echoing || own);
+        const QScopedValueRollback<bool> echoingAny(m_echoingAny, true);
         registry.dispatchLocal(target, values);
     } catch (...) {
         engine::reportZoneError(std::current_exception());
@@ -326,6 +328,50 @@ void OscBinding::noteUserChange()
     }
     // One quiet time from the latest change, not from the first of a burst.
     m_quietTimer->start(std::chrono::milliseconds(kQuietMs), false);
+}
+
+void OscBinding::beginGesture()
+{
+    m_gesture = true;
+    // The user's press is newer than a device value held for the frame.
+    if (!m_held.isEmpty())
+        dropHeld();
+}
+
+void OscBinding::endGesture()
+{
+    if (!std::exchange(m_gesture, false))
+        return;
+    // Echoes of the drag's last sends are still on their way.
+    noteUserChange();
+}
+
+OscListener OscBinding::whenFree(OscListener listener, const FrameGate* gate)
+{
+    const QPointer<OscBinding> self(this);
+    const auto free = [self] { return !self || !self->isHolding(); };
+    const auto own = [self] { return self && self->m_echoingAny; };
+    if (!gate) {
+        return OscListener([free, own, listener = std::move(listener)](const OscArgs& args) {
+            if (free() || own())
+                listener(args);
+        });
+    }
+    // A value is judged as it comes and again on its frame, when a gesture
+    // may have begun; the value a frame shows is the newest, so whether that
+    // one was an own echo decides.
+    auto lastWasOwn = std::make_shared<bool>(false);
+    OscListener shown = gate->wrap([free, lastWasOwn, listener = std::move(listener)](const OscArgs& args) {
+        if (free() || *lastWasOwn)
+            listener(args);
+    });
+    return OscListener([free, own, lastWasOwn, shown = std::move(shown)](const OscArgs& args) {
+        const bool echo = own();
+        if (!free() && !echo)
+            return;
+        *lastWasOwn = echo;
+        shown(args);
+    });
 }
 
 void OscBinding::setClock(std::shared_ptr<NetworkClock> clock)

@@ -2,6 +2,7 @@
 
 // The binding of a control to the OSC address of its place in the tree.
 #include "app/formats/osc_types.h"
+#include "app/link/osc_listener.h"
 #include "app/link/osc_path_segment.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@
 
 namespace velto {
 
+class FrameGate;
 class FrameRequest;
 class NetworkClock;
 class NetworkTimer;
@@ -174,6 +176,23 @@ public:
     [[nodiscard]] static std::optional<double> numberOf(const OscArgs& args);
     // While true, device values for the control are dropped.
     bool isInteracting() const { return m_interacting; }
+
+    // A drag of the control, from press to release. While it lasts and for
+    // the quiet time after it, the control takes no device value and no
+    // other control's echo, on its own address or through whenFree(): they
+    // are dropped, not deferred, and a value waiting for the frame is
+    // dropped when the gesture begins. An end without a beginning does
+    // nothing.
+    void beginGesture();
+    void endGesture();
+    // A gesture lasts or the quiet time runs.
+    bool isHolding() const { return m_gesture || m_interacting; }
+    // `listener` for an address the control listens on itself (one it
+    // sends to besides its own), passed values only while the binding does
+    // not hold; this binding's own echoes always pass. Behind `gate` it
+    // takes them on the frame, and one waiting there when the hold begins
+    // is dropped.
+    OscListener whenFree(OscListener listener, const FrameGate* gate = nullptr);
     // The last value sent through the value path, in the control's units.
     std::optional<double> lastSent() const { return m_lastSent; }
     // The clock of the quiet time; null is the one its root shares. Tests
@@ -210,8 +229,11 @@ private:
     QString m_address;
 
     bool m_interacting = false;
+    bool m_gesture = false;
     // Set while this binding echoes its own send: its own listener skips it.
     bool m_echoing = false;
+    // Set while it echoes a send to any address: whenFree() lets it pass.
+    bool m_echoingAny = false;
     std::optional<double> m_lastSent;
     std::optional<double> m_releaseValue;
     std::shared_ptr<NetworkClock> m_clock;

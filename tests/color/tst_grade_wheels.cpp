@@ -24,6 +24,7 @@
 #include <QCoro/QCoroTask>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -43,6 +44,7 @@ double f32(double v) { return double(float(v)); }
 
 // The program's root over a link connected to the simulator.
 struct Device : test::SimulatedDevice {
+    using SimulatedDevice::SimulatedDevice;
 
     // The messages under the grade base, as "<parameter> <tags> <value>".
     QStringList wire() const
@@ -102,6 +104,7 @@ private slots:
     void deviceValuesMoveTheWheel_data();
     void deviceValuesMoveTheWheel();
     void deviceValuesWaitForTheDragToEnd();
+    void dragHoldsOffTheDevice();
     void markerStandsWhereTheDeviceSays_data();
     void markerStandsWhereTheDeviceSays();
     void listenersGoWithTheWheel();
@@ -291,8 +294,54 @@ void TestGradeWheels::deviceValuesWaitForTheDragToEnd()
     test::sendMouse(arc, QEvent::MouseButtonRelease, QPointF(189, 100));
     QCOMPARE(arc->state().wheelPosition(), QPointF(1, 0));
 
+    // Once the quiet time after the release is over.
+    QTRY_VERIFY(!wheel->binding()->isHolding());
     device.sim.push(kShadows + "/shift_y", {0.5f});
     QTRY_COMPARE(arc->state().wheelPosition(), QPointF(1, 0.5));
+}
+
+void TestGradeWheels::dragHoldsOffTheDevice()
+{
+    Device device({.time = Device::FakeTime::Root});
+    QVERIFY(device.connect(/*echoSets=*/true));
+    auto* wheel = new GradeWheel(kShadows, kSide, &device.root);
+    device.root.resize(400, 400);
+    device.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&device.root));
+    ColorWheelArc* arc = wheel->control();
+    const auto sets = [&] { return device.sim.receivedOn(kShadows + "/shift_y").size(); };
+    const auto frame = [&] { device.clock->advance(std::chrono::milliseconds(17)); };
+
+    // The device answers late on the wheel's clock: the press's echoes last.
+    device.sim.setDelayClock(device.clock);
+    device.sim.setDelayMs(40);
+    test::press(arc, QPointF(189, 100));
+    QVERIFY(test::waitOnSocket([&] { return sets() == 1; }));
+    device.sim.setDelayMs(10);
+    test::sendMouse(arc, QEvent::MouseMove, QPointF(100, 11));
+    QVERIFY(test::waitOnSocket([&] { return sets() == 2; }));
+    // Someone else moves the wheel mid-drag; the value waits for the frame.
+    device.sim.push(kShadows + "/shift_x", {-0.5f});
+    QVERIFY(Device::landed(kShadows + "/shift_x", {-0.5}));
+    test::release(arc, QPointF(100, 11));
+    frame();
+    QCOMPARE(arc->state().wheelPosition(), QPointF(0, -1));
+
+    // The echoes land within the quiet time after the release: dropped.
+    QVERIFY(Device::landed(kShadows + "/shift_y", {-1.0}));
+    device.clock->advance(std::chrono::milliseconds(30));
+    QVERIFY(Device::landed(kShadows + "/shift_x", {1.0}));
+    QVERIFY(Device::landed(kShadows + "/shift_y", {0.0}));
+    frame();
+    QCOMPARE(arc->state().wheelPosition(), QPointF(0, -1));
+    QCOMPARE(arc->state().arcValue(), 0.5);
+
+    // After it the device moves the wheel again; nothing dropped comes back.
+    device.clock->advance(std::chrono::milliseconds(OscBinding::kQuietMs));
+    device.sim.push(kShadows + "/shift_y", {0.5f});
+    QVERIFY(Device::landed(kShadows + "/shift_y", {0.5}));
+    frame();
+    QCOMPARE(arc->state().wheelPosition(), QPointF(0, 0.5));
 }
 
 void TestGradeWheels::markerStandsWhereTheDeviceSays_data()

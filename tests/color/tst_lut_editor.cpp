@@ -8,6 +8,7 @@
 #include "app/controls/common/app_button.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/link/network.h"
+#include "app/link/osc_binding.h"
 #include "app/link/osc_registry.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
@@ -127,6 +128,24 @@ QList<double> slotsFlat(const LutSlots& cells)
     return out;
 }
 
+QList<double> reals(const OscArgs& args)
+{
+    QList<double> out;
+    for (const OscArg& a : args)
+        out << a.toReal();
+    return out;
+}
+
+// Until the registry holds the curve `values` on `address` (a late echo or
+// a push has landed).
+bool curveLanded(const QString& address, const QList<double>& values)
+{
+    return test::waitOnSocket([&] {
+        const OscParam* p = OscRegistry::instance().allParams().find(address);
+        return p && reals(p->value()) == f32s(values);
+    });
+}
+
 } // namespace
 
 class TestLutEditor : public QObject {
@@ -153,6 +172,8 @@ private slots:
     void deviceBandMessages_data();
     void deviceBandMessages();
     void posterColumnOpensTheRegionDialog();
+    void dragHoldsOffTheDevice_data();
+    void dragHoldsOffTheDevice();
 };
 
 void TestLutEditor::linkedYEditSendsOneBundlePerChange()
@@ -614,6 +635,61 @@ void TestLutEditor::posterColumnOpensTheRegionDialog()
     QVERIFY(!dialog->widthKnob()->isEnabled());
     dialog->reject();
     QVERIFY(!device.editor->posterize().highlighted);
+}
+
+void TestLutEditor::dragHoldsOffTheDevice_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("linked: Y sends R, G and B") << true;
+    QTest::newRow("R only") << false;
+}
+
+void TestLutEditor::dragHoldsOffTheDevice()
+{
+    QFETCH(bool, linked);
+    Device device;
+    QVERIFY(device.connect(/*echoSets=*/true));
+    QVERIFY(device.open());
+    const LutChannel channel = linked ? LutChannel::Y : LutChannel::R;
+    if (!linked) {
+        device.tapButton(device.editor->lockButton());
+        device.tapButton(device.editor->channelButton(channel));
+        QVERIFY(test::roundTrip(device.sim, device.network));
+    }
+    const QString echoed = kA + "/R";
+    const auto setsOnR = [&] { return device.sim.receivedOn(echoed).size(); };
+    device.sim.clearReceived();
+    // The device answers late on the test's clock: the press's echo last.
+    device.sim.setDelayClock(device.clock);
+    device.sim.setDelayMs(40);
+    device.press(device.at(0.5, 0.5));
+    QVERIFY(test::waitOnSocket([&] { return setsOnR() == 1; }));
+    device.sim.setDelayMs(10);
+    device.move(device.at(0.5, 0.8));
+    QVERIFY(test::waitOnSocket([&] { return setsOnR() == 2; }));
+    // Someone else sets the curve mid-drag.
+    const QString pushed = kA + "/" + lutChannelName(channel);
+    device.sim.push(pushed, floats({0, 0, 0.5, 0.2, 1, 1}));
+    QVERIFY(curveLanded(pushed, {0, 0, 0.5, 0.2, 1, 1}));
+    device.release(device.at(0.5, 0.8));
+
+    const QList<double> dragged{0, 0, 0.5, 0.8, 1, 1};
+    device.clock->advance(10ms);
+    QVERIFY(curveLanded(echoed, dragged));
+    device.clock->advance(30ms);
+    QVERIFY(curveLanded(echoed, {0, 0, 0.5, 0.5, 1, 1}));
+    // Within the quiet time the late echoes and the other value are dropped.
+    // The editor's own curve is in doubles; an applied echo would be float32.
+    for (LutChannel c : kLutChannels) {
+        if (linked || c == channel)
+            QCOMPARE(reals(device.editor->curves().flatList(c)), dragged);
+    }
+
+    // After it the device moves the curve again.
+    device.clock->advance(std::chrono::milliseconds(OscBinding::kQuietMs));
+    device.sim.push(pushed, floats({0, 0, 0.25, 0.75, 1, 1}));
+    QVERIFY(curveLanded(pushed, {0, 0, 0.25, 0.75, 1, 1}));
+    QCOMPARE(slotsFlat(device.editor->curves().slotsOf(channel)), f32s({0, 0, 0.25, 0.75, 1, 1}));
 }
 
 QTEST_MAIN(TestLutEditor)

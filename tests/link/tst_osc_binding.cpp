@@ -1,9 +1,11 @@
 #include "app/shell/app_root.h"
+#include "app/link/frame_gate.h"
 #include "app/link/network.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/osc_binding.h"
+#include "app/link/osc_subscription.h"
 #include "app/link/shared_objects.h"
 #include "engine/error_guard.h"
 #include "tests/support/device_sim.h"
@@ -100,6 +102,10 @@ private slots:
     void quietTimeRunsOnTheRootsClock();
     void valuePath_data();
     void valuePath();
+    void gestureHold_data();
+    void gestureHold();
+    void gestureDropsWhatWaitsForTheFrame_data();
+    void gestureDropsWhatWaitsForTheFrame();
 };
 
 void OscBindingTest::addressFromSegments_data()
@@ -558,6 +564,138 @@ void OscBindingTest::valuePath()
     p->binding->sendValue(value);
     QCOMPARE(heard(), setByPage);
     QVERIFY(p->seen.isEmpty());
+}
+
+namespace {
+
+// Where a value on a held control comes from, and when in the hold.
+enum class HeldFrom { device, otherEcho, ownEcho };
+enum class HeldWhen { during, rightAfter, insideQuiet, afterQuiet };
+
+} // namespace
+
+void OscBindingTest::gestureHold_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("sub");
+    QTest::addColumn<int>("when");
+    QTest::addColumn<bool>("taken");
+    const auto device = int(HeldFrom::device), other = int(HeldFrom::otherEcho), own = int(HeldFrom::ownEcho);
+    const auto during = int(HeldWhen::during), rightAfter = int(HeldWhen::rightAfter), inside = int(HeldWhen::insideQuiet),
+               after = int(HeldWhen::afterQuiet);
+    QTest::newRow("device, own address, during") << device << false << during << false;
+    QTest::newRow("device, own address, right after the release") << device << false << rightAfter << false;
+    QTest::newRow("device, own address, inside the quiet time") << device << false << inside << false;
+    QTest::newRow("device, own address, after the quiet time") << device << false << after << true;
+    QTest::newRow("other control's echo, own address, during") << other << false << during << false;
+    QTest::newRow("other control's echo, own address, after the quiet time") << other << false << after << true;
+    QTest::newRow("own echo, own address: the sender shows it already") << own << false << after << false;
+    QTest::newRow("device, sub-address, during") << device << true << during << false;
+    QTest::newRow("device, sub-address, right after the release") << device << true << rightAfter << false;
+    QTest::newRow("device, sub-address, inside the quiet time") << device << true << inside << false;
+    QTest::newRow("device, sub-address, after the quiet time") << device << true << after << true;
+    QTest::newRow("other control's echo, sub-address, during") << other << true << during << false;
+    QTest::newRow("other control's echo, sub-address, inside the quiet time") << other << true << inside << false;
+    QTest::newRow("own echo, sub-address, during: the control's own rule decides") << own << true << during << true;
+}
+
+void OscBindingTest::gestureHold()
+{
+    QFETCH(int, source);
+    QFETCH(bool, sub);
+    QFETCH(int, when);
+    QFETCH(bool, taken);
+    QWidget root;
+    auto clock = std::make_shared<test::FakeClock>();
+    Probe* p = probeUnder(&root, {"send/1", "grade"});
+    Probe* other = probeUnder(&root, {"send/1", "grade"});
+    p->binding->setClock(clock);
+    OscBinding::bindTree(&root);
+    QList<OscArgs> subSeen;
+    const OscSubscription lift = OscSubscription::registering(
+        "/send/1/grade/lift", p->binding->whenFree([&subSeen](const OscArgs& a) { subSeen << a; }));
+    const QList<OscArgs>& seen = sub ? subSeen : p->seen;
+
+    // An end without a beginning holds nothing.
+    p->binding->endGesture();
+    QVERIFY(!p->binding->isHolding());
+    p->binding->beginGesture();
+    if (HeldWhen(when) != HeldWhen::during)
+        p->binding->endGesture();
+    if (HeldWhen(when) == HeldWhen::insideQuiet)
+        clock->advance(std::chrono::milliseconds(OscBinding::kQuietMs - 1));
+    if (HeldWhen(when) == HeldWhen::afterQuiet)
+        clock->advance(std::chrono::milliseconds(OscBinding::kQuietMs));
+    QCOMPARE(p->binding->isHolding(), HeldWhen(when) != HeldWhen::afterQuiet);
+
+    const QString subAddress = sub ? QStringLiteral("lift") : QString();
+    switch (HeldFrom(source)) {
+    case HeldFrom::device:
+        OscRegistry::instance().dispatch(sub ? "/send/1/grade/lift" : "/send/1/grade", {0.5});
+        break;
+    case HeldFrom::otherEcho:
+        QTest::ignoreMessage(QtDebugMsg, "Not connected");
+        other->binding->sendOsc(0.5, subAddress);
+        break;
+    case HeldFrom::ownEcho:
+        QTest::ignoreMessage(QtDebugMsg, "Not connected");
+        p->binding->sendOsc(0.5, subAddress);
+        break;
+    }
+    QCOMPARE(seen, taken ? QList<OscArgs>{{0.5}} : QList<OscArgs>{});
+    // Dropped, not deferred: nothing comes once the hold is over.
+    p->binding->endGesture();
+    clock->advance(std::chrono::milliseconds(2 * OscBinding::kQuietMs));
+    QVERIFY(!p->binding->isHolding());
+    QCOMPARE(seen.size(), taken ? 1 : 0);
+}
+
+void OscBindingTest::gestureDropsWhatWaitsForTheFrame_data()
+{
+    QTest::addColumn<bool>("sub");
+    QTest::newRow("own address") << false;
+    QTest::newRow("sub-address behind a gate") << true;
+}
+
+void OscBindingTest::gestureDropsWhatWaitsForTheFrame()
+{
+    QFETCH(bool, sub);
+    // Shown, so values wait for the frame of the root's clock.
+    QWidget root;
+    auto clock = std::make_shared<test::FakeClock>();
+    (new SharedObjects(&root))->provideClock(clock);
+    Probe* p = probeUnder(&root, {"send/1", "grade"});
+    OscBinding::bindTree(&root);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    const FrameGate gate(p);
+    QList<OscArgs> subSeen;
+    const OscSubscription lift = OscSubscription::registering(
+        "/send/1/grade/lift", p->binding->whenFree([&subSeen](const OscArgs& a) { subSeen << a; }, &gate));
+    const QList<OscArgs>& seen = sub ? subSeen : p->seen;
+    const QString address = sub ? QStringLiteral("/send/1/grade/lift") : QStringLiteral("/send/1/grade");
+
+    OscRegistry::instance().dispatch(address, {0.25});
+    QVERIFY(seen.isEmpty());
+    // The press is newer than the value that waits: it never shows, not
+    // even once the release and its quiet time are over.
+    p->binding->beginGesture();
+    clock->advance(20ms);
+    p->binding->endGesture();
+    clock->advance(std::chrono::milliseconds(2 * OscBinding::kQuietMs));
+    QVERIFY(seen.isEmpty());
+
+    OscRegistry::instance().dispatch(address, {0.75});
+    clock->advance(20ms);
+    QCOMPARE(seen, QList<OscArgs>{{0.75}});
+    if (!sub)
+        return;
+    // The binding's own echo, held for the frame, still shows.
+    p->binding->beginGesture();
+    QTest::ignoreMessage(QtDebugMsg, "Not connected");
+    p->binding->sendOsc(0.5, QStringLiteral("lift"));
+    clock->advance(20ms);
+    QCOMPARE(seen.last(), (OscArgs{0.5}));
 }
 
 QTEST_MAIN(OscBindingTest)

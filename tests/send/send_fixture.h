@@ -28,7 +28,8 @@ struct SendDevice : test::SimulatedDevice {
     // What a Shape card hands to everything below it.
     ShapeSelection* shapeSelection = new ShapeSelection(page);
 
-    SendDevice()
+    explicit SendDevice(Options options = {})
+        : SimulatedDevice(options)
     {
         (new SharedObjects(page))->provide<ShapeSelection>(shapeSelection);
         page->setTokens(GridTokens(1200));

@@ -527,7 +527,7 @@ void addLutProbes(LUTEditor* lut, QList<Probe>& out)
                          }
                          drag(lut->plot(), QPointF(0, -30));
                      },
-                     [] { return true; }, {curve(0.3), curve(0.7)}, lut->address() + QLatin1Char('/') + lutChannelName(c)};
+                     [lut] { return !lut->binding()->isHolding(); }, {curve(0.3), curve(0.7)}, lut->address() + QLatin1Char('/') + lutChannelName(c)};
     }
     if (lut->hasGradeHandles()) {
         // Each handle is grabbed on the strip under the plot where the
@@ -672,13 +672,14 @@ QList<Probe> probesOf(QWidget* page)
                     sendMouse(arc, QEvent::MouseMove, top + QPointF(2.0 * r * i / 10, r * i / 10));
                 release(arc, top + QPointF(2 * r, r));
             };
+            const auto free = [grade] { return !grade->binding()->isHolding(); };
             const QList<OscArgs> shifts{OscArgs{OscArg(0.25)}, OscArgs{OscArg(-0.25)}};
             out << Probe{grade, QStringLiteral("grade wheel x"), [arc] { return QString::number(arc->state().wheelX(), 'g', 4); },
-                         onDisk, [] { return true; }, shifts, grade->addressOf(QStringLiteral("shift_x"))};
+                         onDisk, free, shifts, grade->addressOf(QStringLiteral("shift_x"))};
             out << Probe{grade, QStringLiteral("grade wheel y"), [arc] { return QString::number(arc->state().wheelY(), 'g', 4); },
-                         onDisk, [] { return true; }, shifts, grade->addressOf(QStringLiteral("shift_y"))};
+                         onDisk, free, shifts, grade->addressOf(QStringLiteral("shift_y"))};
             out << Probe{grade, QStringLiteral("grade arc"), [arc] { return QString::number(arc->state().arcValue(), 'g', 4); },
-                         onRing, [] { return true; }, {OscArgs{OscArg(0.5)}, OscArgs{OscArg(-0.5)}},
+                         onRing, free, {OscArgs{OscArg(0.5)}, OscArgs{OscArg(-0.5)}},
                          grade->addressOf(QStringLiteral("lift"))};
         } else if (auto* csc = qobject_cast<CscWheels*>(w)) {
             // Each wheel shows the three coefficients of its primary.
@@ -777,7 +778,7 @@ QList<Probe> probesOf(QWidget* page)
                              QPointF at;
                              QWidget* wheel = under(colour->picker(), QRectF(colour->picker()->rect()).center(), &at);
                              drag(wheel, QPointF(15, 15));
-                         }, [] { return true; },
+                         }, [colour] { return !colour->binding()->isHolding(); },
                          {rgb(255, 0, 0), rgb(0, 0, 255)}, ownAddress(colour)};
         } else if (auto* field = qobject_cast<NetworkField*>(w)) {
             // Typed over, as a user does: click, select all, type. The

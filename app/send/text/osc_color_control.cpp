@@ -1,5 +1,6 @@
 #include "app/send/text/osc_color_control.h"
 
+#include "app/color/color_wheel_arc.h"
 #include "app/color/oklch_color_picker.h"
 #include "app/link/osc_binding.h"
 
@@ -36,6 +37,8 @@ OscColorControl::OscColorControl(int red, int green, int blue, double pickerSize
     config.side = m_size;
     config.onChanged = [this](const QColor& c) { onColorChanged(c); };
     m_picker = new OklchColorPicker(config, this);
+    connect(m_picker->control(), &ColorWheelArc::gestureStarted, m_binding, &OscBinding::beginGesture);
+    connect(m_picker->control(), &ColorWheelArc::gestureEnded, m_binding, &OscBinding::endGesture);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_picker, 0, Qt::AlignCenter);

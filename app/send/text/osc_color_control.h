@@ -12,7 +12,8 @@ class OscBinding;
 
 // The overlay text's colour: an OKLCH picker bound to the address of its
 // path, sending [red, green, blue] as three int32 on every change. Device
-// colours move the picker, except while the user drags it.
+// colours move the picker, except while the user drags it and for the
+// binding's quiet time after.
 class OscColorControl : public QWidget {
     Q_OBJECT
 public:

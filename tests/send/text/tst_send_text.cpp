@@ -1,7 +1,9 @@
 // The text overlay card with its font, layer, colour and copper controls,
 // against the device simulator over UDP on loopback. The 1.5 s hold of the
 // text field after an edit runs on a fake clock.
+#include "app/color/color_wheel_arc.h"
 #include "app/color/oklch_color_picker.h"
+#include "app/link/osc_binding.h"
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
 #include "app/send/text/font_controls.h"
@@ -34,6 +36,7 @@ namespace {
 
 // The card under the page's segments, with the device's fonts.
 struct TextDevice : SendDevice {
+    using SendDevice::SendDevice;
     sim::SimFonts* fonts = sim::installFontHandlers(sim);
 
     SendText* card(const QStringList& segments = {"send/1"})
@@ -99,6 +102,7 @@ private slots:
     void receivedColours_data();
     void receivedColours();
     void pickingSendsThreeInts();
+    void pickerDragHoldsOffTheDevice();
     void copperSendsWithoutEcho();
     void regionTabs();
     void freshCardTakesTheTextSelection_data();
@@ -229,6 +233,58 @@ void TestSendText::pickingSendsThreeInts()
     QCOMPARE(device.sentOn(address)[0].typeTags, QStringLiteral("iii"));
     QCOMPARE(device.sentOn(address)[0].args, (QVariantList{255, 0, 0}));
     QCOMPARE(colour->color(), QColor(255, 0, 0));
+}
+
+void TestSendText::pickerDragHoldsOffTheDevice()
+{
+    TextDevice device({.time = TextDevice::FakeTime::Root});
+    QVERIFY(device.connect(/*echoSets=*/true));
+    SendText* card = device.card();
+    device.root.resize(1200, 900);
+    device.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&device.root));
+    auto* colour = only<OscColorControl>(card);
+    QVERIFY(colour && colour->isVisible());
+    ColorWheelArc* arc = colour->picker()->control();
+    const QString address = QStringLiteral("/send/1/text/region/1/color");
+    // Along the arc, from its top (lightness 0.5) to straight left (1/6).
+    const double centre = arc->config().side / 2;
+    const QPointF top(centre, 3), left(3, centre);
+    const auto frame = [&] { device.clock->advance(17ms); };
+    const auto rgb = [](const QColor& c) { return OscArgs{c.red(), c.green(), c.blue()}; };
+
+    // The device answers late on the picker's clock: the press's echo last.
+    device.sim.setDelayClock(device.clock);
+    device.sim.setDelayMs(40);
+    test::press(arc, top);
+    const QColor pressed = colour->color();
+    QVERIFY(test::waitOnSocket([&] { return device.sentOn(address).size() == 1; }));
+    device.sim.setDelayMs(10);
+    test::sendMouse(arc, QEvent::MouseMove, left);
+    const QColor dragged = colour->color();
+    QVERIFY(dragged != pressed);
+    QVERIFY(test::waitOnSocket([&] { return device.sentOn(address).size() == 2; }));
+    // Someone else sets the colour mid-drag; the value waits for the frame.
+    QVERIFY(device.push(address, {0, 0, 255}, {0, 0, 255}));
+    test::release(arc, left);
+    frame();
+    QCOMPARE(colour->color(), dragged);
+
+    // The echoes land within the quiet time after the release: dropped.
+    device.clock->advance(30ms);
+    QVERIFY(test::waitOnSocket([&] {
+        const OscParam* p = OscRegistry::instance().allParams().find(address);
+        return p && p->value() == rgb(pressed);
+    }));
+    frame();
+    QCOMPARE(colour->color(), dragged);
+    QCOMPARE(colour->picker()->currentColor(), dragged);
+
+    // After it the device moves the picker again.
+    device.clock->advance(std::chrono::milliseconds(OscBinding::kQuietMs));
+    QVERIFY(device.push(address, {10, 20, 30}, {10, 20, 30}));
+    frame();
+    QCOMPARE(colour->color(), QColor(10, 20, 30));
 }
 
 void TestSendText::copperSendsWithoutEcho()
