@@ -1,25 +1,11 @@
 #include "app/link/network.h"
 
 #include "app/link/debug_log.h"
-#include "app/link/network_common.h"
 #include "engine/error_guard.h"
 
 namespace velto {
 
-using namespace std::chrono_literals;
 using namespace network_detail;
-
-namespace {
-
-constexpr auto kHandshakeInterval = 1s;
-constexpr auto kWatchdogInterval = 1s;
-constexpr auto kKeepAliveInterval = 3s;
-constexpr auto kReconnectInterval = 1s;
-constexpr std::chrono::microseconds kTxInterval{33000};
-constexpr std::chrono::microseconds kLogInterval{50000};
-constexpr qint64 kSilenceLimitSeconds = 10;
-
-} // namespace
 
 Network::Network(QObject* parent)
     : Network(NetworkServices{}, parent)
@@ -29,27 +15,37 @@ Network::Network(QObject* parent)
 Network::Network(NetworkServices services, QObject* parent)
     : QObject(parent)
     , m_clock(services.clock ? std::move(services.clock) : systemNetworkClock())
-    , m_resolver(services.resolver ? std::move(services.resolver) : systemHostResolver())
-    , m_socketFactory(services.socketFactory ? std::move(services.socketFactory) : DatagramSocketFactory(createUdpDatagramSocket))
 {
-    m_handshakeTimer = makeTimer(&Network::onHandshakeTick);
-    m_watchdogTimer = makeTimer(&Network::onWatchdogTick);
-    m_keepAliveTimer = makeTimer(&Network::onKeepAliveTick);
-    m_reconnectTimer = makeTimer(&Network::onReconnectTick);
-    m_drainTimer = makeTimer(&Network::onDrainContinue);
-    m_txLimiter = std::make_unique<RateLimiter>(*m_clock, kTxInterval, [this] { flush(); });
-    m_logLimiter = std::make_unique<RateLimiter>(*m_clock, kLogInterval, [this] { writeLog(); });
+    m_sendQueue = std::make_unique<SendQueue>(m_peer, *m_clock);
+    m_watch = std::make_unique<LinkWatch>(*m_clock, [this] { (void)sendOscMessage(kAck); }, [this] { disconnect(); });
+    m_intake = std::make_unique<DatagramIntake>(m_peer, *m_clock, *m_watch, [this] { acknowledge(); });
+    m_attempts = std::make_unique<ConnectAttempts>(m_peer, *m_clock,
+        services.resolver ? std::move(services.resolver) : systemHostResolver(),
+        services.socketFactory ? std::move(services.socketFactory) : DatagramSocketFactory(createUdpDatagramSocket),
+        ConnectSteps{
+            .started =
+                [this](quint64 attempt, bool userInitiated) {
+                    // A connect the program starts itself is never the
+                    // user's, whatever the attempt before it was.
+                    m_userConnecting = userInitiated;
+                    if (userInitiated)
+                        notify([this, attempt] { emit userAttemptStarted(attempt); });
+                },
+            .dropOld = [this] { dropOldLink(); },
+            .bound = [this](quint64 attempt) { onBound(attempt); },
+            .userFailed =
+                [this](quint64 attempt, const QString& error) {
+                    m_userConnecting = false;
+                    notify([this, attempt, &error] { emit userAttemptFailed(attempt, error); });
+                },
+        });
 }
 
 Network::~Network()
 {
-    abortAttempts();
+    // The attempts go first: a lookup still running must not call back.
+    m_attempts.reset();
     closeSocket();
-}
-
-std::unique_ptr<NetworkTimer> Network::makeTimer(void (Network::*onTimeout)())
-{
-    return m_clock->createTimer([this, onTimeout] { (this->*onTimeout)(); });
 }
 
 void Network::notify(const std::function<void()>& emitSignal)
@@ -68,139 +64,84 @@ void Network::notify(const std::function<void()>& emitSignal)
     }
 }
 
+QCoro::Task<ConnectResult> Network::connect(const QString& host, int port, bool userInitiated)
+{
+    return m_attempts->connect(host, port, userInitiated);
+}
+
 bool Network::isConnected() const
 {
-    return m_socket && m_remoteAddress && m_remotePort && m_acknowledged;
+    return m_peer.ready() && m_acknowledged;
 }
 
 bool Network::isConnecting() const
 {
-    return m_userConnecting && m_socket && !m_acknowledged;
+    return m_userConnecting && m_peer.socket && !m_acknowledged;
 }
 
 quint16 Network::localPort() const
 {
-    return m_socket ? m_socket->localPort() : 0;
-}
-
-// ---- link state and timers ---------------------------------------------------
-
-void Network::startHandshakeTimers()
-{
-    m_handshakeTimer->start(kHandshakeInterval, true);
-    m_watchdogTimer->start(kWatchdogInterval, true);
-}
-
-void Network::stopLinkTimers()
-{
-    m_handshakeTimer->stop();
-    m_watchdogTimer->stop();
-    m_keepAliveTimer->stop();
-    m_drainTimer->stop();
-    m_txLimiter->reset();
+    return m_peer.socket ? m_peer.socket->localPort() : 0;
 }
 
 void Network::closeSocket()
 {
-    if (!m_socket)
+    if (!m_peer.socket)
         return;
-    DatagramSocket* socket = m_socket.release();
+    DatagramSocket* socket = m_peer.socket.release();
     QObject::disconnect(socket, nullptr, this, nullptr);
     socket->close();
     // Deleted later: this may run inside that socket's own read event.
     socket->deleteLater();
 }
 
+void Network::dropOldLink()
+{
+    m_watch->stop();
+    m_intake->stop();
+    m_sendQueue->clear();
+    m_acknowledged = false;
+    closeSocket();
+}
+
 void Network::disconnect()
 {
-    stopLinkTimers();
-    m_txQueue.clear();
+    m_watch->stop();
+    m_intake->stop();
+    m_sendQueue->clear();
     m_userConnecting = false;
-    ++m_connectGeneration;
+    m_attempts->supersede();
     closeSocket();
-    m_remoteAddress.reset();
-    m_remotePort.reset();
-    m_pendingSends.clear();
+    m_peer.address.reset();
+    m_peer.port.reset();
     m_acknowledged = false;
-    m_connecting = false;
     notify([this] { emit dropped(); });
-    scheduleReconnect();
+    m_attempts->scheduleReconnect();
 }
 
 void Network::suppressTimeoutsFor(std::chrono::milliseconds duration)
 {
-    m_quietUntil = m_clock->now() + duration;
+    m_watch->bearSilenceFor(duration);
 }
 
-void Network::scheduleReconnect()
+void Network::onBound(quint64 attempt)
 {
-    if (!m_autoReconnect || m_lastHost.isEmpty() || !m_lastPort)
-        return;
-    m_reconnectTimer->start(kReconnectInterval, true);
-}
-
-// ---- timers -------------------------------------------------------------------
-
-void Network::onHandshakeTick()
-{
-    try {
-        (void)sendOscMessage(kAck);
-    } catch (...) {
-        debugPrint(QStringLiteral("Handshake /ack failed: %1\n%2")
-                       .arg(errorText(std::current_exception()), engine::currentStackTrace()));
-    }
-}
-
-void Network::onKeepAliveTick()
-{
-    // Nothing here may unwind into the timer; whatever it is, the guard
-    // prints it.
-    try {
-        (void)sendOscMessage(kAck);
-    } catch (...) {
-        engine::reportZoneError(std::current_exception());
-    }
-}
-
-void Network::onWatchdogTick()
-{
-    const Clock now = m_clock->now();
-    if (m_quietUntil && now < *m_quietUntil)
-        return;
-    if (!m_lastReceived)
-        return;
-    const qint64 seconds = (now - *m_lastReceived).count() / 1'000'000;
-    if (seconds > kSilenceLimitSeconds) {
-        debugPrint(QStringLiteral("No msg received in 10s; disconnecting"));
-        disconnect();
-    }
-}
-
-void Network::onReconnectTick()
-{
-    if (m_socket || m_connecting || m_lastHost.isEmpty() || !m_lastPort)
-        return;
-    m_syncPending = true;
-    // Its result does not matter: the next tick tries again.
-    auto ignored = connect(m_lastHost, *m_lastPort, false);
-}
-
-void Network::onDrainContinue()
-{
-    if (m_socket)
-        drain(m_socket.get());
+    DatagramSocket* raw = m_peer.socket.get();
+    raw->setWriteNotificationsEnabled(false);
+    QObject::connect(raw, &DatagramSocket::readyRead, this, [this, raw] { m_intake->onReadable(raw); });
+    QObject::connect(raw, &DatagramSocket::readyWrite, this, [this, raw] { m_sendQueue->onWritable(raw); });
+    (void)sendOscMessage(kSync);
+    m_watch->start();
+    notify([this, attempt] { emit socketBound(attempt); });
 }
 
 void Network::acknowledge()
 {
     m_acknowledged = true;
     m_userConnecting = false;
-    m_reconnectTimer->stop();
-    m_handshakeTimer->stop();
-    // Restarted by every device "/ack", so ours follows 3 s after theirs.
-    m_keepAliveTimer->start(kKeepAliveInterval, true);
-    if (m_syncPending) {
-        m_syncPending = false;
+    m_attempts->stopReconnect();
+    m_watch->acknowledged();
+    if (m_attempts->takeSyncPending()) {
         try {
             (void)sendOscMessage(kSync);
         } catch (...) {
@@ -208,6 +149,28 @@ void Network::acknowledge()
         }
     }
     notify([this] { emit ackReceived(); });
+}
+
+RequestResult<void> Network::sendOscMessage(const QString& address, const OscArgs& args, bool immediate)
+{
+    if (SendQueue::deviceOnly(address))
+        return SendQueue::refused(address);
+    if (!isConnected() && address != kSync && address != kAck) {
+        debugPrint(QStringLiteral("Not connected"));
+        return SendQueue::refused(address);
+    }
+    return m_sendQueue->send(address, args, immediate);
+}
+
+void Network::sendOscBundle(const QList<OscMessage>& messages)
+{
+    if (!isConnected()) {
+        debugPrint(QStringLiteral("Not connected"));
+        return;
+    }
+    if (messages.isEmpty())
+        return;
+    m_sendQueue->sendBundles(messages);
 }
 
 } // namespace velto

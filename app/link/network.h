@@ -2,11 +2,17 @@
 
 // The one link to the device: one UDP socket, the device's address and port,
 // the "/sync" and "/ack" handshake, the keep-alive, the silence watchdog, the
-// 33 ms send queue and the receive path into OscRegistry.
+// 33 ms send queue and the receive path into OscRegistry. A facade over its
+// parts: the connect attempts, the link watch, the send queue and the
+// datagram intake, which share the socket and the device's address.
+#include "app/link/connect_attempts.h"
+#include "app/link/datagram_intake.h"
+#include "app/link/link_peer.h"
+#include "app/link/link_watch.h"
 #include "app/link/network_clock.h"
-#include "app/link/network_rate_limiter.h"
 #include "app/link/network_socket.h"
 #include "app/link/request_result.h"
+#include "app/link/send_queue.h"
 #include "app/formats/osc_codec.h"
 #include "app/formats/osc_types.h"
 
@@ -23,22 +29,6 @@
 #include <stdexcept>
 
 namespace velto {
-
-// How one connect attempt ended.
-enum class ConnectOutcome {
-    bound,       // the socket is bound and the handshake has started
-    failed,      // see ConnectResult::error
-    superseded,  // a newer connect or a disconnect took over; nothing was kept
-};
-
-struct ConnectResult {
-    // The attempt's id (Network::currentAttempt() while it is current); 0 when
-    // the host or port was refused before an attempt began.
-    quint64 attempt = 0;
-    ConnectOutcome outcome = ConnectOutcome::failed;
-    QString error;  // "Host is empty", "No IP address found for <host>", a bind error
-    bool ok() const { return outcome == ConnectOutcome::bound; }
-};
 
 // What the link is built on. Anything left empty is the real thing.
 struct NetworkServices {
@@ -76,18 +66,18 @@ public:
 
     // Whether a disconnect starts the link's own reconnect (every 1 s to the
     // last host and port). True at creation; discovery turns it off.
-    bool autoReconnect() const { return m_autoReconnect; }
-    void setAutoReconnect(bool on) { m_autoReconnect = on; }
+    bool autoReconnect() const { return m_attempts->autoReconnect(); }
+    void setAutoReconnect(bool on) { m_attempts->setAutoReconnect(on); }
 
     // Raised by every connect and every disconnect.
-    quint64 currentAttempt() const { return m_connectGeneration; }
+    quint64 currentAttempt() const { return m_attempts->current(); }
     // A connect is between its start and its end.
-    bool attemptInProgress() const { return m_connecting; }
-    std::optional<QHostAddress> remoteAddress() const { return m_remoteAddress; }
-    std::optional<quint16> remotePort() const { return m_remotePort; }
+    bool attemptInProgress() const { return m_attempts->inProgress(); }
+    std::optional<QHostAddress> remoteAddress() const { return m_peer.address; }
+    std::optional<quint16> remotePort() const { return m_peer.port; }
     // The normalised host and the port of the last connect.
-    const QString& lastHost() const { return m_lastHost; }
-    std::optional<int> lastPort() const { return m_lastPort; }
+    const QString& lastHost() const { return m_attempts->lastHost(); }
+    std::optional<int> lastPort() const { return m_attempts->lastPort(); }
     // The bound socket's local port, 0 without a socket.
     quint16 localPort() const;
     // The clock the link runs on; waits for the device's replies use it too.
@@ -122,104 +112,20 @@ signals:
     void dropped();
 
 private:
-    struct Pending {
-        QByteArray bytes;
-        QHostAddress address;
-        quint16 port = 0;
-    };
-    struct Attempt;
-    struct AttemptDone;
-    using AttemptHandle = std::shared_ptr<Attempt>;
-    using Clock = std::chrono::microseconds;
-
-    std::unique_ptr<NetworkTimer> makeTimer(void (Network::*onTimeout)());
     void notify(const std::function<void()>& emitSignal);
-
-    // Connect, in steps.
-    AttemptHandle beginAttempt(const QString& host, int port, bool userInitiated);
-    AttemptHandle findAttempt(quint64 generation) const;
-    void resolveNext(quint64 generation);
-    void lookupFinished(quint64 generation, QAbstractSocket::NetworkLayerProtocol family,
-        const QList<QHostAddress>& addresses);
-    void bindAndStart(quint64 generation, const QHostAddress& address);
-    void failAttempt(quint64 generation, const QString& error);
-    void finishAttempt(quint64 generation, ConnectOutcome outcome, const QString& error);
-    void abortAttempts();
-    void startHandshakeTimers();
-    void stopLinkTimers();
+    void dropOldLink();
+    void onBound(quint64 attempt);
+    void acknowledge();
     void closeSocket();
 
-    // Timers.
-    void onHandshakeTick();
-    void onKeepAliveTick();
-    void onWatchdogTick();
-    void onReconnectTick();
-    void onDrainContinue();
-    void scheduleReconnect();
-
-    // Sending.
-    static bool bypassesQueue(const QString& address, const OscArgs& args);
-    bool sendMessageNow(const OscMessage& message);
-    void enqueue(const OscMessage& message);
-    void flush();
-    void sendBundles(const QList<OscMessage>& messages);
-    bool sendBytesNow(const QByteArray& bytes);
-    void logSend(const QString& address, const OscArgs& args);
-    void writeLog();
-
-    // Receiving.
-    void onSocketReadable(DatagramSocket* socket);
-    void onSocketWritable(DatagramSocket* socket);
-    void drain(DatagramSocket* socket);
-    bool fromDevice(const ReceivedDatagram& datagram) const;
-    void reportStranger(const ReceivedDatagram& datagram);
-    void handleDatagram(DatagramSocket* socket, const ReceivedDatagram& datagram);
-    void handleBundle(DatagramSocket* socket, const ReceivedDatagram& datagram);
-    void handleMessage(const OscMessageView& message);
-    void acknowledge();
-
     std::shared_ptr<NetworkClock> m_clock;
-    std::shared_ptr<HostResolver> m_resolver;
-    DatagramSocketFactory m_socketFactory;
-
-    std::unique_ptr<DatagramSocket> m_socket;
-    std::optional<QHostAddress> m_remoteAddress;
-    std::optional<quint16> m_remotePort;
-    QList<Pending> m_pendingSends;
-    std::unique_ptr<NetworkTimer> m_handshakeTimer;
-    std::unique_ptr<NetworkTimer> m_watchdogTimer;
-    std::unique_ptr<NetworkTimer> m_keepAliveTimer;
-    std::unique_ptr<NetworkTimer> m_reconnectTimer;
-    std::unique_ptr<NetworkTimer> m_drainTimer;
-    bool m_autoReconnect = true;
-    std::optional<Clock> m_quietUntil;
-    bool m_userConnecting = false;
-    bool m_connecting = false;
-    quint64 m_connectGeneration = 0;
-    bool m_syncPending = false;
-    std::optional<Clock> m_lastReceived;
+    LinkPeer m_peer;
+    std::unique_ptr<SendQueue> m_sendQueue;
+    std::unique_ptr<LinkWatch> m_watch;
+    std::unique_ptr<DatagramIntake> m_intake;
+    std::unique_ptr<ConnectAttempts> m_attempts;
     bool m_acknowledged = false;
-    QString m_lastHost;
-    std::optional<int> m_lastPort;
-    // The sent-message log shows the newest message once per interval.
-    std::unique_ptr<RateLimiter> m_logLimiter;
-    std::optional<QString> m_logAddress;
-    OscArgs m_logArgs;
-    // Coalescing: the queue goes out once per interval.
-    QList<OscMessage> m_txQueue;
-    // Bundles are packed here, so a flush allocates nothing once it has grown.
-    QByteArray m_bundleBuffer;
-    // A message sent at once is encoded here, for the same reason.
-    QByteArray m_sendBuffer;
-    std::unique_ptr<RateLimiter> m_txLimiter;
-
-    // The attempts still running, oldest first, and who waits for each.
-    QList<AttemptHandle> m_attempts;
-    // The storage the drain reads datagrams into, kept between passes.
-    std::unique_ptr<ReceivedDatagram> m_spareDatagram;
-    // Strangers' datagrams are reported at most once a second.
-    std::optional<Clock> m_lastStrangerLine;
-    int m_strangersSinceLine = 0;
+    bool m_userConnecting = false;
 };
 
 } // namespace velto

@@ -8,6 +8,7 @@
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scripted_socket.h"
 #include "tests/support/simulated_device.h"
 #include "tests/support/socket_wait.h"
 
@@ -27,6 +28,7 @@ using velto::OscMessage;
 using velto::sim::DeviceSim;
 using velto::sim::SimMessage;
 using velto::test::FakeClock;
+using velto::test::ScriptedSocket;
 
 Q_DECLARE_METATYPE(OscArgs)
 
@@ -139,60 +141,6 @@ OscMessage built(const QString& address, const OscArgs& args = {})
         qFatal("fixture message does not build: %s", qPrintable(r.error()));
     return r.value();
 }
-
-// A socket whose writes do what the test says, in order: a byte count
-// (negative: an error), or a thrown error.
-class ScriptedSocket final : public velto::DatagramSocket {
-public:
-    enum class Write { full, none, error, osError, otherError };
-
-    std::deque<Write> script;
-    QList<QByteArray> written;
-    bool writeEvents = false;
-    bool bindOk = true;
-    std::deque<velto::ReceivedDatagram> incoming;
-
-    bool bind(QAbstractSocket::NetworkLayerProtocol) override { return bindOk; }
-    quint16 localPort() const override { return 40000; }
-    qint64 writeDatagram(const QByteArray& datagram, const QHostAddress&, quint16) override
-    {
-        const Write w = script.empty() ? Write::full : script.front();
-        if (!script.empty())
-            script.pop_front();
-        switch (w) {
-        case Write::full:
-            written << datagram;
-            return datagram.size();
-        case Write::none:
-            return 0;
-        case Write::error:
-            return -1;
-        case Write::osError:
-            throw std::system_error(std::make_error_code(std::errc::no_buffer_space));
-        case Write::otherError:
-            throw std::runtime_error("strange failure");
-        }
-        return -1;
-    }
-    bool hasPendingDatagrams() const override { return !incoming.empty(); }
-    bool readDatagram(velto::ReceivedDatagram* out) override
-    {
-        if (incoming.empty())
-            return false;
-        *out = incoming.front();
-        incoming.pop_front();
-        return true;
-    }
-    void setWriteNotificationsEnabled(bool on) override { writeEvents = on; }
-    QString errorString() const override { return QStringLiteral("Network unreachable"); }
-    void close() override {}
-
-    void deliver(const QByteArray& datagram)
-    {
-        incoming.push_back(velto::ReceivedDatagram{datagram, QHostAddress::LocalHost, 9000});
-        emit readyRead();
-    }
-};
 
 // A link on a scripted socket, connected to "127.0.0.1":9000.
 struct Scripted {

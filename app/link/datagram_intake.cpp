@@ -1,9 +1,6 @@
-// Network, receiving: the datagram drain, bundles and messages from the
-// connected device only, into the registry.
-#include "app/link/network.h"
+#include "app/link/datagram_intake.h"
 
 #include "app/link/debug_log.h"
-#include "app/link/network_common.h"
 #include "app/formats/osc_bundle.h"
 #include "app/link/osc_registry.h"
 #include "app/link/receive_pass.h"
@@ -21,10 +18,28 @@ constexpr auto kStrangerReportInterval = 1s;
 
 } // namespace
 
-void Network::onSocketReadable(DatagramSocket* socket)
+DatagramIntake::DatagramIntake(LinkPeer& peer, NetworkClock& clock, LinkWatch& watch,
+    std::function<void()> acknowledged)
+    : m_peer(peer)
+    , m_clock(clock)
+    , m_watch(watch)
+    , m_acknowledged(std::move(acknowledged))
+    , m_nextPass(clock.createTimer([this] {
+        if (m_peer.socket)
+            drain(m_peer.socket.get());
+    }))
+{
+}
+
+void DatagramIntake::stop()
+{
+    m_nextPass->stop();
+}
+
+void DatagramIntake::onReadable(DatagramSocket* socket)
 {
     try {
-        if (socket != m_socket.get()) {
+        if (!m_peer.holds(socket)) {
             ReceivedDatagram ignored;
             while (socket->hasPendingDatagrams() && socket->readDatagram(&ignored)) {
             }
@@ -37,7 +52,7 @@ void Network::onSocketReadable(DatagramSocket* socket)
     }
 }
 
-void Network::drain(DatagramSocket* socket)
+void DatagramIntake::drain(DatagramSocket* socket)
 {
     // Requests answered in this batch go on once all of it is handled. The
     // pass ends last: what goes on may drop the link, or end it.
@@ -45,35 +60,29 @@ void Network::drain(DatagramSocket* socket)
     // The datagram's storage is kept for the next pass. A pass nested in a
     // listener's own event loop finds none and reads into its own, as the
     // outer pass still reads its bytes.
-    std::unique_ptr<ReceivedDatagram> datagram = std::move(m_spareDatagram);
+    std::unique_ptr<ReceivedDatagram> datagram = std::move(m_spare);
     if (!datagram)
         datagram = std::make_unique<ReceivedDatagram>();
     int handled = 0;
     // A listener may connect or disconnect; the pass ends with its socket.
     // One read per datagram; after it a look whether another waits, which
     // costs less than a read that finds none.
-    while (socket == m_socket.get() && socket->readDatagram(datagram.get())) {
+    while (m_peer.holds(socket) && socket->readDatagram(datagram.get())) {
         handleDatagram(socket, *datagram);
         if (++handled == kDatagramsPerPass) {
-            if (socket == m_socket.get() && !m_drainTimer->isActive())
-                m_drainTimer->start(std::chrono::microseconds(0), false);
+            if (m_peer.holds(socket) && !m_nextPass->isActive())
+                m_nextPass->start(std::chrono::microseconds(0), false);
             break;
         }
-        if (socket != m_socket.get() || !socket->hasPendingDatagrams())
+        if (!m_peer.holds(socket) || !socket->hasPendingDatagrams())
             break;
     }
-    m_spareDatagram = std::move(datagram);
+    m_spare = std::move(datagram);
 }
 
-bool Network::fromDevice(const ReceivedDatagram& datagram) const
+void DatagramIntake::reportStranger(const ReceivedDatagram& datagram)
 {
-    return m_remoteAddress && m_remotePort && datagram.senderPort == *m_remotePort
-        && sameHost(datagram.sender, *m_remoteAddress);
-}
-
-void Network::reportStranger(const ReceivedDatagram& datagram)
-{
-    const Clock now = m_clock->now();
+    const Time now = m_clock.now();
     if (m_lastStrangerLine && now - *m_lastStrangerLine < kStrangerReportInterval) {
         ++m_strangersSinceLine;
         return;
@@ -87,10 +96,10 @@ void Network::reportStranger(const ReceivedDatagram& datagram)
     m_strangersSinceLine = 0;
 }
 
-void Network::handleDatagram(DatagramSocket* socket, const ReceivedDatagram& datagram)
+void DatagramIntake::handleDatagram(DatagramSocket* socket, const ReceivedDatagram& datagram)
 {
     // Anyone on the network can send to our port; only the device is heard.
-    if (!fromDevice(datagram)) {
+    if (!m_peer.fromDevice(datagram)) {
         reportStranger(datagram);
         return;
     }
@@ -117,7 +126,7 @@ void Network::handleDatagram(DatagramSocket* socket, const ReceivedDatagram& dat
     }
 }
 
-void Network::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datagram)
+void DatagramIntake::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datagram)
 {
     const auto elementFailed = [](const QString& why) {
         debugPrintRepeated(u"Bundle element parse error",
@@ -125,7 +134,7 @@ void Network::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datag
     };
     for (const QByteArrayView element : splitOscBundle(datagram.data)) {
         // The rest of a bundle from a link that was just dropped is not heard.
-        if (socket != m_socket.get())
+        if (!m_peer.holds(socket))
             return;
         try {
             OscResult<OscMessageView> decoded = OscMessageView::parse(element);
@@ -140,11 +149,11 @@ void Network::handleBundle(DatagramSocket* socket, const ReceivedDatagram& datag
     }
 }
 
-void Network::handleMessage(const OscMessageView& message)
+void DatagramIntake::handleMessage(const OscMessageView& message)
 {
-    m_lastReceived = m_clock->now();
+    m_watch.heard();
     if (message.addressBytes() == QByteArrayView("/ack")) {
-        acknowledge();
+        m_acknowledged();
         return;
     }
     OscRegistry::instance().dispatch(message.address(), message.args());

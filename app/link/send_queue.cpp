@@ -1,9 +1,6 @@
-// Network, sending: the 33 ms coalescing queue, bundles, deferred writes and
-// the sent-message log, the last two paced by one kind of rate limiter.
-#include "app/link/network.h"
+#include "app/link/send_queue.h"
 
 #include "app/link/debug_log.h"
-#include "app/link/network_common.h"
 #include "app/formats/osc_bundle.h"
 #include "app/link/osc_log_records.h"
 
@@ -12,10 +9,12 @@
 
 namespace velto {
 
-using namespace std::chrono_literals;
 using namespace network_detail;
 
 namespace {
+
+constexpr std::chrono::microseconds kFlushInterval{33000};
+constexpr std::chrono::microseconds kLogInterval{50000};
 
 // Arguments the log can show; a blob or anything else keeps a message out of it.
 bool loggableArgs(const OscArgs& args)
@@ -26,9 +25,18 @@ bool loggableArgs(const OscArgs& args)
     return true;
 }
 
-// The last two non-empty segments are "lut" and "Y": the luma curve, which
-// only the device sends. Scanned in place; this runs for every send.
-bool isLumaCurveAddress(const QString& address)
+} // namespace
+
+SendQueue::SendQueue(LinkPeer& peer, NetworkClock& clock)
+    : m_peer(peer)
+    , m_flushLimiter(std::make_unique<RateLimiter>(clock, kFlushInterval, [this] { flush(); }))
+    , m_logLimiter(std::make_unique<RateLimiter>(clock, kLogInterval, [this] { writeLog(); }))
+{
+}
+
+// The last two non-empty segments are "lut" and "Y". Scanned in place; this
+// runs for every send.
+bool SendQueue::deviceOnly(const QString& address)
 {
     QStringView rest(address);
     auto takeLastSegment = [&rest] {
@@ -42,14 +50,12 @@ bool isLumaCurveAddress(const QString& address)
     return takeLastSegment() == u"Y" && takeLastSegment() == u"lut";
 }
 
-RequestResult<void> refusedSend(const QString& address)
+RequestResult<void> SendQueue::refused(const QString& address)
 {
     return {RequestError::refused, QStringLiteral("the link did not take ") + address};
 }
 
-} // namespace
-
-bool Network::bypassesQueue(const QString& address, const OscArgs& args)
+bool SendQueue::skipsQueue(const QString& address, const OscArgs& args)
 {
     if (address == kSync || address == kAck || address.startsWith(QLatin1String("/firmware")))
         return true;
@@ -59,20 +65,15 @@ bool Network::bypassesQueue(const QString& address, const OscArgs& args)
     return false;
 }
 
-RequestResult<void> Network::sendOscMessage(const QString& address, const OscArgs& args, bool immediate)
+RequestResult<void> SendQueue::send(const QString& address, const OscArgs& args, bool immediate)
 {
-    if (isLumaCurveAddress(address))
-        return refusedSend(address);
-    if (!isConnected() && address != kSync && address != kAck) {
-        debugPrint(QStringLiteral("Not connected"));
-        return refusedSend(address);
-    }
-    if (!immediate && !bypassesQueue(address, args)) {
+    if (!immediate && !skipsQueue(address, args)) {
         OscResult<OscMessage> built = OscMessage::build(address, args);
         if (!built)
             return {RequestError::notBuildable, built.error()};
-        logSend(address, args);
-        enqueue(built.value());
+        log(address, args);
+        m_queue.append(built.value());
+        m_flushLimiter->request();
         return {};
     }
     // Encoded into storage kept for the next one: a request waiting for its
@@ -81,108 +82,85 @@ RequestResult<void> Network::sendOscMessage(const QString& address, const OscArg
     const OscResult<qsizetype> encoded = encodeOscMessage(address, args, m_sendBuffer);
     if (!encoded)
         return {RequestError::notBuildable, encoded.error()};
-    logSend(address, args);
+    log(address, args);
     if (!sendBytesNow(m_sendBuffer))
-        return refusedSend(address);
+        return refused(address);
     return {};
 }
 
-void Network::sendOscBundle(const QList<OscMessage>& messages)
+void SendQueue::sendBundles(const QList<OscMessage>& messages)
 {
-    if (!isConnected()) {
-        debugPrint(QStringLiteral("Not connected"));
-        return;
-    }
-    if (messages.isEmpty())
-        return;
     for (const OscMessage& m : messages)
-        logSend(m.address(), m.args());
-    sendBundles(messages);
+        log(m.address(), m.args());
+    packAndSend(messages);
 }
 
-void Network::enqueue(const OscMessage& message)
+void SendQueue::clear()
 {
-    m_txQueue.append(message);
-    m_txLimiter->request();
+    m_flushLimiter->reset();
+    m_queue.clear();
+    m_pending.clear();
 }
 
-void Network::flush()
+void SendQueue::flush()
 {
-    if (m_txQueue.isEmpty())
+    if (m_queue.isEmpty())
         return;
-    const QList<OscMessage> queue = std::exchange(m_txQueue, {});
-    if (!m_socket || !m_remoteAddress || !m_remotePort)
+    const QList<OscMessage> queue = std::exchange(m_queue, {});
+    if (!m_peer.ready())
         return;
     if (queue.size() == 1)
         sendBytesNow(queue.first().bytes());
     else
-        sendBundles(queue);
+        packAndSend(queue);
 }
 
-void Network::sendBundles(const QList<OscMessage>& messages)
+void SendQueue::packAndSend(const QList<OscMessage>& messages)
 {
     // A socket may keep what it is given (a deferred send does), so each
     // bundle leaves the reused buffer as its own copy.
     packOscBundles(messages, m_bundleBuffer, [this](QByteArrayView bundle) { sendBytesNow(bundle.toByteArray()); });
 }
 
-bool Network::sendBytesNow(const QByteArray& bytes)
+bool SendQueue::sendBytesNow(const QByteArray& bytes)
 {
-    if (!m_socket || !m_remoteAddress || !m_remotePort)
+    if (!m_peer.ready())
         return false;
+    DatagramSocket& socket = *m_peer.socket;
     QString line;
     try {
-        const qint64 written = m_socket->writeDatagram(bytes, *m_remoteAddress, *m_remotePort);
+        const qint64 written = socket.writeDatagram(bytes, *m_peer.address, *m_peer.port);
         if (written >= bytes.size())
             return true;
         if (written >= 0) {
-            m_pendingSends.append(Pending{bytes, *m_remoteAddress, *m_remotePort});
-            m_socket->setWriteNotificationsEnabled(true);
+            m_pending.append(Pending{bytes, *m_peer.address, *m_peer.port});
+            socket.setWriteNotificationsEnabled(true);
             return true;
         }
-        line = QStringLiteral("Deferred OSC send failed: %1").arg(m_socket->errorString());
+        line = QStringLiteral("Deferred OSC send failed: %1").arg(socket.errorString());
     } catch (const std::system_error& e) {
         line = QStringLiteral("OSC send failed (OSError): %1").arg(QString::fromStdString(e.what()));
     } catch (...) {
         line = QStringLiteral("OSC send failed: %1").arg(errorText(std::current_exception()));
     }
     debugPrint(line);
-    m_pendingSends.clear();
-    if (m_socket)
-        m_socket->setWriteNotificationsEnabled(false);
+    m_pending.clear();
+    if (m_peer.socket)
+        m_peer.socket->setWriteNotificationsEnabled(false);
     return false;
 }
 
-void Network::logSend(const QString& address, const OscArgs& args)
+void SendQueue::onWritable(DatagramSocket* socket)
 {
-    if (address == kAck || address == kSync || address.startsWith(QLatin1String("/firmware"))
-        || address.contains(u"/nor/") || !loggableArgs(args))
-        return;
-    m_logAddress = address;
-    m_logArgs = args;
-    m_logLimiter->request();
-}
-
-void Network::writeLog()
-{
-    if (!m_logAddress)
-        return;
-    const QString address = *std::exchange(m_logAddress, std::nullopt);
-    const OscArgs args = std::exchange(m_logArgs, {});
-    logOscMessage(address, args, QByteArray(), Direction::sent, OscStatus::ok);
-}
-
-void Network::onSocketWritable(DatagramSocket* socket)
-{
-    if (socket != m_socket.get() || m_pendingSends.isEmpty())
+    if (!m_peer.holds(socket) || m_pending.isEmpty())
         return;
     QString line;
     try {
-        const Pending& first = m_pendingSends.first();
+        const Pending& first = m_pending.first();
         const qint64 written = socket->writeDatagram(first.bytes, first.address, first.port);
         if (written >= first.bytes.size()) {
-            m_pendingSends.removeFirst();
-            if (m_pendingSends.isEmpty())
+            m_pending.removeFirst();
+            if (m_pending.isEmpty())
                 socket->setWriteNotificationsEnabled(false);
             return;
         }
@@ -195,8 +173,27 @@ void Network::onSocketWritable(DatagramSocket* socket)
         line = QStringLiteral("Deferred send failed: %1").arg(errorText(std::current_exception()));
     }
     debugPrint(line);
-    m_pendingSends.clear();
+    m_pending.clear();
     socket->setWriteNotificationsEnabled(false);
+}
+
+void SendQueue::log(const QString& address, const OscArgs& args)
+{
+    if (address == kAck || address == kSync || address.startsWith(QLatin1String("/firmware"))
+        || address.contains(u"/nor/") || !loggableArgs(args))
+        return;
+    m_logAddress = address;
+    m_logArgs = args;
+    m_logLimiter->request();
+}
+
+void SendQueue::writeLog()
+{
+    if (!m_logAddress)
+        return;
+    const QString address = *std::exchange(m_logAddress, std::nullopt);
+    const OscArgs args = std::exchange(m_logArgs, {});
+    logOscMessage(address, args, QByteArray(), Direction::sent, OscStatus::ok);
 }
 
 } // namespace velto

@@ -1,8 +1,6 @@
-// Network, connecting: one attempt per connect() from the host lookup to the
-// bound socket, overtaken by any newer connect or a disconnect.
-#include "app/link/endpoint.h"
-#include "app/link/network.h"
+#include "app/link/connect_attempts.h"
 
+#include "app/link/endpoint.h"
 #include "app/link/network_common.h"
 
 #include <QTimer>
@@ -18,11 +16,12 @@ using namespace network_detail;
 namespace {
 
 constexpr auto kLookupTimeout = 2s;
+constexpr auto kReconnectInterval = 1s;
 
 } // namespace
 
 // One connect call, from its start until it is bound, fails or is overtaken.
-struct Network::Attempt {
+struct ConnectAttempts::Attempt {
     quint64 generation = 0;
     QString host;
     quint16 port = 0;
@@ -35,28 +34,77 @@ struct Network::Attempt {
 };
 
 // Suspends a connect() until its attempt has a result.
-struct Network::AttemptDone {
+struct ConnectAttempts::Done {
     AttemptHandle attempt;
     bool await_ready() const noexcept { return attempt->result.has_value(); }
     void await_suspend(std::coroutine_handle<> handle) { attempt->waiters.push_back(handle); }
     void await_resume() const noexcept {}
 };
 
-QCoro::Task<ConnectResult> Network::connect(const QString& host, int port, bool userInitiated)
+ConnectAttempts::ConnectAttempts(LinkPeer& peer, NetworkClock& clock, std::shared_ptr<HostResolver> resolver,
+    DatagramSocketFactory socketFactory, ConnectSteps steps)
+    : m_peer(peer)
+    , m_clock(clock)
+    , m_resolver(std::move(resolver))
+    , m_socketFactory(std::move(socketFactory))
+    , m_steps(std::move(steps))
+    , m_reconnect(clock.createTimer([this] { onReconnectTick(); }))
 {
-    // Everything before the first wait runs now, so currentAttempt() names
-    // this attempt as soon as connect() returns.
-    const AttemptHandle attempt = beginAttempt(host, port, userInitiated);
+}
+
+ConnectAttempts::~ConnectAttempts()
+{
+    // Lookups still running must not call back into a link that is gone.
+    // Their connect() calls never complete; nothing waits on them at exit.
+    for (const AttemptHandle& attempt : std::as_const(m_attempts)) {
+        if (attempt->lookupId >= 0)
+            m_resolver->abort(attempt->lookupId);
+        attempt->lookupTimeout.reset();
+    }
+}
+
+QCoro::Task<ConnectResult> ConnectAttempts::connect(const QString& host, int port, bool userInitiated)
+{
+    // Everything before the first wait runs now, so current() names this
+    // attempt as soon as connect() returns.
+    const AttemptHandle attempt = begin(host, port, userInitiated);
     if (!attempt->result) {
         // A named awaiter: g++ 12 destroys a braced temporary in a co_await
         // twice, which would release the attempt once too often.
-        AttemptDone done{attempt};
+        Done done{attempt};
         co_await done;
     }
     co_return *attempt->result;
 }
 
-Network::AttemptHandle Network::beginAttempt(const QString& host, int port, bool userInitiated)
+void ConnectAttempts::supersede()
+{
+    ++m_generation;
+    m_inProgress = false;
+}
+
+void ConnectAttempts::scheduleReconnect()
+{
+    if (!m_autoReconnect || m_lastHost.isEmpty() || !m_lastPort)
+        return;
+    m_reconnect->start(kReconnectInterval, true);
+}
+
+void ConnectAttempts::stopReconnect()
+{
+    m_reconnect->stop();
+}
+
+void ConnectAttempts::onReconnectTick()
+{
+    if (m_peer.socket || m_inProgress || m_lastHost.isEmpty() || !m_lastPort)
+        return;
+    m_syncPending = true;
+    // Its result does not matter: the next tick tries again.
+    auto ignored = connect(m_lastHost, *m_lastPort, false);
+}
+
+ConnectAttempts::AttemptHandle ConnectAttempts::begin(const QString& host, int port, bool userInitiated)
 {
     auto attempt = std::make_shared<Attempt>();
     attempt->userInitiated = userInitiated;
@@ -72,36 +120,28 @@ Network::AttemptHandle Network::beginAttempt(const QString& host, int port, bool
         return attempt;
     }
 
-    attempt->generation = ++m_connectGeneration;
+    attempt->generation = ++m_generation;
     attempt->host = normalized;
     attempt->port = static_cast<quint16>(port);
     m_attempts.append(attempt);
-    m_connecting = true;
+    m_inProgress = true;
     m_lastHost = normalized;
     m_lastPort = port;
 
-    // A connect the program starts itself is never the user's, whatever the
-    // attempt before it was.
-    m_userConnecting = userInitiated;
-    if (userInitiated) {
-        m_reconnectTimer->stop();
-        notify([this, g = attempt->generation] { emit userAttemptStarted(g); });
-        // A listener may have started another connect or disconnected.
-        if (attempt->generation != m_connectGeneration) {
-            finishAttempt(attempt->generation, ConnectOutcome::superseded, {});
-            return attempt;
-        }
+    if (userInitiated)
+        m_reconnect->stop();
+    m_steps.started(attempt->generation, userInitiated);
+    // A listener may have started another connect or disconnected.
+    if (attempt->generation != m_generation) {
+        finish(attempt->generation, ConnectOutcome::superseded, {});
+        return attempt;
     }
 
-    stopLinkTimers();
-    m_txQueue.clear();
-    m_pendingSends.clear();
-    m_acknowledged = false;
-    closeSocket();
+    m_steps.dropOld();
 
     QHostAddress literal;
     if (literal.setAddress(normalized)) {
-        bindAndStart(attempt->generation, literal);
+        bind(attempt->generation, literal);
         return attempt;
     }
     attempt->family = QAbstractSocket::IPv4Protocol;
@@ -109,7 +149,7 @@ Network::AttemptHandle Network::beginAttempt(const QString& host, int port, bool
     return attempt;
 }
 
-Network::AttemptHandle Network::findAttempt(quint64 generation) const
+ConnectAttempts::AttemptHandle ConnectAttempts::find(quint64 generation) const
 {
     for (const AttemptHandle& attempt : m_attempts)
         if (attempt->generation == generation)
@@ -117,14 +157,14 @@ Network::AttemptHandle Network::findAttempt(quint64 generation) const
     return nullptr;
 }
 
-void Network::resolveNext(quint64 generation)
+void ConnectAttempts::resolveNext(quint64 generation)
 {
-    const AttemptHandle attempt = findAttempt(generation);
+    const AttemptHandle attempt = find(generation);
     if (!attempt)
         return;
     const auto family = attempt->family;
-    attempt->lookupTimeout = m_clock->createTimer([this, generation, family] {
-        if (const AttemptHandle a = findAttempt(generation); a && a->lookupId >= 0) {
+    attempt->lookupTimeout = m_clock.createTimer([this, generation, family] {
+        if (const AttemptHandle a = find(generation); a && a->lookupId >= 0) {
             m_resolver->abort(a->lookupId);
             a->lookupId = -1;
         }
@@ -136,15 +176,15 @@ void Network::resolveNext(quint64 generation)
         lookupFinished(generation, family, found);
     });
     // The lookup may have finished (and the attempt moved on) already.
-    if (const AttemptHandle a = findAttempt(generation); a && a->family == family && a->lookupTimeout
+    if (const AttemptHandle a = find(generation); a && a->family == family && a->lookupTimeout
         && a->lookupTimeout->isActive())
         a->lookupId = id;
 }
 
-void Network::lookupFinished(quint64 generation, QAbstractSocket::NetworkLayerProtocol family,
+void ConnectAttempts::lookupFinished(quint64 generation, QAbstractSocket::NetworkLayerProtocol family,
     const QList<QHostAddress>& addresses)
 {
-    const AttemptHandle attempt = findAttempt(generation);
+    const AttemptHandle attempt = find(generation);
     if (!attempt || attempt->result || attempt->family != family)
         return;
     attempt->lookupId = -1;
@@ -154,12 +194,12 @@ void Network::lookupFinished(quint64 generation, QAbstractSocket::NetworkLayerPr
         QTimer::singleShot(0, [t = std::shared_ptr<NetworkTimer>(std::move(attempt->lookupTimeout))] {});
     }
 
-    if (generation != m_connectGeneration) {
-        finishAttempt(generation, ConnectOutcome::superseded, {});
+    if (generation != m_generation) {
+        finish(generation, ConnectOutcome::superseded, {});
         return;
     }
     if (!addresses.isEmpty()) {
-        bindAndStart(generation, addresses.first());
+        bind(generation, addresses.first());
         return;
     }
     if (family == QAbstractSocket::IPv4Protocol) {
@@ -167,17 +207,18 @@ void Network::lookupFinished(quint64 generation, QAbstractSocket::NetworkLayerPr
         resolveNext(generation);
         return;
     }
-    failAttempt(generation, QStringLiteral("No IP address found for %1").arg(attempt->host));
+    fail(generation, QStringLiteral("No IP address found for %1").arg(attempt->host));
 }
 
-void Network::bindAndStart(quint64 generation, const QHostAddress& resolved)
+void ConnectAttempts::bind(quint64 generation, const QHostAddress& resolved)
 {
-    const AttemptHandle attempt = findAttempt(generation);
+    const AttemptHandle attempt = find(generation);
     if (!attempt)
         return;
+    // The device's address is known from here on, whether the bind works or not.
     const QHostAddress address = plainAddress(resolved);
-    m_remoteAddress = address;
-    m_remotePort = attempt->port;
+    m_peer.address = address;
+    m_peer.port = attempt->port;
 
     std::unique_ptr<DatagramSocket> socket = m_socketFactory();
     const auto family = address.protocol() == QAbstractSocket::IPv6Protocol ? QAbstractSocket::IPv6Protocol
@@ -185,44 +226,31 @@ void Network::bindAndStart(quint64 generation, const QHostAddress& resolved)
     if (!socket->bind(family)) {
         const QString error = socket->errorString();
         socket->close();
-        failAttempt(generation, error);
+        fail(generation, error);
         return;
     }
-
-    m_socket = std::move(socket);
-    DatagramSocket* raw = m_socket.get();
-    m_socket->setWriteNotificationsEnabled(false);
-    QObject::connect(raw, &DatagramSocket::readyRead, this, [this, raw] { onSocketReadable(raw); });
-    QObject::connect(raw, &DatagramSocket::readyWrite, this, [this, raw] { onSocketWritable(raw); });
-
-    m_lastReceived = m_clock->now();
-    (void)sendOscMessage(kSync);
-    startHandshakeTimers();
-
-    notify([this, generation] { emit socketBound(generation); });
-    if (generation == m_connectGeneration)
-        m_connecting = false;
-    finishAttempt(generation, ConnectOutcome::bound, {});
+    m_peer.socket = std::move(socket);
+    m_steps.bound(generation);
+    if (generation == m_generation)
+        m_inProgress = false;
+    finish(generation, ConnectOutcome::bound, {});
 }
 
-void Network::failAttempt(quint64 generation, const QString& error)
+void ConnectAttempts::fail(quint64 generation, const QString& error)
 {
-    const AttemptHandle attempt = findAttempt(generation);
+    const AttemptHandle attempt = find(generation);
     if (!attempt)
         return;
-    const bool current = generation == m_connectGeneration;
-    if (current && attempt->userInitiated) {
-        m_userConnecting = false;
-        notify([this, generation, &error] { emit userAttemptFailed(generation, error); });
-    }
-    if (generation == m_connectGeneration)
-        m_connecting = false;
-    finishAttempt(generation, ConnectOutcome::failed, error);
+    if (generation == m_generation && attempt->userInitiated)
+        m_steps.userFailed(generation, error);
+    if (generation == m_generation)
+        m_inProgress = false;
+    finish(generation, ConnectOutcome::failed, error);
 }
 
-void Network::finishAttempt(quint64 generation, ConnectOutcome outcome, const QString& error)
+void ConnectAttempts::finish(quint64 generation, ConnectOutcome outcome, const QString& error)
 {
-    const AttemptHandle attempt = findAttempt(generation);
+    const AttemptHandle attempt = find(generation);
     if (!attempt || attempt->result)
         return;
     attempt->result = ConnectResult{generation, outcome, error};
@@ -235,17 +263,6 @@ void Network::finishAttempt(quint64 generation, ConnectOutcome outcome, const QS
         for (std::coroutine_handle<> h : waiters)
             h.resume();
     });
-}
-
-void Network::abortAttempts()
-{
-    // Lookups still running must not call back into a link that is gone.
-    // Their connect() calls never complete; nothing waits on them at exit.
-    for (const AttemptHandle& attempt : std::as_const(m_attempts)) {
-        if (attempt->lookupId >= 0)
-            m_resolver->abort(attempt->lookupId);
-        attempt->lookupTimeout.reset();
-    }
 }
 
 } // namespace velto
