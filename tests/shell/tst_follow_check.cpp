@@ -58,7 +58,7 @@
 #include "app/system/dac/csc_wheels.h"
 #include "app/system/dac/dac_parameters.h"
 #include "app/system/setup/network_field.h"
-#include "app/send/osc_switch.h"
+#include "app/controls/inputs/osc_switch.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
 #include "app/send/sources/send_source_selector.h"
 #include "app/send/sources/source_tile.h"

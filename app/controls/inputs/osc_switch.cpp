@@ -1,4 +1,4 @@
-#include "app/send/osc_switch.h"
+#include "app/controls/inputs/osc_switch.h"
 
 #include "app/controls/common/repaint_on_change.h"
 #include "app/controls/common/tap_area.h"
@@ -6,15 +6,14 @@
 
 namespace velto {
 
-OscSwitch::OscSwitch(QString label, QWidget* parent)
+OscSwitch::OscSwitch(QString label, OscSwitchWire wire, QWidget* parent, bool bindEnabled)
     : QWidget(parent)
     , m_label(std::move(label))
-    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }))
-    , m_tap(new TapArea(
-          this, [this](QPointF p) { return tapArea().contains(p) ? 0 : -1; }, [this](int) { toggle(); }))
+    , m_wire(wire)
+    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }, bindEnabled))
 {
+    new TapArea(this, [this](QPointF p) { return tapArea().contains(p) ? 0 : -1; }, [this](int) { toggle(); });
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 OscSwitch::~OscSwitch() = default;
@@ -26,10 +25,18 @@ QString OscSwitch::oscAddress() const
 
 OscStatus OscSwitch::onOscMessage(const OscArgs& args)
 {
-    if (args.isEmpty() || !args.first().isInt())
+    if (args.isEmpty())
         return OscStatus::error;
-    setOn(args.first().toInt() != 0);
-    return OscStatus::ok;
+    const OscArg& first = args.first();
+    if (first.isInt()) {
+        setOn(first.toInt() != 0);
+        return OscStatus::ok;
+    }
+    if (first.isBool() && m_wire == OscSwitchWire::boolean) {
+        setOn(first.toBool());
+        return OscStatus::ok;
+    }
+    return OscStatus::error;
 }
 
 void OscSwitch::setOn(bool on)
@@ -39,12 +46,15 @@ void OscSwitch::setOn(bool on)
 
 void OscSwitch::toggle()
 {
-    setOn(!m_on);
-    if (m_binding->oscAddress().isEmpty())
+    if (m_readOnly)
         return;
+    const bool on = !m_on;
+    setOn(on);
     // An address that cannot go on the wire is the page's fault; the switch
     // still shows the user's choice.
-    m_binding->sendOsc(OscArg(m_on ? 1 : 0));
+    if (!m_binding->oscAddress().isEmpty())
+        m_binding->sendOsc(m_wire == OscSwitchWire::boolean ? OscArg(on) : OscArg(on ? 1 : 0));
+    chosen(on);
 }
 
 } // namespace velto
