@@ -288,11 +288,11 @@ QCoro::Task<> ColorLutActions::runImport(QPointer<ColorLutActions> self)
     if (!file.chosen())
         co_return;
     const Lut3dUploadResult prepared = prepareLut3dUpload(file.path);
-    if (!prepared.upload) {
-        self->toast(QStringLiteral("import failed: ") + prepared.message, true);
+    if (!prepared.ok()) {
+        self->toast(QStringLiteral("import failed: ") + prepared.error(), true);
         co_return;
     }
-    const Lut3dUpload& upload = *prepared.upload;
+    const Lut3dUpload& upload = prepared.value();
     self->toast(QStringLiteral("uploading \"%1\" (%2^3 → 17^3)…").arg(upload.name).arg(upload.sourceSize));
 
     auto write = writeLut3d(client, base, upload.blob);
