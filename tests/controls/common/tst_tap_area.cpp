@@ -151,7 +151,7 @@ void TestTapArea::sequence_data()
         << QStringList{"k keypad+Space", "kr keypad+Space"} << QStringList{"first 1"};
     QTest::newRow("key: a held Space is one tap")
         << QStringList{"k Space", "ka Space", "ka Space", "kr Space"} << QStringList{"first 1"};
-    QTest::newRow("key: the press alone does not fire") << QStringList{"k Space"} << QStringList{};
+    QTest::newRow("key: hidden takes the press") << QStringList{"k Space", "hide", "show", "kr Space"} << QStringList{};
     QTest::newRow("key: a release without a press does not fire") << QStringList{"kr Space"} << QStringList{};
     QTest::newRow("key: Shift+Space does not press")
         << QStringList{"k shift+Space", "kr shift+Space"} << QStringList{};

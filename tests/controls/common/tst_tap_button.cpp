@@ -168,9 +168,10 @@ void TestTapButton::assistiveToolsSeeAPushButton()
     QVERIFY(a->state().pressed);
     release(w.button, {50, 20});
     QVERIFY(!a->state().pressed);
+    QCOMPARE(w.clicks, 2);
     w.button->setEnabled(false);
     actions->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(w.clicks, 1);
+    QCOMPARE(w.clicks, 2);
 }
 
 void TestTapButton::aButtonThatTakesNoTaps()
