@@ -60,7 +60,7 @@ const QString& bigFile()
 
 QString streamed(const QString& path)
 {
-    return prepareLut3dUpload(path).message;
+    return prepareLut3dUpload(path).error();
 }
 
 QString readWhole(const QString& path)

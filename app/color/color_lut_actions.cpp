@@ -2,7 +2,7 @@
 
 #include "app/controls/common/icons.h"
 #include "app/color/color_lut_requests.h"
-#include "app/controls/common/tap_area.h"
+#include "app/controls/common/tap_button.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/dialogs/file_dialogs.h"
 #include "app/link/device_requests.h"
@@ -21,39 +21,33 @@
 namespace velto {
 namespace {
 
-// A flat tap target: the widget runs `onTap` when a press is released on it.
-class Tappable : public QWidget {
-public:
-    explicit Tappable(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent)
-        , m_tap(new TapArea(this, std::move(onTap)))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
+// A flat button of the row: it runs `onTap` on a click and is lit under
+// the pointer and more while down.
+void takeTaps(TapButton* button, std::function<void()> onTap)
+{
+    QObject::connect(button, &TapButton::clicked, button, std::move(onTap));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAttribute(Qt::WA_Hover);
+}
 
-protected:
-    void paintHover(QPainter& p, const QRectF& area, double radius) const
-    {
-        if (!m_tap->isPressed() && !underMouse())
-            return;
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, m_tap->isPressed() ? 40 : 20));
-        p.drawRoundedRect(area, radius, radius);
-    }
-
-private:
-    TapArea* m_tap;
-};
+void paintHover(const TapButton& button, QPainter& p, const QRectF& area, double radius)
+{
+    if (!button.isDown() && !button.underMouse())
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, button.isDown() ? 40 : 20));
+    p.drawRoundedRect(area, radius, radius);
+}
 
 // A compact icon button: the 15 px icon centred in a small square.
-class IconAction final : public Tappable {
+class IconAction final : public TapButton {
 public:
     IconAction(Icon icon, const QString& tip, std::function<void()> onTap, QWidget* parent)
-        : Tappable(std::move(onTap), parent)
+        : TapButton(parent)
         , m_icon(icon)
     {
+        takeTaps(this, std::move(onTap));
         setToolTip(tip);
         setFixedSize(ColorLutActions::kButtonSide, ColorLutActions::kButtonSide);
     }
@@ -62,7 +56,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        paintHover(p, QRectF(rect()).adjusted(2, 2, -2, -2), height() / 2.0 - 2);
+        paintHover(*this, p, QRectF(rect()).adjusted(2, 2, -2, -2), height() / 2.0 - 2);
         const double s = ColorLutActions::kIconSize;
         paintIcon(p, m_icon, QRectF((width() - s) / 2, (height() - s) / 2, s, s), ColorLutActions::kIconColor);
     }
@@ -72,13 +66,14 @@ private:
 };
 
 // The active imported LUT: a grain icon and its name, 4 px in on either side.
-class LutChip final : public Tappable {
+class LutChip final : public TapButton {
 public:
     static constexpr int kInset = 4;
     static constexpr int kGap = 3;
 
-    LutChip(std::function<void()> onTap, QWidget* parent) : Tappable(std::move(onTap), parent)
+    LutChip(std::function<void()> onTap, QWidget* parent) : TapButton(parent)
     {
+        takeTaps(this, std::move(onTap));
         QFont f = font();
         f.setPixelSize(11);
         setFont(f);
@@ -104,7 +99,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        paintHover(p, QRectF(rect()).adjusted(0, 4, 0, -4), 6);
+        paintHover(*this, p, QRectF(rect()).adjusted(0, 4, 0, -4), 6);
         const double s = ColorLutActions::kIconSize;
         paintIcon(p, Icon::grain, QRectF(kInset, (height() - s) / 2, s, s), ColorLutActions::kChipColor);
         p.setPen(ColorLutActions::kChipColor);
@@ -293,11 +288,11 @@ QCoro::Task<> ColorLutActions::runImport(QPointer<ColorLutActions> self)
     if (!file.chosen())
         co_return;
     const Lut3dUploadResult prepared = prepareLut3dUpload(file.path);
-    if (!prepared.upload) {
-        self->toast(QStringLiteral("import failed: ") + prepared.message, true);
+    if (!prepared.ok()) {
+        self->toast(QStringLiteral("import failed: ") + prepared.error(), true);
         co_return;
     }
-    const Lut3dUpload& upload = *prepared.upload;
+    const Lut3dUpload& upload = prepared.value();
     self->toast(QStringLiteral("uploading \"%1\" (%2^3 → 17^3)…").arg(upload.name).arg(upload.sourceSize));
 
     auto write = writeLut3d(client, base, upload.blob);

@@ -77,27 +77,27 @@ Lut3dUploadResult prepareLut3dUpload(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, file.errorString()};
+        return {lut::CubeError::readFailed, file.errorString()};
     if (file.size() == 0)
-        return {std::nullopt, QStringLiteral("the file is empty — not a .cube file")};
+        return {lut::CubeError::emptyFile, QStringLiteral("the file is empty — not a .cube file")};
     switch (scanForBinary(file)) {
     case Scanned::text:
         break;
     case Scanned::binary:
-        return {std::nullopt, QStringLiteral("not a .cube file (it holds binary data, not text)")};
+        return {lut::CubeError::binaryData, QStringLiteral("not a .cube file (it holds binary data, not text)")};
     case Scanned::unreadable:
-        return {std::nullopt, file.errorString()};
+        return {lut::CubeError::readFailed, file.errorString()};
     }
     if (!file.seek(0))
-        return {std::nullopt, file.errorString()};
+        return {lut::CubeError::readFailed, file.errorString()};
     auto parsed = lut::CubeLut::parse(file);
     if (!parsed.ok())
-        return {std::nullopt, parsed.error()};
+        return parsed.failure();
     Lut3dUpload upload;
     upload.name = lutNameForFile(path);
     upload.sourceSize = parsed.value().size();
     upload.blob = lut::packLut3dBlob(parsed.value(), upload.name);
-    return {std::move(upload), {}};
+    return upload;
 }
 
 QCoro::Task<RequestResult<double>> queryColorValue(NorClient nor, QString address)

@@ -4,6 +4,8 @@
 // its own address: a colour page read back for export, an imported table
 // written to the NOR flash and applied, and the active-LUT status.
 #include "app/color/color_cube.h"
+#include "app/formats/cube_lut.h"
+#include "app/formats/result.h"
 #include "app/storage/nor_client.h"
 
 #include <QByteArray>
@@ -31,10 +33,8 @@ struct Lut3dUpload {
     QByteArray blob;  // the "LUT3" bytes, always 29,518
 };
 
-struct [[nodiscard]] Lut3dUploadResult {
-    std::optional<Lut3dUpload> upload;
-    QString message;  // the reader's message when the file was refused
-};
+// The packed table, or why the file was refused with the reader's message.
+using Lut3dUploadResult = Result<Lut3dUpload, lut::CubeError>;
 
 // Reads the file at `path` as a stream, its bytes one per character as the
 // reader wants them: a file of any size costs a block and the values of

@@ -9,8 +9,8 @@
 #include "app/controls/text/optical_text.h"
 #include "app/link/osc_path_segment.h"
 #include "app/controls/common/paint_helpers.h"
+#include "app/controls/common/tap_button.h"
 
-#include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -39,10 +39,11 @@ public:
 };
 
 // A circular arrow in the caption colour, drawn in place of an icon font.
-class ResetButton : public QAbstractButton {
+class ResetButton : public TapButton {
 public:
-    explicit ResetButton(QWidget* parent = nullptr) : QAbstractButton(parent)
+    explicit ResetButton(QWidget* parent = nullptr) : TapButton(parent)
     {
+        setFocusPolicy(Qt::StrongFocus);
         setFixedSize(kResetBox, kResetBox);
         setCursor(Qt::PointingHandCursor);
     }
@@ -174,7 +175,7 @@ GradeZone::GradeZone(QString title, QString zone, QString gradeBase, QWidget* pa
     m_titleText->setElide(true);
     m_titleText->setSoftWrap(false);
     auto* reset = new ResetButton;
-    connect(reset, &QAbstractButton::clicked, this, &GradeZone::resetZone);
+    connect(reset, &TapButton::clicked, this, &GradeZone::resetZone);
     m_reset = reset;
     m_wheel = new GradeWheel(base(), 40);
 

@@ -84,7 +84,9 @@ enum class CubeError {
     invalidDouble,       // "Invalid double: <token>"
     invalidSize,         // "Invalid integer in LUT_3D_SIZE: <token>"
     missingDomainValue,  // "DOMAIN_MIN without a value", "DOMAIN_MAX without a value"
-    readFailed,          // "could not read the file: <error>"
+    readFailed,          // "could not read the file: <error>", or the system's text
+    emptyFile,           // "the file is empty — not a .cube file"
+    binaryData,          // "not a .cube file (it holds binary data, not text)"
 };
 
 } // namespace velto::lut

@@ -30,8 +30,9 @@ int ceilToInt(qreal v)
 } // namespace
 
 EffectToggle::EffectToggle(QString label, QWidget* parent)
-    : OscSwitch(std::move(label), parent)
+    : OscSwitch(std::move(label), OscSwitchWire::int32, parent)
 {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QRectF EffectToggle::pillRect() const

@@ -2,6 +2,7 @@
 
 #include "app/controls/common/app_button.h"
 #include "app/controls/common/rounded_box.h"
+#include "app/controls/common/tap_button.h"
 #include "app/controls/dialogs/dialog_runner.h"
 #include "app/controls/dialogs/dialog_style.h"
 #include "app/controls/text/text_style.h"
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringListModel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 
@@ -47,14 +47,15 @@ QFont dinPro(qreal size, int weight = 400)
 }
 
 // The refresh button: an icon only, lit on hover.
-class RescanButton : public QToolButton {
+class RescanButton : public TapButton {
 public:
     explicit RescanButton(QWidget* parent)
-        : QToolButton(parent)
+        : TapButton(parent)
     {
         setFixedSize(28, 28);
         setCursor(Qt::PointingHandCursor);
-        setAutoRaise(true);
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_Hover);
     }
 
 protected:
@@ -110,7 +111,7 @@ NetworkConnectionSection::NetworkConnectionSection(QWidget* parent)
     m_edit->installEventFilter(this);
 
     m_rescan->setToolTip(QStringLiteral("Rescan for VELTO"));
-    connect(m_rescan, &QToolButton::clicked, this, [this] {
+    connect(m_rescan, &TapButton::clicked, this, [this] {
         if (m_discovery)
             m_discovery->rescan();
     });

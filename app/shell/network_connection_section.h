@@ -18,11 +18,11 @@
 class QCompleter;
 class QLineEdit;
 class QStringListModel;
-class QToolButton;
 
 namespace velto {
 
 class BusyIndicator;
+class TapButton;
 class Network;
 class VeltoDiscovery;
 
@@ -74,7 +74,7 @@ private:
     QCoro::Task<> showError(QString message);
 
     QLineEdit* m_edit;
-    QToolButton* m_rescan;
+    TapButton* m_rescan;
     BusyIndicator* m_busy;
     QCompleter* m_completer;
     QStringListModel* m_model;

@@ -317,28 +317,29 @@ void TestColorLutActions::importRefused_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QStringList>("toasts");
+    QTest::addColumn<lut::CubeError>("reason");  // of the file's reading; not looked at when cancelled
     QTest::newRow("1D file") << QByteArray("LUT_1D_SIZE 2\n0 0 0\n1 1 1\n") << false
-                             << QStringList{"import failed: 1D .cube files are not supported"};
+                             << QStringList{"import failed: 1D .cube files are not supported"} << lut::CubeError::oneDimensional;
     QByteArray shortCube = cubeText(2);
     shortCube.chop(1);
     shortCube.truncate(shortCube.lastIndexOf('\n') + 1);
     QTest::newRow("last entry missing") << shortCube << false
-                                        << QStringList{"import failed: bad .cube: size 2, 21 values (want 24)"};
+                                        << QStringList{"import failed: bad .cube: size 2, 21 values (want 24)"} << lut::CubeError::badCount;
     QTest::newRow("no size line") << QByteArray("0 0 0\n1 1 1\n") << false
-                                  << QStringList{"import failed: not a .cube file (no LUT_3D_SIZE line)"};
+                                  << QStringList{"import failed: not a .cube file (no LUT_3D_SIZE line)"} << lut::CubeError::noSizeLine;
     QTest::newRow("binary junk") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE\x10\n\x03", 15) << false
-                                 << QStringList{"import failed: not a .cube file (it holds binary data, not text)"};
+                                 << QStringList{"import failed: not a .cube file (it holds binary data, not text)"} << lut::CubeError::binaryData;
     QTest::newRow("size 17, then 300000 values")
         << QByteArray("LUT_3D_SIZE 17\n") + QByteArray("0 0.5 1\n").repeated(100000) << false
-        << QStringList{"import failed: bad .cube: size 17, 300000 values (want 14739)"};
+        << QStringList{"import failed: bad .cube: size 17, 300000 values (want 14739)"} << lut::CubeError::badCount;
     QTest::newRow("a control byte far past the first block")
         << cubeText(2) + QByteArray("# ").repeated(100000) + QByteArray("\x01\n") << false
-        << QStringList{"import failed: not a .cube file (it holds binary data, not text)"};
+        << QStringList{"import failed: not a .cube file (it holds binary data, not text)"} << lut::CubeError::binaryData;
     QTest::newRow("size above 256") << QByteArray("LUT_3D_SIZE 100000\n0 0 0\n") << false
-                                    << QStringList{"import failed: bad .cube: size 100000 (want 2 to 256)"};
+                                    << QStringList{"import failed: bad .cube: size 100000 (want 2 to 256)"} << lut::CubeError::sizeOutOfRange;
     QTest::newRow("empty file") << QByteArray() << false
-                                << QStringList{"import failed: the file is empty — not a .cube file"};
-    QTest::newRow("cancelled: quiet") << cubeText(2) << true << QStringList{};
+                                << QStringList{"import failed: the file is empty — not a .cube file"} << lut::CubeError::emptyFile;
+    QTest::newRow("cancelled: quiet") << cubeText(2) << true << QStringList{} << lut::CubeError::readFailed;
 }
 
 void TestColorLutActions::importRefused()
@@ -346,12 +347,18 @@ void TestColorLutActions::importRefused()
     QFETCH(QByteArray, text);
     QFETCH(bool, cancel);
     QFETCH(QStringList, toasts);
+    QFETCH(lut::CubeError, reason);
     Rig rig(1);
     QVERIFY(rig.open());
-    if (cancel)
+    if (cancel) {
         rig.dialogs.cancelOpen();
-    else
-        rig.dialogs.answerOpen(rig.file("bad.cube", text));
+    } else {
+        const QString path = rig.file("bad.cube", text);
+        const Lut3dUploadResult read = prepareLut3dUpload(path);
+        QVERIFY(!read.ok());
+        QCOMPARE(read.reason(), reason);
+        rig.dialogs.answerOpen(path);
+    }
 
     rig.actions->importCube();
     QVERIFY(rig.runAction());

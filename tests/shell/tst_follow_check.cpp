@@ -7,6 +7,7 @@
 // whose values move it. A knob that only shows what the device counts (a
 // read-only DAC register) must stay as it was under the user's drag and
 // show each device value.
+#include "app/controls/common/tap_button.h"
 #include "app/controls/inputs/neumorphic_menu.h"
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/inputs/osc_dropdown.h"
@@ -57,7 +58,7 @@
 #include "app/system/dac/csc_wheels.h"
 #include "app/system/dac/dac_parameters.h"
 #include "app/system/setup/network_field.h"
-#include "app/send/osc_switch.h"
+#include "app/controls/inputs/osc_switch.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
 #include "app/send/sources/send_source_selector.h"
 #include "app/send/sources/source_tile.h"
@@ -1036,8 +1037,9 @@ QStringList uncovered(QWidget* page, const QList<Probe>& probes)
         // A button that does not stay down acts; it shows no value. A
         // scroll area other than a text editor only moves what it holds.
         const auto* button = qobject_cast<QAbstractButton*>(w);
+        const bool acts = qobject_cast<TapButton*>(w) || (button && !button->isCheckable());
         const auto* scroll = qobject_cast<QAbstractScrollArea*>(w);
-        const bool input = w->focusPolicy() != Qt::NoFocus && !(button && !button->isCheckable())
+        const bool input = w->focusPolicy() != Qt::NoFocus && !acts
             && !(scroll && !qobject_cast<QPlainTextEdit*>(w));
         if (!listens && !input)
             continue;

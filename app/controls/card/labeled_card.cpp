@@ -184,9 +184,9 @@ LabeledCard::LabeledCard(QString title, QWidget* child, LabeledCardOptions optio
         m_save = new LabeledCardButton(Icon::presetSave, QStringLiteral("Save preset…"));
         m_load = new LabeledCardButton(Icon::presetHistory, QStringLiteral("Load preset…"));
         m_reset = new LabeledCardButton(Icon::presetRestart, QStringLiteral("Reset to defaults"));
-        connect(m_save, &QAbstractButton::clicked, this, &LabeledCard::savePreset);
-        connect(m_load, &QAbstractButton::clicked, this, &LabeledCard::loadPreset);
-        connect(m_reset, &QAbstractButton::clicked, this, &LabeledCard::resetPreset);
+        connect(m_save, &TapButton::clicked, this, &LabeledCard::savePreset);
+        connect(m_load, &TapButton::clicked, this, &LabeledCard::loadPreset);
+        connect(m_reset, &TapButton::clicked, this, &LabeledCard::resetPreset);
         actions << m_save << m_load << m_reset;
     }
     if (m_options.trailing)

@@ -1,6 +1,5 @@
 #include "app/controls/card/labeled_card_button.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,7 +14,7 @@ constexpr qreal kRippleRadius = 4;
 } // namespace
 
 LabeledCardButton::LabeledCardButton(Icon icon, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent)
+    : TapButton(parent)
     , m_icon(icon)
 {
     setToolTip(tooltip);
@@ -27,21 +26,17 @@ LabeledCardButton::LabeledCardButton(Icon icon, const QString& tooltip, QWidget*
     m_ripple.setEndValue(1.0);
     m_ripple.setDuration(kRippleMs);
     connect(&m_ripple, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(this, &TapButton::downChanged, this, [this](bool down) {
+        if (!down)
+            return;
+        m_ripple.stop();
+        m_ripple.start();
+    });
 }
 
 QSize LabeledCardButton::sizeHint() const
 {
     return QSize(kIconSize + 2 * kSpace, kIconSize + 2 * kSpace);
-}
-
-void LabeledCardButton::mousePressEvent(QMouseEvent* event)
-{
-    if (isEnabled() && event->button() == Qt::LeftButton) {
-        m_rippleCentre = event->position();
-        m_ripple.stop();
-        m_ripple.start();
-    }
-    QAbstractButton::mousePressEvent(event);
 }
 
 void LabeledCardButton::paintEvent(QPaintEvent*)
@@ -56,7 +51,7 @@ void LabeledCardButton::paintEvent(QPaintEvent*)
         const qreal reach = std::hypot(qreal(width()), qreal(height()));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, int(std::lround(60 * (1 - t)))));
-        p.drawEllipse(m_rippleCentre, reach * t, reach * t);
+        p.drawEllipse(pressPosition(), reach * t, reach * t);
         p.setClipping(false);
     }
     QColor colour = QColor::fromRgba(kIconColor);

@@ -2,8 +2,8 @@
 
 #include "app/controls/common/icons.h"
 
-#include <QAbstractButton>
-#include <QPointF>
+#include "app/controls/common/tap_button.h"
+
 #include <QVariantAnimation>
 
 namespace velto {
@@ -11,7 +11,7 @@ namespace velto {
 // One of the small icon buttons in a card's title line: a 15-pixel grey
 // icon with 3 pixels around it, a ripple clipped to radius 4 on a tap, and
 // its text as the tooltip. Disabled while the card's preset action runs.
-class LabeledCardButton : public QAbstractButton {
+class LabeledCardButton : public TapButton {
     Q_OBJECT
 public:
     static constexpr int kIconSize = 15;
@@ -29,11 +29,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     Icon m_icon;
-    QPointF m_rippleCentre;
     QVariantAnimation m_ripple;
 };
 

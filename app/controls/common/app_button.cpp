@@ -1,6 +1,5 @@
 #include "app/controls/common/app_button.h"
 
-#include "app/controls/common/tap_area.h"
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/lighting_link.h"
@@ -31,24 +30,22 @@ QEasingCurve easeOut()
 } // namespace
 
 AppButton::AppButton(Options options, QWidget* parent)
-    : QWidget(parent)
+    : TapButton(parent)
     , m_options(std::move(options))
-    , m_tap(new TapArea(
-          this, [this](QPointF p) { return hasAction() && QRectF(rect()).contains(p) ? 0 : -1; },
-          [this](int) {
-              setHovered(true);
-              // The action may delete this button: copy it and touch nothing after.
-              const auto action = m_options.onPressed;
-              if (action)
-                  action();
-          }))
     , m_tracking(new GlobalRectTracking(this))
     , m_shadow(new SurfaceShadow(this))
     , m_lighting(new LightingLink(this, [this] { stateChanged(); }))
 {
     setFocusPolicy(Qt::NoFocus);
+    connect(this, &TapButton::clicked, this, [this] {
+        setHovered(true);
+        // The action may delete this button: copy it and touch nothing after.
+        const auto action = m_options.onPressed;
+        if (action)
+            action();
+    });
     // A press that ends any other way than in a tap takes the hover with it.
-    connect(m_tap, &TapArea::pressedChanged, this, [this](bool pressed) {
+    connect(this, &TapButton::downChanged, this, [this](bool pressed) {
         m_hovered = pressed;
         stateChanged();
     });
@@ -64,23 +61,11 @@ AppButton::AppButton(Options options, QWidget* parent)
     stateChanged();
 }
 
-AppButton::~AppButton()
-{
-    // What the base class's tear-down sends the tap must not reach this
-    // button's own state, which is gone by then.
-    m_tap->blockSignals(true);
-}
-
-bool AppButton::isPressed() const
-{
-    return m_tap->isPressed();
-}
-
 void AppButton::setOnPressed(std::function<void()> onPressed)
 {
     m_options.onPressed = std::move(onPressed);
     if (!hasAction())
-        m_tap->cancel();
+        cancelPress();
     stateChanged();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/controls/common/tap_button.h"
 #include "app/controls/surfaces/surface_painter.h"
 
 #include <QColor>
 #include <QIcon>
 #include <QPointer>
 #include <QVariantAnimation>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -16,12 +16,11 @@ namespace velto {
 class GlobalRectTracking;
 class LightingLink;
 class SurfaceShadow;
-class TapArea;
 
 // The application's push button: a raised face that sinks in while pressed
 // or selected, with an optional accent, sized in grid units. Without an
 // action it is disabled: it keeps the disabled look and ignores taps.
-class AppButton : public QWidget {
+class AppButton : public TapButton {
     Q_OBJECT
 public:
     static constexpr int kPressMs = 110;
@@ -49,7 +48,6 @@ public:
     };
 
     explicit AppButton(Options options, QWidget* parent = nullptr);
-    ~AppButton() override;
 
     const Options& options() const { return m_options; }
     void setOnPressed(std::function<void()> onPressed);
@@ -61,7 +59,7 @@ public:
     void setTooltip(std::optional<QString> tooltip);
 
     bool hasAction() const { return bool(m_options.onPressed); }
-    bool isPressed() const;
+    bool isPressed() const { return isDown(); }
     bool isHovered() const { return m_hovered; }
     bool hasPressedLook() const
     {
@@ -89,6 +87,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool takesTaps() const override { return hasAction(); }
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -108,8 +107,6 @@ private:
     bool m_hovered = false;
     qreal m_scale = 1.0;
     QVariantAnimation m_scaleAnimation;
-    // Before the parts whose set-up may already ask whether it is pressed.
-    TapArea* m_tap;
     GlobalRectTracking* m_tracking;
     SurfaceShadow* m_shadow;
     LightingLink* m_lighting;

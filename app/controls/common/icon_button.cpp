@@ -1,20 +1,18 @@
 #include "app/controls/common/icon_button.h"
 
-#include "app/controls/common/tap_area.h"
-
 #include <QPainter>
 
 namespace velto {
 
 IconButton::IconButton(Icon icon, int size, QColor colour, QString tooltip, std::function<void()> onPressed,
                        QWidget* parent)
-    : QWidget(parent)
+    : TapButton(parent)
     , m_icon(icon)
     , m_size(size)
     , m_colour(std::move(colour))
     , m_onPressed(std::move(onPressed))
 {
-    new TapArea(this, [this] { press(); });
+    connect(this, &TapButton::clicked, this, &IconButton::press);
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

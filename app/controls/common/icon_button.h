@@ -1,17 +1,17 @@
 #pragma once
 
 #include "app/controls/common/icons.h"
+#include "app/controls/common/tap_button.h"
 
 #include <QColor>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
 namespace velto {
 
 // A bare icon that acts on a tap, with a tooltip.
-class IconButton : public QWidget {
+class IconButton : public TapButton {
     Q_OBJECT
 public:
     IconButton(Icon icon, int size, QColor colour, QString tooltip, std::function<void()> onPressed,

@@ -1,6 +1,7 @@
 #include "app/controls/common/tap_area.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,13 @@ namespace {
 
 // There is one pointer: a tap that arms takes the press from any other.
 QPointer<TapArea> armedTap;
+
+// Space with a modifier is another command, as Shift+Space in a list.
+bool isTapKey(const QKeyEvent* e)
+{
+    return (e->key() == Qt::Key_Space || e->key() == Qt::Key_Select)
+           && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 } // namespace
 
@@ -47,9 +55,45 @@ void TapArea::setPart(int part)
             armedTap->cancel();
         armedTap = this;
     }
+    if (part < 0)
+        m_key = 0;
     m_part = part;
     m_widget->update();
     emit pressedChanged(part >= 0);
+}
+
+void TapArea::fire(int part)
+{
+    // The tap may delete the widget and this with it: copy the action and
+    // touch nothing after it.
+    const auto onTap = m_onTap;
+    onTap(part);
+}
+
+bool TapArea::keyEvent(QKeyEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int part = m_keyPart && isTapKey(e) && m_widget->isEnabled() ? m_keyPart() : -1;
+        if (part < 0)
+            return false;
+        // A held key repeats; it is still the one press.
+        if (!e->isAutoRepeat() && !isPressed()) {
+            m_pressPosition = QRectF(m_widget->rect()).center();
+            setPart(part);
+            m_key = e->key();
+        }
+        e->accept();
+        return true;
+    }
+    if (m_key == 0 || e->key() != m_key)
+        return false;
+    e->accept();
+    if (e->isAutoRepeat())
+        return true;
+    const int part = m_part;
+    setPart(-1);
+    fire(part);
+    return true;
 }
 
 bool TapArea::eventFilter(QObject* watched, QEvent* event)
@@ -67,42 +111,46 @@ bool TapArea::eventFilter(QObject* watched, QEvent* event)
         const int part = m_partAt(e->position());
         if (part < 0)
             return false;
+        m_pressPosition = e->position();
         setPart(part);
+        m_key = 0;
         e->accept();
         return true;
     }
     case QEvent::MouseMove: {
         // While the widget holds the mouse, Qt reports no leave.
         auto* e = static_cast<QMouseEvent*>(event);
-        if (isPressed() && m_partAt(e->position()) != m_part)
+        if (isPressed() && m_key == 0 && m_partAt(e->position()) != m_part)
             cancel();
         return false;
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() != Qt::LeftButton || !isPressed())
+        if (e->button() != Qt::LeftButton || !isPressed() || m_key != 0)
             return false;
         const int part = m_part;
         const bool tap = m_partAt(e->position()) == part;
         setPart(-1);
         e->accept();
-        if (tap) {
-            // The tap may delete the widget and this with it: copy the
-            // action and touch nothing after it.
-            const auto onTap = m_onTap;
-            onTap(part);
-        }
+        if (tap)
+            fire(part);
         return true;
     }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return keyEvent(static_cast<QKeyEvent*>(event));
     case QEvent::EnabledChange:
         if (!m_widget->isEnabled())
             cancel();
         return false;
     case QEvent::Leave:
+    case QEvent::UngrabMouse:
+        // The pointer has nothing to do with a key's press.
+        if (m_key == 0)
+            cancel();
+        return false;
     case QEvent::FocusOut:
     case QEvent::WindowDeactivate:
     case QEvent::Hide:
-    case QEvent::UngrabMouse:
         cancel();
         return false;
     default: return false;

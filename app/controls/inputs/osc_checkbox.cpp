@@ -1,12 +1,8 @@
 #include "app/controls/inputs/osc_checkbox.h"
 
-#include "app/controls/common/repaint_on_change.h"
-#include "app/controls/common/tap_area.h"
-#include "app/controls/inputs/user_choice.h"
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
-#include "app/link/osc_binding.h"
 #include "app/controls/common/palette.h"
 
 #include <QPainter>
@@ -105,18 +101,15 @@ void paintCheckbox(QPainter& p, const QRectF& square, const LightingSettings& li
 } // namespace
 
 OscCheckbox::OscCheckbox(OscCheckboxConfig config, QWidget* parent)
-    : QWidget(parent)
+    : OscSwitch(QString(), OscSwitchWire::boolean, parent, config.oscBindEnabled)
     , m_config(std::move(config))
-    , m_value(m_config.value)
-    , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); },
-                                    m_config.oscBindEnabled))
     , m_shadow(new SurfaceShadow(this))
     , m_lighting(new LightingLink(this, [this] {
         refreshShadows();
         update();
     }))
 {
-    new TapArea(this, [this] { toggle(); });
+    setOn(m_config.value);
     applyConfig();
     refreshShadows();
 }
@@ -130,20 +123,16 @@ void OscCheckbox::setConfig(OscCheckboxConfig config)
     const bool looks = config.size != m_config.size || config.readOnly != m_config.readOnly;
     m_config = std::move(config);
     if (m_config.value != previous)
-        setShownValue(m_config.value);
+        setOn(m_config.value);
     if (looks)
         applyConfig();
-}
-
-QString OscCheckbox::oscAddress() const
-{
-    return m_binding->oscAddress();
 }
 
 void OscCheckbox::applyConfig()
 {
     const int edge = std::isfinite(m_config.size) ? int(std::lround(std::max(0.0, m_config.size))) : 0;
     setFixedSize(edge, edge);
+    setReadOnly(m_config.readOnly);
     setCursor(m_config.readOnly ? Qt::ArrowCursor : Qt::PointingHandCursor);
     updateGeometry();
     update();
@@ -154,34 +143,12 @@ QSize OscCheckbox::sizeHint() const
     return size();
 }
 
-OscStatus OscCheckbox::onOscMessage(const OscArgs& args)
+void OscCheckbox::chosen(bool on)
 {
-    if (args.isEmpty())
-        return OscStatus::error;
-    const OscArg& first = args.first();
-    if (first.isBool()) {
-        setShownValue(first.toBool());
-        return OscStatus::ok;
-    }
-    if (first.isInt()) {
-        setShownValue(first.toInt() != 0);
-        return OscStatus::ok;
-    }
-    return OscStatus::error;
-}
-
-void OscCheckbox::setShownValue(bool value)
-{
-    repaintOnChange(this, m_value, value);
-}
-
-void OscCheckbox::toggle()
-{
-    if (m_config.readOnly)
-        return;
-    const bool v = !m_value;
-    setShownValue(v);
-    reportUserChoice(m_binding, m_config.onChanged, v);
+    // The owner may rebuild the checkbox from inside its callback.
+    const auto onChanged = m_config.onChanged;
+    if (onChanged)
+        onChanged(on);
 }
 
 void OscCheckbox::refreshShadows()
@@ -196,7 +163,7 @@ void OscCheckbox::paintEvent(QPaintEvent*)
     if (!l)
         return;
     QPainter p(this);
-    paintCheckbox(p, QRectF(rect()), *l, m_value);
+    paintCheckbox(p, QRectF(rect()), *l, isOn());
 }
 
 } // namespace velto

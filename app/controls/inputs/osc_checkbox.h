@@ -1,16 +1,12 @@
 #pragma once
 
-#include "app/formats/osc_types.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "app/controls/inputs/osc_switch.h"
 
 #include <functional>
 
 namespace velto {
 
 class LightingLink;
-class OscBinding;
 class SurfaceShadow;
 
 struct OscCheckboxConfig {
@@ -24,12 +20,10 @@ struct OscCheckboxConfig {
     bool oscBindEnabled = true;
 };
 
-// The on/off lamp: a small sunken square whose face glows yellow when on.
-// Bound to the address of its place in the tree, a click sends the new state
-// as an OSC boolean (T or F) and the device's values are shown. Without path
-// segments above it, or with binding switched off, it is a local checkbox
-// whose owner handles onChanged.
-class OscCheckbox : public QWidget {
+// The on/off lamp: the 0/1 switch on the boolean wire, as a small sunken
+// square whose face glows yellow when on. Unbound, its owner handles
+// onChanged.
+class OscCheckbox : public OscSwitch {
     Q_OBJECT
 public:
     explicit OscCheckbox(OscCheckboxConfig config = {}, QWidget* parent = nullptr);
@@ -41,30 +35,20 @@ public:
     void setConfig(OscCheckboxConfig config);
     const OscCheckboxConfig& config() const { return m_config; }
 
-    bool value() const { return m_value; }
-    OscBinding* binding() const { return m_binding; }
-    // "" until bound, and for an unbound checkbox.
-    QString oscAddress() const;
-
-    // The binding's hook: a boolean sets the state, an integer sets it on
-    // when not 0; anything else is refused with error.
-    OscStatus onOscMessage(const OscArgs& args);
+    bool value() const { return isOn(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void chosen(bool on) override;
 
 private:
-    void toggle();
-    void setShownValue(bool value);
     void applyConfig();
     void refreshShadows();
 
     OscCheckboxConfig m_config;
-    bool m_value = false;
-    OscBinding* m_binding;
     SurfaceShadow* m_shadow;
     LightingLink* m_lighting;
 };

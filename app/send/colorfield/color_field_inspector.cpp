@@ -42,10 +42,11 @@ QFont smallFont(bool bold)
 }
 
 // A bin outline, for the delete button.
-class DeleteButton : public QAbstractButton {
+class DeleteButton : public TapButton {
 public:
     DeleteButton()
     {
+        setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(kDeleteSide, kDeleteSide);
         setToolTip(QStringLiteral("Delete point"));
@@ -74,9 +75,10 @@ protected:
 } // namespace
 
 ColorFieldButton::ColorFieldButton(const QString& label, Look look, QWidget* parent)
-    : QAbstractButton(parent)
+    : TapButton(parent)
     , m_look(look)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -214,9 +216,9 @@ ColorFieldHeader::ColorFieldHeader(ColorFieldState* state, QWidget* parent)
     m_clearGap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     row->addItem(m_clearGap);
     row->addWidget(m_clear);
-    connect(m_falloff, &QAbstractButton::clicked, this, [this] { m_state->setMode(ColorFieldMode::falloff); });
-    connect(m_fill, &QAbstractButton::clicked, this, [this] { m_state->setMode(ColorFieldMode::fill); });
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_state->clear(); });
+    connect(m_falloff, &TapButton::clicked, this, [this] { m_state->setMode(ColorFieldMode::falloff); });
+    connect(m_fill, &TapButton::clicked, this, [this] { m_state->setMode(ColorFieldMode::fill); });
+    connect(m_clear, &TapButton::clicked, this, [this] { m_state->clear(); });
     connect(m_state, &ColorFieldState::changed, this, &ColorFieldHeader::refresh);
     refresh();
 }
@@ -256,7 +258,7 @@ ColorFieldInspector::ColorFieldInspector(ColorFieldState* state, QWidget* parent
     });
     for (ColorFieldSlider* s : m_sliders)
         s->setParent(this);
-    connect(m_delete, &QAbstractButton::clicked, this, [this] { m_state->deleteSelected(); });
+    connect(m_delete, &TapButton::clicked, this, [this] { m_state->deleteSelected(); });
     connect(m_state, &ColorFieldState::changed, this, &ColorFieldInspector::refresh);
     refresh();
 }

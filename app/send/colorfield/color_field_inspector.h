@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/controls/common/tap_button.h"
 #include "app/controls/layout/placing_widget.h"
 
-#include <QAbstractButton>
 #include <QSpacerItem>
 #include <QWidget>
 
@@ -15,7 +15,7 @@ class ColorFieldState;
 
 // A small button of the field's header: a mode ("Falloff", "Fill") drawn in
 // the accent colour while current, or the grey "Clear" caption.
-class ColorFieldButton : public QAbstractButton {
+class ColorFieldButton : public TapButton {
     Q_OBJECT
 public:
     enum class Look { mode, caption };
@@ -98,7 +98,7 @@ public:
     explicit ColorFieldInspector(ColorFieldState* state, QWidget* parent = nullptr);
 
     const std::array<ColorFieldSlider*, 3>& sliders() const { return m_sliders; }
-    QAbstractButton* deleteButton() const { return m_delete; }
+    TapButton* deleteButton() const { return m_delete; }
     QString title() const;
     void refresh();
 
@@ -113,7 +113,7 @@ private:
 
     ColorFieldState* m_state;
     std::array<ColorFieldSlider*, 3> m_sliders{};
-    QAbstractButton* m_delete;
+    TapButton* m_delete;
 };
 
 } // namespace velto

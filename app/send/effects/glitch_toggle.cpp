@@ -29,8 +29,9 @@ QSizeF boxSize(const GridTokens& tokens)
 } // namespace
 
 GlitchToggle::GlitchToggle(QString label, QWidget* parent)
-    : OscSwitch(std::move(label), parent)
+    : OscSwitch(std::move(label), OscSwitchWire::int32, parent)
 {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QRectF GlitchToggle::boxRect() const

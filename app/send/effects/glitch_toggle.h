@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/send/osc_switch.h"
+#include "app/controls/inputs/osc_switch.h"
 
 namespace velto {
 

@@ -114,10 +114,11 @@ QWidget* csmColumnOf(const QString& channel)
 
 // The outlined button of the line-type expander, with a chevron that
 // points down while collapsed and up while expanded.
-class ExpanderButton : public QAbstractButton {
+class ExpanderButton : public TapButton {
 public:
     ExpanderButton()
     {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -401,7 +402,7 @@ LineTypeExpander::LineTypeExpander(std::function<QWidget*()> buildTable, QWidget
     auto* flow = new FlowRowLayout(row, {}, {}, false);
     flow->addWidget(button);
     m_layout->addSpaced(row, {});
-    connect(button, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
+    connect(button, &TapButton::clicked, this, [this] { setExpanded(!m_expanded); });
 }
 
 void LineTypeExpander::setExpanded(bool expanded)

@@ -2,7 +2,8 @@
 
 #include "app/link/osc_path_segment.h"
 
-#include <QAbstractButton>
+#include "app/controls/common/tap_button.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -99,14 +100,14 @@ public:
 
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
-    QAbstractButton* button() const { return m_button; }
+    TapButton* button() const { return m_button; }
     // Null while collapsed.
     QWidget* table() const { return m_table; }
 
 private:
     std::function<QWidget*()> m_build;
     bool m_expanded = false;
-    QAbstractButton* m_button;
+    TapButton* m_button;
     QWidget* m_table = nullptr;
     UnitColumnLayout* m_layout;
 };

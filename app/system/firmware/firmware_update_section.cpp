@@ -155,8 +155,8 @@ QCoro::Task<> FirmwareUpdateSection::runPickAndStart(QPointer<FirmwareUpdateSect
     const FirmwareResult result = co_await self->m_upload->run(picked.path);
     if (!self)
         co_return;
-    if (!result.ok) {
-        co_await showError(self, result.message);
+    if (!result.ok()) {
+        co_await showError(self, result.error());
         co_return;
     }
     co_await showFirmwareMessage(self, FirmwareMessageDialog::kRebootTitle, FirmwareMessageDialog::kRebootText);

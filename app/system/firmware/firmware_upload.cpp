@@ -70,9 +70,9 @@ QString timeoutText(std::chrono::milliseconds timeout)
     return QStringLiteral("no acknowledgement within %1 s").arg(double(timeout.count()) / 1000.0);
 }
 
-FirmwareResult failed(QString message)
+FirmwareResult cancelled()
 {
-    return FirmwareResult{false, std::move(message)};
+    return FirmwareResult(FirmwareError::cancelled, kCancelled);
 }
 
 // A refused send is not looked at: its wait simply runs out.
@@ -150,9 +150,9 @@ QCoro::Task<FirmwareResult> FirmwareUpload::run(QString path)
 QCoro::Task<FirmwareResult> FirmwareUpload::runJob(QPointer<FirmwareUpload> self, QString path)
 {
     if (!self)
-        co_return failed(kCancelled);
+        co_return cancelled();
     if (self->m_running)
-        co_return failed(QStringLiteral("A firmware upload is already running"));
+        co_return FirmwareResult(FirmwareError::busy, QStringLiteral("A firmware upload is already running"));
     const RunningMark running(self, &self->m_running);
     // The upload holds the device's one request turn throughout, so no flash
     // operation interleaves with it.
@@ -165,13 +165,13 @@ QCoro::Task<FirmwareResult> FirmwareUpload::uploadInTurn(QPointer<FirmwareUpload
                                                          QString path)
 {
     if (!self)
-        co_return failed(kCancelled);
+        co_return cancelled();
     self->m_deviceError.reset();
     FirmwareResult result = co_await upload(self, std::move(held), std::move(path));
     if (self) {
         self->m_hearsDeviceErrors = false;
         self->m_currentChunk = -1;
-        self->setStage(result.ok ? FirmwareStage::done : FirmwareStage::error);
+        self->setStage(result.ok() ? FirmwareStage::done : FirmwareStage::error);
     }
     co_return result;
 }
@@ -181,7 +181,7 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
     const QPointer<Network> network = held.network();
     const std::shared_ptr<NetworkClock> clock = self->m_clock;
     if (!network || !network->isConnected())
-        co_return failed(QStringLiteral("Not connected to device"));
+        co_return FirmwareResult(FirmwareError::notConnected, QStringLiteral("Not connected to device"));
 
     self->m_hearsDeviceErrors = true;
     self->setStage(FirmwareStage::uploading);
@@ -191,15 +191,15 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
     // chunk come from them, whatever happens to the file meanwhile.
     const ChosenFileRead file = co_await readChosenFile(path, kMaxImageBytes);
     if (!self)
-        co_return failed(kCancelled);
+        co_return cancelled();
     if (file.status == ChosenFileRead::Status::tooLarge)
-        co_return failed(*sizeRefusal(file.size));
+        co_return FirmwareResult(FirmwareError::tooLarge, *sizeRefusal(file.size));
     if (!file.ok())
-        co_return failed(QStringLiteral("Failed to read file: ") + file.error);
+        co_return FirmwareResult(FirmwareError::unreadable, QStringLiteral("Failed to read file: ") + file.error);
     const QByteArray& image = file.bytes;
     // Checked again on what is sent: the file may have changed since it was chosen.
     if (!FirmwareImage::hasHeader(image))
-        co_return failed(FirmwareImage::kInvalidText);
+        co_return FirmwareResult(FirmwareError::invalidImage, FirmwareImage::kInvalidText);
     const qint64 total = image.size();
     self->setProgress(0, total);
     const QByteArray digest = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
@@ -207,13 +207,13 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
     // A device error settles whatever is pending with its own text; that
     // text then ends the upload as it stands.
     const auto failure = [&self](const Pending& ack, std::chrono::milliseconds timeout,
-                                 const QString& prefix) -> std::optional<QString> {
+                                 const QString& prefix) -> std::optional<Failure<FirmwareError>> {
         if (self->m_deviceError)
-            return *self->m_deviceError;
+            return Failure<FirmwareError>{FirmwareError::deviceError, *self->m_deviceError};
         if (!ack->isSettled())
-            return prefix + timeoutText(timeout);
+            return Failure<FirmwareError>{FirmwareError::timeout, prefix + timeoutText(timeout)};
         if (ack->failure())
-            return prefix + *ack->failure();
+            return Failure<FirmwareError>{FirmwareError::refused, prefix + *ack->failure()};
         return std::nullopt;
     };
 
@@ -221,9 +221,9 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
     sendStep(held, kBegin, {total, digest});
     co_await waitFor(begin, clock, kBeginTimeout);
     if (!self)
-        co_return failed(kCancelled);
-    if (auto text = failure(begin, kBeginTimeout, QStringLiteral("Firmware begin failed: ")))
-        co_return failed(*text);
+        co_return cancelled();
+    if (auto failed = failure(begin, kBeginTimeout, QStringLiteral("Firmware begin failed: ")))
+        co_return FirmwareResult(*failed);
 
     const qint64 chunkSize = self->m_chunkSize;
     int index = 0;
@@ -236,9 +236,9 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
         sendStep(held, kChunk, {index, crc, chunk});
         co_await waitFor(ack, clock, kChunkTimeout);
         if (!self)
-            co_return failed(kCancelled);
-        if (auto text = failure(ack, kChunkTimeout, QStringLiteral("Chunk %1 not acknowledged: ").arg(index)))
-            co_return failed(*text);
+            co_return cancelled();
+        if (auto failed = failure(ack, kChunkTimeout, QStringLiteral("Chunk %1 not acknowledged: ").arg(index)))
+            co_return FirmwareResult(*failed);
         self->setProgress(end, total);
     }
     self->m_currentChunk = -1;
@@ -248,14 +248,14 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
     sendStep(held, kEnd, {});
     co_await waitFor(endAck, clock, kEndTimeout);
     if (!self)
-        co_return failed(kCancelled);
-    if (auto text = failure(endAck, kEndTimeout, QStringLiteral("Finalize failed: ")))
-        co_return failed(*text);
+        co_return cancelled();
+    if (auto failed = failure(endAck, kEndTimeout, QStringLiteral("Finalize failed: ")))
+        co_return FirmwareResult(*failed);
 
     // The device reboots now; its silence must not drop the link.
     if (network)
         network->suppressTimeoutsFor();
-    co_return FirmwareResult{true, {}};
+    co_return FirmwareResult();
 }
 
 QCoro::Task<> FirmwareUpload::waitFor(Pending ack, std::shared_ptr<NetworkClock> clock,

@@ -8,6 +8,7 @@
 #include "app/link/device_requests.h"
 #include "app/link/network_clock.h"
 #include "app/formats/flash_map.h"
+#include "app/formats/result.h"
 #include "app/link/osc_subscription.h"
 
 #include <QByteArray>
@@ -27,11 +28,21 @@ class Network;
 
 enum class FirmwareStage { idle, uploading, finalizing, done, error };
 
-struct FirmwareResult {
-    bool ok = false;
-    // Why it failed, as the user is told; empty on success.
-    QString message;
+// Why an upload ended without the device taking the image.
+enum class FirmwareError {
+    cancelled,    // the upload went away while it ran
+    busy,         // another upload is running
+    notConnected,
+    tooLarge,     // larger than the device's flash
+    unreadable,   // the file could not be read
+    invalidImage, // no firmware header
+    timeout,      // a step was not acknowledged in time
+    refused,      // the device acknowledged a step with a failure
+    deviceError,  // the device reported an error while a step ran
 };
+
+// The failure's text is what the user is told.
+using FirmwareResult = Result<void, FirmwareError>;
 
 class FirmwareUpload : public QObject {
     Q_OBJECT

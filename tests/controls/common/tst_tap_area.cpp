@@ -13,7 +13,8 @@ using namespace velto::test;
 namespace {
 
 // A shown window with two tap widgets side by side, each 100 x 40; the
-// first has two parts, its left and right halves.
+// first has two parts, its left and right halves, and Space or Select arms
+// its right half.
 struct Window {
     QWidget window;
     QWidget* first = new QWidget(&window);
@@ -32,6 +33,7 @@ struct Window {
         firstTap = new TapArea(
             first, [this](QPointF p) { return first->rect().contains(p.toPoint()) ? (p.x() < 50 ? 0 : 1) : -1; },
             [this](int part) { taps << QStringLiteral("first %1").arg(part); });
+        firstTap->setKeyPart([] { return 1; });
         secondTap = new TapArea(second, [this] { taps << QStringLiteral("second"); });
     }
 };
@@ -51,6 +53,37 @@ private:
     int* m_count;
 };
 
+// "k", "kr" or "ka" (a held key's repeat: its release and press) and a key,
+// with "shift+", "ctrl+" or "keypad+" before it.
+void sendKey(QWidget* target, const QString& step)
+{
+    const QStringList f = step.split(QLatin1Char(' '));
+    QString name = f[1];
+    Qt::KeyboardModifiers modifiers;
+    for (const auto& [prefix, modifier] : {std::pair{QStringLiteral("shift+"), Qt::ShiftModifier},
+                                           std::pair{QStringLiteral("ctrl+"), Qt::ControlModifier},
+                                           std::pair{QStringLiteral("keypad+"), Qt::KeypadModifier}}) {
+        if (name.startsWith(prefix)) {
+            modifiers |= modifier;
+            name = name.mid(prefix.size());
+        }
+    }
+    const int key = name == QLatin1String("Space")    ? Qt::Key_Space
+                    : name == QLatin1String("Select") ? Qt::Key_Select
+                                                      : Qt::Key_Return;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent e(type, key, modifiers, text, repeat);
+        QApplication::sendEvent(target, &e);
+    };
+    if (f[0] == QLatin1String("ka")) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    } else {
+        send(f[0] == QLatin1String("k") ? QEvent::KeyPress : QEvent::KeyRelease, false);
+    }
+}
+
 } // namespace
 
 class TestTapArea : public QObject {
@@ -68,7 +101,8 @@ void TestTapArea::sequence_data()
     // Steps: "p W x y" press on widget W (1 or 2), "m W x y" move with the
     // button held, "r W x y" release, "dc W x y" the double click of a
     // double tap; "disable", "hide", "focus", "deactivate", "ungrab",
-    // "leave" happen to the first widget.
+    // "leave" happen to the first widget; "k K", "ka K", "kr K" press, repeat
+    // and release key K on it, "k2 K" and "kr2 K" on the second.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("taps");
     QTest::newRow("tap fires")
@@ -109,6 +143,30 @@ void TestTapArea::sequence_data()
         << QStringList{"p 1 20 20", "r 1 20 20", "dc 1 20 20", "r 1 20 20"} << QStringList{"first 0", "first 0"};
     QTest::newRow("taps on both parts")
         << QStringList{"p 1 20 20", "r 1 20 20", "p 1 70 20", "r 1 70 20"} << QStringList{"first 0", "first 1"};
+
+    QTest::newRow("key: Space fires the key's part on its release")
+        << QStringList{"k Space", "kr Space"} << QStringList{"first 1"};
+    QTest::newRow("key: Select fires") << QStringList{"k Select", "kr Select"} << QStringList{"first 1"};
+    QTest::newRow("key: the keypad's Space fires")
+        << QStringList{"k keypad+Space", "kr keypad+Space"} << QStringList{"first 1"};
+    QTest::newRow("key: a held Space is one tap")
+        << QStringList{"k Space", "ka Space", "ka Space", "kr Space"} << QStringList{"first 1"};
+    QTest::newRow("key: hidden takes the press") << QStringList{"k Space", "hide", "show", "kr Space"} << QStringList{};
+    QTest::newRow("key: a release without a press does not fire") << QStringList{"kr Space"} << QStringList{};
+    QTest::newRow("key: Shift+Space does not press")
+        << QStringList{"k shift+Space", "kr shift+Space"} << QStringList{};
+    QTest::newRow("key: Ctrl+Space does not press") << QStringList{"k ctrl+Space", "kr ctrl+Space"} << QStringList{};
+    QTest::newRow("key: Return is not a tap") << QStringList{"k Return", "kr Return"} << QStringList{};
+    QTest::newRow("key: a widget without a key part takes no keys")
+        << QStringList{"k2 Space", "kr2 Space"} << QStringList{};
+    QTest::newRow("key: focus lost takes the press")
+        << QStringList{"k Space", "focus", "kr Space"} << QStringList{};
+    QTest::newRow("key: disabled takes the press")
+        << QStringList{"k Space", "disable", "enable", "kr Space"} << QStringList{};
+    QTest::newRow("key: the pointer leaving and a stray release keep it")
+        << QStringList{"k Space", "leave", "ungrab", "r 1 20 60", "kr Space"} << QStringList{"first 1"};
+    QTest::newRow("key: another widget's press takes it")
+        << QStringList{"k Space", "p 2 20 20", "r 2 20 20", "kr Space"} << QStringList{"second"};
 }
 
 void TestTapArea::sequence()
@@ -120,7 +178,9 @@ void TestTapArea::sequence()
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     for (const QString& step : steps) {
         const QStringList f = step.split(QLatin1Char(' '));
-        if (f.size() == 4) {
+        if (f[0].startsWith(QLatin1Char('k'))) {
+            sendKey(f[0].endsWith(QLatin1Char('2')) ? w.second : w.first, QString(f[0]).remove(QLatin1Char('2')) + QLatin1Char(' ') + f[1]);
+        } else if (f.size() == 4) {
             QWidget* target = f[1] == QLatin1String("1") ? w.first : w.second;
             const QPointF at(f[2].toDouble(), f[3].toDouble());
             const QEvent::Type type = f[0] == QLatin1String("p")    ? QEvent::MouseButtonPress

@@ -31,6 +31,7 @@
 
 using namespace std::chrono_literals;
 using velto::FirmwareImage;
+using velto::FirmwareError;
 using velto::FirmwareResult;
 using velto::FirmwareStage;
 using velto::FirmwareUpload;
@@ -109,7 +110,7 @@ struct Bench : velto::test::SimulatedLink {
         for (int i = 0; i < 20000 && !task.isReady(); ++i)
             step(10ms);
         if (!task.isReady())
-            return FirmwareResult{false, QStringLiteral("<still running>")};
+            return FirmwareResult(FirmwareError::timeout, QStringLiteral("<still running>"));
         return QCoro::waitFor(task);
     }
 
@@ -248,7 +249,7 @@ void FirmwareUploadTest::imageIsCutIntoChunks()
 
     const FirmwareResult result = b.run(b.file(image));
 
-    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(result.ok(), qPrintable(result.error()));
     QCOMPARE(b.firmware->chunkSizes(), chunks);
     QVERIFY(b.firmware->installed());
     QCOMPARE(b.firmware->installedDigest(), sha256(image));
@@ -271,15 +272,15 @@ void FirmwareUploadTest::chunkSizeStaysForLaterUploads()
     QVERIFY(b.connect());
     const QString path = b.file(makeImage(2500));
     b.firmware->setChunkSize(512);
-    QVERIFY(b.run(path).ok);
+    QVERIFY(b.run(path).ok());
     // The next device acknowledgement is just [0]: the 512 stays.
     b.firmware->setChunkSize(std::nullopt);
-    QVERIFY(b.run(path).ok);
+    QVERIFY(b.run(path).ok());
     QCOMPARE(b.upload->chunkSize(), 512);
     QCOMPARE(b.firmware->chunkSizes(), (QList<int>{512, 512, 512, 512, 452}));
     // Refused sizes change nothing.
     b.firmware->setChunkSize(0);
-    QVERIFY(!b.run(path).ok);
+    QVERIFY(!b.run(path).ok());
     QCOMPARE(b.upload->chunkSize(), 512);
 }
 
@@ -293,7 +294,7 @@ void FirmwareUploadTest::uploadsOnTheEventLoopsOwnClock()
     auto task = own.run(b.file(image));
     QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, velto::test::kSocketWaitMs));
     const FirmwareResult result = QCoro::waitFor(task);
-    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(result.ok(), qPrintable(result.error()));
     QCOMPARE(b.firmware->installedDigest(), sha256(image));
 }
 
@@ -302,7 +303,7 @@ void FirmwareUploadTest::wireFormat()
     Bench b;
     QVERIFY(b.connect());
     const QByteArray image = makeImage(2500, 99);
-    QVERIFY(b.run(b.file(image)).ok);
+    QVERIFY(b.run(b.file(image)).ok());
 
     const QList<SimMessage> messages = b.firmwareMessages();
     QStringList order;
@@ -331,29 +332,30 @@ void FirmwareUploadTest::failureTexts_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("messagesSent");  // to "/firmware/...", the failing one included
     QTest::addColumn<int>("failsAtMs");     // fake time of the failure, -1: at once
+    QTest::addColumn<FirmwareError>("reason");
 
     const QString begin = QStringLiteral("Firmware begin failed: ");
-    QTest::newRow("begin refused") << "status" << Step::begin << -1 << QVariantList{3} << begin + "Begin failed (status=3)" << 1 << -1;
-    QTest::newRow("begin ack without arguments") << "args" << Step::begin << -1 << QVariantList{} << begin + "Begin failed (status=-1)" << 1 << -1;
-    QTest::newRow("begin ack with a text status") << "args" << Step::begin << -1 << QVariantList{"ok"} << begin + "Bad ack_begin args: [ok]" << 1 << -1;
-    QTest::newRow("begin ack with a text chunk size") << "args" << Step::begin << -1 << QVariantList{0, "big"} << begin + "Bad ack_begin args: [0, big]" << 1 << -1;
-    QTest::newRow("begin ack with chunk size 0") << "size" << Step::begin << -1 << QVariantList{0} << begin + "Chunk size 0 out of range (1 to 65471)" << 1 << -1;
-    QTest::newRow("begin ack with a negative chunk size") << "size" << Step::begin << -1 << QVariantList{-512} << begin + "Chunk size -512 out of range (1 to 65471)" << 1 << -1;
-    QTest::newRow("begin ack with a chunk past a datagram") << "size" << Step::begin << -1 << QVariantList{65472} << begin + "Chunk size 65472 out of range (1 to 65471)" << 1 << -1;
-    QTest::newRow("begin never acknowledged") << "silence" << Step::begin << -1 << QVariantList{} << begin + "no acknowledgement within 3 s" << 1 << 3000;
-    QTest::newRow("chunk 1 refused") << "status" << Step::chunk << 1 << QVariantList{4} << "Chunk 1 not acknowledged: Chunk 1 failed (status=4)" << 3 << -1;
-    QTest::newRow("chunk ack with only the index") << "args" << Step::chunk << 0 << QVariantList{0} << "Chunk 0 not acknowledged: Chunk 0 failed (status=-1)" << 2 << -1;
-    QTest::newRow("chunk ack for another index") << "args" << Step::chunk << 0 << QVariantList{7, 0} << "Chunk 0 not acknowledged: no acknowledgement within 2 s" << 2 << 2000;
-    QTest::newRow("chunk ack with text arguments") << "args" << Step::chunk << 0 << QVariantList{"0", "0"} << "Chunk 0 not acknowledged: no acknowledgement within 2 s" << 2 << 2000;
-    QTest::newRow("chunk 2 never acknowledged") << "silence" << Step::chunk << 2 << QVariantList{} << "Chunk 2 not acknowledged: no acknowledgement within 2 s" << 4 << 2000;
-    QTest::newRow("end refused") << "status" << Step::end << -1 << QVariantList{7} << "Finalize failed: End failed (status=7)" << 5 << -1;
-    QTest::newRow("end ack without arguments") << "args" << Step::end << -1 << QVariantList{} << "Finalize failed: End failed (status=-1)" << 5 << -1;
-    QTest::newRow("end ack with text") << "args" << Step::end << -1 << QVariantList{"done"} << "Finalize failed: Bad ack_end args: [done]" << 5 << -1;
-    QTest::newRow("end never acknowledged") << "silence" << Step::end << -1 << QVariantList{} << "Finalize failed: no acknowledgement within 3 s" << 5 << 3000;
-    QTest::newRow("/error during the chunks") << "error" << Step::chunk << 1 << QVariantList{"/error", "flash write failed"} << "flash write failed" << 3 << -1;
-    QTest::newRow("/firmware/error without text") << "error" << Step::chunk << 0 << QVariantList{"/firmware/error"} << "Firmware error" << 2 << -1;
-    QTest::newRow("/error while finalizing") << "error" << Step::end << -1 << QVariantList{"/error", "bad signature"} << "bad signature" << 5 << -1;
-    QTest::newRow("/error during begin") << "error" << Step::begin << -1 << QVariantList{"/error", "busy"} << "busy" << 1 << -1;
+    QTest::newRow("begin refused") << "status" << Step::begin << -1 << QVariantList{3} << begin + "Begin failed (status=3)" << 1 << -1 << FirmwareError::refused;
+    QTest::newRow("begin ack without arguments") << "args" << Step::begin << -1 << QVariantList{} << begin + "Begin failed (status=-1)" << 1 << -1 << FirmwareError::refused;
+    QTest::newRow("begin ack with a text status") << "args" << Step::begin << -1 << QVariantList{"ok"} << begin + "Bad ack_begin args: [ok]" << 1 << -1 << FirmwareError::refused;
+    QTest::newRow("begin ack with a text chunk size") << "args" << Step::begin << -1 << QVariantList{0, "big"} << begin + "Bad ack_begin args: [0, big]" << 1 << -1 << FirmwareError::refused;
+    QTest::newRow("begin ack with chunk size 0") << "size" << Step::begin << -1 << QVariantList{0} << begin + "Chunk size 0 out of range (1 to 65471)" << 1 << -1 << FirmwareError::refused;
+    QTest::newRow("begin ack with a negative chunk size") << "size" << Step::begin << -1 << QVariantList{-512} << begin + "Chunk size -512 out of range (1 to 65471)" << 1 << -1 << FirmwareError::refused;
+    QTest::newRow("begin ack with a chunk past a datagram") << "size" << Step::begin << -1 << QVariantList{65472} << begin + "Chunk size 65472 out of range (1 to 65471)" << 1 << -1 << FirmwareError::refused;
+    QTest::newRow("begin never acknowledged") << "silence" << Step::begin << -1 << QVariantList{} << begin + "no acknowledgement within 3 s" << 1 << 3000 << FirmwareError::timeout;
+    QTest::newRow("chunk 1 refused") << "status" << Step::chunk << 1 << QVariantList{4} << "Chunk 1 not acknowledged: Chunk 1 failed (status=4)" << 3 << -1 << FirmwareError::refused;
+    QTest::newRow("chunk ack with only the index") << "args" << Step::chunk << 0 << QVariantList{0} << "Chunk 0 not acknowledged: Chunk 0 failed (status=-1)" << 2 << -1 << FirmwareError::refused;
+    QTest::newRow("chunk ack for another index") << "args" << Step::chunk << 0 << QVariantList{7, 0} << "Chunk 0 not acknowledged: no acknowledgement within 2 s" << 2 << 2000 << FirmwareError::timeout;
+    QTest::newRow("chunk ack with text arguments") << "args" << Step::chunk << 0 << QVariantList{"0", "0"} << "Chunk 0 not acknowledged: no acknowledgement within 2 s" << 2 << 2000 << FirmwareError::timeout;
+    QTest::newRow("chunk 2 never acknowledged") << "silence" << Step::chunk << 2 << QVariantList{} << "Chunk 2 not acknowledged: no acknowledgement within 2 s" << 4 << 2000 << FirmwareError::timeout;
+    QTest::newRow("end refused") << "status" << Step::end << -1 << QVariantList{7} << "Finalize failed: End failed (status=7)" << 5 << -1 << FirmwareError::refused;
+    QTest::newRow("end ack without arguments") << "args" << Step::end << -1 << QVariantList{} << "Finalize failed: End failed (status=-1)" << 5 << -1 << FirmwareError::refused;
+    QTest::newRow("end ack with text") << "args" << Step::end << -1 << QVariantList{"done"} << "Finalize failed: Bad ack_end args: [done]" << 5 << -1 << FirmwareError::refused;
+    QTest::newRow("end never acknowledged") << "silence" << Step::end << -1 << QVariantList{} << "Finalize failed: no acknowledgement within 3 s" << 5 << 3000 << FirmwareError::timeout;
+    QTest::newRow("/error during the chunks") << "error" << Step::chunk << 1 << QVariantList{"/error", "flash write failed"} << "flash write failed" << 3 << -1 << FirmwareError::deviceError;
+    QTest::newRow("/firmware/error without text") << "error" << Step::chunk << 0 << QVariantList{"/firmware/error"} << "Firmware error" << 2 << -1 << FirmwareError::deviceError;
+    QTest::newRow("/error while finalizing") << "error" << Step::end << -1 << QVariantList{"/error", "bad signature"} << "bad signature" << 5 << -1 << FirmwareError::deviceError;
+    QTest::newRow("/error during begin") << "error" << Step::begin << -1 << QVariantList{"/error", "busy"} << "busy" << 1 << -1 << FirmwareError::deviceError;
 }
 
 void FirmwareUploadTest::failureTexts()
@@ -365,6 +367,7 @@ void FirmwareUploadTest::failureTexts()
     QFETCH(QString, message);
     QFETCH(int, messagesSent);
     QFETCH(int, failsAtMs);
+    QFETCH(FirmwareError, reason);
 
     Bench b;
     QVERIFY(b.connect());
@@ -383,8 +386,9 @@ void FirmwareUploadTest::failureTexts()
 
     const FirmwareResult result = b.run(b.file(makeImage(2500)));
 
-    QVERIFY(!result.ok);
-    QCOMPARE(result.message, message);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.reason(), reason);
+    QCOMPARE(result.error(), message);
     const qint64 at = b.msSinceStart();
     if (failsAtMs < 0)
         QVERIFY2(at < 100, qPrintable(QString::number(at)));
@@ -406,15 +410,18 @@ void FirmwareUploadTest::readFailures_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("not connected") << "offline" << "Not connected to device";
-    QTest::newRow("file gone since it was chosen") << "missing" << "Failed to read file: ";
-    QTest::newRow("file changed since it was chosen") << "changed" << FirmwareImage::kInvalidText;
+    QTest::addColumn<FirmwareError>("reason");
+    QTest::newRow("not connected") << "offline" << "Not connected to device" << FirmwareError::notConnected;
+    QTest::newRow("file gone since it was chosen") << "missing" << "Failed to read file: " << FirmwareError::unreadable;
+    QTest::newRow("file changed since it was chosen") << "changed" << FirmwareImage::kInvalidText
+                                                      << FirmwareError::invalidImage;
 }
 
 void FirmwareUploadTest::readFailures()
 {
     QFETCH(QString, what);
     QFETCH(QString, prefix);
+    QFETCH(FirmwareError, reason);
 
     Bench b;
     QString path = b.file(makeImage(2500));
@@ -428,8 +435,9 @@ void FirmwareUploadTest::readFailures()
             path = b.file(QByteArray(2500, 'x'));
     }
     const FirmwareResult result = b.run(path);
-    QVERIFY(!result.ok);
-    QVERIFY2(result.message.startsWith(prefix), qPrintable(result.message));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.reason(), reason);
+    QVERIFY2(result.error().startsWith(prefix), qPrintable(result.error()));
     QVERIFY(b.firmwareMessages().isEmpty());
 }
 
@@ -451,7 +459,7 @@ void FirmwareUploadTest::deviceErrorOutsideUploadChangesNothing()
         return true;
     });
     const FirmwareResult result = b.run(b.file(makeImage(2500)));
-    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(result.ok(), qPrintable(result.error()));
     QCOMPARE(b.upload->stage(), FirmwareStage::done);
 }
 
@@ -461,7 +469,7 @@ void FirmwareUploadTest::lateBeginAckStillSetsChunkSize()
     QVERIFY(b.connect());
     b.firmware->silenceAt(Step::begin);
     const QString path = b.file(makeImage(2500));
-    QCOMPARE(b.run(path).message, QStringLiteral("Firmware begin failed: no acknowledgement within 3 s"));
+    QCOMPARE(b.run(path).error(), QStringLiteral("Firmware begin failed: no acknowledgement within 3 s"));
     // The answer comes after all; nobody waits, but its size is kept.
     b.sim.push(QStringLiteral("/firmware/ack_begin"), {0, 256});
     b.step(10ms);
@@ -479,7 +487,7 @@ void FirmwareUploadTest::linkSurvivesNinetySecondsAfterEnd()
         if (stage == FirmwareStage::done)
             endAt = b.clock->now();
     });
-    QVERIFY(b.run(b.file(makeImage(2500))).ok);
+    QVERIFY(b.run(b.file(makeImage(2500))).ok());
     // The device reboots and says nothing.
     b.sim.setSilent(true);
     const auto since = [&] { return (b.clock->now() - endAt).count() / 1000; };
@@ -514,16 +522,17 @@ void FirmwareUploadTest::lossyLinkNeverReportsFalseSuccess()
 
     const FirmwareResult result = b.run(b.file(image));
 
-    if (result.ok) {
+    if (result.ok()) {
         QVERIFY(b.firmware->installed());
         QCOMPARE(b.firmware->installedDigest(), sha256(image));
-        QVERIFY(result.message.isEmpty());
+        QVERIFY(result.error().isEmpty());
     } else {
+        QCOMPARE(result.reason(), FirmwareError::timeout);
         static const QRegularExpression clear(QStringLiteral(
             "^(Firmware begin failed|Chunk \\d+ not acknowledged|Finalize failed): no acknowledgement within \\d s$"));
-        QVERIFY2(clear.match(result.message).hasMatch(), qPrintable(result.message));
+        QVERIFY2(clear.match(result.error()).hasMatch(), qPrintable(result.error()));
     }
-    qInfo("seed %u: %s", seed, result.ok ? "uploaded" : qPrintable(result.message));
+    qInfo("seed %u: %s", seed, result.ok() ? "uploaded" : qPrintable(result.error()));
 }
 
 void FirmwareUploadTest::flashTransfersWaitTheirTurn_data()
@@ -557,7 +566,7 @@ void FirmwareUploadTest::flashTransfersWaitTheirTurn()
     for (int i = 0; i < 20000 && !(upload->isReady() && write->isReady()); ++i)
         b.step(10ms);
     QVERIFY(upload->isReady() && write->isReady());
-    QVERIFY(QCoro::waitFor(*upload).ok);
+    QVERIFY(QCoro::waitFor(*upload).ok());
     QVERIFY(QCoro::waitFor(*write));
     QCOMPARE(flash->bytes(0x100000, int(blob.size())), blob);
 
