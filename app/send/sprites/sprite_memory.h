@@ -13,12 +13,8 @@ struct SpriteRegion {
     int region = 0;
 
     friend bool operator==(const SpriteRegion&, const SpriteRegion&) = default;
+    friend size_t qHash(const SpriteRegion& r, size_t seed = 0) { return qHashMulti(seed, r.send, r.region); }
 };
-
-inline size_t qHash(const SpriteRegion& r, size_t seed = 0)
-{
-    return qHashMulti(seed, r.send, r.region);
-}
 
 // What the sprite panel remembers per send and region for as long as the
 // interface root lives, whichever panel is showing: the chosen sprite, where
