@@ -23,21 +23,22 @@
 namespace velto {
 namespace {
 
-OscSendResult refused()
+RequestResult<void> refused()
 {
-    return {};
+    return {RequestError::refused, {}};
 }
 
-OscSendResult accepted(bool yes)
+RequestResult<void> notConnected()
 {
-    return {yes ? OscSendOutcome::accepted : OscSendOutcome::refused, {}};
+    debugPrint(QStringLiteral("Not connected"));
+    return {RequestError::refused, QStringLiteral("Not connected")};
 }
 
 // The one line every control's failed send prints.
-OscSendResult failed(const QString& reason)
+RequestResult<void> notBuildable(const QString& reason)
 {
     debugPrint(QStringLiteral("OSC send failed: %1").arg(reason));
-    return {OscSendOutcome::failed, reason};
+    return {RequestError::notBuildable, reason};
 }
 
 } // namespace
@@ -194,12 +195,12 @@ QString OscBinding::targetFor(const QString& subAddress) const
     return m_address + QLatin1Char('/') + subAddress;
 }
 
-OscSendResult OscBinding::sendOsc(const OscArg& value, const QString& subAddress, OscEcho echo)
+RequestResult<void> OscBinding::sendOsc(const OscArg& value, const QString& subAddress, OscEcho echo)
 {
     return sendOsc(OscArgs{value}, subAddress, echo);
 }
 
-OscSendResult OscBinding::sendOsc(const OscArgs& values, const QString& subAddress, OscEcho echo)
+RequestResult<void> OscBinding::sendOsc(const OscArgs& values, const QString& subAddress, OscEcho echo)
 {
     if (m_options.flow == OscFlow::receive)
         return refused();
@@ -209,23 +210,18 @@ OscSendResult OscBinding::sendOsc(const OscArgs& values, const QString& subAddre
     // The control's own value is newer than a device value still held.
     if (target == m_address && !m_held.isEmpty())
         dropHeld();
-    bool taken = false;
-    if (Network* network = SharedObjects::find<Network>(m_owner)) {
-        RequestResult<void> sent = network->sendOscMessage(target, values);
-        // Nothing went out, so nothing is echoed.
-        if (!sent && sent.reason() == RequestError::notBuildable)
-            return failed(sent.error());
-        taken = sent.ok();
-    } else {
-        debugPrint(QStringLiteral("Not connected"));
-    }
+    Network* network = SharedObjects::find<Network>(m_owner);
+    RequestResult<void> sent = network ? network->sendOscMessage(target, values) : notConnected();
+    // Nothing went out, so nothing is echoed.
+    if (!sent && sent.reason() == RequestError::notBuildable)
+        return notBuildable(sent.error());
     // The echo keeps every control on the address in step, device or not.
-    if (echo == OscEcho::always || (echo == OscEcho::whenAccepted && taken))
+    if (echo == OscEcho::always || (echo == OscEcho::whenAccepted && sent.ok()))
         echoLocally(target, values);
-    return accepted(taken);
+    return sent;
 }
 
-OscSendResult OscBinding::sendOscBundle(const QList<BundleItem>& items)
+RequestResult<void> OscBinding::sendOscBundle(const QList<BundleItem>& items)
 {
     if (m_options.flow == OscFlow::receive || items.isEmpty())
         return refused();
@@ -237,18 +233,18 @@ OscSendResult OscBinding::sendOscBundle(const QList<BundleItem>& items)
             return refused();
         OscResult<OscMessage> built = OscMessage::build(target, item.args);
         if (!built)
-            return failed(built.error());
+            return notBuildable(built.error());
         messages.append(built.value());
     }
     Network* network = SharedObjects::find<Network>(m_owner);
-    if (!network) {
-        debugPrint(QStringLiteral("Not connected"));
-        return refused();
-    }
+    if (!network)
+        return notConnected();
     // The link says "Not connected" itself when it refuses.
     const bool taken = network->isConnected();
     network->sendOscBundle(messages);
-    return accepted(taken);
+    if (!taken)
+        return {RequestError::refused, QStringLiteral("Not connected")};
+    return {};
 }
 
 void OscBinding::echoLocally(const QString& target, const OscArgs& values)
@@ -266,7 +262,7 @@ void OscBinding::echoLocally(const QString& target, const OscArgs& values)
     }
 }
 
-OscSendResult OscBinding::userChanged(double value)
+RequestResult<void> OscBinding::userChanged(double value)
 {
     noteUserChange();
     switch (m_options.timing) {
@@ -281,7 +277,7 @@ OscSendResult OscBinding::userChanged(double value)
     return refused();
 }
 
-OscSendResult OscBinding::userReleased()
+RequestResult<void> OscBinding::userReleased()
 {
     if (m_options.timing != OscSendTiming::onRelease || !m_releaseValue)
         return refused();
@@ -298,7 +294,7 @@ std::optional<double> OscBinding::numberOf(const OscArgs& args)
     return value;
 }
 
-OscSendResult OscBinding::sendValue(double value)
+RequestResult<void> OscBinding::sendValue(double value)
 {
     if (m_options.timing == OscSendTiming::none)
         return refused();

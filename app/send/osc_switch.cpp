@@ -44,7 +44,7 @@ void OscSwitch::toggle()
         return;
     // An address that cannot go on the wire is the page's fault; the switch
     // still shows the user's choice.
-    m_binding->sendOsc(OscArg(m_on ? 1 : 0));
+    (void)m_binding->sendOsc(OscArg(m_on ? 1 : 0));
 }
 
 } // namespace velto
