@@ -93,6 +93,7 @@ void OscBinding::ancestryChanged()
         const QString address = OscPathSegment::addressFor(m_owner);
         if (address != m_address) {
             dropHeld();
+            m_taken.reset();
             stopListening();
             m_address = address;
             listen();
@@ -113,7 +114,7 @@ void OscBinding::listen()
     // Show what the device reported before this control existed; a cached
     // value is not news, so nothing is logged.
     if (!param.value().isEmpty() && m_handler)
-        m_handler(param.value());
+        took(param.value(), m_handler(param.value()));
 }
 
 void OscBinding::handleOsc(const OscArgs& args)
@@ -133,6 +134,13 @@ void OscBinding::handleOsc(const OscArgs& args)
         deliver(args, local);
         return;
     }
+    // What the control shows already needs no frame. It is still handed
+    // over: a page may have set the control without the binding, and the
+    // device's value then has to win.
+    if (m_held.isEmpty() && m_taken == args) {
+        deliver(args, local);
+        return;
+    }
     m_held.append({args, local});
     if (!m_frame)
         m_frame = std::make_unique<FrameRequest>([this] { deliverHeld(); });
@@ -144,6 +152,7 @@ void OscBinding::handleOsc(const OscArgs& args)
 void OscBinding::deliver(const OscArgs& args, bool local)
 {
     const OscStatus status = m_handler ? m_handler(args) : OscStatus::ok;
+    took(args, status);
     if (!local)
         logOscMessageAfterFrame(m_address, args, {}, Direction::received, status);
 }
@@ -163,6 +172,10 @@ void OscBinding::deliverHeld()
         if (statuses[i] == OscStatus::ok)
             break;
     }
+    if (i >= 0)
+        m_taken = held[i].args;
+    else
+        m_taken.reset();
     // Every device value is logged; one replaced within the frame was
     // never shown and carries the verdict of the value that was.
     for (qsizetype k = 0; k < held.size(); ++k) {
@@ -170,6 +183,16 @@ void OscBinding::deliverHeld()
             logOscMessageAfterFrame(m_address, held[k].args, {}, Direction::received,
                                     k < i ? statuses[std::max<qsizetype>(i, 0)] : statuses[k]);
     }
+}
+
+void OscBinding::took(const OscArgs& args, OscStatus status)
+{
+    // A refused value leaves the control where it was, which may be
+    // anywhere.
+    if (status == OscStatus::ok)
+        m_taken = args;
+    else
+        m_taken.reset();
 }
 
 void OscBinding::dropHeld()
@@ -207,9 +230,12 @@ RequestResult<void> OscBinding::sendOsc(const OscArgs& values, const QString& su
     const QString target = targetFor(subAddress);
     if (target.isEmpty())
         return refused();
-    // The control's own value is newer than a device value still held.
-    if (target == m_address && !m_held.isEmpty())
-        dropHeld();
+    // The control's own value is newer than a device value it took or holds.
+    if (target == m_address) {
+        m_taken.reset();
+        if (!m_held.isEmpty())
+            dropHeld();
+    }
     Network* network = SharedObjects::find<Network>(m_owner);
     RequestResult<void> sent = network ? network->sendOscMessage(target, values) : notConnected();
     // Nothing went out, so nothing is echoed.
@@ -312,6 +338,7 @@ RequestResult<void> OscBinding::sendValue(double value)
 void OscBinding::noteUserChange()
 {
     m_interacting = true;
+    m_taken.reset();
     // A device value held for the frame is older than the user's.
     if (!m_held.isEmpty())
         dropHeld();

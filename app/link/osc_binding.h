@@ -90,7 +90,8 @@ struct OscBindingOptions {
 // Values for a shown control reach it on the frame tick of its clock: the
 // binding holds the newest and hands it over once a frame, so a stream
 // costs one change and one paint a frame and the last value wins. A hidden
-// control takes each value at once; it paints nothing.
+// control takes each value at once; it paints nothing. So does a shown one
+// handed the value it took last, with nothing held: that costs a compare.
 //
 // A send answers ok when the link took the message; refused when nothing
 // went out (no link, not connected, nowhere to send, a control that does
@@ -187,6 +188,7 @@ private:
     QString targetFor(const QString& subAddress) const;
     void echoLocally(const QString& target, const OscArgs& values);
     void deliver(const OscArgs& args, bool local);
+    void took(const OscArgs& args, OscStatus status);
     void deliverHeld();
     void dropHeld();
     void noteUserChange();
@@ -214,6 +216,9 @@ private:
     };
     std::unique_ptr<FrameRequest> m_frame;
     QList<Held> m_held;
+    // The value the control took last, until a change of the user's, an own
+    // send or another address may have moved the control off it.
+    std::optional<OscArgs> m_taken;
 };
 
 } // namespace velto
