@@ -110,7 +110,7 @@ double GradeWheel::side() const { return m_arc->config().side; }
 void GradeWheel::sendValue(const QString& parameter, double value)
 {
     try {
-        m_sender->sendOsc(OscArg(value), addressOf(parameter));
+        (void)m_sender->sendOsc(OscArg(value), addressOf(parameter));
     } catch (const std::exception& e) {
         debugPrint(QStringLiteral("OSC send failed: %1").arg(QString::fromUtf8(e.what())));
     }

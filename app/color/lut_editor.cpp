@@ -386,7 +386,7 @@ void LUTEditor::sendGradeValue(GradeParam param, double value)
 {
     if (!m_config.gradeBase)
         return;
-    m_binding->sendOsc(value, *m_config.gradeBase + QLatin1Char('/') + gradeKey(param), OscEcho::always);
+    (void)m_binding->sendOsc(value, *m_config.gradeBase + QLatin1Char('/') + gradeKey(param), OscEcho::always);
 }
 
 void LUTEditor::onGradeMessage(GradeParam param, const OscArgs& args)
@@ -450,10 +450,10 @@ void LUTEditor::sendCurrentChannel()
         QList<OscBinding::BundleItem> items;
         for (LutChannel c : {LutChannel::R, LutChannel::G, LutChannel::B})
             items.append({lutChannelName(c), m_curves.flatList(c)});
-        m_binding->sendOscBundle(items);
+        (void)m_binding->sendOscBundle(items);
         return;
     }
-    m_binding->sendOsc(m_curves.flatList(channel), lutChannelName(channel));
+    (void)m_binding->sendOsc(m_curves.flatList(channel), lutChannelName(channel));
 }
 
 void LUTEditor::onCurveMessage(LutChannel channel, const OscArgs& args)
@@ -583,7 +583,7 @@ void LUTEditor::pushZebra()
 
 void LUTEditor::sendPoster(const PosterizeMessage& message)
 {
-    m_binding->sendOsc(message.args, message.address, OscEcho::never);
+    (void)m_binding->sendOsc(message.args, message.address, OscEcho::never);
 }
 
 } // namespace velto

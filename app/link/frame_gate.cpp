@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,14 @@ struct Slot {
     OscListener listener;
     OscArgs args;
     bool waiting = false;
+    // What the listener took last: the same again needs no frame.
+    std::optional<OscArgs> taken;
+
+    void hand(const OscArgs& value)
+    {
+        taken = value;
+        listener(value);
+    }
 };
 
 } // namespace
@@ -33,7 +42,13 @@ struct FrameGate::State : std::enable_shared_from_this<State> {
             // Newer than anything held for it.
             slot->waiting = false;
             slot->args.clear();
-            slot->listener(args);
+            slot->hand(args);
+            return;
+        }
+        // It shows this already, unless its owner set it meanwhile: handed
+        // over at once, that costs a compare and no frame.
+        if (!slot->waiting && slot->taken == args) {
+            slot->hand(args);
             return;
         }
         slot->args = args;
@@ -56,7 +71,7 @@ struct FrameGate::State : std::enable_shared_from_this<State> {
             if (!slot || !slot->waiting)
                 continue;
             slot->waiting = false;
-            slot->listener(std::exchange(slot->args, {}));
+            slot->hand(std::exchange(slot->args, {}));
         }
     }
 };

@@ -13,7 +13,8 @@ namespace velto {
 // value of a frame on the frame tick of the owner's clock, in the order the
 // frame's first values came; a stream then costs one change and one paint a
 // frame, and the last value wins. While the owner is hidden, each value is
-// taken at once (it paints nothing).
+// taken at once (it paints nothing); so is, with nothing waiting, the value
+// a listener took last, which a steady stream repeats.
 class FrameGate {
 public:
     explicit FrameGate(QWidget* owner);

@@ -24,21 +24,22 @@
 namespace velto {
 namespace {
 
-OscSendResult refused()
+RequestResult<void> refused()
 {
-    return {};
+    return {RequestError::refused, {}};
 }
 
-OscSendResult accepted(bool yes)
+RequestResult<void> notConnected()
 {
-    return {yes ? OscSendOutcome::accepted : OscSendOutcome::refused, {}};
+    debugPrint(QStringLiteral("Not connected"));
+    return {RequestError::refused, QStringLiteral("Not connected")};
 }
 
 // The one line every control's failed send prints.
-OscSendResult failed(const QString& reason)
+RequestResult<void> notBuildable(const QString& reason)
 {
     debugPrint(QStringLiteral("OSC send failed: %1").arg(reason));
-    return {OscSendOutcome::failed, reason};
+    return {RequestError::notBuildable, reason};
 }
 
 } // namespace
@@ -93,6 +94,7 @@ void OscBinding::ancestryChanged()
         const QString address = OscPathSegment::addressFor(m_owner);
         if (address != m_address) {
             dropHeld();
+            m_taken.reset();
             stopListening();
             m_address = address;
             listen();
@@ -113,7 +115,7 @@ void OscBinding::listen()
     // Show what the device reported before this control existed; a cached
     // value is not news, so nothing is logged.
     if (!param.value().isEmpty() && m_handler)
-        m_handler(param.value());
+        took(param.value(), m_handler(param.value()));
 }
 
 void OscBinding::handleOsc(const OscArgs& args)
@@ -133,6 +135,13 @@ void OscBinding::handleOsc(const OscArgs& args)
         deliver(args, local);
         return;
     }
+    // What the control shows already needs no frame. It is still handed
+    // over: a page may have set the control without the binding, and the
+    // device's value then has to win.
+    if (m_held.isEmpty() && m_taken == args) {
+        deliver(args, local);
+        return;
+    }
     m_held.append({args, local});
     if (!m_frame)
         m_frame = std::make_unique<FrameRequest>([this] { deliverHeld(); });
@@ -144,6 +153,7 @@ void OscBinding::handleOsc(const OscArgs& args)
 void OscBinding::deliver(const OscArgs& args, bool local)
 {
     const OscStatus status = m_handler ? m_handler(args) : OscStatus::ok;
+    took(args, status);
     if (!local)
         logOscMessageAfterFrame(m_address, args, {}, Direction::received, status);
 }
@@ -163,6 +173,10 @@ void OscBinding::deliverHeld()
         if (statuses[i] == OscStatus::ok)
             break;
     }
+    if (i >= 0)
+        m_taken = held[i].args;
+    else
+        m_taken.reset();
     // Every device value is logged; one replaced within the frame was
     // never shown and carries the verdict of the value that was.
     for (qsizetype k = 0; k < held.size(); ++k) {
@@ -170,6 +184,16 @@ void OscBinding::deliverHeld()
             logOscMessageAfterFrame(m_address, held[k].args, {}, Direction::received,
                                     k < i ? statuses[std::max<qsizetype>(i, 0)] : statuses[k]);
     }
+}
+
+void OscBinding::took(const OscArgs& args, OscStatus status)
+{
+    // A refused value leaves the control where it was, which may be
+    // anywhere.
+    if (status == OscStatus::ok)
+        m_taken = args;
+    else
+        m_taken.reset();
 }
 
 void OscBinding::dropHeld()
@@ -195,38 +219,36 @@ QString OscBinding::targetFor(const QString& subAddress) const
     return m_address + QLatin1Char('/') + subAddress;
 }
 
-OscSendResult OscBinding::sendOsc(const OscArg& value, const QString& subAddress, OscEcho echo)
+RequestResult<void> OscBinding::sendOsc(const OscArg& value, const QString& subAddress, OscEcho echo)
 {
     return sendOsc(OscArgs{value}, subAddress, echo);
 }
 
-OscSendResult OscBinding::sendOsc(const OscArgs& values, const QString& subAddress, OscEcho echo)
+RequestResult<void> OscBinding::sendOsc(const OscArgs& values, const QString& subAddress, OscEcho echo)
 {
     if (m_options.flow == OscFlow::receive)
         return refused();
     const QString target = targetFor(subAddress);
     if (target.isEmpty())
         return refused();
-    // The control's own value is newer than a device value still held.
-    if (target == m_address && !m_held.isEmpty())
-        dropHeld();
-    bool taken = false;
-    if (Network* network = SharedObjects::find<Network>(m_owner)) {
-        RequestResult<void> sent = network->sendOscMessage(target, values);
-        // Nothing went out, so nothing is echoed.
-        if (!sent && sent.reason() == RequestError::notBuildable)
-            return failed(sent.error());
-        taken = sent.ok();
-    } else {
-        debugPrint(QStringLiteral("Not connected"));
+    // The control's own value is newer than a device value it took or holds.
+    if (target == m_address) {
+        m_taken.reset();
+        if (!m_held.isEmpty())
+            dropHeld();
     }
+    Network* network = SharedObjects::find<Network>(m_owner);
+    RequestResult<void> sent = network ? network->sendOscMessage(target, values) : notConnected();
+    // Nothing went out, so nothing is echoed.
+    if (!sent && sent.reason() == RequestError::notBuildable)
+        return notBuildable(sent.error());
     // The echo keeps every control on the address in step, device or not.
-    if (echo == OscEcho::always || (echo == OscEcho::whenAccepted && taken))
+    if (echo == OscEcho::always || (echo == OscEcho::whenAccepted && sent.ok()))
         echoLocally(target, values);
-    return accepted(taken);
+    return sent;
 }
 
-OscSendResult OscBinding::sendOscBundle(const QList<BundleItem>& items)
+RequestResult<void> OscBinding::sendOscBundle(const QList<BundleItem>& items)
 {
     if (m_options.flow == OscFlow::receive || items.isEmpty())
         return refused();
@@ -238,18 +260,18 @@ OscSendResult OscBinding::sendOscBundle(const QList<BundleItem>& items)
             return refused();
         OscResult<OscMessage> built = OscMessage::build(target, item.args);
         if (!built)
-            return failed(built.error());
+            return notBuildable(built.error());
         messages.append(built.value());
     }
     Network* network = SharedObjects::find<Network>(m_owner);
-    if (!network) {
-        debugPrint(QStringLiteral("Not connected"));
-        return refused();
-    }
+    if (!network)
+        return notConnected();
     // The link says "Not connected" itself when it refuses.
     const bool taken = network->isConnected();
     network->sendOscBundle(messages);
-    return accepted(taken);
+    if (!taken)
+        return {RequestError::refused, QStringLiteral("Not connected")};
+    return {};
 }
 
 void OscBinding::echoLocally(const QString& target, const OscArgs& values)
@@ -268,7 +290,7 @@ void OscBinding::echoLocally(const QString& target, const OscArgs& values)
     }
 }
 
-OscSendResult OscBinding::userChanged(double value)
+RequestResult<void> OscBinding::userChanged(double value)
 {
     noteUserChange();
     switch (m_options.timing) {
@@ -283,7 +305,7 @@ OscSendResult OscBinding::userChanged(double value)
     return refused();
 }
 
-OscSendResult OscBinding::userReleased()
+RequestResult<void> OscBinding::userReleased()
 {
     if (m_options.timing != OscSendTiming::onRelease || !m_releaseValue)
         return refused();
@@ -300,7 +322,7 @@ std::optional<double> OscBinding::numberOf(const OscArgs& args)
     return value;
 }
 
-OscSendResult OscBinding::sendValue(double value)
+RequestResult<void> OscBinding::sendValue(double value)
 {
     if (m_options.timing == OscSendTiming::none)
         return refused();
@@ -318,6 +340,7 @@ OscSendResult OscBinding::sendValue(double value)
 void OscBinding::noteUserChange()
 {
     m_interacting = true;
+    m_taken.reset();
     // A device value held for the frame is older than the user's.
     if (!m_held.isEmpty())
         dropHeld();

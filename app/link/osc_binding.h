@@ -4,6 +4,7 @@
 #include "app/formats/osc_types.h"
 #include "app/link/osc_listener.h"
 #include "app/link/osc_path_segment.h"
+#include "app/link/request_result.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,24 +21,6 @@ class FrameGate;
 class FrameRequest;
 class NetworkClock;
 class NetworkTimer;
-
-// How one send through a binding ended.
-enum class OscSendOutcome {
-    accepted,  // the link took the message
-    refused,   // nothing went out: no link, not connected, or nowhere to send
-    failed,    // the message could not be built; the binding logged why
-};
-
-// A send's result. The binding logs a failed send itself, so a control
-// looks at this only when it acts on whether the link took the message;
-// its own callbacks run either way.
-struct OscSendResult {
-    OscSendOutcome outcome = OscSendOutcome::refused;
-    QString error;  // the codec's reason, for a failed send
-
-    bool accepted() const { return outcome == OscSendOutcome::accepted; }
-    bool failed() const { return outcome == OscSendOutcome::failed; }
-};
 
 // Which way values go between a control and its address.
 enum class OscFlow {
@@ -109,7 +92,14 @@ struct OscBindingOptions {
 // Values for a shown control reach it on the frame tick of its clock: the
 // binding holds the newest and hands it over once a frame, so a stream
 // costs one change and one paint a frame and the last value wins. A hidden
-// control takes each value at once; it paints nothing.
+// control takes each value at once; it paints nothing. So does a shown one
+// handed the value it took last, with nothing held: that costs a compare.
+//
+// A send answers ok when the link took the message; refused when nothing
+// went out (no link, not connected, nowhere to send, a control that does
+// not send); notBuildable, with the codec's reason, when the message could
+// not be built, which the binding has logged already. A control looks at
+// the result only when it acts on whether the link took the message.
 //
 // The binding runs on the event-loop turn after the binding is made, so the
 // control is in its final parent by then, whether or not its page is shown;
@@ -148,18 +138,18 @@ public:
     // built fails before the echo, with "OSC send failed: <reason>" on the
     // debug console; an error inside the echo goes to the top-level guard's
     // line.
-    OscSendResult sendOsc(const OscArg& value, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
+    RequestResult<void> sendOsc(const OscArg& value, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
     // A list goes out as one message with those arguments.
-    OscSendResult sendOsc(const OscArgs& values, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
+    RequestResult<void> sendOsc(const OscArgs& values, const QString& subAddress = {}, OscEcho echo = OscEcho::always);
     // Several messages at once, past the send queue, as bundles of at most
     // 1400 bytes. Each sub-address is resolved as sendOsc resolves it; none
-    // is echoed. Accepted when a connected link took them. When one message
+    // is echoed. Ok when a connected link took them. When one message
     // cannot be built, the send fails as sendOsc's does and nothing goes out.
     struct BundleItem {
         QString subAddress;
         OscArgs args;
     };
-    OscSendResult sendOscBundle(const QList<BundleItem>& items);
+    RequestResult<void> sendOscBundle(const QList<BundleItem>& items);
 
     // The value path of a control that holds one number. A user change
     // starts the quiet time and goes out when the timing is every change;
@@ -167,9 +157,9 @@ public:
     // is on release. sendValue sends a value the page set, at any timing
     // but none. Each goes out once, as the wire type says, and is echoed to
     // the other controls on the address.
-    OscSendResult userChanged(double value);
-    OscSendResult userReleased();
-    OscSendResult sendValue(double value);
+    RequestResult<void> userChanged(double value);
+    RequestResult<void> userReleased();
+    RequestResult<void> sendValue(double value);
     // The number such a control takes from a message: the first argument,
     // whole or real but not NaN (it has no place on a scale); none for
     // anything else, which the control refuses.
@@ -217,6 +207,7 @@ private:
     QString targetFor(const QString& subAddress) const;
     void echoLocally(const QString& target, const OscArgs& values);
     void deliver(const OscArgs& args, bool local);
+    void took(const OscArgs& args, OscStatus status);
     void deliverHeld();
     void dropHeld();
     void noteUserChange();
@@ -247,6 +238,9 @@ private:
     };
     std::unique_ptr<FrameRequest> m_frame;
     QList<Held> m_held;
+    // The value the control took last, until a change of the user's, an own
+    // send or another address may have moved the control off it.
+    std::optional<OscArgs> m_taken;
 };
 
 } // namespace velto

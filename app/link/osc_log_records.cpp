@@ -7,6 +7,7 @@
 #include <QDataStream>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <optional>
 
@@ -140,6 +141,44 @@ QString argsPreview(const OscArgs& args, bool* cut)
     return text;
 }
 
+// Equal arguments with equal text forms: 0.0 and -0.0 are equal numbers
+// and print differently.
+bool sameText(const OscArgs& a, const OscArgs& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!(a[i] == b[i]))
+            return false;
+        if (a[i].isReal() && std::signbit(a[i].toReal()) != std::signbit(b[i].toReal()))
+            return false;
+    }
+    return true;
+}
+
+// A steady stream logs the same arguments row after row; its rows share
+// one text of them instead of each making its own. Only a preview that cut
+// nothing is kept, so the comparison stays as short as that preview.
+QString sharedArgsPreview(const OscArgs& args, bool* cut)
+{
+    struct Last {
+        OscArgs args;
+        QString text;
+    };
+    thread_local std::optional<Last> last;
+    if (last && sameText(last->args, args)) {
+        *cut = false;
+        return last->text;
+    }
+    QString text = argsPreview(args, cut);
+    // Built by appending; what is kept is only what is shown. Squeezed
+    // before it is shared, as squeezing a shared text copies it.
+    text.squeeze();
+    if (!*cut)
+        last = Last{args, text};
+    return text;
+}
+
 void deliverPending();
 
 // The rows waiting for their frame, and the end of that frame.
@@ -204,9 +243,7 @@ OscLogEntry makeOscLogEntry(const QString& address, const OscArgs& args, const Q
     entry.time = QDateTime::currentDateTimeUtc();
     entry.address = oscAddressPreview(address);
     bool argsCut = false;
-    entry.argsText = argsPreview(args, &argsCut);
-    // Built by appending; what is kept is only what is shown.
-    entry.argsText.squeeze();
+    entry.argsText = sharedArgsPreview(args, &argsCut);
     const bool addressCut = address.size() > kMaxAddressChars;
     if (addressCut || argsCut)
         entry.whole = packWhole(addressCut ? &address : nullptr, argsCut ? &args : nullptr);

@@ -1,5 +1,7 @@
 // What device values cost the bound controls of a shown window: a value a
-// control already shows costs no paint and no layout; a stream within one
+// control already shows costs no paint, no layout and no frame, and is
+// logged as any other; a page's own setting of a control does not survive
+// the device's value; a stream within one
 // frame reaches the control once, on the frame, and it ends on the last
 // value; a control that is not shown takes each value at once and paints
 // nothing.
@@ -7,12 +9,14 @@
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/inputs/osc_dropdown.h"
 #include "app/controls/knob/osc_rotary_knob.h"
+#include "app/link/debug_log.h"
 #include "app/link/frame_tick.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/frame_wait.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/paint_count.h"
 #include "tests/support/simulated_device.h"
 
@@ -83,8 +87,12 @@ struct Window {
         for (auto* b : holder->findChildren<OscBinding*>())
             if (b->oscAddress() != kAddress)
                 return false;
+        // The log's rows come on the same frames.
+        setDebugLogClock(device.clock);
         return QTest::qWaitForWindowExposed(&device.root);
     }
+    // Nothing under the window waits for a frame.
+    bool noFrameAsked() const { return FrameTick::of(device.clock)->isIdle(); }
     void frame() { device.clock->advance(FrameTick::kFrame); }
     // Runs the frames and paints that are due.
     void settle()
@@ -111,6 +119,7 @@ private slots:
     void hiddenControlTakesEachValueAtOnce_data() { rows(); }
     void hiddenControlTakesEachValueAtOnce();
     void refusedLastValueLeavesTheOneBefore();
+    void deviceValueUndoesTheSetOfThePage();
 
 private:
     static void rows();
@@ -135,16 +144,24 @@ void BoundValuesTest::sameValueCostsNothing()
     QVERIFY(w.open(make));
     auto& registry = OscRegistry::instance();
     registry.dispatch(kAddress, first);
+    // The frame that shows it, and the one that logs it.
+    w.settle();
     w.settle();
     const QString shown = w.bound.shown();
     test::PaintCount costs(w.bound.control);
+    test::LogCapture log;
     for (int i = 0; i < 3; ++i) {
         registry.dispatch(kAddress, first);
+        QVERIFY2(w.noFrameAsked(), qPrintable(QStringLiteral("value %1").arg(i)));
         w.settle();
     }
     QCOMPARE(w.bound.shown(), shown);
     QCOMPARE(costs.paints, 0);
     QCOMPARE(costs.layouts, 0);
+    // Each value is still logged, once.
+    QCOMPARE(log.rows.size(), 3);
+    for (const OscLogEntry& row : log.rows)
+        QCOMPARE(row.address, kAddress);
 }
 
 void BoundValuesTest::streamWithinAFrameReachesTheControlOnce()
@@ -212,6 +229,26 @@ void BoundValuesTest::refusedLastValueLeavesTheOneBefore()
     registry.dispatch(kAddress, {QStringLiteral("not an item")});
     w.settle();
     QCOMPARE(w.bound.shown(), QStringLiteral("c"));
+}
+
+// A page sets a knob without the binding (as the ADC cards do); the device
+// repeating the value the knob took before still puts the knob back on it,
+// at once.
+void BoundValuesTest::deviceValueUndoesTheSetOfThePage()
+{
+    Window w;
+    QVERIFY(w.open(knob));
+    auto* k = w.bound.control->findChild<OscRotaryKnob*>();
+    QVERIFY(k);
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(kAddress, {0.25});
+    w.settle();
+    QCOMPARE(k->value(), 0.25);
+    k->setValue(0.6, false);
+    QCOMPARE(k->value(), 0.6);
+    registry.dispatch(kAddress, {0.25});
+    QVERIFY(w.noFrameAsked());
+    QCOMPARE(k->value(), 0.25);
 }
 
 QTEST_MAIN(BoundValuesTest)

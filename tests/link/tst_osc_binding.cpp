@@ -191,7 +191,7 @@ void OscBindingTest::sendWhileDisconnectedEchoesToAll()
     OscBinding::bindTree(&root);
 
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    a->binding->sendOsc(0.5);
+    (void)a->binding->sendOsc(0.5);
     // The sender shows its value already and skips its own echo.
     QVERIFY(a->seen.isEmpty());
     for (Probe* p : {b, c}) {
@@ -200,7 +200,7 @@ void OscBindingTest::sendWhileDisconnectedEchoesToAll()
     }
     // A list goes out as one message and comes back as the same list.
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    b->binding->sendOsc(OscArgs{1, 2, 3});
+    (void)b->binding->sendOsc(OscArgs{1, 2, 3});
     QCOMPARE(c->seen.last(), (OscArgs{1, 2, 3}));
     QCOMPARE(a->seen.last(), (OscArgs{1, 2, 3}));
     QCOMPARE(b->seen.size(), 1);
@@ -226,7 +226,7 @@ void OscBindingTest::subAddresses()
     Probe* p = probeUnder(&root, {"a", "b"});
     OscBinding::bindTree(&root);
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    p->binding->sendOsc(7, sub);
+    (void)p->binding->sendOsc(7, sub);
     const OscParam* param = OscRegistry::instance().allParams().find(target);
     QVERIFY(param);
     QCOMPARE(param->value(), (OscArgs{7}));
@@ -310,7 +310,7 @@ void OscBindingTest::flows()
     if (sendEchoes)
         QTest::ignoreMessage(QtDebugMsg, "Not connected");
     const qsizetype heard = other->seen.size();
-    QVERIFY(!p->binding->sendOsc(0.75).accepted());
+    QVERIFY(!p->binding->sendOsc(0.75).ok());
     QCOMPARE(other->seen.size(), heard + (sendEchoes ? 1 : 0));
 }
 
@@ -326,7 +326,7 @@ void OscBindingTest::fixedAddressBindsAtOnce()
     QVERIFY(!OscRegistry::instance().allParams().contains("/input/2/label"));
 
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    p->binding->sendOsc(QStringLiteral("Cam"));
+    (void)p->binding->sendOsc(QStringLiteral("Cam"));
     const OscParam* param = OscRegistry::instance().allParams().find("/input/2/label");
     QVERIFY(param);
     QCOMPARE(param->value(), (OscArgs{QStringLiteral("Cam")}));
@@ -352,7 +352,9 @@ void OscBindingTest::echoPolicyWhenRefused()
     OscBinding::bindTree(&root);
 
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    QVERIFY(!a->binding->sendOsc(0.5, {}, OscEcho(echo)).accepted());
+    const RequestResult<void> sent = a->binding->sendOsc(0.5, {}, OscEcho(echo));
+    QVERIFY(!sent.ok());
+    QCOMPARE(sent.reason(), RequestError::refused);
     QCOMPARE(b->seen.size(), echoed ? 1 : 0);
     QCOMPARE(OscRegistry::instance().allParams().find("/mixer/fade")->value().isEmpty(), !echoed);
 }
@@ -365,8 +367,8 @@ void OscBindingTest::unboundRelativeSendGoesNowhere()
     auto* p = new Probe(&root);
     OscBinding::bindTree(&root);
     QCOMPARE(p->binding->oscAddress(), QString());
-    QVERIFY(!p->binding->sendOsc(1, QStringLiteral("mode")).accepted());
-    QVERIFY(!p->binding->sendOsc(1).accepted());
+    QVERIFY(!p->binding->sendOsc(1, QStringLiteral("mode")).ok());
+    QVERIFY(!p->binding->sendOsc(1).ok());
     QVERIFY(OscRegistry::instance().allParams().isEmpty());
 }
 
@@ -382,7 +384,7 @@ void OscBindingTest::echoErrorGoesToTheGuard()
         "/send/1/x", OscListener([](const OscArgs&) { throw std::runtime_error("listener broke"); }));
 
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    p->binding->sendOsc(3);
+    (void)p->binding->sendOsc(3);
     engine::setZoneErrorHandler(nullptr);
     QCOMPARE(reported, QStringList{QStringLiteral("listener broke")});
 }
@@ -399,15 +401,15 @@ void OscBindingTest::buildFailureIsLoggedAndNotEchoed()
 
     // The codec's reason is what the caller gets, and the one line says it.
     QTest::ignoreMessage(QtDebugMsg, "OSC send failed: Invalid address: /send/1/x#");
-    const OscSendResult result = p->binding->sendOsc(1, QStringLiteral("/send/1/x#"));
-    QCOMPARE(result.outcome, OscSendOutcome::failed);
-    QCOMPARE(result.error, QStringLiteral("Invalid address: /send/1/x#"));
-    QVERIFY(!result.accepted());
+    const RequestResult<void> result = p->binding->sendOsc(1, QStringLiteral("/send/1/x#"));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.reason(), RequestError::notBuildable);
+    QCOMPARE(result.error(), QStringLiteral("Invalid address: /send/1/x#"));
     QVERIFY(!OscRegistry::instance().allParams().contains("/send/1/x#"));
     QVERIFY(other->seen.isEmpty());
 
     // A good message still goes out and is echoed.
-    QVERIFY(p->binding->sendOsc(2).accepted());
+    QVERIFY(p->binding->sendOsc(2).ok());
     QCOMPARE(other->seen.last(), (OscArgs{2}));
     QTRY_COMPARE(device.receivedOn("/send/1/x").size(), 1);
 }
@@ -424,13 +426,13 @@ void OscBindingTest::bundleGoesOutAtOnceInOneDatagram()
     // A queued single message first, so a bundle that waited for the queue
     // would come after it.
     device.setEchoSets(false);
-    QVERIFY(p->binding->sendOsc(1, QStringLiteral("/queued"), OscEcho::never).accepted());
+    QVERIFY(p->binding->sendOsc(1, QStringLiteral("/queued"), OscEcho::never).ok());
     QTRY_COMPARE(device.receivedOn("/queued").size(), 1);
     device.clearReceived();
-    QVERIFY(p->binding->sendOsc(2, QStringLiteral("/queued"), OscEcho::never).accepted());
+    QVERIFY(p->binding->sendOsc(2, QStringLiteral("/queued"), OscEcho::never).ok());
 
     QVERIFY(p->binding->sendOscBundle({{QStringLiteral("R"), {0.0, 1.0}},
-        {QStringLiteral("/abs/x"), {3}}, {{}, {QStringLiteral("own")}}}).accepted());
+        {QStringLiteral("/abs/x"), {3}}, {{}, {QStringLiteral("own")}}}).ok());
     QTRY_COMPARE(device.datagramCount(), 2);
     const QList<sim::SimMessage> got = device.received();
     QCOMPARE(got.size(), 4);
@@ -455,16 +457,17 @@ void OscBindingTest::bundleRefusedOrUnbuildableSendsNothing()
     Probe* p = probeUnder(&root, {"send/1", "lut"});
     OscBinding::bindTree(&root);
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    QVERIFY(!p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}}).accepted());
+    QVERIFY(!p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}}).ok());
 
     QVERIFY(fixture.connect(/*echoSets=*/true));
     device.clearReceived();
     QTest::ignoreMessage(QtDebugMsg, "OSC send failed: Invalid address: /bad#");
-    const OscSendResult result = p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}, {QStringLiteral("/bad#"), {1}}});
-    QCOMPARE(result.outcome, OscSendOutcome::failed);
-    QCOMPARE(result.error, QStringLiteral("Invalid address: /bad#"));
+    const RequestResult<void> result = p->binding->sendOscBundle({{QStringLiteral("R"), {0.0}}, {QStringLiteral("/bad#"), {1}}});
+    QVERIFY(!result.ok());
+    QCOMPARE(result.reason(), RequestError::notBuildable);
+    QCOMPARE(result.error(), QStringLiteral("Invalid address: /bad#"));
     Probe receiver(&root, OscBindingOptions::fixed(QStringLiteral("/r"), OscFlow::receive));
-    QVERIFY(!receiver.binding->sendOscBundle({{{}, {1}}}).accepted());
+    QVERIFY(!receiver.binding->sendOscBundle({{{}, {1}}}).ok());
     QVERIFY(test::nothingElseSent(device, network));
     QCOMPARE(device.datagramCount(), 1);  // the marker
 }
@@ -481,10 +484,10 @@ void OscBindingTest::quietTimeRunsFromTheLatestChange()
     auto& registry = OscRegistry::instance();
 
     QVERIFY(!p->binding->isInteracting());
-    p->binding->userChanged(0.1);
+    (void)p->binding->userChanged(0.1);
     registry.dispatch("/send/1/x", {0.9});
     clock->advance(30ms);
-    p->binding->userChanged(0.2);
+    (void)p->binding->userChanged(0.2);
     clock->advance(30ms);
     QVERIFY(p->binding->isInteracting());
     registry.dispatch("/send/1/x", {0.8});
@@ -504,7 +507,7 @@ void OscBindingTest::quietTimeRunsOnTheRootsClock()
     Probe* p = probeUnder(&root, {"send/1", "x"});
     OscBinding::bindTree(&root);
 
-    p->binding->userChanged(0.5);
+    (void)p->binding->userChanged(0.5);
     clock->advance(49ms);
     QVERIFY(p->binding->isInteracting());
     clock->advance(1ms);
@@ -554,14 +557,14 @@ void OscBindingTest::valuePath()
 
     // What the other control on the address hears is what went out.
     const auto heard = [&] { return std::exchange(other->seen, {}).value(0); };
-    p->binding->userChanged(value);
+    (void)p->binding->userChanged(value);
     QCOMPARE(heard(), onChange);
-    p->binding->userReleased();
+    (void)p->binding->userReleased();
     QCOMPARE(heard(), onRelease);
     // A second release sends nothing new.
-    p->binding->userReleased();
+    (void)p->binding->userReleased();
     QCOMPARE(heard(), OscArgs{});
-    p->binding->sendValue(value);
+    (void)p->binding->sendValue(value);
     QCOMPARE(heard(), setByPage);
     QVERIFY(p->seen.isEmpty());
 }

@@ -30,6 +30,8 @@ private slots:
     void argumentsTextForms();
     void rowsKeepABoundedPreview_data();
     void rowsKeepABoundedPreview();
+    void steadyStreamRowsShareOneText_data();
+    void steadyStreamRowsShareOneText();
     void pendingRowsAreBounded();
     void detachingAnotherStateKeepsTheCurrent();
     void deferredRowsWaitForTheEventLoop();
@@ -130,6 +132,39 @@ void TestOscLogRecords::rowsKeepABoundedPreview()
         QCOMPARE(oscLogWholeArgsText(row), oscArgsText(args));
         QCOMPARE(oscLogWholeAddress(row), longAddress);
     }
+}
+
+void TestOscLogRecords::steadyStreamRowsShareOneText_data()
+{
+    QTest::addColumn<OscArgs>("first");
+    QTest::addColumn<OscArgs>("second");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("0.5 twice") << OscArgs{0.5} << OscArgs{0.5} << true;
+    QTest::newRow("text and number twice") << OscArgs{QStringLiteral("a"), 3} << OscArgs{QStringLiteral("a"), 3} << true;
+    QTest::newRow("0.5 then 0.6") << OscArgs{0.5} << OscArgs{0.6} << false;
+    // Equal numbers with different text forms.
+    QTest::newRow("0.0 then -0.0") << OscArgs{0.0} << OscArgs{-0.0} << false;
+    QTest::newRow("1 then 1.0") << OscArgs{1} << OscArgs{1.0} << false;
+    // A cut preview is made for each row, with its whole kept.
+    QTest::newRow("long text twice") << OscArgs{QString(1000, u'x')} << OscArgs{QString(1000, u'x')} << false;
+}
+
+void TestOscLogRecords::steadyStreamRowsShareOneText()
+{
+    QFETCH(OscArgs, first);
+    QFETCH(OscArgs, second);
+    QFETCH(bool, shared);
+    RecordingLog log;
+    oscLogKey().attach(&log);
+    logOscMessageAfterFrame(QStringLiteral("/a"), first, {}, Direction::received, OscStatus::ok);
+    logOscMessageAfterFrame(QStringLiteral("/b"), second, {}, Direction::received, OscStatus::ok);
+    QTRY_COMPARE(log.entries.size(), 2);
+    const OscLogEntry& a = log.entries[0];
+    const OscLogEntry& b = log.entries[1];
+    QCOMPARE(a.argsText, oscArgsPreview(first));
+    QCOMPARE(b.argsText, oscArgsPreview(second));
+    QCOMPARE(a.argsText.constData() == b.argsText.constData(), shared);
+    QCOMPARE(oscLogWholeArgsText(b), oscArgsText(second));
 }
 
 void TestOscLogRecords::pendingRowsAreBounded()

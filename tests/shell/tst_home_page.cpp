@@ -174,7 +174,7 @@ void HomePageTest::hiddenPagesBindAndFollowEachOther()
     QTRY_VERIFY(a->binding->isBound() && b->binding->isBound() && other->binding->isBound());
     QCOMPARE(a->binding->oscAddress(), QStringLiteral("/send/2/shape/pos/x"));
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    a->binding->sendOsc(0.25);
+    (void)a->binding->sendOsc(0.25);
     QCOMPARE(b->last, (OscArgs{0.25}));
     QVERIFY(other->last.isEmpty());
 }

@@ -146,7 +146,7 @@ void InputLabelField::commit()
     // Shown once the link took it, through the echo to the field's own
     // listener. An empty name still goes to the device but is echoed to no
     // one, so the field keeps the name it had.
-    m_binding->sendOsc(name, {}, name.isEmpty() ? OscEcho::never : OscEcho::whenAccepted);
+    (void)m_binding->sendOsc(name, {}, name.isEmpty() ? OscEcho::never : OscEcho::whenAccepted);
 }
 
 bool InputLabelField::eventFilter(QObject* watched, QEvent* event)

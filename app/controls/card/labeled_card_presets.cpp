@@ -74,7 +74,7 @@ QCoro::Task<bool> queueReset(QPointer<LabeledCard> card, QString scope)
         // the echo takes the binding with it.
         const TransientBinding binding(
             new OscBinding(card, {}, OscBindingOptions::fixed(presetAddresses::kReset, OscFlow::send)));
-        co_return binding->sendOsc(argsOf(scope), {}, OscEcho::whenAccepted).accepted();
+        co_return binding->sendOsc(argsOf(scope), {}, OscEcho::whenAccepted).ok();
     });
 }
 

@@ -53,7 +53,7 @@ void OscSwitch::toggle()
     // An address that cannot go on the wire is the page's fault; the switch
     // still shows the user's choice.
     if (!m_binding->oscAddress().isEmpty())
-        m_binding->sendOsc(m_wire == OscSwitchWire::boolean ? OscArg(on) : OscArg(on ? 1 : 0));
+        (void)m_binding->sendOsc(m_wire == OscSwitchWire::boolean ? OscArg(on) : OscArg(on ? 1 : 0));
     chosen(on);
 }
 

@@ -13,7 +13,7 @@ template <class T, class Callback>
 void reportUserChoice(OscBinding* binding, const Callback& onChanged, const T& value)
 {
     if (!binding->oscAddress().isEmpty())
-        binding->sendOsc(OscArg(value));
+        (void)binding->sendOsc(OscArg(value));
     const Callback callback = onChanged;
     if (callback)
         callback(value);

@@ -117,7 +117,7 @@ void OscRotaryKnob::onUserChange()
     // quantised; nothing is pushed back into it.
     if (m_config.onChanged)
         m_config.onChanged(value());
-    m_binding->userChanged(value());
+    (void)m_binding->userChanged(value());
 }
 
 void OscRotaryKnob::setValue(double x, bool emitChanged, bool sendOscNow)
@@ -136,7 +136,7 @@ void OscRotaryKnob::apply(double q, bool emitChanged, bool sendOscNow)
     // locally through onChanged. An address that cannot go on the wire (a
     // segment with "#", say) is the page's fault; the binding says so.
     if (sendOscNow)
-        m_binding->sendValue(value());
+        (void)m_binding->sendValue(value());
 }
 
 OscStatus OscRotaryKnob::onOscMessage(const OscArgs& args)

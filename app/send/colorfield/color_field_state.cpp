@@ -61,8 +61,8 @@ void ColorFieldState::start(QPointF position, QSizeF frame)
     if (first) {
         // The first point switches the field on with the flat basis, and
         // the panel's controls follow through the echo.
-        m_switches->sendOsc(OscArg(0), kFxAddress);
-        m_switches->sendOsc(OscArg(1), kEnableAddress);
+        (void)m_switches->sendOsc(OscArg(0), kFxAddress);
+        (void)m_switches->sendOsc(OscArg(1), kEnableAddress);
     }
     emit changed();
 }
@@ -134,7 +134,7 @@ bool ColorFieldState::sendCells()
     if (!network || !network->isConnected())
         return false;
     const OscArgs args{ColorFieldModel::kColumns, ColorFieldModel::kRows, m_model.cellsBlob()};
-    return m_cells->sendOsc(args, {}, OscEcho::never).accepted();
+    return m_cells->sendOsc(args, {}, OscEcho::never).ok();
 }
 
 } // namespace velto

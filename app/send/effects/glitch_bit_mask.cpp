@@ -60,7 +60,7 @@ void GlitchBitMask::toggleBit(int bit)
     update();
     if (m_binding->oscAddress().isEmpty())
         return;
-    m_binding->sendOsc(OscArg(m_mask));
+    (void)m_binding->sendOsc(OscArg(m_mask));
 }
 
 QRectF GlitchBitMask::chipRect(int bit) const

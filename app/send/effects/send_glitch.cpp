@@ -271,7 +271,7 @@ void SendGlitch::reset()
         registry.dispatchLocal(address, OscArgs{value});
     };
     const auto send = [&](const QString& address, const OscArg& value, OscEcho echo) {
-        m_binding->sendOsc(value, address, echo);
+        (void)m_binding->sendOsc(value, address, echo);
     };
     const auto sendRegister = [&](const char* key, const OscArg& value) {
         send(glitch + QLatin1String(key), value, OscEcho::always);

@@ -167,10 +167,13 @@ void RotationWarningIcon::queryDevice()
     if (!network || !network->isConnected())
         return;
     // One failed query stops the rest: they share its address.
-    if (m_query->sendOsc(OscArgs{}, {}, OscEcho::never).failed())
+    const auto unbuildable = [](const RequestResult<void>& sent) {
+        return !sent && sent.reason() == RequestError::notBuildable;
+    };
+    if (unbuildable(m_query->sendOsc(OscArgs{}, {}, OscEcho::never)))
         return;
     for (int i = 1; i <= kInputs; ++i)
-        if (m_query->sendOsc(OscArgs{}, connectedAddress(i), OscEcho::never).failed())
+        if (unbuildable(m_query->sendOsc(OscArgs{}, connectedAddress(i), OscEcho::never)))
             return;
 }
 

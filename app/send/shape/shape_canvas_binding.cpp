@@ -225,12 +225,12 @@ void ShapeCanvasBinding::send(const QString& key, const OscArgs& args)
 
 void ShapeCanvasBinding::send3(const QString& address, const OscArgs& args)
 {
-    m_out->sendOsc(args, address, OscEcho::always);
+    (void)m_out->sendOsc(args, address, OscEcho::always);
 }
 
 void ShapeCanvasBinding::query(const QString& address, const OscArgs& args)
 {
-    m_out->sendOsc(args, address, OscEcho::never);
+    (void)m_out->sendOsc(args, address, OscEcho::never);
 }
 
 void ShapeCanvasBinding::afterFrame()

@@ -194,7 +194,7 @@ void SendOverlayCompactControls::send(const QList<PipMixModel::Message>& message
     for (const auto& m : messages) {
         if (!alive)
             return;
-        m_binding->sendOsc(m.value, addressOf(m.key));
+        (void)m_binding->sendOsc(m.value, addressOf(m.key));
     }
 }
 

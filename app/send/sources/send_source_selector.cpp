@@ -59,7 +59,7 @@ void SourceSelectorInner::setSelected(int value)
 void SourceSelectorInner::select(int value)
 {
     setSelected(value);
-    m_binding->sendOsc(OscArg(value));
+    (void)m_binding->sendOsc(OscArg(value));
 }
 
 OscStatus SourceSelectorInner::onOscMessage(const OscArgs& args)

@@ -488,12 +488,12 @@ void SpritePanel::onReset(const OscArgs&)
 void SpritePanel::sendEchoed(const QString& address, const OscArgs& args)
 {
     OscRegistry::instance().registerAddress(address);
-    m_out->sendOsc(args, address, OscEcho::always);
+    (void)m_out->sendOsc(args, address, OscEcho::always);
 }
 
 void SpritePanel::sendPlain(const QString& address, const OscArgs& args)
 {
-    m_out->sendOsc(args, address, OscEcho::never);
+    (void)m_out->sendOsc(args, address, OscEcho::never);
 }
 
 // Showing the state.

@@ -129,7 +129,9 @@ void FontControls::onSize(const OscArgs& args)
 
 void FontControls::send(const QString& key, int value)
 {
-    if (m_out->sendOsc(OscArg(value), key, OscEcho::never).failed())
+    // A message that could not be built is no value of the device's either.
+    if (const RequestResult<void> sent = m_out->sendOsc(OscArg(value), key, OscEcho::never);
+        !sent && sent.reason() == RequestError::notBuildable)
         return;
     if (m_base.isEmpty())
         return;

@@ -67,7 +67,7 @@ void OscColorControl::onColorChanged(const QColor& colour)
 {
     m_color = QColor(colour.red(), colour.green(), colour.blue());
     update();
-    m_binding->sendOsc(OscArgs{m_color.red(), m_color.green(), m_color.blue()});
+    (void)m_binding->sendOsc(OscArgs{m_color.red(), m_color.green(), m_color.blue()});
 }
 
 OscStatus OscColorControl::onOscMessage(const OscArgs& args)

@@ -114,7 +114,7 @@ void OscTextField::onChanged()
     if (m_setting)
         return;
     m_lastEdit = m_clock->now();
-    m_binding->sendOsc(OscArg(text()));
+    (void)m_binding->sendOsc(OscArg(text()));
 }
 
 OscStatus OscTextField::onOscMessage(const OscArgs& args)

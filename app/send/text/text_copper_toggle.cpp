@@ -58,7 +58,7 @@ void TextCopperToggle::toggle()
     m_on = !m_on;
     setToolTip(m_on ? QStringLiteral("Copper on") : QStringLiteral("Copper (rainbow text)"));
     update();
-    m_binding->sendOsc(OscArg(m_on ? 1 : 0), QStringLiteral("copper"), OscEcho::never);
+    (void)m_binding->sendOsc(OscArg(m_on ? 1 : 0), QStringLiteral("copper"), OscEcho::never);
 }
 
 void TextCopperToggle::paintEvent(QPaintEvent*)

@@ -66,7 +66,7 @@ void TextLayerDropdown::onOsd(const OscArgs& args)
 
 void TextLayerDropdown::choose(int value)
 {
-    m_out->sendOsc(OscArg(value), kOsd, OscEcho::never);
+    (void)m_out->sendOsc(OscArg(value), kOsd, OscEcho::never);
     if (!m_base.isEmpty()) {
         const QString address = m_base + QLatin1Char('/') + kOsd;
         OscRegistry::instance().registerAddress(address);

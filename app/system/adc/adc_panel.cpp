@@ -169,7 +169,7 @@ void AdcPanel::listenWhole(const QString& address, std::function<void(int)> take
 
 void AdcPanel::send(const QString& address, const OscArgs& args)
 {
-    m_sender->sendOsc(args, address, OscEcho::always);
+    (void)m_sender->sendOsc(args, address, OscEcho::always);
 }
 
 OscRotaryKnob* AdcPanel::makeKnob(KnobSpec spec)

@@ -180,7 +180,7 @@ void CscWheels::dragWheel(int i, QPointF picture, bool start)
     if (basePath().isEmpty())
         return;
     for (int j = 0; j < kWheels; ++j)
-        m_bindings[size_t(i)][size_t(j)]->sendOsc(OscArg(next[size_t(j)]));
+        (void)m_bindings[size_t(i)][size_t(j)]->sendOsc(OscArg(next[size_t(j)]));
 }
 
 int CscWheels::labelHeight() const

@@ -96,8 +96,8 @@ void AnalogFormatModeDropdown::select(AnalogFormatMode m)
     m_interlaced = m_composite || m == AnalogFormatMode::interlaced;
     apply();
     const bool composite = m_composite;
-    m_binding->sendOsc(OscArg(m_interlaced), kInterlaced);
-    m_binding->sendOsc(OscArg(composite), kComposite);
+    (void)m_binding->sendOsc(OscArg(m_interlaced), kInterlaced);
+    (void)m_binding->sendOsc(OscArg(composite), kComposite);
 }
 
 void AnalogFormatModeDropdown::onInterlaced(const OscArgs& args)

@@ -144,7 +144,7 @@ void VideoFormatSelectionSection::afterEdit(bool becameCustom)
     sendColorMatrix();
     // The first step of an edit names the new colour space after the matrix.
     if (becameCustom)
-        m_binding->sendOsc(OscArg(AnalogMatrixModel::kCustom), kColorspace);
+        (void)m_binding->sendOsc(OscArg(AnalogMatrixModel::kCustom), kColorspace);
 }
 
 void VideoFormatSelectionSection::dragEnded()
@@ -158,7 +158,7 @@ void VideoFormatSelectionSection::sendColorMatrix()
     OscArgs args;
     for (double v : m_model.rowMajor())
         args.append(OscArg(v));
-    m_binding->sendOsc(args, kColorMatrix);
+    (void)m_binding->sendOsc(args, kColorMatrix);
 }
 
 void VideoFormatSelectionSection::refreshWheels()

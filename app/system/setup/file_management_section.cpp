@@ -301,7 +301,7 @@ QCoro::Task<> FileManagementSection::reset()
 
     // Queued like any other message; refused while no device is connected,
     // and echoed to the listeners of the address either way.
-    m_resetBinding->sendOsc(OscArgs{});
+    (void)m_resetBinding->sendOsc(OscArgs{});
 }
 
 } // namespace velto

@@ -79,7 +79,7 @@ void FrontPanelSection::setLock(bool value)
         return;
     m_locked = value;
     refresh();
-    m_binding->sendOsc(OscArg(value), kLocked, OscEcho::whenAccepted);
+    (void)m_binding->sendOsc(OscArg(value), kLocked, OscEcho::whenAccepted);
 }
 
 void FrontPanelSection::onLocked(const OscArgs& args)

@@ -179,7 +179,7 @@ int NetworkSetupSection::apply()
     };
     int sent = 0;
     for (const auto& [address, value] : bundle)
-        sent += m_binding->sendOsc(value, address, OscEcho::whenAccepted).accepted() ? 1 : 0;
+        sent += m_binding->sendOsc(value, address, OscEcho::whenAccepted).ok() ? 1 : 0;
     const QString counted = QStringLiteral(" - sent %1/6 OSC").arg(sent);
     showBar((m_dhcp ? QStringLiteral("Applied network settings (DHCP)")
                     : QStringLiteral("Applied static network settings")) +

@@ -101,7 +101,7 @@ void SyncSettingsSection::selectSyncMode(const QString& mode)
 {
     m_sync.mode = mode;
     refresh();
-    m_binding->sendOsc(OscArg(mode), kSyncMode);
+    (void)m_binding->sendOsc(OscArg(mode), kSyncMode);
 }
 
 void SyncSettingsSection::toggleGenlock()
@@ -110,7 +110,7 @@ void SyncSettingsSection::toggleGenlock()
         return;
     m_sync.genlock = !m_sync.genlock;
     refresh();
-    m_binding->sendOsc(OscArg(m_sync.genlock), kDacGenlock);
+    (void)m_binding->sendOsc(OscArg(m_sync.genlock), kDacGenlock);
 }
 
 void SyncSettingsSection::refresh()

@@ -3,6 +3,7 @@
 // cache shows at set-up, and that a gone tile leaves no listener behind.
 #include "app/controls/card/input_label_field.h"
 #include "app/link/osc_registry.h"
+#include "app/link/osc_subscription.h"
 #include "app/system/overview/input_tile.h"
 #include "app/system/overview/tile_values.h"
 #include "app/system/overview/video_format_tile.h"
@@ -250,7 +251,13 @@ void OverviewTilesTest::flashesOncePerChange()
     QVERIFY(b.start());
     auto* send = b.add(new VideoFormatTile(VideoFormatTileConfig::analogSend(1)));
     QVERIFY(b.push(QStringLiteral("/analog_format/resolution"), {"720x576"}));
+    // The same value again asks for no frame: the tile shows it already.
+    const auto tick = FrameTick::of(SharedObjects::clockOf(send));
+    bool idleWhenHeard = false;
+    const OscSubscription after(QStringLiteral("/analog_format/resolution"),
+                                OscListener([&](const OscArgs&) { idleWhenHeard = tick->isIdle(); }));
     QVERIFY(b.push(QStringLiteral("/analog_format/resolution"), {"720x576"}));
+    QVERIFY(idleWhenHeard);
     QCOMPARE(send->flashCount(Line::resolution), 1);
     QCOMPARE(send->flashValue(Line::resolution) < 1.0, true);
     // Scan alone restarts the frame rate's line.
