@@ -1,0 +1,81 @@
+#pragma once
+
+// Where the shape canvas's moving part is drawn: straight onto the canvas,
+// or into a working copy of the canvas pixels it covers.
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRegion>
+
+#include <algorithm>
+#include <functional>
+
+namespace velto {
+
+// Qt's raster engine hands a blend of about a hundred spans or more to its
+// thread pool and waits for it there; a large antialiased fill makes several
+// spans a row. Drawn into views of this many device rows, each blend stays
+// on the painting thread, and the rasterizer visits the view's rows alone.
+constexpr int kBandRows = 16;
+
+// Where the moving part goes: straight onto the canvas, or into a picture of
+// the device pixels it covers, whose top-left is `at` on the canvas.
+class ShapeMovingTarget {
+public:
+    explicit ShapeMovingTarget(QPainter& canvas) : m_canvas(&canvas) {}
+
+    // Draws `draw` into a copy of the canvas's device pixels `area`, taken
+    // from the image the canvas paints on and put back where the paint shows;
+    // `canvas` is the canvas in its device pixels. False, and nothing drawn,
+    // where the canvas paints on something else or `area` is not on it.
+    static bool drawInCopy(QPainter& p, QRect area, QRect canvas,
+                           const std::function<void(const ShapeMovingTarget&)>& draw);
+
+    // Qt's thin-line stroker starts a line where the device cuts it, so a
+    // thin line sees the whole picture to land on the pixels it has on the
+    // canvas.
+    template <class Draw>
+    void whole(Draw draw) const
+    {
+        if (m_canvas) {
+            m_canvas->save();
+            draw(*m_canvas);
+            m_canvas->restore();
+            return;
+        }
+        QPainter ip(m_picture);
+        ip.translate(-QPointF(m_at) / m_picture->devicePixelRatio());
+        draw(ip);
+    }
+    // Fills and strokes wider than a device pixel cover the same pixels
+    // however the device is cut, so they are drawn a band at a time.
+    template <class Draw>
+    void banded(double penWidth, Draw draw) const
+    {
+        const double dpr = m_picture ? m_picture->devicePixelRatio() : 1.0;
+        if (m_canvas || penWidth * dpr <= 1) {
+            whole(draw);
+            return;
+        }
+        for (int top = 0; top < m_picture->height(); top += kBandRows) {
+            const int rows = std::min(kBandRows, m_picture->height() - top);
+            QImage band(m_picture->scanLine(top), m_picture->width(), rows, m_picture->bytesPerLine(),
+                        m_picture->format());
+            band.setDevicePixelRatio(dpr);
+            QPainter bp(&band);
+            bp.translate(-QPointF(m_at.x(), m_at.y() + top) / dpr);
+            draw(bp);
+        }
+    }
+
+private:
+    ShapeMovingTarget(QImage& picture, QPoint at) : m_picture(&picture), m_at(at) {}
+
+    QPainter* m_canvas = nullptr;
+    QImage* m_picture = nullptr;
+    QPoint m_at;
+};
+
+} // namespace velto
