@@ -208,11 +208,11 @@ bool ShapePainter::paintMovingInPicture(QPainter& p, const ShapeGeo& geo, double
     const double room = 2 * dpr + 2;
     if (!isFinite(bounds) || bounds.width() > 8192 || bounds.height() > 8192)
         return false;
-    const QRect area = bounds.adjusted(-room, -room, room, room).toAlignedRect();
-    // A line the canvas cuts is drawn on the canvas itself: Qt's thin-line
-    // stroker starts a line where the device cuts it.
+    // A part past the canvas is cut where the canvas cuts it, so that a
+    // thin line starts on the copy's edge as it does on the canvas's.
     const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(m_canvasSize.width() * dpr)),
                                            int(std::ceil(m_canvasSize.height() * dpr))));
+    const QRect area = bounds.adjusted(-room, -room, room, room).intersected(QRectF(canvas)).toAlignedRect();
     return ShapeMovingTarget::drawInCopy(p, area, canvas,
                                          [&](const ShapeMovingTarget& target) { paintMoving(target, geo); });
 }
