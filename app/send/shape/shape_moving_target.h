@@ -8,8 +8,12 @@
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
+#include <QLineF>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <functional>
 
 namespace velto {
@@ -59,19 +63,63 @@ public:
             whole(draw);
             return;
         }
-        for (int top = 0; top < m_picture->height(); top += kBandRows) {
-            const int rows = std::min(kBandRows, m_picture->height() - top);
-            QImage band(m_picture->scanLine(top), m_picture->width(), rows, m_picture->bytesPerLine(),
-                        m_picture->format());
-            band.setDevicePixelRatio(dpr);
-            QPainter bp(&band);
-            bp.translate(-QPointF(m_at.x(), m_at.y() + top) / dpr);
-            draw(bp);
+        for (int top = 0; top < m_picture->height(); top += kBandRows)
+            drawBand(top, std::min(kBandRows, m_picture->height() - top), draw);
+    }
+
+    // Thin lines along rows and columns, `lines` in logical canvas
+    // coordinates: a long column line blends a span a row, which a picture
+    // drawn whole hands to Qt's thread pool, so they are drawn a band at a
+    // time, and no band ends inside a row line's rows, where the stroker
+    // would start it again. Any slanted line sees the whole picture.
+    template <class Draw>
+    void lines(const QVarLengthArray<QLineF, 16>& lines, double penWidth, Draw draw) const
+    {
+        if (m_canvas) {
+            whole(draw);
+            return;
+        }
+        const double dpr = m_picture->devicePixelRatio();
+        // Each row line's device rows, as [first, last], with a row to spare.
+        QVarLengthArray<std::pair<int, int>, 16> rowLines;
+        for (const QLineF& line : lines) {
+            if (line.y1() == line.y2()) {
+                const double y = line.y1() * dpr - m_at.y();
+                const double half = penWidth * dpr / 2;
+                rowLines.append({int(std::floor(y - half)) - 1, int(std::ceil(y + half)) + 1});
+            } else if (line.x1() != line.x2()) {
+                whole(draw);
+                return;
+            }
+        }
+        const auto cuts = [&rowLines](int row) {
+            return std::any_of(rowLines.begin(), rowLines.end(),
+                               [row](const std::pair<int, int>& r) { return r.first < row && row <= r.second; });
+        };
+        for (int top = 0; top < m_picture->height();) {
+            int bottom = std::min(top + kBandRows, m_picture->height());
+            while (bottom < m_picture->height() && cuts(bottom))
+                ++bottom;
+            drawBand(top, bottom - top, draw);
+            top = bottom;
         }
     }
 
 private:
     ShapeMovingTarget(QImage& picture, QPoint at) : m_picture(&picture), m_at(at) {}
+
+    // `draw` into a view of the picture's `rows` from `top`.
+    template <class Draw>
+    void drawBand(int top, int rows, Draw& draw) const
+    {
+        const double dpr = m_picture->devicePixelRatio();
+        QImage band(m_picture->scanLine(top), m_picture->width(), rows, m_picture->bytesPerLine(),
+                    m_picture->format());
+        band.setDevicePixelRatio(dpr);
+        QPainter bp(&band);
+        bp.translate(-QPointF(m_at.x(), m_at.y() + top) / dpr);
+        draw(bp);
+    }
 
     QPainter* m_canvas = nullptr;
     QImage* m_picture = nullptr;

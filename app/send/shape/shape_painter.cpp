@@ -176,7 +176,10 @@ void ShapePainter::paintMoving(QPainter& p, const ShapeGeo& geo) const
 void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo) const
 {
     const QPointF origin = m_state.frameOrigin;
-    target.banded(1, [&](QPainter& p) {
+    QVarLengthArray<QLineF, 16> edges;
+    for (int i = 0; i < 4; ++i)
+        edges.append(QLineF(geo.quad[i] + origin, geo.quad[(i + 1) % 4] + origin));
+    target.lines(edges, 1, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(origin);
         p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
@@ -381,26 +384,32 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
     });
 
     if (!m_state.warpToolActive()) {
-        target.whole([&](QPainter& p) {
-            begin(p);
-            if (table) {
-                p.setPen(pen(withAlpha(kAccent, 0.2), 0.75));
-                for (int r = 0; r < n; ++r) {
-                    for (int c = 0; c < n; ++c) {
-                        if (c < n - 1)
-                            p.drawLine(P(c, r), P(c + 1, r));
-                        if (r < n - 1)
-                            p.drawLine(P(c, r), P(c, r + 1));
-                    }
-                }
-            } else {
-                const Quad& q = geo.crop;
-                p.setPen(pen(withAlpha(kAccent, 0.22), 0.75));
-                for (double t : {1.0 / 3, 2.0 / 3}) {
-                    p.drawLine(q[0] + (q[1] - q[0]) * t, q[3] + (q[2] - q[3]) * t);
-                    p.drawLine(q[0] + (q[3] - q[0]) * t, q[1] + (q[2] - q[1]) * t);
+        // The table's rows and columns, or the cropped area's thirds.
+        QVarLengthArray<QLineF, 16> lines;
+        if (table) {
+            for (int r = 0; r < n; ++r) {
+                for (int c = 0; c < n; ++c) {
+                    if (c < n - 1)
+                        lines.append(QLineF(P(c, r), P(c + 1, r)));
+                    if (r < n - 1)
+                        lines.append(QLineF(P(c, r), P(c, r + 1)));
                 }
             }
+        } else {
+            const Quad& q = geo.crop;
+            for (double t : {1.0 / 3, 2.0 / 3}) {
+                lines.append(QLineF(q[0] + (q[1] - q[0]) * t, q[3] + (q[2] - q[3]) * t));
+                lines.append(QLineF(q[0] + (q[3] - q[0]) * t, q[1] + (q[2] - q[1]) * t));
+            }
+        }
+        QVarLengthArray<QLineF, 16> onCanvas;
+        for (const QLineF& line : lines)
+            onCanvas.append(line.translated(origin));
+        target.lines(onCanvas, 0.75, [&](QPainter& p) {
+            begin(p);
+            p.setPen(pen(withAlpha(kAccent, table ? 0.2 : 0.22), 0.75));
+            for (const QLineF& line : lines)
+                p.drawLine(line);
         });
     }
     target.banded(1.5, [&](QPainter& p) {
