@@ -15,8 +15,11 @@
 #include <cmath>
 #include <utility>
 #include <functional>
+#include <optional>
 
 namespace velto {
+
+struct ShapeCanvasState;
 
 // Qt's raster engine hands a blend of about a hundred spans or more to its
 // thread pool and waits for it there; a large antialiased fill makes several
@@ -32,7 +35,9 @@ public:
 
     // Draws `draw` into a copy of the canvas's device pixels `area`, taken
     // from the image the canvas paints on and put back where the paint shows;
-    // `canvas` is the canvas in its device pixels. False, and nothing drawn,
+    // `canvas` is the canvas in its device pixels. A repaint of part of the
+    // canvas takes, draws and puts back only the copy's rows it shows, in
+    // the bands a whole repaint draws, so its pixels stay the same. False, and nothing drawn,
     // where the canvas paints on something else or `area` is not on it.
     static bool drawInCopy(QPainter& p, QRect area, QRect canvas,
                            const std::function<void(const ShapeMovingTarget&)>& draw);
@@ -106,12 +111,17 @@ public:
     }
 
 private:
-    ShapeMovingTarget(QImage& picture, QPoint at) : m_picture(&picture), m_at(at) {}
+    ShapeMovingTarget(QImage& picture, QPoint at, int firstRow, int endRow)
+        : m_picture(&picture), m_at(at), m_firstRow(firstRow), m_endRow(endRow)
+    {
+    }
 
     // `draw` into a view of the picture's `rows` from `top`.
     template <class Draw>
     void drawBand(int top, int rows, Draw& draw) const
     {
+        if (top + rows <= m_firstRow || top >= m_endRow)
+            return;
         const double dpr = m_picture->devicePixelRatio();
         QImage band(m_picture->scanLine(top), m_picture->width(), rows, m_picture->bytesPerLine(),
                     m_picture->format());
@@ -124,6 +134,16 @@ private:
     QPainter* m_canvas = nullptr;
     QImage* m_picture = nullptr;
     QPoint m_at;
+    // The rows the paint shows, [first, end).
+    int m_firstRow = 0;
+    int m_endRow = 0;
 };
+
+// What a repaint from `was` to `now` must cover when only the crop moved,
+// in canvas pixels: the picture area and the edge handles as they were and
+// as they are. None where anything else the canvas shows moved, where the
+// mode is not the transform mode, where a mesh is shown or the shape is not
+// along rows and columns: the whole canvas is repainted there.
+[[nodiscard]] std::optional<QRegion> cropRepaintArea(const ShapeCanvasState& was, const ShapeCanvasState& now);
 
 } // namespace velto

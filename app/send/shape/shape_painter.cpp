@@ -136,7 +136,7 @@ void ShapePainter::inLayer(QPainter& p, const QRectF& bounds, double opacity, co
 void ShapePainter::paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const
 {
     paintStill(p, size, frame);
-    paintMoving(p, geo);
+    paintMoving(ShapeMovingTarget(p), geo);
 }
 
 void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame) const
@@ -166,11 +166,6 @@ void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame) con
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(0, 0, fw, fh).adjusted(1, 1, -1, -1));
     p.restore();
-}
-
-void ShapePainter::paintMoving(QPainter& p, const ShapeGeo& geo) const
-{
-    paintMoving(ShapeMovingTarget(p), geo);
 }
 
 void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo) const
@@ -261,7 +256,7 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
         p.restore();
     }
     if (!cells && !paintMovingInPicture(p, geo, dpr))
-        paintMoving(p, geo);
+        paintMoving(ShapeMovingTarget(p), geo);
 }
 
 void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
