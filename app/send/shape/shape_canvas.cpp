@@ -15,6 +15,7 @@
 #include "app/send/shape/shape_canvas_binding.h"
 #include "app/send/colorfield/shape_color_field.h"
 #include "app/send/shape/shape_gestures.h"
+#include "app/send/shape/shape_moving_target.h"
 #include "app/send/shape/shape_painter.h"
 #include "app/send/shape/shape_selection.h"
 #include "app/send/shape/warp_tool_button.h"
@@ -152,8 +153,10 @@ ShapeCanvas::ShapeCanvas(int send, ShapeCanvasMode mode, QWidget* parent)
     m_picture = new Picture([this](QPainter& p, QSizeF size) {
         const ShapeSelection* s = m_binding->selection();
         const SelectionView selection = s ? SelectionView{s->sel(), s->index()} : SelectionView{};
-        ShapePainter(m_state, hoverHandle(), selection, m_colorField ? &m_colorField->picture() : nullptr)
+        const QString hover = hoverHandle();
+        ShapePainter(m_state, hover, selection, m_colorField ? &m_colorField->picture() : nullptr)
             .paint(p, size, handleMargin(size.width()));
+        m_shown = Shown{m_state, hover, {int(selection.sel), selection.index}, m_picture->size()};
         painted();
     });
     m_surface = new ShapeCanvasSurface(this, std::move(callbacks), m_picture);
@@ -359,6 +362,20 @@ void ShapeCanvas::deviceChanged()
         return;
     }
     m_frame.request(SharedObjects::clockOf(this));
+}
+
+void ShapeCanvas::repaintDeviceValues()
+{
+    const ShapeSelection* s = m_binding->selection();
+    const std::pair<int, int> selection = s ? std::pair(int(s->sel()), s->index()) : std::pair(int(ShapeSel::none), 1);
+    if (m_shown && m_shown->hover == hoverHandle() && m_shown->selection == selection
+        && m_shown->size == m_picture->size()) {
+        if (const std::optional<QRegion> area = cropRepaintArea(m_shown->state, m_state)) {
+            m_picture->update(*area);
+            return;
+        }
+    }
+    m_picture->update();
 }
 
 void ShapeCanvas::painted()

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velto {
 
@@ -100,6 +101,9 @@ private:
     void refreshHeader();
     void applyHeader();
     void painted();
+    // The frame tick's repaint: only what a crop moved where nothing else
+    // moved, else the whole picture.
+    void repaintDeviceValues();
     QPointF toFrame(QPointF local) const { return local - m_state.frameOrigin; }
 
     ShapeCanvasState m_state;
@@ -134,8 +138,16 @@ private:
         bool operator==(const HeaderView&) const = default;
     };
     std::optional<HeaderView> m_shownHeader;
+    // What the last paint showed.
+    struct Shown {
+        ShapeCanvasState state;
+        QString hover;
+        std::pair<int, int> selection;
+        QSize size;
+    };
+    std::optional<Shown> m_shown;
     // The picture's repaint for device values, on the window's frame tick.
-    FrameRequest m_frame{[this] { m_picture->update(); }};
+    FrameRequest m_frame{[this] { repaintDeviceValues(); }};
 };
 
 } // namespace velto

@@ -29,12 +29,14 @@ struct SpriteBox {
     int entry = 0;
     double x = 0;
     double y = 0;
+    friend bool operator==(const SpriteBox&, const SpriteBox&) = default;
 };
 
 struct CanvasSpriteInfo {
     int height = 0;
     QString name;
     int width = 0;
+    friend bool operator==(const CanvasSpriteInfo&, const CanvasSpriteInfo&) = default;
 };
 
 // The boxes by region number, in the order they were shown.
@@ -50,6 +52,7 @@ public:
     void remove(int region);
     void clear() { m_boxes.clear(); }
     const QList<std::pair<int, SpriteBox>>& entries() const { return m_boxes; }
+    friend bool operator==(const SpriteBoxes&, const SpriteBoxes&) = default;
 
 private:
     QList<std::pair<int, SpriteBox>> m_boxes;

@@ -42,6 +42,7 @@ struct ShapeParams {
     double shearY = 0;
     double lensX = 0;
     double lensY = 0;
+    friend bool operator==(const ShapeParams&, const ShapeParams&) = default;
 };
 
 // The geometry of one moment.

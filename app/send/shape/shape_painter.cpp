@@ -1,22 +1,22 @@
 #include "app/send/shape/shape_painter.h"
 
+#include "app/send/shape/shape_layer_cache.h"
+#include "app/send/shape/shape_moving_target.h"
+
 #include "app/controls/layout/grid_tokens.h"
 #include "app/controls/text/text_style.h"
 #include "app/controls/common/paint_helpers.h"
 
 #include <QFontMetricsF>
 #include <QImage>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintEngine>
 #include <QPolygonF>
 #include <QTransform>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace velto {
@@ -52,162 +52,6 @@ QColor pointColour(double hue)
     return QColor::fromHsvF(float(h / 360), 0.85f, 1.0f);
 }
 
-// The diagonal hatch: lines 10 px apart from (x, 0) to (x + fh, fh) for
-// x = −fh, −fh + 10, …, as one tiled brush instead of a clip and a hundred
-// lines.
-QBrush hatchBrush(const QPainter& p, double fh)
-{
-    constexpr int kStep = 10;
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    // The tile depends on the pixel ratio alone; it is drawn once per ratio.
-    static QImage tile;
-    if (tile.isNull() || tile.devicePixelRatio() != dpr) {
-        const int side = int(std::lround(kStep * dpr));
-        QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        {
-            QPainter tp(&drawn);
-            tp.setRenderHint(QPainter::Antialiasing);
-            tp.scale(dpr, dpr);
-            tp.setPen(pen(withAlpha(ShapePainter::kAccent, 0.1), 1));
-            // The neighbouring copies complete the line's ends at the corners.
-            for (int k = -1; k <= 1; ++k)
-                tp.drawLine(QPointF(k * kStep, 0), QPointF(k * kStep + kStep, kStep));
-        }
-        drawn.setDevicePixelRatio(dpr);
-        tile = std::move(drawn);
-    }
-    QBrush brush(tile);
-    const double shift = std::fmod(-fh, double(kStep));
-    brush.setTransform(QTransform::fromTranslate(shift, 0));
-    return brush;
-}
-
-// What a cached picture was drawn from, as bytes: two pictures with the
-// same key are the same pixels.
-class LayerKey {
-public:
-    LayerKey& operator<<(double v) { return raw(&v, sizeof v); }
-    LayerKey& operator<<(int v) { return raw(&v, sizeof v); }
-    LayerKey& operator<<(bool v) { return *this << int(v); }
-    LayerKey& operator<<(QPointF v) { return *this << v.x() << v.y(); }
-    LayerKey& operator<<(QSizeF v) { return *this << v.width() << v.height(); }
-    LayerKey& operator<<(const QRectF& v) { return *this << v.topLeft() << v.size(); }
-    LayerKey& operator<<(const QString& v)
-    {
-        *this << int(v.size());
-        return raw(v.constData(), size_t(v.size()) * sizeof(QChar));
-    }
-    template <class T, size_t N>
-    LayerKey& operator<<(const std::array<T, N>& v)
-    {
-        for (const T& x : v)
-            *this << x;
-        return *this;
-    }
-    LayerKey& operator<<(const QList<QPointF>& v)
-    {
-        *this << int(v.size());
-        return raw(v.constData(), size_t(v.size()) * sizeof(QPointF));
-    }
-    LayerKey& operator<<(const std::vector<int>& v)
-    {
-        *this << int(v.size());
-        return raw(v.data(), v.size() * sizeof(int));
-    }
-    const QByteArray& bytes() const { return m_bytes; }
-
-private:
-    LayerKey& raw(const void* data, size_t n)
-    {
-        m_bytes.append(static_cast<const char*>(data), qsizetype(n));
-        return *this;
-    }
-    QByteArray m_bytes;
-};
-
-// A few pictures kept by key, the oldest replaced first. Canvases of
-// several sends share it; the key says everything a picture shows.
-template <int N>
-class LayerCache {
-public:
-    const QImage* find(const QByteArray& key)
-    {
-        for (Slot& slot : m_slots) {
-            if (!slot.image.isNull() && slot.key == key) {
-                slot.used = ++m_clock;
-                return &slot.image;
-            }
-        }
-        return nullptr;
-    }
-    const QImage& keep(QByteArray key, QImage image)
-    {
-        Slot* oldest = &m_slots[0];
-        for (Slot& slot : m_slots) {
-            if (slot.used < oldest->used)
-                oldest = &slot;
-        }
-        *oldest = Slot{std::move(key), std::move(image), ++m_clock};
-        return oldest->image;
-    }
-
-private:
-    struct Slot {
-        QByteArray key;
-        QImage image;
-        quint64 used = 0;
-    };
-    std::array<Slot, N> m_slots;
-    quint64 m_clock = 0;
-};
-
-// The canvas behind everything that moves: bands, frame, guide grid and
-// picture area, or the colour field's cells.
-LayerCache<2>& backLayers()
-{
-    static LayerCache<2> cache;
-    return cache;
-}
-
-// The groups drawn dimmed, each as its composited image.
-LayerCache<4>& groupLayers()
-{
-    static LayerCache<4> cache;
-    return cache;
-}
-
-// Device-pixel columns or rows that a fill edge crosses part way: their
-// pixels mix with whatever lay under the canvas, so they are never taken
-// from a picture drawn over transparency.
-QVarLengthArray<int, 4> partialLines(std::initializer_list<double> edges, double dpr)
-{
-    QVarLengthArray<int, 4> lines;
-    for (double e : edges) {
-        const double device = e * dpr;
-        const double whole = std::floor(device);
-        if (device != whole && !lines.contains(int(whole)))
-            lines.append(int(whole));
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-// The spans between the partial lines, each [begin, end).
-QVarLengthArray<std::pair<int, int>, 5> spansBetween(const QVarLengthArray<int, 4>& lines, int extent)
-{
-    QVarLengthArray<std::pair<int, int>, 5> spans;
-    int begin = 0;
-    for (int line : lines) {
-        if (line > begin)
-            spans.append({begin, std::min(line, extent)});
-        begin = line + 1;
-    }
-    if (begin < extent)
-        spans.append({begin, extent});
-    return spans;
-}
-
 void fillDisc(QPainter& p, QPointF c, double r, const QColor& colour)
 {
     p.setPen(Qt::NoPen);
@@ -234,63 +78,8 @@ void paintRegionBox(QPainter& p, const QRectF& rect, const QColor& c, bool hot, 
     p.drawRect(rect);
 }
 
-// Qt's raster engine hands a blend of about a hundred spans or more to its
-// thread pool and waits for it there; a large antialiased fill makes several
-// spans a row. Drawn into views of this many device rows, each blend stays
-// on the painting thread, and the rasterizer visits the view's rows alone.
-constexpr int kBandRows = 16;
 
 } // namespace
-
-// Where the moving part goes: straight onto the canvas, or into a picture of
-// the device pixels it covers, whose top-left is `at` on the canvas.
-class ShapeMovingTarget {
-public:
-    explicit ShapeMovingTarget(QPainter& canvas) : m_canvas(&canvas) {}
-    ShapeMovingTarget(QImage& picture, QPoint at) : m_picture(&picture), m_at(at) {}
-
-    // Qt's thin-line stroker starts a line where the device cuts it, so a
-    // thin line sees the whole picture to land on the pixels it has on the
-    // canvas.
-    template <class Draw>
-    void whole(Draw draw) const
-    {
-        if (m_canvas) {
-            m_canvas->save();
-            draw(*m_canvas);
-            m_canvas->restore();
-            return;
-        }
-        QPainter ip(m_picture);
-        ip.translate(-QPointF(m_at) / m_picture->devicePixelRatio());
-        draw(ip);
-    }
-    // Fills and strokes wider than a device pixel cover the same pixels
-    // however the device is cut, so they are drawn a band at a time.
-    template <class Draw>
-    void banded(double penWidth, Draw draw) const
-    {
-        const double dpr = m_picture ? m_picture->devicePixelRatio() : 1.0;
-        if (m_canvas || penWidth * dpr <= 1) {
-            whole(draw);
-            return;
-        }
-        for (int top = 0; top < m_picture->height(); top += kBandRows) {
-            const int rows = std::min(kBandRows, m_picture->height() - top);
-            QImage band(m_picture->scanLine(top), m_picture->width(), rows, m_picture->bytesPerLine(),
-                        m_picture->format());
-            band.setDevicePixelRatio(dpr);
-            QPainter bp(&band);
-            bp.translate(-QPointF(m_at.x(), m_at.y() + top) / dpr);
-            draw(bp);
-        }
-    }
-
-private:
-    QPainter* m_canvas = nullptr;
-    QImage* m_picture = nullptr;
-    QPoint m_at;
-};
 
 ShapePainter::ShapePainter(ShapeCanvasState& state, QString hover, SelectionView selection,
                            const ColorFieldPicture* colorField)
@@ -303,8 +92,8 @@ bool ShapePainter::s_keepLayers = true;
 void ShapePainter::setKeepsLayersForTesting(bool keep)
 {
     s_keepLayers = keep;
-    backLayers() = {};
-    groupLayers() = {};
+    shapeBackLayers() = {};
+    shapeGroupLayers() = {};
 }
 
 QRectF ShapePainter::fitFrame(QSizeF size)
@@ -328,7 +117,7 @@ void ShapePainter::inLayer(QPainter& p, const QRectF& bounds, double opacity, co
         return;
     }
     if (!s_keepLayers)
-        groupLayers() = {};
+        shapeGroupLayers() = {};
     // Overlapping shapes of one group must not show through each other, so
     // the group is drawn opaque first and composited once, over just the
     // part of the canvas it covers. The image is kept by what it shows: a
@@ -341,35 +130,13 @@ void ShapePainter::inLayer(QPainter& p, const QRectF& bounds, double opacity, co
     const QRectF area = bounds.intersected(canvas).toAlignedRect();
     if (area.isEmpty())
         return;
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    LayerKey full;
-    full << area << dpr;
-    const QByteArray groupKey = full.bytes() + key;
-    const QImage* kept = groupLayers().find(groupKey);
-    if (!kept) {
-        QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        if (layer.isNull())
-            return;
-        layer.setDevicePixelRatio(dpr);
-        layer.fill(Qt::transparent);
-        {
-            QPainter lp(&layer);
-            lp.setRenderHint(QPainter::Antialiasing);
-            lp.translate(-area.topLeft());
-            draw(lp);
-        }
-        kept = &groupLayers().keep(groupKey, std::move(layer));
-    }
-    p.save();
-    p.setOpacity(opacity);
-    p.drawImage(area.topLeft(), *kept);
-    p.restore();
+    drawGroupLayer(p, area, opacity, key, draw);
 }
 
 void ShapePainter::paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const
 {
     paintStill(p, size, frame);
-    paintMoving(p, geo);
+    paintMoving(ShapeMovingTarget(p), geo);
 }
 
 void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame) const
@@ -401,15 +168,13 @@ void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame) con
     p.restore();
 }
 
-void ShapePainter::paintMoving(QPainter& p, const ShapeGeo& geo) const
-{
-    paintMoving(ShapeMovingTarget(p), geo);
-}
-
 void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo) const
 {
     const QPointF origin = m_state.frameOrigin;
-    target.banded(1, [&](QPainter& p) {
+    QVarLengthArray<QLineF, 16> edges;
+    for (int i = 0; i < 4; ++i)
+        edges.append(QLineF(geo.quad[i] + origin, geo.quad[(i + 1) % 4] + origin));
+    target.lines(edges, 1, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(origin);
         p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
@@ -429,18 +194,6 @@ void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& 
 
 bool ShapePainter::paintMovingInPicture(QPainter& p, const ShapeGeo& geo, double dpr) const
 {
-    // The canvas's pixels so far, as the raster engine holds them: the
-    // image it paints on, where the canvas's device pixel (0, 0) is `offset`.
-    const QPaintEngine* engine = p.paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image)
-        return false;
-    const QImage& target = *static_cast<const QImage*>(device);
-    if (target.format() != QImage::Format_ARGB32_Premultiplied && target.format() != QImage::Format_RGB32)
-        return false;
-    const QTransform toDevice = p.deviceTransform();
-    const QPoint offset(int(toDevice.dx()), int(toDevice.dy()));
-
     // Everything the moving part draws, in canvas device pixels, with room
     // for its widest pen and its antialiasing.
     QPolygonF points = closed(geo.quad) << closed(geo.crop);
@@ -453,77 +206,22 @@ bool ShapePainter::paintMovingInPicture(QPainter& p, const ShapeGeo& geo, double
     const double room = 2 * dpr + 2;
     if (!isFinite(bounds) || bounds.width() > 8192 || bounds.height() > 8192)
         return false;
-    const QRect area = bounds.adjusted(-room, -room, room, room).toAlignedRect();
-    // A line the canvas cuts is drawn on the canvas itself: Qt's thin-line
-    // stroker starts a line where the device cuts it.
+    // A part past the canvas is cut where the canvas cuts it, so that a
+    // thin line starts on the copy's edge as it does on the canvas's.
     const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(m_canvasSize.width() * dpr)),
                                            int(std::ceil(m_canvasSize.height() * dpr))));
-    if (!canvas.contains(area) || !target.rect().contains(area.translated(offset)))
-        return false;
-
-    // A copy of those pixels, in the engine's own format, drawn over as the
-    // canvas would be and copied back. Its memory is kept for the next frame.
-    static QImage store;
-    if (store.format() != target.format() || store.width() < area.width() || store.height() < area.height())
-        store = QImage(std::max(store.width(), area.width()), std::max(store.height(), area.height()),
-                       target.format());
-    if (store.isNull())
-        return false;
-    QImage picture(store.bits(), area.width(), area.height(), store.bytesPerLine(), target.format());
-    picture.setDevicePixelRatio(dpr);
-    const qsizetype rowBytes = qsizetype(area.width()) * 4;
-    for (int y = 0; y < area.height(); ++y) {
-        std::memcpy(picture.scanLine(y),
-                    target.constScanLine(offset.y() + area.top() + y) + qsizetype(offset.x() + area.left()) * 4,
-                    size_t(rowBytes));
-    }
-    paintMoving(ShapeMovingTarget(picture, area.topLeft()), geo);
-    // In device pixels, so that the copy is one to one.
-    p.save();
-    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QRectF(area), picture, QRectF(0, 0, area.width(), area.height()));
-    p.restore();
-    return true;
+    const QRect area = bounds.adjusted(-room, -room, room, room).intersected(QRectF(canvas)).toAlignedRect();
+    return ShapeMovingTarget::drawInCopy(p, area, canvas,
+                                         [&](const ShapeMovingTarget& target) { paintMoving(target, geo); });
 }
 
 void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const
 {
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    // Pixels are taken from the picture only where a whole device pixel is
-    // drawn from a logical position: ratios that are powers of two.
-    const QTransform device = p.deviceTransform();
-    const bool exact = (dpr == 1 || dpr == 2 || dpr == 4) && device.type() <= QTransform::TxScale
-                       && device.m11() == dpr && device.m22() == dpr && device.dx() == std::round(device.dx())
-                       && device.dy() == std::round(device.dy());
-    const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
-    if (!s_keepLayers || !exact || pixels.isEmpty() || pixels.width() > 8192 || pixels.height() > 8192) {
-        paintBack(p, size, frame, geo);
-        return;
-    }
-
-    // Everything but the partly covered lines is opaque in the picture and
-    // comes from it as it is; the partly covered lines are drawn here, over
-    // what lies under the canvas, as a full paint draws them. Only the
-    // fills, the grid and the frame's outline are drawn there that way.
-    const QVarLengthArray<int, 4> columns = partialLines({frame.left(), frame.right(), size.width()}, dpr);
-    const QVarLengthArray<int, 4> rows = partialLines({frame.top(), frame.bottom(), size.height()}, dpr);
-    const auto logical = [dpr](int x, int y, int w, int h) { return QRectF(x / dpr, y / dpr, w / dpr, h / dpr); };
-    QVarLengthArray<QRectF, 8> strips;
-    for (int row : rows) {
-        if (row < pixels.height())
-            strips.append(logical(0, row, pixels.width(), 1));
-    }
-    for (int column : columns) {
-        if (column >= pixels.width())
-            continue;
-        for (const auto& [top, bottom] : spansBetween(rows, pixels.height()))
-            strips.append(logical(column, top, 1, bottom - top));
-    }
+    const std::optional<KeptBackLayout> layout = s_keepLayers ? keptBackLayout(p, size, frame) : std::nullopt;
     // The colour field's cells stay while its points are dragged, so they
     // are kept with the frame; they reach every partly covered line.
     const bool cells = m_state.mode == ShapeCanvasMode::colorField;
-    if (cells && !strips.isEmpty()) {
+    if (!layout || (cells && !layout->strips.isEmpty())) {
         paintBack(p, size, frame, geo);
         return;
     }
@@ -531,7 +229,8 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
     // Elsewhere the picture holds only what no device value moves: the
     // shape's outline and picture area change with every position, scale
     // or crop and are drawn over it each time.
-    LayerKey key;
+    const double dpr = layout->dpr;
+    ShapeLayerKey key;
     key << size << dpr << frame << cells;
     if (cells) {
         const ColorFieldPicture* f = m_colorField;
@@ -539,39 +238,25 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
         if (f)
             key << f->gainR << f->gainG << f->gainB;
     }
-    const QImage* back = backLayers().find(key.bytes());
+    const QImage* back = keptBackPicture(key.bytes(), layout->pixels, dpr, [&](QPainter& ip) {
+        if (cells)
+            paintBack(ip, size, frame, geo);
+        else
+            paintStill(ip, size, frame);
+    });
     if (!back) {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) {
-            paintBack(p, size, frame, geo);
-            return;
-        }
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        {
-            QPainter ip(&image);
-            if (cells)
-                paintBack(ip, size, frame, geo);
-            else
-                paintStill(ip, size, frame);
-        }
-        back = &backLayers().keep(key.bytes(), std::move(image));
+        paintBack(p, size, frame, geo);
+        return;
     }
-
-    for (const auto& [top, bottom] : spansBetween(rows, pixels.height())) {
-        for (const auto& [left, right] : spansBetween(columns, pixels.width())) {
-            p.drawImage(logical(left, top, right - left, bottom - top), *back,
-                        QRectF(left, top, right - left, bottom - top));
-        }
-    }
-    for (const QRectF& strip : strips) {
+    drawBetweenLines(p, *back, layout->columns, layout->rows);
+    for (const QRectF& strip : layout->strips) {
         p.save();
         p.setClipRect(strip, Qt::IntersectClip);
         paintStill(p, size, frame);
         p.restore();
     }
     if (!cells && !paintMovingInPicture(p, geo, dpr))
-        paintMoving(p, geo);
+        paintMoving(ShapeMovingTarget(p), geo);
 }
 
 void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
@@ -602,7 +287,7 @@ void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
     for (const QPointF& point : geo.mesh)
         handles |= QRectF(point, QSizeF(0, 0));
     const double handlesOpacity = opacityIn(ShapeCanvasMode::transform);
-    LayerKey handlesKey;
+    ShapeLayerKey handlesKey;
     if (handlesOpacity < 1) {
         handlesKey << m_hover << geo.quad << geo.crop << geo.edgeMids << geo.mesh << geo.rotHandle << geo.lensCenter
                    << m_state.meshSize << m_state.warpToolActive() << m_state.full();
@@ -610,7 +295,7 @@ void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
     inLayer(p, handles.adjusted(-16, -16, 16, 16), handlesOpacity, handlesKey.bytes(),
             [&](QPainter& lp) { paintHandles(lp, geo); });
     QRectF texts;
-    LayerKey textKey;
+    ShapeLayerKey textKey;
     for (int i = 0; i < kTextRegions; ++i) {
         if (m_state.hasText(i)) {
             texts |= m_state.textRect(i);
@@ -621,7 +306,7 @@ void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
         inLayer(p, texts.adjusted(-2, -2, kLabelReach, kLabelReach), opacityIn(ShapeCanvasMode::text),
                 textKey.bytes(), [&](QPainter& lp) { paintText(lp); });
     QRectF sprites;
-    LayerKey spriteKey;
+    ShapeLayerKey spriteKey;
     for (const auto& [region, box] : m_state.spriteBoxes.entries()) {
         sprites |= m_state.spriteRect(box);
         spriteKey << region << m_state.spriteRect(box) << spriteHot(region) << spriteName(box);
@@ -690,30 +375,36 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
     });
     target.banded(kFill, [&](QPainter& p) {
         begin(p);
-        p.fillPath(area, hatchBrush(p, fh));
+        p.fillPath(area, hatchBrush(p, fh, withAlpha(kAccent, 0.1)));
     });
 
     if (!m_state.warpToolActive()) {
-        target.whole([&](QPainter& p) {
-            begin(p);
-            if (table) {
-                p.setPen(pen(withAlpha(kAccent, 0.2), 0.75));
-                for (int r = 0; r < n; ++r) {
-                    for (int c = 0; c < n; ++c) {
-                        if (c < n - 1)
-                            p.drawLine(P(c, r), P(c + 1, r));
-                        if (r < n - 1)
-                            p.drawLine(P(c, r), P(c, r + 1));
-                    }
-                }
-            } else {
-                const Quad& q = geo.crop;
-                p.setPen(pen(withAlpha(kAccent, 0.22), 0.75));
-                for (double t : {1.0 / 3, 2.0 / 3}) {
-                    p.drawLine(q[0] + (q[1] - q[0]) * t, q[3] + (q[2] - q[3]) * t);
-                    p.drawLine(q[0] + (q[3] - q[0]) * t, q[1] + (q[2] - q[1]) * t);
+        // The table's rows and columns, or the cropped area's thirds.
+        QVarLengthArray<QLineF, 16> lines;
+        if (table) {
+            for (int r = 0; r < n; ++r) {
+                for (int c = 0; c < n; ++c) {
+                    if (c < n - 1)
+                        lines.append(QLineF(P(c, r), P(c + 1, r)));
+                    if (r < n - 1)
+                        lines.append(QLineF(P(c, r), P(c, r + 1)));
                 }
             }
+        } else {
+            const Quad& q = geo.crop;
+            for (double t : {1.0 / 3, 2.0 / 3}) {
+                lines.append(QLineF(q[0] + (q[1] - q[0]) * t, q[3] + (q[2] - q[3]) * t));
+                lines.append(QLineF(q[0] + (q[3] - q[0]) * t, q[1] + (q[2] - q[1]) * t));
+            }
+        }
+        QVarLengthArray<QLineF, 16> onCanvas;
+        for (const QLineF& line : lines)
+            onCanvas.append(line.translated(origin));
+        target.lines(onCanvas, 0.75, [&](QPainter& p) {
+            begin(p);
+            p.setPen(pen(withAlpha(kAccent, table ? 0.2 : 0.22), 0.75));
+            for (const QLineF& line : lines)
+                p.drawLine(line);
         });
     }
     target.banded(1.5, [&](QPainter& p) {

@@ -64,7 +64,6 @@ private:
     void paintStill(QPainter& p, QSizeF size, const QRectF& frame) const;
     // The shape's uncropped outline and its picture area, or the colour
     // field's cells.
-    void paintMoving(QPainter& p, const ShapeGeo& geo) const;
     void paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo) const;
     // The moving part drawn into a copy of the canvas pixels it covers, its
     // large fills a few rows at a time, and the copy put back; false, and

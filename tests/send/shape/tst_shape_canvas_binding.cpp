@@ -4,6 +4,7 @@
 // catalogue, the occupancy it writes, the two resets and the Return page's
 // addresses.
 #include "tests/send/shape/shape_canvas_fixture.h"
+#include "app/controls/common/drag_area.h"
 #include "tests/support/frame_wait.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/paint_count.h"
@@ -13,6 +14,12 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <utility>
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
 using namespace velto;
 using namespace std::chrono_literals;
@@ -46,6 +53,8 @@ private slots:
     void valueDrawnAlreadyPaintsNothing();
     void valuesInOneFrameDrawnOnce_data();
     void valuesInOneFrameDrawnOnce();
+    void cropRepaintsItsArea_data();
+    void cropRepaintsItsArea();
 };
 
 namespace {
@@ -521,6 +530,93 @@ void TestShapeCanvasBinding::valuesInOneFrameDrawnOnce()
     QCOMPARE(counter.paints, 1);
     c.clock->advance(kFrame);
     QTRY_COMPARE(counter.paints, 2);
+}
+
+namespace {
+
+// The device pixels of each paint of one widget's region.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    QList<qint64> pixels;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            qint64 n = 0;
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                n += qint64(r.width()) * r.height();
+            pixels << n;
+        }
+        return false;
+    }
+};
+
+// What the window's back buffer holds of the canvas's picture, but for the
+// rows and columns the frame's edges cross part way: the canvas blends them
+// over what it drew there last, every paint.
+QImage onScreen(QWidget* root, QWidget* picture, const ShapeCanvasState& state)
+{
+    const QImage all = root->windowHandle()->screen()->grabWindow(root->winId()).toImage();
+    const qreal dpr = root->devicePixelRatioF();
+    const QRect r(picture->mapTo(root, QPoint(0, 0)) * dpr, picture->size() * dpr);
+    QImage shown = all.copy(r);
+    QPainter p(&shown);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF frame(state.frameOrigin * dpr, state.frameSize * dpr);
+    for (double x : {frame.left(), frame.right()})
+        p.fillRect(QRect(int(std::floor(x)), 0, 1, shown.height()), Qt::black);
+    for (double y : {frame.top(), frame.bottom()})
+        p.fillRect(QRect(0, int(std::floor(y)), shown.width(), 1), Qt::black);
+    return shown;
+}
+
+} // namespace
+
+void TestShapeCanvasBinding::cropRepaintsItsArea_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QList<float>>("values");
+    QTest::addColumn<bool>("partial");
+    QTest::newRow("crop left") << "/send/1/shape/crop/left" << QList<float>{0.2f, 0.35f, 0.1f} << true;
+    QTest::newRow("crop bottom") << "/send/1/shape/crop/bottom" << QList<float>{0.3f, 0.05f, 0.25f} << true;
+    QTest::newRow("position, the whole canvas") << "/send/1/shape/pos/x" << QList<float>{0.4f, 0.55f} << false;
+    QTest::newRow("rotation, the whole canvas") << "/send/1/shape/rotation" << QList<float>{200.0f} << false;
+}
+
+void TestShapeCanvasBinding::cropRepaintsItsArea()
+{
+    QFETCH(QString, address);
+    QFETCH(QList<float>, values);
+    QFETCH(bool, partial);
+    Canvas c;
+    QVERIFY(openOnFrameClock(c));
+    // Scaled past the canvas on the right and cropped on two sides first.
+    for (const auto& [at, v] : {std::pair("/send/1/shape/scale/x", 1.2f), std::pair("/send/1/shape/pos/x", 0.6f),
+                                std::pair("/send/1/shape/crop/top", 0.1f), std::pair("/send/1/shape/crop/right", 0.2f)})
+        c.device.sim.push(QString::fromLatin1(at), {v});
+    QVERIFY(c.settle());
+    c.clock->advance(kFrame);
+    QVERIFY(test::waitForQuietPaints(&c.device.root));
+    QWidget* picture = static_cast<DragArea*>(c.canvas->surface())->child();
+    const qint64 whole = qint64(picture->width()) * picture->height();
+    for (float v : values) {
+        PaintedArea painted(picture);
+        QVERIFY(c.push(address, {v}));
+        c.clock->advance(kFrame);
+        QTRY_COMPARE(painted.pixels.size(), 1);
+        QVERIFY(test::waitForQuietPaints(&c.device.root));
+        QCOMPARE(painted.pixels.size(), 1);
+        if (partial)
+            QVERIFY2(painted.pixels[0] < whole * 3 / 4, qPrintable(QString::number(painted.pixels[0])));
+        else
+            QCOMPARE(painted.pixels[0], whole);
+        // What the repaint left on screen is what a whole repaint draws.
+        const QImage shown = onScreen(&c.device.root, picture, c.state());
+        picture->repaint();
+        QCOMPARE(shown, onScreen(&c.device.root, picture, c.state()));
+    }
 }
 
 QTEST_MAIN(TestShapeCanvasBinding)

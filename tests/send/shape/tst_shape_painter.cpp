@@ -91,6 +91,28 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
         f.state.shape.scaleX = 1;
         f.state.shape.scaleY = 0.8;
     };
+    // Upright, moved and scaled past the canvas on every side: its lines lie
+    // along rows and columns and the canvas cuts them.
+    const Drag uprightPast = [cropStream](Frame& f, int step) {
+        cropStream(f, step);
+        f.state.shape.rotation = 180;
+        f.state.shape.scaleX = 1.3 + 0.05 * step;
+        f.state.shape.scaleY = 1.25;
+        f.state.shape.posX = 0.5 + 0.01 * step;
+    };
+    // A table of straight rows and columns from the device, reaching past
+    // the canvas on the left and at the bottom.
+    const Drag straightTable = [](Frame& f, int step) {
+        f.state.tool = QStringLiteral("move");
+        f.state.shape.rotation = 180;
+        const int n = f.state.lutSize;
+        QList<QPointF> grid;
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c)
+                grid << QPointF(-0.2 + 0.01 * step + 1.1 * c / (n - 1), 0.15 + 1.0 * r / (n - 1));
+        }
+        f.state.lutPoints = grid;
+    };
     const Drag fieldPoint = [](Frame& f, int step) { f.field->points[1].x = 0.5 + 0.03 * step; };
     const Drag fieldGain = [](Frame& f, int step) { f.field->gainG[30] = 100 * step; };
     const QColor grey(0x30, 0x40, 0x50);
@@ -123,6 +145,12 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
                                                                << QSize(1000, 457) << 1.0 << grey;
     QTest::newRow("device values on the partly covered lines, ratio 2")
         << ShapeCanvasMode::transform << edgeStream << QSize(1001, 457) << 2.0 << QColor(Qt::transparent);
+    QTest::newRow("upright past the canvas") << ShapeCanvasMode::transform << uprightPast << QSize(803, 457) << 1.0
+                                             << grey;
+    QTest::newRow("upright past the canvas, ratio 2") << ShapeCanvasMode::transform << uprightPast << QSize(803, 457)
+                                                      << 2.0 << QColor(Qt::transparent);
+    QTest::newRow("straight warp table past the canvas") << ShapeCanvasMode::transform << straightTable
+                                                         << QSize(800, 450) << 1.0 << grey;
     QTest::newRow("text box, handles dimmed") << ShapeCanvasMode::text << textBox << QSize(803, 457) << 1.0 << grey;
     QTest::newRow("mesh point while texts are shown") << ShapeCanvasMode::text << meshPoint << QSize(640, 400) << 2.0
                                                       << grey;

@@ -1,0 +1,172 @@
+#include "app/send/shape/shape_layer_cache.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velto {
+
+ShapeLayerCache<2>& shapeBackLayers()
+{
+    static ShapeLayerCache<2> cache;
+    return cache;
+}
+
+ShapeLayerCache<4>& shapeGroupLayers()
+{
+    static ShapeLayerCache<4> cache;
+    return cache;
+}
+
+QVarLengthArray<int, 4> partialLines(std::initializer_list<double> edges, double dpr)
+{
+    QVarLengthArray<int, 4> lines;
+    for (double e : edges) {
+        const double device = e * dpr;
+        const double whole = std::floor(device);
+        if (device != whole && !lines.contains(int(whole)))
+            lines.append(int(whole));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+QVarLengthArray<std::pair<int, int>, 5> spansBetween(const QVarLengthArray<int, 4>& lines, int extent)
+{
+    QVarLengthArray<std::pair<int, int>, 5> spans;
+    int begin = 0;
+    for (int line : lines) {
+        if (line > begin)
+            spans.append({begin, std::min(line, extent)});
+        begin = line + 1;
+    }
+    if (begin < extent)
+        spans.append({begin, extent});
+    return spans;
+}
+
+std::optional<KeptBackLayout> keptBackLayout(const QPainter& p, QSizeF size, const QRectF& frame)
+{
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // Pixels are taken from the picture only where a whole device pixel is
+    // drawn from a logical position: ratios that are powers of two.
+    const QTransform device = p.deviceTransform();
+    const bool exact = (dpr == 1 || dpr == 2 || dpr == 4) && device.type() <= QTransform::TxScale
+                       && device.m11() == dpr && device.m22() == dpr && device.dx() == std::round(device.dx())
+                       && device.dy() == std::round(device.dy());
+    const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+    if (!exact || pixels.isEmpty() || pixels.width() > 8192 || pixels.height() > 8192)
+        return std::nullopt;
+
+    KeptBackLayout layout{pixels, dpr, partialLines({frame.left(), frame.right(), size.width()}, dpr),
+                          partialLines({frame.top(), frame.bottom(), size.height()}, dpr), {}};
+    const auto logical = [dpr](int x, int y, int w, int h) { return QRectF(x / dpr, y / dpr, w / dpr, h / dpr); };
+    for (int row : layout.rows) {
+        if (row < pixels.height())
+            layout.strips.append(logical(0, row, pixels.width(), 1));
+    }
+    for (int column : layout.columns) {
+        if (column >= pixels.width())
+            continue;
+        for (const auto& [top, bottom] : spansBetween(layout.rows, pixels.height()))
+            layout.strips.append(logical(column, top, 1, bottom - top));
+    }
+    return layout;
+}
+
+const QImage* keptBackPicture(const QByteArray& key, QSize pixels, double dpr,
+                              const std::function<void(QPainter&)>& draw)
+{
+    if (const QImage* kept = shapeBackLayers().find(key))
+        return kept;
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return nullptr;
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        draw(ip);
+    }
+    return &shapeBackLayers().keep(key, std::move(image));
+}
+
+void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<int, 4>& columns,
+                      const QVarLengthArray<int, 4>& rows)
+{
+    const double dpr = picture.devicePixelRatio();
+    for (const auto& [top, bottom] : spansBetween(rows, picture.height())) {
+        for (const auto& [left, right] : spansBetween(columns, picture.width())) {
+            const QRectF source(left, top, right - left, bottom - top);
+            p.drawImage(QRectF(source.topLeft() / dpr, source.size() / dpr), picture, source);
+        }
+    }
+}
+
+// The diagonal hatch: lines 10 px apart from (x, 0) to (x + fh, fh) for
+// x = −fh, −fh + 10, …, as one tiled brush instead of a clip and a hundred
+// lines.
+QBrush hatchBrush(const QPainter& p, double fh, const QColor& colour)
+{
+    constexpr int kStep = 10;
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // The tile is drawn once per ratio and colour.
+    static QImage tile;
+    static QColor tileColour;
+    if (tile.isNull() || tile.devicePixelRatio() != dpr || tileColour != colour) {
+        const int side = int(std::lround(kStep * dpr));
+        QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter tp(&drawn);
+            tp.setRenderHint(QPainter::Antialiasing);
+            tp.scale(dpr, dpr);
+            QPen line(colour, 1);
+            line.setCapStyle(Qt::FlatCap);
+            line.setJoinStyle(Qt::MiterJoin);
+            tp.setPen(line);
+            // The neighbouring copies complete the line's ends at the corners.
+            for (int k = -1; k <= 1; ++k)
+                tp.drawLine(QPointF(k * kStep, 0), QPointF(k * kStep + kStep, kStep));
+        }
+        drawn.setDevicePixelRatio(dpr);
+        tile = std::move(drawn);
+        tileColour = colour;
+    }
+    QBrush brush(tile);
+    const double shift = std::fmod(-fh, double(kStep));
+    brush.setTransform(QTransform::fromTranslate(shift, 0));
+    return brush;
+}
+
+void drawGroupLayer(QPainter& p, const QRectF& area, double opacity, const QByteArray& key,
+                    const std::function<void(QPainter&)>& draw)
+{
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    ShapeLayerKey full;
+    full << area << dpr;
+    const QByteArray groupKey = full.bytes() + key;
+    const QImage* kept = shapeGroupLayers().find(groupKey);
+    if (!kept) {
+        QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull())
+            return;
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHint(QPainter::Antialiasing);
+            lp.translate(-area.topLeft());
+            draw(lp);
+        }
+        kept = &shapeGroupLayers().keep(groupKey, std::move(layer));
+    }
+    p.save();
+    p.setOpacity(opacity);
+    p.drawImage(area.topLeft(), *kept);
+    p.restore();
+}
+
+} // namespace velto

@@ -1,0 +1,148 @@
+#pragma once
+
+// The shape canvas's kept pictures: what a paint leaves that the next paint
+// can take as it is (the still part behind the moving one, the dimmed
+// groups), each kept by a key that says everything it shows.
+#include <QBrush>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QVarLengthArray>
+
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QPainter;
+
+namespace velto {
+
+// What a cached picture was drawn from, as bytes: two pictures with the
+// same key are the same pixels.
+class ShapeLayerKey {
+public:
+    ShapeLayerKey& operator<<(double v) { return raw(&v, sizeof v); }
+    ShapeLayerKey& operator<<(int v) { return raw(&v, sizeof v); }
+    ShapeLayerKey& operator<<(bool v) { return *this << int(v); }
+    ShapeLayerKey& operator<<(QPointF v) { return *this << v.x() << v.y(); }
+    ShapeLayerKey& operator<<(QSizeF v) { return *this << v.width() << v.height(); }
+    ShapeLayerKey& operator<<(const QRectF& v) { return *this << v.topLeft() << v.size(); }
+    ShapeLayerKey& operator<<(const QString& v)
+    {
+        *this << int(v.size());
+        return raw(v.constData(), size_t(v.size()) * sizeof(QChar));
+    }
+    template <class T, size_t N>
+    ShapeLayerKey& operator<<(const std::array<T, N>& v)
+    {
+        for (const T& x : v)
+            *this << x;
+        return *this;
+    }
+    ShapeLayerKey& operator<<(const QList<QPointF>& v)
+    {
+        *this << int(v.size());
+        return raw(v.constData(), size_t(v.size()) * sizeof(QPointF));
+    }
+    ShapeLayerKey& operator<<(const std::vector<int>& v)
+    {
+        *this << int(v.size());
+        return raw(v.data(), v.size() * sizeof(int));
+    }
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    ShapeLayerKey& raw(const void* data, size_t n)
+    {
+        m_bytes.append(static_cast<const char*>(data), qsizetype(n));
+        return *this;
+    }
+    QByteArray m_bytes;
+};
+
+// A few pictures kept by key, the oldest replaced first. Canvases of
+// several sends share it; the key says everything a picture shows.
+template <int N>
+class ShapeLayerCache {
+public:
+    const QImage* find(const QByteArray& key)
+    {
+        for (Slot& slot : m_slots) {
+            if (!slot.image.isNull() && slot.key == key) {
+                slot.used = ++m_clock;
+                return &slot.image;
+            }
+        }
+        return nullptr;
+    }
+    const QImage& keep(QByteArray key, QImage image)
+    {
+        Slot* oldest = &m_slots[0];
+        for (Slot& slot : m_slots) {
+            if (slot.used < oldest->used)
+                oldest = &slot;
+        }
+        *oldest = Slot{std::move(key), std::move(image), ++m_clock};
+        return oldest->image;
+    }
+
+private:
+    struct Slot {
+        QByteArray key;
+        QImage image;
+        quint64 used = 0;
+    };
+    std::array<Slot, N> m_slots;
+    quint64 m_clock = 0;
+};
+
+// The canvas behind everything that moves: bands, frame, guide grid and
+// picture area, or the colour field's cells.
+ShapeLayerCache<2>& shapeBackLayers();
+// The groups drawn dimmed, each as its composited image.
+ShapeLayerCache<4>& shapeGroupLayers();
+
+// Device-pixel columns or rows that a fill edge crosses part way: their
+// pixels mix with whatever lay under the canvas, so they are never taken
+// from a picture drawn over transparency.
+QVarLengthArray<int, 4> partialLines(std::initializer_list<double> edges, double dpr);
+// The spans between the partial lines, each [begin, end).
+QVarLengthArray<std::pair<int, int>, 5> spansBetween(const QVarLengthArray<int, 4>& lines, int extent);
+
+// How a canvas of `size` whose frame is `frame` is put together from a kept
+// picture: its device pixels, the partly covered columns and rows, whose
+// pixels mix with what lies under the canvas, and those lines as logical
+// strips to draw over it. None where the painter does not put whole device
+// pixels at logical positions.
+struct KeptBackLayout {
+    QSize pixels;
+    double dpr = 1;
+    QVarLengthArray<int, 4> columns;
+    QVarLengthArray<int, 4> rows;
+    QVarLengthArray<QRectF, 8> strips;
+};
+std::optional<KeptBackLayout> keptBackLayout(const QPainter& p, QSizeF size, const QRectF& frame);
+
+// The kept picture of `pixels` under `key`, drawn by `draw` over
+// transparency when there is none; null where no such image can be made.
+const QImage* keptBackPicture(const QByteArray& key, QSize pixels, double dpr,
+                              const std::function<void(QPainter&)>& draw);
+// Draws `picture` one to one onto the canvas but for its partly covered
+// `columns` and `rows`.
+void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<int, 4>& columns,
+                      const QVarLengthArray<int, 4>& rows);
+// The picture area's hatch in `colour`, as one tiled brush.
+QBrush hatchBrush(const QPainter& p, double fh, const QColor& colour);
+// Draws `draw` opaque into a kept image of `area` (logical, on whole
+// pixels) under `key`, and that image onto the canvas at `opacity`.
+void drawGroupLayer(QPainter& p, const QRectF& area, double opacity, const QByteArray& key,
+                    const std::function<void(QPainter&)>& draw);
+
+} // namespace velto

@@ -1,0 +1,149 @@
+#pragma once
+
+// Where the shape canvas's moving part is drawn: straight onto the canvas,
+// or into a working copy of the canvas pixels it covers.
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRegion>
+#include <QLineF>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <functional>
+#include <optional>
+
+namespace velto {
+
+struct ShapeCanvasState;
+
+// Qt's raster engine hands a blend of about a hundred spans or more to its
+// thread pool and waits for it there; a large antialiased fill makes several
+// spans a row. Drawn into views of this many device rows, each blend stays
+// on the painting thread, and the rasterizer visits the view's rows alone.
+constexpr int kBandRows = 16;
+
+// Where the moving part goes: straight onto the canvas, or into a picture of
+// the device pixels it covers, whose top-left is `at` on the canvas.
+class ShapeMovingTarget {
+public:
+    explicit ShapeMovingTarget(QPainter& canvas) : m_canvas(&canvas) {}
+
+    // Draws `draw` into a copy of the canvas's device pixels `area`, taken
+    // from the image the canvas paints on and put back where the paint shows;
+    // `canvas` is the canvas in its device pixels. A repaint of part of the
+    // canvas takes, draws and puts back only the copy's rows it shows, in
+    // the bands a whole repaint draws, so its pixels stay the same. False, and nothing drawn,
+    // where the canvas paints on something else or `area` is not on it.
+    static bool drawInCopy(QPainter& p, QRect area, QRect canvas,
+                           const std::function<void(const ShapeMovingTarget&)>& draw);
+
+    // Qt's thin-line stroker starts a line where the device cuts it, so a
+    // thin line sees the whole picture to land on the pixels it has on the
+    // canvas.
+    template <class Draw>
+    void whole(Draw draw) const
+    {
+        if (m_canvas) {
+            m_canvas->save();
+            draw(*m_canvas);
+            m_canvas->restore();
+            return;
+        }
+        QPainter ip(m_picture);
+        ip.translate(-QPointF(m_at) / m_picture->devicePixelRatio());
+        draw(ip);
+    }
+    // Fills and strokes wider than a device pixel cover the same pixels
+    // however the device is cut, so they are drawn a band at a time.
+    template <class Draw>
+    void banded(double penWidth, Draw draw) const
+    {
+        const double dpr = m_picture ? m_picture->devicePixelRatio() : 1.0;
+        if (m_canvas || penWidth * dpr <= 1) {
+            whole(draw);
+            return;
+        }
+        for (int top = 0; top < m_picture->height(); top += kBandRows)
+            drawBand(top, std::min(kBandRows, m_picture->height() - top), draw);
+    }
+
+    // Thin lines along rows and columns, `lines` in logical canvas
+    // coordinates: a long column line blends a span a row, which a picture
+    // drawn whole hands to Qt's thread pool, so they are drawn a band at a
+    // time, and no band ends inside a row line's rows, where the stroker
+    // would start it again. Any slanted line sees the whole picture.
+    template <class Draw>
+    void lines(const QVarLengthArray<QLineF, 16>& lines, double penWidth, Draw draw) const
+    {
+        if (m_canvas) {
+            whole(draw);
+            return;
+        }
+        const double dpr = m_picture->devicePixelRatio();
+        // Each row line's device rows, as [first, last], with a row to spare.
+        QVarLengthArray<std::pair<int, int>, 16> rowLines;
+        for (const QLineF& line : lines) {
+            if (line.y1() == line.y2()) {
+                const double y = line.y1() * dpr - m_at.y();
+                const double half = penWidth * dpr / 2;
+                rowLines.append({int(std::floor(y - half)) - 1, int(std::ceil(y + half)) + 1});
+            } else if (line.x1() != line.x2()) {
+                whole(draw);
+                return;
+            }
+        }
+        const auto cuts = [&rowLines](int row) {
+            return std::any_of(rowLines.begin(), rowLines.end(),
+                               [row](const std::pair<int, int>& r) { return r.first < row && row <= r.second; });
+        };
+        for (int top = 0; top < m_picture->height();) {
+            int bottom = std::min(top + kBandRows, m_picture->height());
+            while (bottom < m_picture->height() && cuts(bottom))
+                ++bottom;
+            drawBand(top, bottom - top, draw);
+            top = bottom;
+        }
+    }
+
+private:
+    ShapeMovingTarget(QImage& picture, QPoint at, int firstRow, int endRow)
+        : m_picture(&picture), m_at(at), m_firstRow(firstRow), m_endRow(endRow)
+    {
+    }
+
+    // `draw` into a view of the picture's `rows` from `top`.
+    template <class Draw>
+    void drawBand(int top, int rows, Draw& draw) const
+    {
+        if (top + rows <= m_firstRow || top >= m_endRow)
+            return;
+        const double dpr = m_picture->devicePixelRatio();
+        QImage band(m_picture->scanLine(top), m_picture->width(), rows, m_picture->bytesPerLine(),
+                    m_picture->format());
+        band.setDevicePixelRatio(dpr);
+        QPainter bp(&band);
+        bp.translate(-QPointF(m_at.x(), m_at.y() + top) / dpr);
+        draw(bp);
+    }
+
+    QPainter* m_canvas = nullptr;
+    QImage* m_picture = nullptr;
+    QPoint m_at;
+    // The rows the paint shows, [first, end).
+    int m_firstRow = 0;
+    int m_endRow = 0;
+};
+
+// What a repaint from `was` to `now` must cover when only the crop moved,
+// in canvas pixels: the picture area and the edge handles as they were and
+// as they are. None where anything else the canvas shows moved, where the
+// mode is not the transform mode, where a mesh is shown or the shape is not
+// along rows and columns: the whole canvas is repainted there.
+[[nodiscard]] std::optional<QRegion> cropRepaintArea(const ShapeCanvasState& was, const ShapeCanvasState& now);
+
+} // namespace velto
