@@ -8,6 +8,7 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/surfaces/surface_behind.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -24,6 +25,33 @@ namespace {
 // The caption sits this much higher than its place under the knob.
 constexpr double kCaptionLift = 4.0;
 
+// Where a knob paints alone was found for where it was: one moved or hidden
+// before that paint paints see-through.
+class PaintAloneReset : public QObject {
+public:
+    explicit PaintAloneReset(QWidget* knob)
+        : QObject(knob)
+    {
+        knob->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            static_cast<QWidget*>(watched)->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 int ceilToInt(double x)
 {
     if (!std::isfinite(x) || x <= 0.0)
@@ -39,6 +67,7 @@ RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     , m_gesture(new KnobGesture(this))
     , m_noise(knobNoiseImage())
 {
+    new PaintAloneReset(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyConfigToModel();
     m_model.resetValue(m_config.value);
