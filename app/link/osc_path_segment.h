@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/link/paints_nothing.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -10,6 +12,7 @@ namespace velto {
 // segment may itself hold "/" ("send/2"); segments are joined as they are.
 class OscPathSegment : public QWidget {
     Q_OBJECT
+    VELTO_PAINTS_NOTHING
 public:
     explicit OscPathSegment(QString segment, QWidget* child = nullptr, QWidget* parent = nullptr);
 

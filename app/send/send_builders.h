@@ -7,6 +7,7 @@
 #include "app/controls/inputs/osc_dropdown.h"
 #include "app/controls/knob/knob_spec.h"
 #include "app/link/osc_path_segment.h"
+#include "app/link/paints_nothing.h"
 
 #include <QList>
 #include <QString>
@@ -25,6 +26,7 @@ class EffectToggle;
 // kWithoutTokens pixels where there are none.
 class KnobSlot : public OscPathSegment {
     Q_OBJECT
+    VELTO_PAINTS_NOTHING
 public:
     static constexpr double kDefaultUnits = 5.5;
     static constexpr double kWithoutTokens = 60;

@@ -12,6 +12,7 @@
 #include "app/send/shape/shape_selection.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/socket_wait.h"
 #include "tests/support/simulated_device.h"
@@ -19,6 +20,9 @@
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
+#include <memory>
 
 namespace velto::test {
 
@@ -91,11 +95,18 @@ struct KnobHand {
     }
     // Held still until the long press comes, then released; false when it
     // never came (then held the whole time, for a knob that must hear none).
+    // A root on a fake clock is moved past the long-press time instead.
     [[nodiscard]] bool longPress()
     {
         QSignalSpy held(knob->findChild<KnobGesture*>(), &KnobGesture::longPressed);
         press();
-        const bool came = held.wait(KnobGesture::kLongPressMs + 150);
+        bool came = false;
+        if (auto fake = std::dynamic_pointer_cast<FakeClock>(SharedObjects::clockOf(knob))) {
+            fake->advance(std::chrono::milliseconds(KnobGesture::kLongPressMs));
+            came = !held.isEmpty();
+        } else {
+            came = held.wait(KnobGesture::kLongPressMs + 150);
+        }
         release(0);
         return came;
     }

@@ -1,5 +1,8 @@
 #include "app/controls/knob/knob_gesture.h"
 
+#include "app/link/network_clock.h"
+#include "app/link/shared_objects.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -7,18 +10,27 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <chrono>
+
 namespace velto {
 
 KnobGesture::KnobGesture(QWidget* area)
     : QObject(area)
     , m_area(area)
 {
-    m_longPress.setSingleShot(true);
-    m_longPress.setInterval(kLongPressMs);
-    connect(&m_longPress, &QTimer::timeout, this, &KnobGesture::onLongPressTimeout);
-    m_tap.setSingleShot(true);
-    connect(&m_tap, &QTimer::timeout, this, [this] { emit tapped(m_tapPos); });
     area->installEventFilter(this);
+}
+
+KnobGesture::~KnobGesture() = default;
+
+void KnobGesture::useRootClock()
+{
+    std::shared_ptr<NetworkClock> clock = SharedObjects::clockOf(m_area);
+    if (clock == m_clock && m_longPress)
+        return;
+    m_clock = std::move(clock);
+    m_longPress = m_clock->createTimer([this] { onLongPressTimeout(); });
+    m_tap = m_clock->createTimer([this] { emit tapped(m_tapPos); });
 }
 
 bool KnobGesture::eventFilter(QObject* watched, QEvent* event)
@@ -60,13 +72,15 @@ void KnobGesture::press(const QMouseEvent& e)
 {
     // A second press within the double-click time is no longer a lone tap,
     // whether it becomes a double tap or not.
-    m_tap.stop();
+    if (m_tap)
+        m_tap->stop();
+    useRootClock();
     m_down = true;
     m_pressPos = e.scenePosition();
     m_panning = false;
     m_movedTooFar = false;
     m_claimed = false;
-    m_longPress.start();
+    m_longPress->start(std::chrono::milliseconds(kLongPressMs), false);
 }
 
 void KnobGesture::move(const QMouseEvent& e)
@@ -76,7 +90,7 @@ void KnobGesture::move(const QMouseEvent& e)
     const QPointF pos = e.scenePosition();
     if (QLineF(m_pressPos, pos).length() > kTapSlop) {
         m_movedTooFar = true;
-        m_longPress.stop();
+        m_longPress->stop();
     }
     if (!m_panning) {
         m_panning = true;
@@ -89,7 +103,7 @@ void KnobGesture::release()
 {
     if (!m_down)
         return;
-    m_longPress.stop();
+    m_longPress->stop();
     const bool wasTap = !m_claimed && !m_movedTooFar;
     const bool panned = m_panning && !m_claimed;
     m_down = false;
@@ -97,7 +111,7 @@ void KnobGesture::release()
     m_lastWasTap = wasTap;
     if (wasTap) {
         m_tapPos = m_pressPos;
-        m_tap.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        m_tap->start(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()), false);
     }
     if (panned)
         emit panEnded();
@@ -128,7 +142,7 @@ void KnobGesture::onLongPressTimeout()
 
 void KnobGesture::claimPress()
 {
-    m_longPress.stop();
+    m_longPress->stop();
     const bool panned = m_panning;
     m_panning = false;
     m_claimed = true;
@@ -138,8 +152,11 @@ void KnobGesture::claimPress()
 
 void KnobGesture::forgetPress()
 {
-    m_longPress.stop();
-    m_tap.stop();
+    // Nothing to stop before the first press made the timers.
+    if (m_longPress) {
+        m_longPress->stop();
+        m_tap->stop();
+    }
     m_down = false;
     m_panning = false;
     m_claimed = false;

@@ -2,12 +2,16 @@
 
 #include <QObject>
 #include <QPointF>
-#include <QTimer>
+
+#include <memory>
 
 class QMouseEvent;
 class QWidget;
 
 namespace velto {
+
+class NetworkClock;
+class NetworkTimer;
 
 // Turns the left-button mouse events of one widget into the gestures a knob
 // understands: pan (start, updates, end), long press and double tap.
@@ -19,7 +23,7 @@ namespace velto {
 // the first half of a double tap. A long press or a double tap takes the
 // rest of its press: no pan follows it. A tap is reported once the time for
 // a second one has passed without it, so the first half of a double tap is
-// never a tap.
+// never a tap. Both times run on the clock of the area's root.
 class KnobGesture : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +33,7 @@ public:
     // Watches `area` through an event filter; the area's own mouse handlers
     // see no left-button events any more.
     explicit KnobGesture(QWidget* area);
+    ~KnobGesture() override;
 
 signals:
     void panStarted(QPointF windowPos);
@@ -50,10 +55,14 @@ private:
     // Ends a pan in progress and ignores the rest of the press.
     void claimPress();
     void forgetPress();
+    // The timers on the root's clock, made again when the area moved under
+    // a root with another one.
+    void useRootClock();
 
     QWidget* m_area;
-    QTimer m_longPress;
-    QTimer m_tap;
+    std::shared_ptr<NetworkClock> m_clock;
+    std::unique_ptr<NetworkTimer> m_longPress;
+    std::unique_ptr<NetworkTimer> m_tap;
     QPointF m_tapPos;
     QPointF m_pressPos;
     bool m_down = false;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QValidator>
 
@@ -207,7 +208,14 @@ void KnobValueEditor::sync()
     // and a new value would paint it every frame.
     m_field->setUpdatesEnabled(editing);
     relayout();
-    update();
+    if (m_shown != shownNow())
+        update();
+}
+
+KnobValueEditor::Shown KnobValueEditor::shownNow() const
+{
+    return {m_state->text(), m_state->font(), m_box, m_state->isEditing(), m_state->isHovered(),
+            m_state->isSnapCaptured(), m_editable};
 }
 
 void KnobValueEditor::relayout()
@@ -232,10 +240,15 @@ void KnobValueEditor::relayout()
     m_field->setGeometry(0, 0, std::max(1, fieldRight), h);
 }
 
-void KnobValueEditor::paintEvent(QPaintEvent*)
+void KnobValueEditor::paintEvent(QPaintEvent* event)
 {
     if (!m_state)
         return;
+    // Only a paint of the whole editor shows all of it.
+    if ((QRegion(rect()) - event->region()).isEmpty())
+        m_shown = shownNow();
+    else
+        m_shown.reset();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool editing = m_state->isEditing();

@@ -2,11 +2,14 @@
 
 #include "app/controls/knob/knob_editor_state.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QLineEdit;
 
@@ -84,6 +87,20 @@ private:
     int m_minWidth = 0;
     QRectF m_box;
     QRectF m_content;
+    // What the last paint showed, so a sync that changes none of it
+    // repaints nothing.
+    struct Shown {
+        QString text;
+        QFont font;
+        QRectF box;
+        bool editing = false;
+        bool hovered = false;
+        bool captured = false;
+        bool editable = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shownNow() const;
+    std::optional<Shown> m_shown;
 };
 
 } // namespace velto

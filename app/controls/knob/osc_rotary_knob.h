@@ -3,6 +3,7 @@
 #include "app/controls/knob/rotary_knob.h"
 #include "app/formats/osc_types.h"
 #include "app/link/osc_binding.h"
+#include "app/link/paints_nothing.h"
 
 #include <QWidget>
 
@@ -36,6 +37,7 @@ struct OscRotaryKnobConfig {
 // from coming back to it.
 class OscRotaryKnob : public QWidget {
     Q_OBJECT
+    VELTO_PAINTS_NOTHING
 public:
     // Closer than this to the shown value counts as the same.
     static constexpr double kSameValue = 1e-4;

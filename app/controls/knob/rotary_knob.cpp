@@ -5,9 +5,13 @@
 #include "app/controls/knob/knob_editor_state.h"
 #include "app/controls/knob/knob_gesture.h"
 #include "app/controls/knob/knob_value_editor.h"
+#include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/controls/surfaces/surface_behind.h"
 
-#include <QLineEdit>
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTransform>
 
@@ -20,6 +24,33 @@ namespace {
 
 // The caption sits this much higher than its place under the knob.
 constexpr double kCaptionLift = 4.0;
+
+// Where a knob paints alone was found for where it was: one moved or hidden
+// before that paint paints see-through.
+class PaintAloneReset : public QObject {
+public:
+    explicit PaintAloneReset(QWidget* knob)
+        : QObject(knob)
+    {
+        knob->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            static_cast<QWidget*>(watched)->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 int ceilToInt(double x)
 {
@@ -36,6 +67,7 @@ RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     , m_gesture(new KnobGesture(this))
     , m_noise(knobNoiseImage())
 {
+    new PaintAloneReset(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyConfigToModel();
     m_model.resetValue(m_config.value);
@@ -103,13 +135,15 @@ void RotaryKnob::setValue(double value)
     // from since, is shown again; one it shows already costs nothing.
     if (value == m_config.value && value == m_model.value())
         return;
+    const QString before = dialKey();
+    const QString textBefore = m_editorState->text();
     // Only the value moves: range, format and snap points stay as they are.
     m_config.value = value;
     m_model.setValue(value);
     if (!m_editorState->isEditing())
         m_editorState->setText(valueText());
     m_editor->sync();
-    update();
+    updateDial(before, textBefore);
     rebuildDragBar();
 }
 
@@ -195,9 +229,50 @@ void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
     }
 }
 
-void RotaryKnob::paintEvent(QPaintEvent*)
+QString RotaryKnob::dialKey() const
 {
+    return painterFor(devicePixelRatioF()).cacheKey(QSizeF(m_config.diameter, m_config.diameter));
+}
+
+void RotaryKnob::updateDial(const QString& before, const QString& textBefore)
+{
+    // The same key draws the same picture, pixel for pixel; the caption
+    // outside the dial stays as it is.
+    const bool dial = dialKey() != before;
+    if (dial || m_editorState->text() != textBefore)
+        paintAloneNext();
+    if (dial)
+        update(knobRect().toAlignedRect());
+}
+
+void RotaryKnob::paintAloneNext()
+{
+    // Only for the knob's own repaint: a repaint of the surface around it
+    // paints the surface as before.
+    if (s_paintsAlone && isVisible() && surfaceBehind(this))
+        setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void RotaryKnob::paintEvent(QPaintEvent* event)
+{
+    const bool alone = paintsAlone();
+    NeumorphicSurface* behind = alone ? surfaceBehind(this) : nullptr;
+    if (alone)
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
     QPainter p(this);
+    if (behind) {
+        // What the surface paints here when the repaint reaches it.
+        const QPoint at = mapTo(behind, QPoint(0, 0));
+        p.save();
+        p.translate(-at);
+        behind->paintArea(p, event->region().translated(at));
+        p.restore();
+    } else if (alone) {
+        // Nothing below was painted for this repaint, and it can no longer
+        // be drawn from here: once more, see-through.
+        update();
+        return;
+    }
     paintFace(p, width(), kCaptionLift);
 }
 
@@ -282,12 +357,14 @@ void RotaryKnob::onPanUpdate(QPointF windowPos, Qt::KeyboardModifiers modifiers)
     // begins and the knob stays under the pointer's full travel.
     const double n = std::clamp(m_startPosition + dx / kDragPixels, 0.0, 1.0);
     const bool bypass = modifiers.testFlag(Qt::ControlModifier);
+    const QString before = dialKey();
+    const QString textBefore = m_editorState->text();
     m_model.dragTo(n, bypass);
     if (m_editorState->isEditing())
         m_editorState->notify();
     else
         m_editorState->showValue();
-    update();
+    updateDial(before, textBefore);
     emit changed(m_model.value());
     rebuildDragBar();
 }

@@ -19,6 +19,7 @@ class KnobDragOverlay;
 class KnobEditorState;
 class KnobGesture;
 class KnobValueEditor;
+class NeumorphicSurface;
 
 // Everything a knob is built with, in the order callers usually give it.
 struct RotaryKnobConfig {
@@ -102,6 +103,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the knob's next repaint paints the surface behind it, so that
+    // it reaches none of the widgets below.
+    bool paintsAlone() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
+    // Off: every knob paints see-through, as a reference for the pictures.
+    static void setPaintsAloneForTesting(bool alone) { s_paintsAlone = alone; }
+
 signals:
     // After every user change (drag update, long press), also when the
     // value stayed the same.
@@ -136,6 +143,14 @@ private:
     void placeEditor();
     TextStyle captionStyle() const;
     double captionHeight() const;
+    // The picture of the dial, by what makes it.
+    QString dialKey() const;
+    // Repaints the dial alone, and only when its picture is no longer the
+    // one of `before`; the knob paints alone when the dial or the centre
+    // text (`textBefore`) changed.
+    void updateDial(const QString& before, const QString& textBefore);
+    // The next paint draws the surface behind the knob itself, when it can.
+    void paintAloneNext();
 
     RotaryKnobConfig m_config;
     KnobValueModel m_model;
@@ -148,6 +163,7 @@ private:
     KnobEditorState* m_editorState = nullptr;
     KnobValueEditor* m_editor = nullptr;
     std::unique_ptr<KnobDragOverlay> m_overlay;
+    static inline bool s_paintsAlone = true;
 };
 
 } // namespace velto

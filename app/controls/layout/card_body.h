@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/link/paints_nothing.h"
+
 #include <QWidget>
 
 namespace velto {
@@ -7,6 +9,7 @@ namespace velto {
 // The padded body of a card: u left and right, `top` above, nothing below.
 class CardBody : public QWidget {
     Q_OBJECT
+    VELTO_PAINTS_NOTHING
 public:
     explicit CardBody(QWidget* child, qreal top = 0, QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/link/paints_nothing.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -10,6 +12,7 @@ namespace velto {
 // shrunk to fit (never grown); rows are u apart and aligned at their top.
 class ControlGrid : public QWidget {
     Q_OBJECT
+    VELTO_PAINTS_NOTHING
 public:
     explicit ControlGrid(int columns, QWidget* parent = nullptr);
     ControlGrid(const QList<QWidget*>& children, int columns, QWidget* parent = nullptr);

@@ -62,19 +62,6 @@ namespace {
 // budget.
 constexpr qsizetype kMaxPicturePixels = NeumorphicSurface::kPictureBudget / 16;
 
-// Where the box is filled at full coverage and the rim does not reach: the
-// picture's pixels are the ones a direct paint makes there. Near the edge
-// the antialiased outline blends with what lies below, so it is painted
-// directly.
-QRegion insideOf(QSize size, qreal radius)
-{
-    constexpr int edge = 2; // the rim is at most 1.5 wide
-    const int corner = std::max(edge, int(std::ceil(radius)));
-    QRegion inside(QRect(corner, edge, size.width() - 2 * corner, size.height() - 2 * edge));
-    inside |= QRect(edge, corner, size.width() - 2 * edge, size.height() - 2 * corner);
-    return inside;
-}
-
 // The whole-pixel scale of a painter that only scales and moves by whole
 // device pixels, or 0.
 int wholePixelScale(const QTransform& device)
@@ -269,10 +256,22 @@ void NeumorphicSurface::dropPicture()
 
 void NeumorphicSurface::paintEvent(QPaintEvent* event)
 {
+    QPainter p(this);
+    paintArea(p, event->region());
+}
+
+QRegion NeumorphicSurface::opaqueArea() const
+{
+    if (!lighting() || m_color.alpha() != 255)
+        return {};
+    return boxInside(size(), m_radius);
+}
+
+void NeumorphicSurface::paintArea(QPainter& p, const QRegion& area)
+{
     LightingSettings* l = lighting();
     if (!l)
         return;
-    QPainter p(this);
     const std::optional<QRectF> global = m_tracking->globalRect();
     // A control that repaints on the surface repaints the surface behind
     // it: that part comes from the picture, as a copy of whole device
@@ -282,14 +281,13 @@ void NeumorphicSurface::paintEvent(QPaintEvent* event)
     const QSize pixels = size() * std::max(scale, 1);
     const bool keep = s_keepPictures && scale > 0 && !l->isResizing() && m_color.alpha() == 255
                       && std::isfinite(m_radius) && qsizetype(pixels.width()) * pixels.height() <= kMaxPicturePixels;
-    const QRegion exposed = event->region() & rect();
+    const QRegion exposed = area & rect();
     QRegion fromPicture;
     if (keep) {
         // Gradients are stepped along each span from where it starts, so a
         // row is painted directly from the same start as before, or not at
         // all: every exposed row that meets the edge is painted whole.
-        const qreal radius = std::clamp(m_radius, 0.0, std::min(width(), height()) / 2.0);
-        const QRegion inside = insideOf(size(), radius);
+        const QRegion inside = boxInside(size(), m_radius);
         QRegion rows;
         for (const QRect& r : exposed - inside)
             rows |= QRect(0, r.top(), width(), r.height());
@@ -304,7 +302,7 @@ void NeumorphicSurface::paintEvent(QPaintEvent* event)
             for (const QRect& part : fromPicture) {
                 const QRect source(part.topLeft() * scale, part.size() * scale);
                 p.save();
-                p.setClipRect(part);
+                p.setClipRect(part, Qt::IntersectClip);
                 p.setWorldTransform(QTransform::fromTranslate(offset.x(), offset.y()) * toDevice);
                 p.drawImage(QPointF(source.topLeft()), *pic, QRectF(source));
                 p.restore();
@@ -312,7 +310,11 @@ void NeumorphicSurface::paintEvent(QPaintEvent* event)
             const QRegion direct = exposed - fromPicture;
             if (direct.isEmpty())
                 return;
-            p.setClipRegion(direct);
+            p.save();
+            p.setClipRegion(direct, Qt::IntersectClip);
+            paintLitSurface(p, QRectF(rect()), m_radius, m_color, m_kind, *l, global);
+            p.restore();
+            return;
         }
     }
     paintLitSurface(p, QRectF(rect()), m_radius, m_color, m_kind, *l, global);

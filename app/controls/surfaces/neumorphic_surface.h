@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QMarginsF>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -50,6 +51,16 @@ public:
     // The shadows the surface casts now.
     QList<BoxShadow> shadows() const;
     SurfaceShadow* shadow() const { return m_shadow; }
+
+    // Where the surface's own pixels cover whatever lies below it: the box
+    // less its rim; empty while it has no lighting or its colour lets the
+    // page show through.
+    QRegion opaqueArea() const;
+    // Paints the surface's own pixels in `area` (the surface's coordinates)
+    // through `painter`, which maps the surface's coordinates to the device:
+    // what a paint event over `area` paints, so that a control on the
+    // surface can draw what lies behind itself.
+    void paintArea(QPainter& painter, const QRegion& area);
 
     // How often the picture of the surface was made; for tests.
     int pictureRemakes() const { return m_pictureRemakes; }

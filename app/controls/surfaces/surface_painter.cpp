@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velto {
 
@@ -40,6 +41,18 @@ void paintLitSurface(QPainter& painter, const QRectF& box, qreal radius, const Q
     const qreal rr = std::max(0.0, r - half);
     painter.drawRoundedRect(rim, rr, rr);
     painter.restore();
+}
+
+QRegion boxInside(QSize size, qreal radius)
+{
+    if (!std::isfinite(radius))
+        return {};
+    constexpr int edge = 2; // the rim is at most 1.5 wide
+    const qreal r = std::clamp(radius, 0.0, std::min(size.width(), size.height()) / 2.0);
+    const int corner = std::max(edge, int(std::ceil(r)));
+    QRegion inside(QRect(corner, edge, size.width() - 2 * corner, size.height() - 2 * edge));
+    inside |= QRect(edge, corner, size.width() - 2 * edge, size.height() - 2 * corner);
+    return inside;
 }
 
 } // namespace velto

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QRegion>
 
 #include <optional>
 
@@ -24,5 +25,10 @@ inline constexpr qreal kSurfaceStrength = 0.035;
 void paintLitSurface(QPainter& painter, const QRectF& box, qreal radius, const QColor& color, SurfaceKind kind,
                      const LightingSettings& lighting, std::optional<QRectF> globalRect,
                      qreal strength = kSurfaceStrength);
+
+// Where a box of `size` and `radius` (clamped to half its shorter side) is
+// filled at full coverage and its rim does not reach. Near the edge the
+// antialiased outline blends with what lies below.
+QRegion boxInside(QSize size, qreal radius);
 
 } // namespace velto

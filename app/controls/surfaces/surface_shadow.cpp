@@ -1,7 +1,10 @@
 #include "app/controls/surfaces/surface_shadow.h"
 
+#include "app/controls/surfaces/neumorphic_surface.h"
+
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -32,7 +35,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { m_owner->paintShadows(this); }
+    void paintEvent(QPaintEvent* event) override { m_owner->paintShadows(this, event->region()); }
 
 private:
     SurfaceShadow* m_owner;
@@ -159,8 +162,15 @@ void SurfaceShadow::watch(const QList<QWidget*>& ancestors)
     m_watched = std::move(now);
 }
 
-void SurfaceShadow::paintShadows(QWidget* backdrop)
+void SurfaceShadow::paintShadows(QWidget* backdrop, const QRegion& area)
 {
+    // A repaint inside the surface's opaque part (a control on it that
+    // paints alone) is covered by the surface whatever the shadows are.
+    if (const auto* surface = qobject_cast<const NeumorphicSurface*>(m_caster)) {
+        const QPoint origin = m_caster->mapTo(backdrop->parentWidget(), QPoint(0, 0)) - backdrop->pos();
+        if ((area - surface->opaqueArea().translated(origin)).isEmpty())
+            return;
+    }
     QPainter p(backdrop);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(QPointF(m_reach.left(), m_reach.top()), QSizeF(m_caster->size()));

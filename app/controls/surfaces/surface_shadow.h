@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QRegion;
 class QWidget;
 
 namespace velto {
@@ -40,7 +41,7 @@ private:
     friend class ShadowBackdropWidget;
     void sync();
     void watch(const QList<QWidget*>& ancestors);
-    void paintShadows(QWidget* backdrop);
+    void paintShadows(QWidget* backdrop, const QRegion& area);
 
     QWidget* m_caster;
     QPointer<QWidget> m_backdrop;

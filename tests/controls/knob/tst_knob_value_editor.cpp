@@ -6,6 +6,8 @@
 #include "app/controls/knob/knob_gesture.h"
 #include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/knob/rotary_knob.h"
+#include "app/link/shared_objects.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
 
 #include <QApplication>
@@ -14,10 +16,12 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 using namespace velto;
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<double>)
 
@@ -34,8 +38,10 @@ RotaryKnobConfig knobConfig(double min, double max, double value, const char* fo
     return c;
 }
 
-// A knob in an active window, with a plain area beside it to click on.
+// A knob in an active window whose root runs on a fake clock, with a plain
+// area beside it to click on.
 struct EditorFixture {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QWidget* elsewhere;
     RotaryKnob* knob;
@@ -44,6 +50,7 @@ struct EditorFixture {
         : elsewhere(new QWidget(window.get()))
         , knob(new RotaryKnob(std::move(config), window.get()))
     {
+        (new SharedObjects(window.get()))->provideClock(clock);
         window->resize(800, 300);
         elsewhere->setGeometry(10, 10, 40, 40);
         knob->move(300, 40);
@@ -59,6 +66,11 @@ struct EditorFixture {
     {
         send(knob, QEvent::MouseButtonPress, at);
         send(knob, QEvent::MouseButtonRelease, at);
+    }
+    // Past the time a second tap could come in.
+    void waitOutDoubleTap()
+    {
+        clock->advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     }
     void doubleTap() { test::doubleTap(knob, centre()); }
     void clickElsewhere()
@@ -322,6 +334,7 @@ void TestKnobValueEditor::fieldPaintsOnlyWhileEditing()
     QCOMPARE(field.paints, 0);
 
     f.tap(f.centre());
+    f.waitOutDoubleTap();
     QTRY_VERIFY(f.knob->editorState().isEditing());
     QTRY_VERIFY(field.paints > 0);
 }
@@ -336,11 +349,14 @@ void TestKnobValueEditor::tapEditsAndAClickElsewhereCommits()
     // over and the knob has heard it.
     QSignalSpy tapped(f.knob->findChild<KnobGesture*>(), &KnobGesture::tapped);
     f.tap({f.centre().x(), 4});
-    QVERIFY(tapped.wait());
+    f.waitOutDoubleTap();
+    QCOMPARE(tapped.size(), 1);
     QVERIFY(!f.knob->editorState().isEditing());
 
     f.tap(f.centre());
+    f.clock->advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()) - 1ms);
     QVERIFY(!f.knob->editorState().isEditing());  // not before the double-tap time is over
+    f.clock->advance(1ms);
     QTRY_VERIFY(f.knob->editorState().isEditing());
     QVERIFY(f.ownField()->hasFocus());
     QCOMPARE(f.ownField()->text(), QStringLiteral("5.0"));

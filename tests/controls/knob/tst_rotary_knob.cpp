@@ -3,12 +3,17 @@
 #include "app/controls/knob/rotary_knob.h"
 
 #include "app/controls/knob/knob_gesture.h"
+#include "app/link/shared_objects.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using velto::RotaryKnob;
@@ -17,9 +22,13 @@ using velto::SnapConfig;
 
 namespace {
 
-// A knob in a window, driven by mouse events with exact (fractional)
-// positions relative to where the press happened.
+using namespace std::chrono_literals;
+
+// A knob in a window whose root runs on a fake clock, driven by mouse
+// events with exact (fractional) positions relative to where the press
+// happened.
 struct KnobFixture {
+    std::shared_ptr<velto::test::FakeClock> clock = std::make_shared<velto::test::FakeClock>();
     std::unique_ptr<QWidget> window;
     RotaryKnob* knob;
     QPointF origin;
@@ -29,6 +38,7 @@ struct KnobFixture {
         , knob(new RotaryKnob(std::move(config), window.get()))
         , origin(33, 33)
     {
+        (new velto::SharedObjects(window.get()))->provideClock(clock);
         window->resize(800, 200);
         knob->move(300, 50);
     }
@@ -62,6 +72,7 @@ private slots:
     void dragSnaps();
     void longPress_data();
     void longPress();
+    void tapComesOnceTheDoubleTapTimeIsOver();
     void doubleTapPins();
     void doubleClickFromTheWindowSystemPins();
     void doubleClickAfterADragDoesNotPin();
@@ -195,14 +206,44 @@ void TestRotaryKnob::longPress()
     f.press();
     if (moveFirst != 0.0)
         f.moveBy({moveFirst, 0});
-    // Until the long press; a drag waits the whole time, as none may come.
+    // Until the long press, on the root's clock; a drag waits the whole
+    // time, as none may come.
     const bool longPress = moveFirst <= velto::KnobGesture::kTapSlop;
-    QCOMPARE(held.wait(velto::KnobGesture::kLongPressMs + 150), longPress);
+    f.clock->advance(std::chrono::milliseconds(velto::KnobGesture::kLongPressMs) - 1ms);
+    QCOMPARE(held.size(), 0);
+    f.clock->advance(1ms);
+    QCOMPARE(held.size(), longPress ? 1 : 0);
+    f.clock->advance(1s);
+    QCOMPARE(held.size(), longPress ? 1 : 0);
     f.moveBy({60, 0});
     f.release({60, 0});
     QCOMPARE(f.knob->value(), value);
     QCOMPARE(changed.size(), changes);
     QCOMPARE(f.knob->pointerState(), RotaryKnob::KnobState::idle);
+}
+
+void TestRotaryKnob::tapComesOnceTheDoubleTapTimeIsOver()
+{
+    KnobFixture f(range(0, 100, 40));
+    QSignalSpy tapped(f.knob->findChild<velto::KnobGesture*>(), &velto::KnobGesture::tapped);
+    const std::chrono::milliseconds interval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+
+    // A lone tap, told once a second one can no longer come.
+    f.press();
+    f.release();
+    f.clock->advance(interval - 1ms);
+    QCOMPARE(tapped.size(), 0);
+    f.clock->advance(1ms);
+    QCOMPARE(tapped.size(), 1);
+    QCOMPARE(tapped.at(0).at(0).toPointF(), f.knob->mapTo(f.window.get(), f.origin));
+
+    // The first half of a double tap is never a tap, nor a long press.
+    QSignalSpy held(f.knob->findChild<velto::KnobGesture*>(), &velto::KnobGesture::longPressed);
+    f.doubleTap();
+    f.clock->advance(std::chrono::milliseconds(velto::KnobGesture::kLongPressMs) + interval);
+    QCOMPARE(tapped.size(), 1);
+    QCOMPARE(held.size(), 0);
+    QVERIFY(f.knob->isPinned());
 }
 
 void TestRotaryKnob::doubleTapPins()

@@ -1,0 +1,164 @@
+// A device value that moves a knob on a shown page repaints the knob alone:
+// it draws the panel's pixels behind itself, so none of the widgets below it
+// (the panel, the card, the columns, the page) paints or lays out, and what
+// it leaves on screen is what a see-through repaint of the same value leaves.
+// Of the knob, only the dial repaints, and a value that changes neither its
+// picture nor its text repaints nothing.
+#include "app/controls/knob/osc_rotary_knob.h"
+#include "app/controls/knob/rotary_knob.h"
+#include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/link/osc_binding.h"
+#include "tests/support/frame_wait.h"
+#include "tests/support/pointer_input.h"
+#include "tests/support/shell_window.h"
+
+#include <QPaintEvent>
+#include <QTest>
+
+#include <map>
+
+using namespace velto;
+
+namespace {
+
+// Destinations in the rail's order.
+constexpr int kSend1 = 1;
+constexpr int kReturn = 5;
+
+// What each widget of the window was sent meanwhile.
+class WindowEvents : public QObject {
+public:
+    WindowEvents() { qApp->installEventFilter(this); }
+    ~WindowEvents() override { qApp->removeEventFilter(this); }
+
+    std::map<const QObject*, int> paints;
+    std::map<const QObject*, QRegion> painted;
+    std::map<const QObject*, int> layouts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+            painted[watched] |= static_cast<QPaintEvent*>(event)->region();
+        }
+        else if (event->type() == QEvent::LayoutRequest)
+            ++layouts[watched];
+        return false;
+    }
+};
+
+OscRotaryKnob* knobOn(QWidget* page, const QString& address)
+{
+    for (OscRotaryKnob* k : page->findChildren<OscRotaryKnob*>()) {
+        if (k->binding()->oscAddress() == address)
+            return k;
+    }
+    return nullptr;
+}
+
+// The knob's pixels as the window shows them once every repaint is done.
+QImage shownKnob(const test::ShellWindow& w, const RotaryKnob* knob)
+{
+    return w.onScreen().copy(w.onScreenRect(knob));
+}
+
+} // namespace
+
+class TestKnobFrames : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { RotaryKnob::setPaintsAloneForTesting(true); }
+
+    void aDeviceValueRepaintsTheKnobAlone_data();
+    void aDeviceValueRepaintsTheKnobAlone();
+    void aValueThatLooksTheSameRepaintsNothing();
+};
+
+void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("Send 1 at 1200 x 800") << kSend1 << "/send/1/shape/crop/left" << QSize(1200, 800);
+    QTest::newRow("Send 1 at 1920 x 1200") << kSend1 << "/send/1/shape/crop/left" << QSize(1920, 1200);
+    QTest::newRow("Return at 1200 x 800") << kReturn << "/output/shape/crop/left" << QSize(1200, 800);
+}
+
+void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()
+{
+    QFETCH(int, page);
+    QFETCH(QString, address);
+    QFETCH(QSize, size);
+
+    test::ShellWindow w;
+    QVERIFY(w.show(page, size));
+    QVERIFY(w.connect());
+    OscRotaryKnob* bound = knobOn(w.page(page), address);
+    QVERIFY2(bound, qPrintable(address));
+    RotaryKnob* knob = bound->knob();
+    test::scrollIntoView(knob);
+    QVERIFY(test::waitForQuietPaints(&w.root));
+
+    // Values the device sends after the page is up, each one frame's work.
+    const QList<double> values{0.3, 0.45, 0.125};
+    for (const double value : values) {
+        WindowEvents events;
+        w.sim.push(address, {float(value)});
+        QTRY_COMPARE(float(knob->value()), float(value));
+        QVERIFY(test::waitForFrame(knob));
+        QVERIFY(test::waitForQuietPaints(&w.root));
+
+        QVERIFY(events.paints[knob] > 0);
+        // The caption under the dial stays as it was.
+        QVERIFY((events.painted[knob] - knob->knobRect().toAlignedRect()).isEmpty());
+        for (const QWidget* a = knob->parentWidget(); a; a = a->parentWidget()) {
+            QVERIFY2(events.paints[a] == 0, qPrintable(QStringLiteral("%1 painted %2 times")
+                                                           .arg(QLatin1String(a->metaObject()->className()))
+                                                           .arg(events.paints[a])));
+            QVERIFY2(events.layouts[a] == 0, a->metaObject()->className());
+        }
+    }
+
+    // The same value repainted the way Qt paints a knob that does not
+    // draw what lies behind it.
+    const QImage alone = shownKnob(w, knob);
+    RotaryKnob::setPaintsAloneForTesting(false);
+    knob->update();
+    QVERIFY(test::waitForQuietPaints(&w.root));
+    QCOMPARE(shownKnob(w, knob), alone);
+}
+
+void TestKnobFrames::aValueThatLooksTheSameRepaintsNothing()
+{
+    const QString address = QStringLiteral("/send/1/shape/crop/left");
+    test::ShellWindow w;
+    QVERIFY(w.show(kSend1));
+    QVERIFY(w.connect());
+    OscRotaryKnob* bound = knobOn(w.page(kSend1), address);
+    QVERIFY(bound);
+    RotaryKnob* knob = bound->knob();
+    test::scrollIntoView(knob);
+    w.sim.push(address, {0.125f});
+    QTRY_COMPARE(float(knob->value()), 0.125f);
+    QVERIFY(test::waitForQuietPaints(&w.root));
+
+    // Shown as "0.125" on the same step of the dial: a new value, the same
+    // pixels.
+    WindowEvents events;
+    w.sim.push(address, {0.1254f});
+    QTRY_COMPARE(float(knob->value()), 0.1254f);
+    QVERIFY(test::waitForFrame(knob));
+    QVERIFY(test::waitForQuietPaints(&w.root));
+    QCOMPARE(knob->valueText(), QStringLiteral("0.125"));
+    QCOMPARE(events.paints[knob], 0);
+    // Nor does the centre value.
+    for (const QWidget* part : knob->findChildren<QWidget*>())
+        QCOMPARE(events.paints[part], 0);
+}
+
+QTEST_MAIN(TestKnobFrames)
+#include "tst_knob_frames.moc"
