@@ -135,7 +135,7 @@ void RotaryKnob::setValue(double value)
     // from since, is shown again; one it shows already costs nothing.
     if (value == m_config.value && value == m_model.value())
         return;
-    const QString before = dialKey();
+    const KnobPictureKey before = dialKey();
     const QString textBefore = m_editorState->text();
     // Only the value moves: range, format and snap points stay as they are.
     m_config.value = value;
@@ -229,12 +229,12 @@ void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
     }
 }
 
-QString RotaryKnob::dialKey() const
+KnobPictureKey RotaryKnob::dialKey() const
 {
     return painterFor(devicePixelRatioF()).cacheKey(QSizeF(m_config.diameter, m_config.diameter));
 }
 
-void RotaryKnob::updateDial(const QString& before, const QString& textBefore)
+void RotaryKnob::updateDial(const KnobPictureKey& before, const QString& textBefore)
 {
     // The same key draws the same picture, pixel for pixel; the caption
     // outside the dial stays as it is.
@@ -357,7 +357,7 @@ void RotaryKnob::onPanUpdate(QPointF windowPos, Qt::KeyboardModifiers modifiers)
     // begins and the knob stays under the pointer's full travel.
     const double n = std::clamp(m_startPosition + dx / kDragPixels, 0.0, 1.0);
     const bool bypass = modifiers.testFlag(Qt::ControlModifier);
-    const QString before = dialKey();
+    const KnobPictureKey before = dialKey();
     const QString textBefore = m_editorState->text();
     m_model.dragTo(n, bypass);
     if (m_editorState->isEditing())

@@ -144,11 +144,11 @@ private:
     TextStyle captionStyle() const;
     double captionHeight() const;
     // The picture of the dial, by what makes it.
-    QString dialKey() const;
+    KnobPictureKey dialKey() const;
     // Repaints the dial alone, and only when its picture is no longer the
     // one of `before`; the knob paints alone when the dial or the centre
     // text (`textBefore`) changed.
-    void updateDial(const QString& before, const QString& textBefore);
+    void updateDial(const KnobPictureKey& before, const QString& textBefore);
     // The next paint draws the surface behind the knob itself, when it can.
     void paintAloneNext();
 
