@@ -638,11 +638,11 @@ void OscBindingTest::gestureHold()
         break;
     case HeldFrom::otherEcho:
         QTest::ignoreMessage(QtDebugMsg, "Not connected");
-        other->binding->sendOsc(0.5, subAddress);
+        (void)other->binding->sendOsc(0.5, subAddress);
         break;
     case HeldFrom::ownEcho:
         QTest::ignoreMessage(QtDebugMsg, "Not connected");
-        p->binding->sendOsc(0.5, subAddress);
+        (void)p->binding->sendOsc(0.5, subAddress);
         break;
     }
     QCOMPARE(seen, taken ? QList<OscArgs>{{0.5}} : QList<OscArgs>{});
@@ -696,7 +696,7 @@ void OscBindingTest::gestureDropsWhatWaitsForTheFrame()
     // The binding's own echo, held for the frame, still shows.
     p->binding->beginGesture();
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
-    p->binding->sendOsc(0.5, QStringLiteral("lift"));
+    (void)p->binding->sendOsc(0.5, QStringLiteral("lift"));
     clock->advance(20ms);
     QCOMPARE(seen.last(), (OscArgs{0.5}));
 }
