@@ -117,12 +117,18 @@ void DiscoveryChannelTest::stoppedBrowseHearsNothingMore()
     QCoro::waitFor(ends.browser->stopBrowse(*handle));
     QVERIFY(ends.shared->browses.empty());
 
-    // A report already on its way when the stop went out.
+    const auto running = QCoro::waitFor(ends.browser->startBrowse(QStringLiteral("_velto._udp")));
+    QVERIFY(running);
+
+    // A report already on its way when the stop went out, and one on a
+    // browse still running behind it: the channel keeps their order, so
+    // the late one has been delivered once the other is in.
     QSignalSpy changed(ends.browser.get(), &ServiceBrowser::servicesChanged);
     report({hostService("late", 9000, {{false, "10.0.0.1"}})});
-    // Its delivery must not come within this time.
-    QTest::qWait(50);
-    QCOMPARE(changed.count(), 0);
+    ends.report(uint64_t(*running), {hostService("live", 9001, {{false, "10.0.0.2"}})});
+    QVERIFY(changed.wait(2000));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().first().toLongLong(), *running);
     QVERIFY(ends.browser->services(*handle).isEmpty());
 }
 

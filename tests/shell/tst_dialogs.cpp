@@ -6,6 +6,7 @@
 #include "app/controls/card/labeled_card_button.h"
 #include "app/controls/common/app_button.h"
 #include "app/controls/layout/grid_tokens.h"
+#include "app/link/request_queue.h"
 #include "app/shell/network_connection_section.h"
 #include "app/shell/my_home_page.h"
 #include "app/shell/nav_rail.h"
@@ -15,7 +16,9 @@
 
 #include "tests/support/fake_file_dialogs.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/registry_push.h"
 #include "tests/support/shell_window.h"
+#include "tests/support/socket_wait.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -222,10 +225,12 @@ private slots:
         QTest::keyClick(focus && focus->window() == dialog ? focus : dialog.data(), Qt::Key(key));
         QTRY_COMPARE(finished, result);
         QTRY_COMPARE(openDialogs(), 0);
-        // What Enter confirmed may be asking the device; a dialog its answer
-        // would open must not come within this time.
-        QTest::qWait(50);
-        QTRY_COMPARE(openDialogs(), 0);
+        // What Enter confirmed may be asking the device; once its requests
+        // are done and the link's traffic has gone both ways, the answer is
+        // in, and no dialog came with it.
+        QVERIFY(test::waitOnSocket([] { return RequestQueue::instance().isIdle(); }));
+        QVERIFY(test::roundTrip(m_window->sim, m_window->network));
+        QCOMPARE(openDialogs(), 0);
     }
 };
 

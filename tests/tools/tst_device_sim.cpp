@@ -3,11 +3,15 @@
 #include "tests/support/device_sim.h"
 #include "tests/support/sim_assets.h"
 #include "tests/support/sim_flash.h"
+#include "tests/support/socket_wait.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
+
+#include <algorithm>
 
 using velto::sim::DeviceSim;
 using velto::sim::SimMessage;
@@ -16,34 +20,73 @@ namespace {
 
 struct Client {
     QUdpSocket socket;
-    Client() { socket.bind(QHostAddress::LocalHost, 0); }
+    // Sends the marker behind what `socket` sent, from a port of its own,
+    // so that its answer is never taken for one of theirs.
+    QUdpSocket markerSocket;
+    Client()
+    {
+        socket.bind(QHostAddress::LocalHost, 0);
+        markerSocket.bind(QHostAddress::LocalHost, 0);
+    }
 
     void send(const DeviceSim& sim, const QString& address, const QVariantList& args = {})
     {
         socket.writeDatagram(velto::sim::encodeWithLiblo(address, args), QHostAddress::LocalHost, sim.port());
     }
 
-    // Every message that arrives within `ms`, with the port it came from.
+    // Every answer to what was sent so far, with the port it came from. The
+    // simulator answers in order, so once a /sync sent behind them is
+    // answered, they are in.
+    QList<SimMessage> answers(const DeviceSim& sim)
+    {
+        markerSocket.writeDatagram(velto::sim::encodeWithLiblo(QStringLiteral("/sync"), {}), QHostAddress::LocalHost,
+                                   sim.port());
+        if (!velto::test::waitOnSocket([this] { return markerSocket.hasPendingDatagrams(); })) {
+            SimMessage lost;
+            lost.address = QStringLiteral("(the marker was never answered)");
+            return {lost};
+        }
+        markerSocket.receiveDatagram();
+        return take();
+    }
+
+    // Every message that arrives within `ms`: for a simulator that answers
+    // no marker either.
     QList<SimMessage> collect(int ms)
     {
         QList<SimMessage> out;
         QElapsedTimer t;
         t.start();
-        // Everything within the window, so the whole window is waited.
+        // Nothing may arrive within the window, so the whole window is waited.
         while (t.elapsed() < ms) {
             QTest::qWait(5);
-            while (socket.hasPendingDatagrams()) {
-                const QNetworkDatagram d = socket.receiveDatagram();
-                QList<SimMessage> msgs;
-                if (velto::sim::decodeWithLiblo(d.data(), &msgs)) {
-                    for (auto& m : msgs) {
-                        m.fromPort = quint16(d.senderPort());
-                        out << m;
-                    }
+            out << take();
+        }
+        return out;
+    }
+
+    // The messages in the socket now.
+    QList<SimMessage> take()
+    {
+        QList<SimMessage> out;
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram d = socket.receiveDatagram();
+            QList<SimMessage> msgs;
+            if (velto::sim::decodeWithLiblo(d.data(), &msgs)) {
+                for (auto& m : msgs) {
+                    m.fromPort = quint16(d.senderPort());
+                    out << m;
                 }
             }
         }
         return out;
+    }
+
+    // What the simulator heard from `socket`, the markers left out.
+    qsizetype heard(const DeviceSim& sim) const
+    {
+        return std::count_if(sim.received().cbegin(), sim.received().cend(),
+                             [this](const SimMessage& m) { return m.fromPort == socket.localPort(); });
     }
 };
 
@@ -75,7 +118,7 @@ void DeviceSimTest::answersSyncAndAckFromListeningPort()
     QVERIFY(sim.start());
     Client c;
     c.send(sim, address);
-    const auto got = c.collect(100);
+    const auto got = c.answers(sim);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].address, QStringLiteral("/ack"));
     QVERIFY(got[0].args.isEmpty());
@@ -88,21 +131,21 @@ void DeviceSimTest::setEchoesAndQueryAnswersHeldValue()
     QVERIFY(sim.start());
     Client c;
     c.send(sim, QStringLiteral("/send/1/shape/pos/x"), {0.25f});
-    auto got = c.collect(100);
+    auto got = c.answers(sim);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].typeTags, QStringLiteral("f"));
     QCOMPARE(got[0].args[0].toFloat(), 0.25f);
 
     c.send(sim, QStringLiteral("/send/1/shape/pos/x"));
-    got = c.collect(100);
+    got = c.answers(sim);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].address, QStringLiteral("/send/1/shape/pos/x"));
     QCOMPARE(got[0].args[0].toFloat(), 0.25f);
 
     // Nothing held: no answer.
     c.send(sim, QStringLiteral("/never/set"));
-    QVERIFY(c.collect(60).isEmpty());
-    QCOMPARE(sim.received().size(), 3);
+    QVERIFY(c.answers(sim).isEmpty());
+    QCOMPARE(c.heard(sim), 3);
 }
 
 void DeviceSimTest::silentAndDroppingRecordWhatTheyShould()
@@ -112,20 +155,28 @@ void DeviceSimTest::silentAndDroppingRecordWhatTheyShould()
     Client c;
     sim.setSilent(true);
     c.send(sim, QStringLiteral("/sync"));
-    QVERIFY(c.collect(80).isEmpty());
-    QCOMPARE(sim.receivedOn(QStringLiteral("/sync")).size(), 1);
-
+    // Recorded and handled in one go: had it answered, the answer would be
+    // ahead of the marker's.
+    QTRY_COMPARE(sim.receivedOn(QStringLiteral("/sync")).size(), 1);
     sim.setSilent(false);
+    QVERIFY(c.answers(sim).isEmpty());
+
     sim.setDropShare(1.0);
     c.send(sim, QStringLiteral("/ack"));
+    // A lost message leaves no trace and the marker would be lost too: an
+    // answer may not come within this time.
     QVERIFY(c.collect(80).isEmpty());
     QCOMPARE(sim.receivedOn(QStringLiteral("/ack")).size(), 0);
 
     sim.setDropShare(0);
     sim.setDelayMs(150);
+    QElapsedTimer sent;
+    sent.start();
     c.send(sim, QStringLiteral("/ack"));
-    QVERIFY(c.collect(60).isEmpty());
-    QCOMPARE(c.collect(250).size(), 1);
+    QVERIFY(velto::test::waitOnSocket([&c] { return c.socket.hasPendingDatagrams(); }));
+    // A timer of 150 ms that may fire a few per cent early.
+    QVERIFY2(sent.elapsed() >= 140, qPrintable(QString::number(sent.elapsed())));
+    QCOMPARE(c.answers(sim).size(), 1);
 }
 
 void DeviceSimTest::handlerFamilyTakesItsPrefix()
@@ -143,7 +194,7 @@ void DeviceSimTest::handlerFamilyTakesItsPrefix()
     Client c;
     c.send(sim, QStringLiteral("/assets/usage"));
     c.send(sim, QStringLiteral("/assets/fonts/count"));
-    const auto got = c.collect(100);
+    const auto got = c.answers(sim);
     QCOMPARE(got.size(), 2);
     QCOMPARE(got[0].typeTags, QStringLiteral("ii"));
     QCOMPARE(got[1].args[0].toString(), QStringLiteral("generic"));
@@ -184,12 +235,12 @@ void DeviceSimTest::fontInfoComesFromTheFlashStore()
     Client c;
     // Suites that set their own catalogue get no answer from the store.
     c.send(sim, QStringLiteral("/assets/fonts/info"), {0});
-    QCOMPARE(c.collect(100).size(), 0);
+    QCOMPARE(c.answers(sim).size(), 0);
     assets->setFontInfoSizes(QStringLiteral("16,24"));
     c.send(sim, QStringLiteral("/assets/fonts/info"), {0});
     c.send(sim, QStringLiteral("/assets/fonts/info"), {1});
     c.send(sim, QStringLiteral("/assets/fonts/count"));
-    const auto got = c.collect(100);
+    const auto got = c.answers(sim);
     QCOMPARE(got.size(), 2);
     QCOMPARE(got[0].args, (QVariantList{0, QStringLiteral("Inter\x1F" "Bold\x1F" "16,24")}));
     QCOMPARE(got[1].args, (QVariantList{1}));

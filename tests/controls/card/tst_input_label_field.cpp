@@ -182,10 +182,13 @@ void InputLabelFieldTest::deviceNames()
     b.device.sim.push("/input/1/label", {});
     b.device.sim.push("/input/1/label", {"<i>Cam</i>"});
     QTRY_COMPARE(f->label(), QStringLiteral("<i>Cam</i>"));
-    // Names the field handles are not entered in the log. The log's rows
-    // are paced and no state says a row is still to come: it gets the time.
-    QTest::qWait(30);
-    QVERIFY(log.rows.isEmpty());
+    // Names the field handles are not entered in the log. A value nobody
+    // listens to is, in the frame's rows behind any row the names made.
+    const QString marker = QStringLiteral("/test/log_marker");
+    b.device.sim.push(marker, {1});
+    QTRY_VERIFY(!log.rows.isEmpty());
+    QCOMPARE(log.rows.first().address, marker);
+    QCOMPARE(log.rows.size(), 1);
 }
 
 void InputLabelFieldTest::deviceNameWhileEditingIsDropped()

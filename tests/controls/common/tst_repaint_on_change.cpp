@@ -43,22 +43,35 @@ void TestRepaintOnChange::setter()
 {
     QFETCH(QList<int>, values);
     QFETCH(int, paints);
-    Counting w;
-    w.resize(40, 20);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY(w.paints > 0);
+    QWidget window;
+    window.resize(80, 20);
+    auto* w = new Counting;
+    w->setParent(&window);
+    w->setGeometry(0, 0, 40, 20);
+    // A repaint asked of the window after the setter's: the window paints
+    // everything asked of it so far in one pass, so once this one has
+    // painted, a repaint the setter asked for has too.
+    auto* marker = new Counting;
+    marker->setParent(&window);
+    marker->setGeometry(50, 0, 20, 20);
+    const auto paintsAskedSoFar = [marker] {
+        const int before = marker->paints;
+        marker->update();
+        return QTest::qWaitFor([&] { return marker->paints > before; });
+    };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(w->paints > 0);
     // Paints still owed from showing land before the count starts.
-    QTest::qWait(20);
-    w.paints = 0;
+    QVERIFY(paintsAskedSoFar());
+    w->paints = 0;
 
     for (int v : values) {
-        repaintOnChange(&w, w.value, v);
-        QCOMPARE(w.value, v);
-        // A repaint comes within this time, or must not come at all.
-        QTest::qWait(20);
+        repaintOnChange(w, w->value, v);
+        QCOMPARE(w->value, v);
+        QVERIFY(paintsAskedSoFar());
     }
-    QCOMPARE(w.paints, paints);
+    QCOMPARE(w->paints, paints);
 }
 
 QTEST_MAIN(TestRepaintOnChange)
