@@ -21,7 +21,7 @@ public:
     constexpr ExactReal(double value = 0) : m_bits(std::bit_cast<std::uint64_t>(value)) {}
     constexpr operator double() const { return std::bit_cast<double>(m_bits); }
     constexpr bool operator==(const ExactReal&) const = default;
-    friend size_t qHash(ExactReal r, size_t seed = 0) noexcept { return qHash(quint64(r.m_bits), seed); }
+    friend size_t qHash(ExactReal r, size_t seed = 0) noexcept { return ::qHash(quint64(r.m_bits), seed); }
 
 private:
     std::uint64_t m_bits;
