@@ -1,5 +1,7 @@
 #include "app/color/color_wheel_painter.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/color/disk_raster.h"
 
 #include <QPainter>
@@ -206,7 +208,7 @@ void ColorWheelPainter::paintDangerZone(QPainter& painter, QPointF centre, doubl
         painter.fillPath(fill, QColor(255, 255, 255, 179));
         painter.save();
         painter.setClipPath(fill, Qt::IntersectClip);
-        QColor hatch = QColor::fromRgba(0xFFE53935);
+        QColor hatch = QColor::fromRgba(palette::kErrorRed);
         hatch.setAlphaF(0.6f);
         painter.setPen(QPen(hatch, 1.5, Qt::SolidLine, Qt::FlatCap));
         const double cx = centre.x(), cy = centre.y();
@@ -271,7 +273,7 @@ void ColorWheelPainter::paintGamutBoundary(QPainter& painter, QPointF centre, do
             outline.lineTo(point);
     }
     outline.closeSubpath();
-    painter.strokePath(outline, QPen(QColor::fromRgba(0xFFFFD54F), 2));
+    painter.strokePath(outline, QPen(QColor::fromRgba(palette::kSoftGold), 2));
 }
 
 void ColorWheelPainter::paintIndicator(QPainter& painter, QPointF centre, double r) const
@@ -285,7 +287,7 @@ void ColorWheelPainter::paintIndicator(QPainter& painter, QPointF centre, double
     painter.setBrush(color);
     painter.drawEllipse(point, 8, 8);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgba(0xFF757575), 2));
+    painter.setPen(QPen(QColor::fromRgba(palette::kMutedBorder), 2));
     painter.drawEllipse(point, 8, 8);
 }
 

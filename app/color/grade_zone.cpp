@@ -1,5 +1,7 @@
 #include "app/color/grade_zone.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/color/color_knobs.h"
 #include "app/color/grade_wheel.h"
 #include "app/controls/knob/knob_spec.h"
@@ -21,7 +23,7 @@
 namespace velto {
 namespace {
 
-constexpr QRgb kZoneColor = 0xFF252527;
+constexpr QRgb kZoneColor = palette::kRowShade;
 constexpr int kResetBox = 20;
 constexpr double kResetIcon = 14;
 

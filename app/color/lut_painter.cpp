@@ -1,5 +1,7 @@
 #include "app/color/lut_painter.h"
 
+#include "app/controls/common/palette.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,8 +79,8 @@ void LUTPainter::setKeepsLayersForTesting(bool keep)
 QColor lutChannelColor(LutChannel channel)
 {
     switch (channel) {
-    case LutChannel::R: return QColor(0xF4, 0x43, 0x36);
-    case LutChannel::G: return QColor(0x4C, 0xAF, 0x50);
+    case LutChannel::R: return QColor::fromRgba(palette::kBadRed);
+    case LutChannel::G: return QColor::fromRgba(palette::kGoodGreen);
     case LutChannel::B: return QColor(0x21, 0x96, 0xF3);
     case LutChannel::Y: break;
     }

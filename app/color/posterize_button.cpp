@@ -91,7 +91,7 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
         shape.addRoundedRect(box, 6, 6);
-        p.fillPath(shape, QColor(0x2A, 0x2A, 0x2E));
+        p.fillPath(shape, QColor::fromRgba(palette::kDialogSurface));
         p.setClipPath(shape);
         p.setFont(labelFont());
         const auto& presets = posterizePresets();

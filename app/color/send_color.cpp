@@ -1,5 +1,7 @@
 #include "app/color/send_color.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/color/color_knobs.h"
 #include "app/color/grade_wheels.h"
 #include "app/color/lut_editor.h"
@@ -19,7 +21,7 @@
 namespace velto {
 namespace {
 
-constexpr QRgb kEditorColor = 0xFF252527;
+constexpr QRgb kEditorColor = palette::kRowShade;
 constexpr double kKnobUnits = 7;
 constexpr double kRegionPickerSide = 150;
 

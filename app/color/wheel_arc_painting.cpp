@@ -109,7 +109,7 @@ void paintArcSlot(QPainter& painter, QPointF centre, double outerRadius, double 
     ShadowRenderer::drawBlurredPath(painter, slot.translated(-0.5, -0.5), strokePen(Qt::black, 10, Qt::RoundCap),
                                     withAlpha(0xFF000000, 0.55), 0.7);
     ShadowRenderer::drawBlurredPath(painter, slot.translated(0.5, 0.5), strokePen(Qt::black, 10, Qt::RoundCap),
-                                    withAlpha(0xFF6A6A6E, 0.6), 0.7);
+                                    withAlpha(palette::kRimLight, 0.6), 0.7);
     painter.strokePath(slot, strokePen(radial(centre, outerRadius, 0, -0.4, 0.7,
                                               {{0, QColor::fromRgba(0xFF686868)},
                                                {0.5, QColor::fromRgba(0xFF484848)},

@@ -1,5 +1,7 @@
 #include "app/send/effect_toggle.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/layout/grid_provider.h"
 
 #include <QFontMetricsF>
@@ -20,7 +22,7 @@ constexpr QRgb kOnFill = 0xFFD83A34;
 constexpr QRgb kOnText = 0xFFFFFFFF;
 constexpr QRgb kOffFill = 0xFF1E1E21;
 constexpr QRgb kOffBorder = 0xFF5C5C62;
-constexpr QRgb kOffText = 0xFF9A9AA0;
+constexpr QRgb kOffText = palette::kQuietText;
 
 int ceilToInt(qreal v)
 {

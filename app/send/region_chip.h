@@ -17,8 +17,8 @@ public:
     static constexpr QRgb kSelectedFill = 0xFF4A6A8A;
     static constexpr QRgb kSelectedBorder = 0xFF6A9ACA;
     static constexpr QRgb kFill = palette::kInset;
-    static constexpr QRgb kBorder = 0xFF757575;
-    static constexpr QRgb kText = 0xFFE0E0E0;
+    static constexpr QRgb kBorder = palette::kMutedBorder;
+    static constexpr QRgb kText = palette::kBodyText;
     static constexpr qreal kBlockedOpacity = 0.35;
     static constexpr qreal kDisabledOpacity = 0.4;
 

@@ -32,9 +32,9 @@ void applyAppTheme()
         p.setColor(group, QPalette::ToolTipText, Qt::white);
         p.setColor(group, QPalette::PlaceholderText, secondary);
     }
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgba(palette::kDisabledText));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgba(palette::kDisabledText));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgba(palette::kDisabledText));
     QApplication::setPalette(p);
     // The dialogs take their look themselves (styleDialog).
     QApplication::setApplicationDisplayName(QString());

@@ -2,6 +2,7 @@
 
 // The dialogs of the upload flows: the modal progress of a long step, and
 // "Font names". Both open over the calling screen's window.
+#include "app/controls/common/palette.h"
 #include "app/storage/failure_note.h"
 #include "app/storage/nor_client.h"
 
@@ -20,7 +21,7 @@ class QPushButton;
 
 namespace velto {
 
-inline constexpr QRgb kFlowDialogColor = 0xFF2A2A2E;
+inline constexpr QRgb kFlowDialogColor = palette::kDialogSurface;
 
 // A title and a bar filled to the share done. A tap outside does not close
 // it, and neither does Escape: the step it shows cannot be stopped halfway.

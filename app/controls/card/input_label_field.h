@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/placing_widget.h"
 #include "app/link/osc_subscription.h"
 
@@ -25,7 +26,7 @@ public:
     static constexpr int kIconRoom = 16;
     static constexpr int kIconSize = 11;
     static constexpr int kIconRight = 4;
-    static constexpr QRgb kTextColor = 0xFF4CAF50;
+    static constexpr QRgb kTextColor = palette::kGoodGreen;
 
     explicit InputLabelField(int input, QWidget* parent = nullptr);
     ~InputLabelField() override;

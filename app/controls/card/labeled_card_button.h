@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/controls/common/icons.h"
 
 #include "app/controls/common/tap_button.h"
@@ -16,7 +17,7 @@ class LabeledCardButton : public TapButton {
 public:
     static constexpr int kIconSize = 15;
     static constexpr int kSpace = 3;
-    static constexpr QRgb kIconColor = 0xFF9E9E9E;
+    static constexpr QRgb kIconColor = palette::kDimText;
 
     LabeledCardButton(Icon icon, const QString& tooltip, QWidget* parent = nullptr);
 

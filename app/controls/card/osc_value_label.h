@@ -24,8 +24,8 @@ public:
     static constexpr qreal kRadius = 4;
     static constexpr QRgb kCaptionColor = palette::kSecondary;
     static constexpr QRgb kBoxColor = 0xFF303030;
-    static constexpr QRgb kBorderColor = 0xFF616161;
-    static constexpr QRgb kTextColor = 0xFFF2F2F2;
+    static constexpr QRgb kBorderColor = palette::kIdleOutline;
+    static constexpr QRgb kTextColor = palette::kValueText;
 
     // With a width the control is exactly that wide.
     OscValueLabel(QString caption, QString defaultText, std::optional<qreal> width = std::nullopt,

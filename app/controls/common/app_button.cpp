@@ -1,5 +1,6 @@
 #include "app/controls/common/app_button.h"
 
+#include "app/controls/common/palette.h"
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/surfaces/lighting_link.h"
@@ -114,7 +115,7 @@ QColor AppButton::face(bool enabled, bool selected, bool hovered, std::optional<
     if (!enabled)
         return QColor::fromRgba(0xFF2C2C31);
     if (selected)
-        return accent ? lerpColor(QColor::fromRgba(0xFF3A3A3C), *accent, 0.32) : QColor::fromRgba(0xFF45454B);
+        return accent ? lerpColor(QColor::fromRgba(palette::kButtonFace), *accent, 0.32) : QColor::fromRgba(0xFF45454B);
     return QColor::fromRgba(hovered ? 0xFF3B3B42 : 0xFF34343A);
 }
 
@@ -129,7 +130,7 @@ QColor AppButton::foreground(bool enabled, bool selected, std::optional<QColor> 
     if (!enabled)
         return QColor::fromRgba(0xFF74747C);
     if (selected) {
-        const QColor base = accent.value_or(QColor::fromRgba(0xFF8A8A92));
+        const QColor base = accent.value_or(QColor::fromRgba(palette::kIdleInk));
         return QColor::fromRgba(relativeLuminance(base) > 0.55 ? 0xFF1A1A1A : 0xFFF5F5F8);
     }
     return accent.value_or(QColor::fromRgba(0xFFE6E6EA));

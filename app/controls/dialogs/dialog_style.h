@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
+
 // The one look of the program's dialogs, the stock ones included. Each
 // dialog takes the sheet itself: one sheet on the whole application would
 // send every widget of every page through Qt's style-sheet style, which at
@@ -11,7 +13,7 @@ class QWidget;
 namespace velto {
 
 // Behind every dialog that does not paint a background of its own.
-inline constexpr QRgb kDialogBackground = 0xFF2A2A2E;
+inline constexpr QRgb kDialogBackground = palette::kDialogSurface;
 
 // Sets the dialogs' sheet on `dialog`: the background, white text, the
 // fields and lists, the outlined push buttons of the theme and the progress

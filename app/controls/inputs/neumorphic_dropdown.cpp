@@ -58,7 +58,7 @@ TextStyle buttonValueStyle(const QWidget* context, const DropdownLook& look, boo
         text = tokens->textLabel();
     text.size = look.fontSize;
     text.family = GridTokens::kFamily;
-    text.color = enabled ? QColor(Qt::white) : QColor::fromRgba(0xFF757575);
+    text.color = enabled ? QColor(Qt::white) : QColor::fromRgba(palette::kMutedBorder);
     return text;
 }
 
@@ -112,7 +112,7 @@ public:
         }
         s.height = 1.0;
         if (!m_owner->m_look.enabled)
-            s.color = QColor::fromRgba(0xFF606060);
+            s.color = QColor::fromRgba(palette::kDisabledBorder);
         return s;
     }
 
@@ -207,8 +207,8 @@ protected:
         p.setClipPath(face);
 
         const QColor faceColor = !enabled ? QColor::fromRgba(palette::kInset)
-                                 : hovered ? QColor(0x45, 0x45, 0x48)
-                                           : QColor(0x3A, 0x3A, 0x3C);
+                                 : hovered ? QColor::fromRgba(palette::kButtonHover)
+                                           : QColor::fromRgba(palette::kButtonFace);
         p.setPen(Qt::NoPen);
         p.setBrush(lighting->createPhongSurfaceGradient(faceColor, enabled ? 0.04 : 0.02, m_tracking->globalRect())
                        .brushFor(box));
@@ -242,7 +242,7 @@ protected:
         const TextStyle text = buttonValueStyle(this, look, enabled);
         drawLine(p, QRectF(box.left() + inset, box.top(), chevronBox.left() - box.left() - inset, box.height()),
                  m_owner->m_valueText, text, this);
-        drawChevron(p, chevronBox, enabled ? QColor::fromRgba(palette::kSecondary) : QColor::fromRgba(0xFF616161));
+        drawChevron(p, chevronBox, enabled ? QColor::fromRgba(palette::kSecondary) : QColor::fromRgba(palette::kIdleOutline));
     }
 
 private:

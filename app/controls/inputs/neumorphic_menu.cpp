@@ -79,7 +79,7 @@ protected:
         if (m_item.current)
             background = QColor(0x4A, 0x4A, 0x4C);
         else if (m_hovered)
-            background = QColor(0x3A, 0x3A, 0x3C);
+            background = QColor::fromRgba(palette::kButtonFace);
         if (background.alpha() > 0) {
             p.setPen(Qt::NoPen);
             p.setBrush(background);

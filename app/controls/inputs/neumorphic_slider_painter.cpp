@@ -191,7 +191,7 @@ void drawCapsuleThumb(QPainter& p, QPointF centre, double thumb, double half)
 
 QColor sliderFillColor(bool dragging)
 {
-    return dragging ? QColor::fromRgba(palette::kAccent) : QColor::fromRgba(0xFFE8E8E8);
+    return dragging ? QColor::fromRgba(palette::kAccent) : QColor::fromRgba(palette::kPaleText);
 }
 
 namespace {

@@ -16,7 +16,7 @@ namespace velto {
 namespace {
 
 constexpr QRgb kBarSurface = 0xFF535355;
-constexpr QRgb kRangeText = 0xFF9E9E9E;
+constexpr QRgb kRangeText = palette::kDimText;
 constexpr double kSurfaceRadius = 8.0;
 constexpr double kRowGap = 6.0;
 // Half the width of a notch's foot and its height above the bar.

@@ -266,7 +266,7 @@ void paintTrack(QPainter& p, QPointF c, double R, double d, QPointF light)
     dark.compositeOnto(p, withAlpha(0xFF000000, 0.55).rgba());
     BlurMask lit(ringBounds(c, R + 6.0), 0.7, d);
     strokeArc(lit.painter(), c + QPointF(0.5, 0.5), R, kArcStart, kArcSweep, Qt::black, 10.0, Qt::RoundCap);
-    lit.compositeOnto(p, withAlpha(0xFF6A6A6E, 0.6).rgba());
+    lit.compositeOnto(p, withAlpha(palette::kRimLight, 0.6).rgba());
 
     strokeArc(p, c, R, kArcStart, kArcSweep,
               radialOver(c, R + 8.0, {0.0, -0.4}, 0.7,

@@ -1,5 +1,7 @@
 #include "app/controls/knob/knob_value_editor.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/knob/knob_value_text.h"
 
 #include <QApplication>
@@ -20,8 +22,8 @@ namespace velto {
 namespace {
 
 constexpr double kEditorRadius = 3.0;
-constexpr QRgb kEditingBorder = 0xFFFFEB3B;
-constexpr QRgb kHoveredBorder = 0xFF757575;
+constexpr QRgb kEditingBorder = palette::kEditYellow;
+constexpr QRgb kHoveredBorder = palette::kMutedBorder;
 // QLineEdit keeps this much room between its edges and its text.
 constexpr int kFieldMarginX = 2;
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr QRgb kValueColour = palette::kSecondary;
 constexpr QRgb kCapturedColour = palette::kAccent;
-constexpr QRgb kZerosColour = 0xFF616161;
+constexpr QRgb kZerosColour = palette::kIdleOutline;
 
 } // namespace
 

@@ -58,12 +58,12 @@ TextStyle GridTokens::textTitle() const
 
 TextStyle GridTokens::textValue() const
 {
-    return textLabel().withColor(QColor::fromRgba(0xFFF2F2F2));
+    return textLabel().withColor(QColor::fromRgba(palette::kValueText));
 }
 
 TextStyle GridTokens::textBody() const
 {
-    return textLabel().withHeight(1.45).withColor(QColor::fromRgba(0xFFC8C8CE));
+    return textLabel().withHeight(1.45).withColor(QColor::fromRgba(palette::kNoteText));
 }
 
 } // namespace velto

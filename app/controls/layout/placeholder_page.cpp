@@ -1,5 +1,7 @@
 #include "app/controls/layout/placeholder_page.h"
 
+#include "app/controls/common/palette.h"
+
 #include <QPainter>
 
 namespace velto {
@@ -13,7 +15,7 @@ PlaceholderPage::PlaceholderPage(QString title, QWidget* parent)
 void PlaceholderPage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setPen(QColor(0x9E, 0x9E, 0x9E));
+    p.setPen(QColor::fromRgba(palette::kDimText));
     QFont f = font();
     f.setPixelSize(22);
     p.setFont(f);

@@ -20,7 +20,7 @@ struct ChipColors {
     QRgb text;
 };
 
-inline constexpr ChipColors kChipOff{palette::kInset, 0xFF757575, 0xFFE0E0E0};
+inline constexpr ChipColors kChipOff{palette::kInset, palette::kMutedBorder, palette::kBodyText};
 inline constexpr qreal kChipRadius = 5;
 
 // The chip text's style: the grid's label style in bold.

@@ -1,5 +1,7 @@
 #include "app/send/effects/glitch_toggle.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/layout/grid_provider.h"
 #include "app/send/effects/glitch_chip.h"
 
@@ -12,7 +14,7 @@
 namespace velto {
 namespace {
 
-constexpr glitch::ChipColors kOn{0xFFFF6B6B, 0xFFFF6B6B, 0xFFFFFFFF};
+constexpr glitch::ChipColors kOn{palette::kWarmRed, palette::kWarmRed, 0xFFFFFFFF};
 
 const QStringList& stateTexts()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
+
 // The shape canvas's tool buttons: a small rounded box with an icon and a
 // bold caption, filled with the accent while its tool is the current one.
 #include <QString>
@@ -14,8 +16,8 @@ class CanvasToolChip : public QWidget {
 public:
     enum class Glyph { move, grid };
 
-    static constexpr QRgb kIdleFill = 0xFF212124;
-    static constexpr QRgb kIdleInk = 0xFF8A8A92;
+    static constexpr QRgb kIdleFill = palette::kToolFill;
+    static constexpr QRgb kIdleInk = palette::kIdleInk;
 
     CanvasToolChip(Glyph glyph, QString label, QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "app/send/shape/linkable_knob_pair.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/common/tap_area.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/send/send_builders.h"
@@ -16,7 +18,7 @@ namespace {
 constexpr double kPairGapUnits = 1.5;
 constexpr double kIconShare = 0.3;  // of the knob's size
 constexpr double kSnapShareOfMax = 0.02;
-constexpr QRgb kLinked = 0xFFFFD54F;
+constexpr QRgb kLinked = palette::kSoftGold;
 constexpr QRgb kUnlinked = 0xFF8A8A8E;
 
 // The chain between the knobs: whole and yellow while linked, broken and

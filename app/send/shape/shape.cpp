@@ -30,10 +30,10 @@
 namespace velto {
 namespace {
 
-constexpr QRgb kTabSurface = 0xFF202023;
+constexpr QRgb kTabSurface = palette::kWell;
 constexpr QRgb kDivider = 0xFF161618;
 constexpr QRgb kFaintRule = 0xFF4A4A4E;
-constexpr QRgb kGreyLabel = 0xFF9A9AA0;
+constexpr QRgb kGreyLabel = palette::kQuietText;
 constexpr double kBodyInsetUnits = 2;
 constexpr double kBodyMinHeightUnits = 36;
 constexpr double kChipFontUnits = 1.15;

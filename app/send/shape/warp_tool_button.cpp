@@ -44,7 +44,7 @@ protected:
         }
         QPainterPath shape;
         shape.addRoundedRect(box, 5, 5);
-        p.fillPath(shape, QColor(0x21, 0x21, 0x24));
+        p.fillPath(shape, QColor::fromRgba(palette::kToolFill));
 
         TextStyle style = GridProvider::of(m_button).textLabel();
         style.weight = 700;

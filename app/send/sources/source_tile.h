@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/placing_widget.h"
 
 #include <QString>
@@ -15,8 +16,8 @@ class NeumorphicInset;
 class SourceTile : public PlacingWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kFace = 0xFF262628;
-    static constexpr QRgb kTitleBase = 0xFF454548;
+    static constexpr QRgb kFace = palette::kTileFace;
+    static constexpr QRgb kTitleBase = palette::kButtonHover;
     static constexpr qreal kTitleSize = 72;
 
     // `value` is what a tap selects: 1 to 4 for the inputs, 5 for the return.

@@ -3,6 +3,7 @@
 // The bodies of the source tiles: an input's name and live format, and the
 // return's analog format. Each follows its addresses through the registry
 // and removes its listeners when it goes.
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/placing_widget.h"
 #include "app/link/osc_subscription.h"
 #include "app/send/sources/source_format.h"
@@ -19,7 +20,7 @@ class InputLabelField;
 class FormatLines : public QWidget {
 public:
     // The format's values, and the line that says no signal comes.
-    static constexpr QRgb kValueText = 0xFF4CAF50;
+    static constexpr QRgb kValueText = palette::kGoodGreen;
     static constexpr QRgb kNoSignalText = 0xFFEF5350;
     static constexpr qreal kFontSize = 11;
     static constexpr qreal kLineHeight = 1.32;

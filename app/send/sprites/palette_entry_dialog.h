@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
+
 #include <QColor>
 #include <QDialog>
 
@@ -19,7 +21,7 @@ class OklchColorPicker;
 class PaletteEntryDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr QRgb kCopperAccent = 0xFF7A5CFF;
+    static constexpr QRgb kCopperAccent = palette::kCopper;
     static constexpr int kPickerSide = 150;
     static constexpr int kContentWidth = 300;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
+
 // The 64 palette bytes of a sprite as the editor reads and writes them:
 // 16 entries of [red, alpha, blue, green], colours on the 16..235 scale,
 // alpha full range. Entry 0 is transparent and never shown.
@@ -40,7 +42,7 @@ void paintChecker(QPainter& p, const QRectF& area);
 class PaletteStrip : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kCopperBorder = 0xFF7A5CFF;
+    static constexpr QRgb kCopperBorder = palette::kCopper;
 
     PaletteStrip(QByteArray palette, std::optional<int> copper, std::function<void(int)> onTap,
                  QWidget* parent = nullptr);

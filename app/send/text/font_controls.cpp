@@ -1,5 +1,7 @@
 #include "app/send/text/font_controls.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
@@ -22,7 +24,7 @@ namespace velto {
 namespace {
 
 constexpr int kUploadIconSize = 18;
-constexpr QRgb kUploadGrey = 0xFF9E9E9E;
+constexpr QRgb kUploadGrey = palette::kDimText;
 constexpr double kVariantMaxUnits = 9;
 // No glyph on the device's 1920 x 1080 raster is taller than the raster.
 constexpr int kMaxFontSize = 1080;

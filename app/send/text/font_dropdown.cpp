@@ -1,5 +1,7 @@
 #include "app/send/text/font_dropdown.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/common/tap_area.h"
 #include "app/controls/inputs/neumorphic_menu.h"
 #include "app/controls/text/text_elision.h"
@@ -95,7 +97,7 @@ void FontDropdown::paintEvent(QPaintEvent*)
     chevron.moveTo(width() - kChevron - 1, cy - kChevron / 4);
     chevron.lineTo(width() - kChevron / 2 - 1, cy + kChevron / 4);
     chevron.lineTo(width() - 1, cy - kChevron / 4);
-    p.setPen(QPen(QColor(0xC8, 0xC8, 0xCE), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(QColor::fromRgba(palette::kNoteText), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(chevron);
 

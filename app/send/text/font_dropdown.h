@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/controls/inputs/neumorphic_menu.h"
 #include "app/controls/layout/grid_tokens.h"
 
@@ -21,7 +22,7 @@ namespace velto {
 class FontDropdown : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kUnderline = 0xFF757575;
+    static constexpr QRgb kUnderline = palette::kMutedBorder;
 
     FontDropdown(const GridTokens& tokens, QString valueText, QStringList entries, int currentIndex,
                  std::function<void(int)> onChosen, bool expand, QWidget* parent = nullptr);

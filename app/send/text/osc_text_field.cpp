@@ -1,5 +1,6 @@
 #include "app/send/text/osc_text_field.h"
 
+#include "app/controls/common/palette.h"
 #include "app/controls/text/mono_font.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/link/network.h"
@@ -59,10 +60,11 @@ OscTextField::OscTextField(QString initialText, QString hintText, bool, QWidget*
     m_editor->hint = std::move(hintText);
     m_editor->setPlainText(initialText);
     m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: #F2F2F2;"
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %2;"
                                            " border: 1px solid transparent; border-radius: 4px; }"
                                            "QPlainTextEdit:focus { border: 1px solid #%1; }")
-                                .arg(kFocusBorder & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+                                .arg(kFocusBorder & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                .arg(palette::styleName(palette::kValueText)));
     connect(m_editor, &QPlainTextEdit::textChanged, this, &OscTextField::onChanged);
     followTokens();
 }

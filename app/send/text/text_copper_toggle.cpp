@@ -1,5 +1,7 @@
 #include "app/send/text/text_copper_toggle.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/common/tap_area.h"
 #include "app/link/osc_binding.h"
 
@@ -16,7 +18,7 @@ constexpr qreal kOnFillOpacity = 0.22;
 // bundled faces do not carry.
 void paintRainbow(QPainter& p, const QRectF& box)
 {
-    static const QRgb bands[] = {0xFFE53935, 0xFFFB8C00, 0xFFFDD835, 0xFF43A047, 0xFF1E88E5, 0xFF8E24AA};
+    static const QRgb bands[] = {palette::kErrorRed, 0xFFFB8C00, 0xFFFDD835, 0xFF43A047, 0xFF1E88E5, 0xFF8E24AA};
     const qreal side = box.width();
     const qreal band = side / 14;
     const QPointF centre(box.center().x(), box.center().y() + side * 0.22);

@@ -16,9 +16,9 @@ class TextCopperToggle : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSide = 34;
-    static constexpr QRgb kOnColor = 0xFF7A5CFF;
+    static constexpr QRgb kOnColor = palette::kCopper;
     static constexpr QRgb kOffFill = palette::kInset;
-    static constexpr QRgb kOffBorder = 0xFF616161;
+    static constexpr QRgb kOffBorder = palette::kIdleOutline;
 
     explicit TextCopperToggle(QWidget* parent = nullptr);
     ~TextCopperToggle() override;

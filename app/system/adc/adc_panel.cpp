@@ -1,5 +1,7 @@
 #include "app/system/adc/adc_panel.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/common/repaint_on_change.h"
 #include "app/controls/inputs/osc_checkbox.h"
 #include "app/controls/layout/grid_provider.h"
@@ -105,7 +107,7 @@ void AdcText::paintEvent(QPaintEvent*)
     const TextStyle style = textStyle();
     QPainter p(this);
     p.setFont(style.font());
-    p.setPen(m_grey ? QColor(0x9E, 0x9E, 0x9E) : style.color);
+    p.setPen(m_grey ? QColor::fromRgba(palette::kDimText) : style.color);
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
 }
 

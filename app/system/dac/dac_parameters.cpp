@@ -142,7 +142,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = isDown() ? QColor::fromRgba(palette::kAccent) : QColor(0xE0, 0xE0, 0xE0);
+        const QColor ink = isDown() ? QColor::fromRgba(palette::kAccent) : QColor::fromRgba(palette::kBodyText);
         p.setPen(QPen(QColor(0x8A, 0x8A, 0x90), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);

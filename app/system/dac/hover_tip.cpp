@@ -1,5 +1,6 @@
 #include "app/system/dac/hover_tip.h"
 
+#include "app/controls/common/palette.h"
 #include "app/link/network_clock.h"
 #include "app/link/shared_objects.h"
 
@@ -112,8 +113,9 @@ void HoverTip::show()
         m_bubble->setMaximumWidth(kMaxWidth);
         m_bubble->setMargin(6);
         m_bubble->setStyleSheet(QStringLiteral(
-            "QLabel#hoverTipBubble { background: #1F1F21; color: #E8E8E8; border: 1px solid #55555A;"
-            " border-radius: 4px; font-size: 12px; }"));
+            "QLabel#hoverTipBubble { background: #1F1F21; color: %1; border: 1px solid #55555A;"
+            " border-radius: 4px; font-size: 12px; }")
+                                    .arg(palette::styleName(palette::kPaleText)));
     }
     m_bubble->setText(m_text);
     m_bubble->adjustSize();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
+
 // The upload's progress: a sunken track with an amber bar filled from the
 // left over the given fraction, easing to each new fraction over 150 ms.
 #include <QVariantAnimation>
@@ -10,8 +12,8 @@ namespace velto {
 class FirmwareProgressBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kTrackColor = 0xFF29292D;
-    static constexpr QRgb kFillColor = 0xFFFFC400;
+    static constexpr QRgb kTrackColor = palette::kTrack;
+    static constexpr QRgb kFillColor = palette::kProgress;
     static constexpr int kBarHeight = 12;
     static constexpr int kPadding = 3;
     static constexpr int kAnimationMs = 150;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/placing_widget.h"
 
 namespace velto {
@@ -15,7 +16,7 @@ class AnalogFormatBody : public PlacingWidget {
     Q_OBJECT
 public:
     // The L-shaped panel behind the dropdowns and the wheels.
-    static constexpr QRgb kPanel = 0xFF616161;
+    static constexpr QRgb kPanel = palette::kIdleOutline;
 
     AnalogFormatBody(QWidget* resolution, QWidget* framerate, QWidget* scan, QWidget* colorspace,
                      MatrixWheelGroup* wheels, QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "app/system/format/analog_matrix_wheels.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/text/mono_font.h"
 #include "app/color/color_wheel_arc_state.h"
 #include "app/color/color_wheel_painter.h"
@@ -23,7 +25,7 @@ constexpr double kChannel2Top = 0.1;
 constexpr double kChannel3Left = 1.738;
 constexpr double kWheelToName = 4;
 constexpr double kNameToEntries = 2;
-constexpr QRgb kEntryColours[3] = {0xFFFF6B6B, 0xFF69DB7C, 0xFF74C0FC};
+constexpr QRgb kEntryColours[3] = {palette::kWarmRed, 0xFF69DB7C, 0xFF74C0FC};
 
 QFont nameFont(double u)
 {

@@ -16,8 +16,8 @@
 namespace velto {
 namespace {
 
-constexpr QRgb kPill = 0xFF616161;
-constexpr QRgb kSwatchBorder = 0xFF757575;
+constexpr QRgb kPill = palette::kIdleOutline;
+constexpr QRgb kSwatchBorder = palette::kMutedBorder;
 constexpr double kLeftRadius = 14;
 constexpr double kRightRadius = 6;
 constexpr double kPadLeft = 6;
@@ -70,10 +70,10 @@ QString kappaValueText(double kappa)
 QColor kappaColor(double kappa)
 {
     if (kappa <= 4)
-        return QColor::fromRgba(0xFF4CAF50);
+        return QColor::fromRgba(palette::kGoodGreen);
     if (kappa <= 15)
         return QColor::fromRgba(palette::kAccent);
-    return QColor::fromRgba(0xFFF44336);
+    return QColor::fromRgba(palette::kBadRed);
 }
 
 double kappaBarFraction(double kappa)

@@ -38,9 +38,9 @@ class ABToggle : public QWidget {
     Q_OBJECT
 public:
     static constexpr QRgb kIdleFill = palette::kInset;
-    static constexpr QRgb kIdleOutline = 0xFF616161;
+    static constexpr QRgb kIdleOutline = palette::kIdleOutline;
     static constexpr QRgb kFlashOutline = palette::kPrimary;
-    static constexpr QRgb kIdleText = 0xFF9E9E9E;
+    static constexpr QRgb kIdleText = palette::kDimText;
     static constexpr int kFlashMs = 400;
 
     explicit ABToggle(FlashCounter* flash = nullptr, QWidget* parent = nullptr);

@@ -21,7 +21,7 @@ namespace velto {
 namespace {
 
 constexpr QRgb kButtonFill = palette::kInset;
-constexpr QRgb kButtonOutline = 0xFF616161;
+constexpr QRgb kButtonOutline = palette::kIdleOutline;
 
 // The side's letters and buttons: a token style at their own size, bold.
 QFont boldFont(TextStyle style, qreal size)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/placing_widget.h"
 #include "app/system/mixer/mixer_model.h"
 
@@ -15,8 +16,8 @@ class NeumorphicInset;
 class MixerCell : public PlacingWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kFace = 0xFF29292D;
-    static constexpr QRgb kWash = 0xFFF8BA00;
+    static constexpr QRgb kFace = palette::kTrack;
+    static constexpr QRgb kWash = palette::kSendsTint;
 
     MixerCell(int send, int layer, QWidget* control, FlashCounter* flash, QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
 #include "app/system/mixer/mixer_model.h"
 
 #include <QList>
@@ -25,7 +26,7 @@ class Panel;
 class MixerMatrix : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kRowColour = 0xFF252527;
+    static constexpr QRgb kRowColour = palette::kRowShade;
     static constexpr QRgb kHeaderColour = 0xFFE1E1E3;
 
     struct Parts {

@@ -1,5 +1,7 @@
 #include "app/system/overview/system_overview.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/card/card_content_holder.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/layout/placing_widget.h"
@@ -22,7 +24,7 @@ namespace velto {
 namespace {
 
 const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
-const QColor kSendsTint = QColor::fromRgba(0xFFF8BA00);
+const QColor kSendsTint = QColor::fromRgba(palette::kSendsTint);
 // The tint of the output side's boxes (Out, Return).
 const QColor kOutputTint = QColor::fromRgba(0xFF49A0F8);
 

@@ -1,5 +1,7 @@
 #include "app/system/overview/tile_painting.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/text/mono_font.h"
 #include "app/controls/surfaces/lighting_settings.h"
 
@@ -68,7 +70,7 @@ void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, cons
     p.setClipRect(tileBox);
     p.setPen(Qt::NoPen);
     if (lighting)
-        p.setBrush(lighting->createPhongSurfaceGradient(QColor::fromRgba(0xFF454548), 0.12).brushFor(bounds));
+        p.setBrush(lighting->createPhongSurfaceGradient(QColor::fromRgba(palette::kButtonHover), 0.12).brushFor(bounds));
     else
         p.setBrush(QColor::fromRgba(0xFF424242));
     p.drawPath(path);

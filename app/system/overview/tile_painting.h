@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/palette.h"
+
 // Drawing shared by the overview's status tiles: the HDMI connector glyph,
 // the large lit label, the monospaced line font and the colours.
 #include <QColor>
@@ -16,12 +18,12 @@ class LightingSettings;
 namespace tile {
 
 // A signal present and valid, and its values.
-inline constexpr QRgb kSignalGood = 0xFF4CAF50;
-inline constexpr QRgb kYellow = 0xFFFFEB3B;
+inline constexpr QRgb kSignalGood = palette::kGoodGreen;
+inline constexpr QRgb kYellow = palette::kEditYellow;
 // A signal missing or out of lock.
-inline constexpr QRgb kSignalBad = 0xFFF44336;
-inline constexpr QRgb kGlyphOff = 0xFF616161;
-inline constexpr QRgb kFrame = 0xFF262628;
+inline constexpr QRgb kSignalBad = palette::kBadRed;
+inline constexpr QRgb kGlyphOff = palette::kIdleOutline;
+inline constexpr QRgb kFrame = palette::kTileFace;
 inline constexpr qreal kGlyphWidth = 25.67;
 inline constexpr qreal kGlyphHeight = 25.67 * 19 / 54;
 // The frame sits this far inside the tile's box; text starts this far in

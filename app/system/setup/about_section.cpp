@@ -1,5 +1,7 @@
 #include "app/system/setup/about_section.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/common/app_button.h"
 #include "app/controls/layout/card_body.h"
 #include "app/controls/layout/grid_provider.h"
@@ -87,7 +89,7 @@ AboutSection::AboutSection(QWidget* parent)
     m_row = rl;
     rl->setContentsMargins(0, 0, 0, 0);
     rl->addWidget(m_licences);
-    m_toolkit = line(kToolkit, 0xFFC8C8CE);
+    m_toolkit = line(kToolkit, palette::kNoteText);
     rl->addWidget(m_toolkit, 1);
 
     auto* lines = new QWidget;
@@ -95,7 +97,7 @@ AboutSection::AboutSection(QWidget* parent)
     m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_version);
-    m_body = {line(kLegal1, 0xFFE0E0E0), line(kLegal2, 0xFFC8C8CE), line(kNotice, 0xFFC8C8CE), m_toolkit};
+    m_body = {line(kLegal1, palette::kBodyText), line(kLegal2, palette::kNoteText), line(kNotice, palette::kNoteText), m_toolkit};
     for (int i = 0; i < 3; ++i)
         column->addWidget(m_body[i]);
     column->addWidget(row);

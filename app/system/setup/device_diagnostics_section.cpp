@@ -1,5 +1,7 @@
 #include "app/system/setup/device_diagnostics_section.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/text/mono_font.h"
 #include "app/controls/card/labeled_card.h"
 #include "app/controls/common/app_button.h"
@@ -95,7 +97,7 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
     stack->setStackingMode(QStackedLayout::StackOne);
     stack->addWidget(m_waiting);
     stack->addWidget(m_view);
-    auto* inset = new NeumorphicInset(stackHolder, QColor::fromRgba(0xFF202023), 6, 3, QMarginsF(u, u, u, u));
+    auto* inset = new NeumorphicInset(stackHolder, QColor::fromRgba(palette::kWell), 6, 3, QMarginsF(u, u, u, u));
     auto* al = new QVBoxLayout(m_area);
     al->setContentsMargins(0, 0, 0, 0);
     al->addWidget(inset);

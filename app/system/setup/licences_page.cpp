@@ -134,7 +134,7 @@ LicencesPage::LicencesPage(QWidget* window, const QString& appName, const QStrin
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette textPalette = m_text->palette();
     textPalette.setColor(QPalette::Base, kTextArea);
-    textPalette.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    textPalette.setColor(QPalette::Text, QColor::fromRgba(palette::kBodyText));
     m_text->setPalette(textPalette);
 
     auto* header = new QHBoxLayout;
@@ -210,7 +210,7 @@ void LicencesPage::applyTokens()
     layout()->setSpacing(rounded(0.5 * m_u));
     applyStyle(m_title, t.textHeading());
     applyStyle(m_name, t.textTitle());
-    applyStyle(m_version, t.textLabel().withColor(QColor(0xC8, 0xC8, 0xCE)));
+    applyStyle(m_version, t.textLabel().withColor(QColor::fromRgba(palette::kNoteText)));
     applyStyle(m_legal, t.textBody());
     applyStyle(m_heading, t.textLabel());
     static_cast<QBoxLayout*>(m_list->layout())->setSpacing(rounded(0.5 * m_u));

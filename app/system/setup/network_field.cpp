@@ -15,7 +15,7 @@ namespace {
 constexpr QRgb kText = palette::kFieldText;
 constexpr QRgb kDisabledText = 0xFF9A9AA1;
 constexpr QRgb kError = 0xFFE46F86;
-constexpr QRgb kLabel = 0xFFC8C8CE;
+constexpr QRgb kLabel = palette::kNoteText;
 
 QString hex(QRgb c)
 {
@@ -117,9 +117,9 @@ void NetworkField::restyle()
     const QString accent = hex(m_hasError ? kError : 0xFF5A5A60);
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(hex(m_hasError ? kError : kLabel)));
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(hex(kError)));
-    m_editor->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: #262628; border: 1px solid %2;"
+    m_editor->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %3; border: 1px solid %2;"
                                            " border-radius: 4px; padding: 3px 6px; }")
-                                .arg(hex(m_enabled ? kText : kDisabledText), accent));
+                                .arg(hex(m_enabled ? kText : kDisabledText), accent, palette::styleName(palette::kTileFace)));
 }
 
 } // namespace velto

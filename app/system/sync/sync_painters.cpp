@@ -1,5 +1,7 @@
 #include "app/system/sync/sync_painters.h"
 
+#include "app/controls/common/palette.h"
+
 #include "app/controls/surfaces/lighting_settings.h"
 
 #include <QLinearGradient>
@@ -71,7 +73,7 @@ void drawCable(QPainter& p, const QColor& colour, bool highlighted)
         path.addPolygon(QPolygonF(QList<QPointF>(std::begin(outline), std::end(outline))));
         path.closeSubpath();
         p.strokePath(path, QPen(QColor::fromRgba(kGold), 18, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        p.strokePath(path, QPen(QColor::fromRgba(0xFF606060), 12, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        p.strokePath(path, QPen(QColor::fromRgba(palette::kDisabledBorder), 12, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     }
     // Braided sleeve.
     cylinder(p, QColor::fromRgba(0xFFD4B896), QColor::fromRgba(0xFFEEDDC0), QColor::fromRgba(0xFFA08060), 5, 0, 65);
@@ -85,16 +87,16 @@ void drawCable(QPainter& p, const QColor& colour, bool highlighted)
     // Jacket in the cable's colour.
     cylinder(p, colour, withLightness(colour, 0.2), withLightness(colour, -0.2), 5, 60, 50);
     // Ferrule.
-    cylinder(p, QColor::fromRgba(0xFFB0B0B0), QColor::fromRgba(0xFFE8E8E8), QColor::fromRgba(0xFF606060), 10, 108, 10);
+    cylinder(p, QColor::fromRgba(0xFFB0B0B0), QColor::fromRgba(palette::kPaleText), QColor::fromRgba(palette::kDisabledBorder), 10, 108, 10);
     // Connector body with its ring groove.
-    cylinder(p, QColor::fromRgba(0xFFB8B8B8), QColor::fromRgba(0xFFE8E8E8), QColor::fromRgba(0xFF707070), 11, 116, 20);
+    cylinder(p, QColor::fromRgba(0xFFB8B8B8), QColor::fromRgba(palette::kPaleText), QColor::fromRgba(0xFF707070), 11, 116, 20);
     p.setPen(QPen(QColor::fromRgba(0xFF404040), 1));
     p.drawLine(QPointF(127.5, 1), QPointF(127.5, 23));
     p.setPen(QPen(QColor::fromRgba(0xFFD0D0D0), 1));
     p.drawLine(QPointF(128.5, 1), QPointF(128.5, 23));
     // Knurled sleeve.
-    cylinder(p, QColor::fromRgba(0xFFA8A8A8), QColor::fromRgba(0xFFD8D8D8), QColor::fromRgba(0xFF606060), 11, 134, 45);
-    crossHatch(p, QRectF(134, 1, 45, 22), 3.5, QPen(alpha(0xFF505050, 0.5), 0.8), QPen(alpha(0xFFE0E0E0, 0.4), 0.8));
+    cylinder(p, QColor::fromRgba(0xFFA8A8A8), QColor::fromRgba(0xFFD8D8D8), QColor::fromRgba(palette::kDisabledBorder), 11, 134, 45);
+    crossHatch(p, QRectF(134, 1, 45, 22), 3.5, QPen(alpha(0xFF505050, 0.5), 0.8), QPen(alpha(palette::kBodyText, 0.4), 0.8));
     // Tapered tip.
     QPainterPath tip;
     tip.moveTo(177, 1);
@@ -103,9 +105,9 @@ void drawCable(QPainter& p, const QColor& colour, bool highlighted)
     tip.lineTo(177, 23);
     tip.closeSubpath();
     QLinearGradient g(QPointF(0, 1), QPointF(0, 23));
-    g.setColorAt(0, QColor::fromRgba(0xFFE0E0E0));
+    g.setColorAt(0, QColor::fromRgba(palette::kBodyText));
     g.setColorAt(0.5, QColor::fromRgba(0xFFB0B0B0));
-    g.setColorAt(1, QColor::fromRgba(0xFF808080));
+    g.setColorAt(1, QColor::fromRgba(palette::kDisabledText));
     p.fillPath(tip, g);
 }
 
@@ -153,7 +155,7 @@ void paintLock(QPainter& p, const QSizeF& size)
     p.setRenderHint(QPainter::Antialiasing);
 
     QLinearGradient silver(QPointF(cx - 16, 0), QPointF(cx + 16, 0));
-    const QRgb silverStops[] = {0xFF808080, 0xFFB0B0B0, 0xFFD8D8D8, 0xFFB0B0B0, 0xFF808080};
+    const QRgb silverStops[] = {palette::kDisabledText, 0xFFB0B0B0, 0xFFD8D8D8, 0xFFB0B0B0, palette::kDisabledText};
     for (int i = 0; i < 5; ++i)
         silver.setColorAt(i * 0.25, QColor::fromRgba(silverStops[i]));
     QPainterPath shackle;

@@ -77,8 +77,8 @@ SyncSettingsSection::SyncSettingsSection(QWidget* parent)
                                 .onTap = [this] { selectSyncMode(kComponent); }});
     m_external = new SyncTile({.label = QStringLiteral("External H/V\nsync input"),
                                .cables = {QColor::fromRgba(0xFF22AA22), QColor::fromRgba(0xFF2266DD),
-                                          QColor::fromRgba(0xFFDD2222), QColor::fromRgba(0xFFE0E0E0),
-                                          QColor::fromRgba(0xFF808080)},
+                                          QColor::fromRgba(0xFFDD2222), QColor::fromRgba(palette::kBodyText),
+                                          QColor::fromRgba(palette::kDisabledText)},
                                .highlighted = {3, 4},
                                .onTap = [this] { selectSyncMode(kExternal); }});
     m_genlock = new AppButton({.label = QStringLiteral("Genlock Sends to Return"),
