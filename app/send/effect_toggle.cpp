@@ -1,5 +1,6 @@
 #include "app/send/effect_toggle.h"
 
+#include "app/controls/common/paint_helpers.h"
 #include "app/controls/common/palette.h"
 
 #include "app/controls/layout/grid_provider.h"
@@ -23,11 +24,6 @@ constexpr QRgb kOnText = 0xFFFFFFFF;
 constexpr QRgb kOffFill = 0xFF1E1E21;
 constexpr QRgb kOffBorder = 0xFF5C5C62;
 constexpr QRgb kOffText = palette::kQuietText;
-
-int ceilToInt(qreal v)
-{
-    return int(std::ceil(v));
-}
 
 } // namespace
 
@@ -53,7 +49,7 @@ QSize EffectToggle::sizeHint() const
     const qreal labelWidth = QFontMetricsF(tokens.textLabel().font()).horizontalAdvance(label());
     const qreal w = std::max(labelWidth, kPillWidthUnits * u);
     const qreal h = tokens.labelLineHeight() + (kToggleGapUnits + kPillHeightUnits) * u;
-    return {ceilToInt(w), ceilToInt(h)};
+    return {ceilPx(w), ceilPx(h)};
 }
 
 void EffectToggle::paintEvent(QPaintEvent*)

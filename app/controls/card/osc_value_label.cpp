@@ -1,5 +1,6 @@
 #include "app/controls/card/osc_value_label.h"
 
+#include "app/controls/common/paint_helpers.h"
 #include "app/controls/text/text_style.h"
 #include "app/link/osc_binding.h"
 #include "app/controls/text/text_elision.h"
@@ -31,11 +32,6 @@ TextStyle readoutStyle()
     return dinStyle(14, OscValueLabel::kTextColor);
 }
 
-int wholeCeil(qreal v)
-{
-    return std::isfinite(v) ? int(std::ceil(v)) : 0;
-}
-
 } // namespace
 
 OscValueLabel::OscValueLabel(QString caption, QString defaultText, std::optional<qreal> width, QWidget* parent)
@@ -47,7 +43,7 @@ OscValueLabel::OscValueLabel(QString caption, QString defaultText, std::optional
     , m_binding(new OscBinding(this, [this](const OscArgs& args) { return onOscMessage(args); }))
 {
     if (m_width && std::isfinite(*m_width) && *m_width >= 0)
-        setFixedWidth(wholeCeil(*m_width));
+        setFixedWidth(ceilPx(*m_width));
     setSizePolicy(m_width ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -110,7 +106,7 @@ QSize OscValueLabel::sizeHint() const
     const QFontMetricsF capFm(captionStyle().font());
     const QRectF box = boxRect();
     const qreal w = m_width ? *m_width : std::max(capFm.horizontalAdvance(m_caption), box.width());
-    return QSize(wholeCeil(w), wholeCeil(box.bottom()));
+    return QSize(ceilPx(w), ceilPx(box.bottom()));
 }
 
 void OscValueLabel::paintEvent(QPaintEvent*)

@@ -8,17 +8,21 @@
 
 namespace velto {
 
-// A length in whole pixels; 0 for NaN and infinities.
+// The kit's one conversion of a length to whole pixels. NaN is 0, and a
+// length is held inside what a widget may measure, so no result overflows.
+inline constexpr qreal kMaxPx = 16777215;  // QWIDGETSIZE_MAX
+
+// A length rounded to whole pixels.
 inline int px(qreal v)
 {
-    return std::isfinite(v) ? int(std::lround(v)) : 0;
+    return std::isfinite(v) ? int(std::lround(std::clamp(v, -kMaxPx, kMaxPx))) : 0;
 }
 
-// The whole pixels a length needs. Rounding noise just above a whole number
-// does not cost a pixel.
+// The whole pixels a length needs, 0 for none. Rounding noise just above a
+// whole number does not cost a pixel.
 inline int ceilPx(qreal v)
 {
-    return std::isfinite(v) ? int(std::ceil(std::max(0.0, v) - 1e-6)) : 0;
+    return std::isfinite(v) ? int(std::ceil(std::clamp(v, 0.0, kMaxPx) - 1e-6)) : 0;
 }
 
 inline QColor withAlpha(QRgb rgb, qreal alpha)

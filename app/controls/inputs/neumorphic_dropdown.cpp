@@ -7,6 +7,7 @@
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/surface_shadow.h"
+#include "app/controls/common/paint_helpers.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/text/text_elision.h"
 
@@ -22,13 +23,6 @@ namespace velto {
 namespace {
 
 constexpr qreal kButtonRadius = 6;
-
-int clampedPx(double v)
-{
-    if (!std::isfinite(v) || v <= 0)
-        return 0;
-    return int(std::min(std::lround(v), long(QWIDGETSIZE_MAX)));
-}
 
 // The up-down chevron, drawn in a square box.
 void drawChevron(QPainter& p, const QRectF& box, const QColor& color)
@@ -283,7 +277,7 @@ int NeumorphicDropdownBase::buttonWidth() const
     qreal widest = fm.horizontalAdvance(m_valueText);
     for (const MenuItem& item : m_items)
         widest = std::max(widest, fm.horizontalAdvance(item.text));
-    return std::max(clampedPx(m_look.width), int(std::ceil(widest + 2 * kButtonRowInset * u + kButtonChevron * u)) + 1);
+    return std::max(px(m_look.width), int(std::ceil(widest + 2 * kButtonRowInset * u + kButtonChevron * u)) + 1);
 }
 
 QSize NeumorphicDropdownBase::sizeHint() const
@@ -291,7 +285,7 @@ QSize NeumorphicDropdownBase::sizeHint() const
     const QSize caption = m_look.showLabel ? m_caption->naturalSize() : QSize(0, 0);
     const int button = buttonWidth();
     const int above = m_look.showLabel ? caption.height() + kCaptionGap : 0;
-    return {std::max(caption.width(), button), above + clampedPx(m_look.height)};
+    return {std::max(caption.width(), button), above + px(m_look.height)};
 }
 
 void NeumorphicDropdownBase::place()
@@ -311,7 +305,7 @@ void NeumorphicDropdownBase::place()
         m_caption->setGeometry(0, 0, int(std::ceil(caption.width() * k)), int(std::ceil(caption.height() * k)));
         y = int(std::lround((caption.height() + kCaptionGap) * k));
     }
-    const int h = int(std::lround(clampedPx(m_look.height) * k));
+    const int h = int(std::lround(px(m_look.height) * k));
     const int w = fillsWidth() ? width() : int(std::lround(buttonWidth() * k));
     m_button->setGeometry(0, y, std::min(w, width()), h);
     if (changed) {

@@ -1,4 +1,5 @@
 #include "app/controls/inputs/neumorphic_slider.h"
+#include "app/controls/common/paint_helpers.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -12,13 +13,6 @@
 
 namespace velto {
 namespace {
-
-int clampedCeilPx(double v)
-{
-    if (!std::isfinite(v) || v <= 0)
-        return 0;
-    return int(std::min(std::ceil(v), double(QWIDGETSIZE_MAX)));
-}
 
 // Movement beyond this makes a press a drag rather than a tap.
 double tapSlop()
@@ -93,11 +87,11 @@ double NeumorphicSlider::crossSize() const
 
 void NeumorphicSlider::applyLayout()
 {
-    const int cross = clampedCeilPx(crossSize());
+    const int cross = ceilPx(crossSize());
     const bool vertical = m_config.axis == SliderAxis::vertical;
     if (vertical || m_config.length) {
         m_length = m_config.length.value_or(kUnboundedLength);
-        const int along = clampedCeilPx(m_length);
+        const int along = ceilPx(m_length);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setFixedSize(vertical ? QSize(cross, along) : QSize(along, cross));
     } else {
@@ -111,15 +105,15 @@ void NeumorphicSlider::applyLayout()
 
 QSize NeumorphicSlider::sizeHint() const
 {
-    const int cross = clampedCeilPx(crossSize());
-    const int along = clampedCeilPx(m_config.length.value_or(kUnboundedLength));
+    const int cross = ceilPx(crossSize());
+    const int along = ceilPx(m_config.length.value_or(kUnboundedLength));
     return m_config.axis == SliderAxis::vertical ? QSize(cross, along) : QSize(along, cross);
 }
 
 QSize NeumorphicSlider::minimumSizeHint() const
 {
     if (m_config.axis == SliderAxis::horizontal && !m_config.length)
-        return QSize(clampedCeilPx(m_config.thumbLength), clampedCeilPx(crossSize()));
+        return QSize(ceilPx(m_config.thumbLength), ceilPx(crossSize()));
     return sizeHint();
 }
 

@@ -1,5 +1,6 @@
 #include "app/controls/knob/rotary_knob.h"
 
+#include "app/controls/common/paint_helpers.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/knob_editor_state.h"
@@ -51,13 +52,6 @@ protected:
         return false;
     }
 };
-
-int ceilToInt(double x)
-{
-    if (!std::isfinite(x) || x <= 0.0)
-        return 0;
-    return int(std::ceil(std::min(x, 1e6)));
-}
 
 } // namespace
 
@@ -195,7 +189,7 @@ QSize RotaryKnob::sizeHint() const
     double w = m_config.diameter;
     if (!m_config.label.isEmpty())
         w = std::max(w, QFontMetricsF(captionStyle().font()).horizontalAdvance(m_config.label));
-    return {ceilToInt(w), ceilToInt(m_config.diameter + captionHeight())};
+    return {ceilPx(w), ceilPx(m_config.diameter + captionHeight())};
 }
 
 QSize RotaryKnob::minimumSizeHint() const

@@ -1,6 +1,7 @@
 #include "app/system/setup/licences_page.h"
 
 #include "app/controls/common/app_button.h"
+#include "app/controls/common/paint_helpers.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_tokens.h"
 
@@ -55,11 +56,6 @@ void applyStyle(QLabel* label, const TextStyle& style)
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, style.color);
     label->setPalette(p);
-}
-
-int rounded(qreal v)
-{
-    return int(std::lround(v));
 }
 
 } // namespace
@@ -206,16 +202,16 @@ void LicencesPage::applyTokens()
         return;
     m_u = t.u();
     const QMarginsF pad = t.pagePadding();
-    layout()->setContentsMargins(rounded(pad.left()), rounded(pad.top()), rounded(pad.right()), rounded(pad.bottom()));
-    layout()->setSpacing(rounded(0.5 * m_u));
+    layout()->setContentsMargins(px(pad.left()), px(pad.top()), px(pad.right()), px(pad.bottom()));
+    layout()->setSpacing(px(0.5 * m_u));
     applyStyle(m_title, t.textHeading());
     applyStyle(m_name, t.textTitle());
     applyStyle(m_version, t.textLabel().withColor(QColor::fromRgba(palette::kNoteText)));
     applyStyle(m_legal, t.textBody());
     applyStyle(m_heading, t.textLabel());
-    static_cast<QBoxLayout*>(m_list->layout())->setSpacing(rounded(0.5 * m_u));
+    static_cast<QBoxLayout*>(m_list->layout())->setSpacing(px(0.5 * m_u));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(std::max(12, rounded(1.1 * m_u)));
+    mono.setPixelSize(std::max(12, px(1.1 * m_u)));
     m_text->setFont(mono);
     // The list is as wide as its widest entry, so no name is cut.
     int widest = 0;
