@@ -13,7 +13,6 @@
 #include "app/storage/upload_checks.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPointer>
@@ -162,15 +161,16 @@ QCoro::Task<> uploadFontFlow(QWidget* context)
     const OpenFileResult chosen = co_await fileDialogs().openFile(context, request);
     if (!chosen.chosen() || !owner)
         co_return;
-    const ChosenFileRead file = co_await readChosenFile(chosen.path, kMaxFontBytes);
+    const auto sizeText = [](qint64 size) { return fontSizeRefusal(size).value_or(QString()); };
+    const ChosenFileResult file = co_await readChosenFile(chosen.path, kMaxFontBytes, sizeText);
     if (!owner)
         co_return;
-    const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, fontSizeRefusal, fontUploadRefusal);
+    const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, fontUploadRefusal);
     if (refusal) {
         showFlowMessage(owner, QStringLiteral("Font upload: ") + *refusal, FlowTone::failed, kFontRefusalMs);
         co_return;
     }
-    const QByteArray ttf = file.bytes;
+    const QByteArray ttf = file.value();
     const auto [defaultFamily, defaultVariant] = defaultFontNames(chosen.path);
     const auto names = co_await askFontNames(owner, defaultFamily, defaultVariant);
     if (!names || !owner)
@@ -198,24 +198,22 @@ QCoro::Task<bool> uploadSpriteFlow(QWidget* context)
     const OpenFileResult chosen = co_await fileDialogs().openFile(context, request);
     if (!chosen.chosen() || !owner)
         co_return false;
-    const ChosenFileRead file = co_await readChosenFile(chosen.path, kMaxPictureFileBytes);
+    const auto sizeText = [](qint64 size) {
+        return QStringLiteral("picture file is %1 — at most %2 MiB can be read")
+            .arg(byteCountText(size))
+            .arg(kMaxPictureFileBytes >> 20);
+    };
+    const ChosenFileResult file = co_await readChosenFile(chosen.path, kMaxPictureFileBytes, sizeText);
     if (!owner)
         co_return false;
-    if (file.status == ChosenFileRead::Status::tooLarge) {
-        refuseSprite(owner, QStringLiteral("picture file is %1 — at most %2 MiB can be read")
-                                .arg(byteCountText(file.size))
-                                .arg(kMaxPictureFileBytes >> 20));
+    const auto emptyRefusal = [](QByteArrayView bytes) {
+        return bytes.isEmpty() ? std::optional(QStringLiteral("the file is empty — not a picture")) : std::nullopt;
+    };
+    if (const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, emptyRefusal)) {
+        refuseSprite(owner, *refusal);
         co_return false;
     }
-    if (!file.ok()) {
-        refuseSprite(owner, QStringLiteral("cannot read %1: %2").arg(QFileInfo(chosen.path).fileName(), file.error));
-        co_return false;
-    }
-    const QByteArray& bytes = file.bytes;
-    if (bytes.isEmpty()) {
-        refuseSprite(owner, QStringLiteral("the file is empty — not a picture"));
-        co_return false;
-    }
+    const QByteArray& bytes = file.value();
 
     DecodedPicture decoded = decodePicture(bytes);
     if (decoded.image.isNull()) {
