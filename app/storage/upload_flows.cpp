@@ -31,32 +31,33 @@ QStringList pictureFilters()
     return {QStringLiteral("Pictures (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
-struct DecodedPicture {
-    QImage image;
-    QString refusal;  // set when there is no image
+enum class PictureError {
+    notAPicture,  // no reader takes the bytes
+    tooLarge,     // past the reader's allocation limit; not decoded
+    undecodable,  // the reader failed on the bytes
 };
 
 // The first frame of `bytes`, at `size` when given. A picture too large for
 // the reader's allocation limit is refused before it is decoded.
-DecodedPicture decodePicture(const QByteArray& bytes, std::optional<QSize> size = std::nullopt)
+Result<QImage, PictureError> decodePicture(const QByteArray& bytes, std::optional<QSize> size = std::nullopt)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     if (!reader.canRead())
-        return {{}, QStringLiteral("the file is not a picture that can be read")};
+        return {PictureError::notAPicture, QStringLiteral("the file is not a picture that can be read")};
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     if (std::optional<QString> refusal = pictureDecodeRefusal(reader.size(), limit))
-        return {{}, *refusal};
+        return {PictureError::tooLarge, *refusal};
     if (size)
         reader.setScaledSize(*size);
     QImage image = reader.read();
     if (image.isNull())
-        return {{}, QStringLiteral("the picture cannot be read (%1)").arg(reader.errorString())};
+        return {PictureError::undecodable, QStringLiteral("the picture cannot be read (%1)").arg(reader.errorString())};
     if (size && image.size() != *size)
         image = image.scaled(*size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return {image, {}};
+    return image;
 }
 
 // Red, green, blue, alpha per pixel, row after row, without line padding.
@@ -215,12 +216,12 @@ QCoro::Task<bool> uploadSpriteFlow(QWidget* context)
     }
     const QByteArray& bytes = file.value();
 
-    DecodedPicture decoded = decodePicture(bytes);
-    if (decoded.image.isNull()) {
-        refuseSprite(owner, decoded.refusal);
+    Result<QImage, PictureError> decoded = decodePicture(bytes);
+    if (!decoded.ok()) {
+        refuseSprite(owner, decoded.error());
         co_return false;
     }
-    QImage picture = decoded.image;
+    QImage picture = decoded.takeValue();
     const QSize size = spriteUploadSize(picture.width(), picture.height());
     if (const std::optional<QString> refusal = spriteSizeRefusal(size)) {
         refuseSprite(owner, *refusal);
@@ -228,11 +229,11 @@ QCoro::Task<bool> uploadSpriteFlow(QWidget* context)
     }
     if (size != picture.size()) {
         decoded = decodePicture(bytes, size);
-        if (decoded.image.isNull()) {
-            refuseSprite(owner, decoded.refusal);
+        if (!decoded.ok()) {
+            refuseSprite(owner, decoded.error());
             co_return false;
         }
-        picture = decoded.image;
+        picture = decoded.takeValue();
     }
     const QString name = spriteNameFromFile(chosen.path);
     const std::optional<SpriteAsset> sprite =
