@@ -26,12 +26,11 @@ qint64 fontDirectoryEnd(qint64 count)
     return kFontStoreHeaderSize + count * kFontStoreEntrySize;
 }
 
-FontStoreError tooLarge(qint64 total, QString* message)
+Failure<FontStoreError> tooLarge(qint64 total)
 {
-    *message = QStringLiteral("font store full: the store would take %1 bytes, the font area holds %2")
-                   .arg(total)
-                   .arg(flash::kFontStoreMaxSize);
-    return FontStoreError::storeFull;
+    return {FontStoreError::storeFull, QStringLiteral("font store full: the store would take %1 bytes, the font area holds %2")
+                                           .arg(total)
+                                           .arg(flash::kFontStoreMaxSize)};
 }
 
 // The header and the directory, with only the directory checked against
@@ -102,7 +101,7 @@ FontStoreResult<QList<FontStoreEntry>> parseFontStore(QByteArrayView blob)
     }
     FontStoreResult<Directory> dir = readDirectory(blob);
     if (!dir.ok())
-        return {dir.reason(), dir.error()};
+        return dir.failure();
     QList<FontStoreEntry> entries = dir.takeValue().entries;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (!inside(entries[i], blob.size()))
@@ -125,7 +124,7 @@ FontStoreResult<QByteArray> appendFontImage(QByteArrayView blob, const QString& 
 {
     FontStoreResult<QList<FontStoreEntry>> parsed = parseFontStore(blob);
     if (!parsed.ok())
-        return {parsed.reason(), parsed.error()};
+        return parsed.failure();
     const QList<FontStoreEntry> old = parsed.takeValue();
     const qint64 n = old.size();
     if (n >= 0xFFFF)
@@ -135,11 +134,8 @@ FontStoreResult<QByteArray> appendFontImage(QByteArrayView blob, const QString& 
     const qint64 pad = padTo4(dataArea) - dataArea;
     const qint64 newStart = fontDirectoryEnd(n + 1);
     const qint64 total = newStart + dataArea + pad + ttf.size();
-    if (total > qint64(flash::kFontStoreMaxSize)) {
-        QString message;
-        const FontStoreError reason = tooLarge(total, &message);
-        return {reason, message};
-    }
+    if (total > qint64(flash::kFontStoreMaxSize))
+        return tooLarge(total);
 
     QByteArray out(qsizetype(total), '\0');
     out.replace(0, kFontStoreHeaderSize, blob.first(kFontStoreHeaderSize).toByteArray());
@@ -163,7 +159,7 @@ FontStoreResult<QByteArray> rebuildFontImage(QByteArrayView blob, int skip, int 
 {
     FontStoreResult<Directory> read = readDirectory(blob);
     if (!read.ok())
-        return {read.reason(), read.error()};
+        return read.failure();
     const Directory dir = read.takeValue();
 
     QList<FontStoreEntry> kept;
@@ -185,11 +181,8 @@ FontStoreResult<QByteArray> rebuildFontImage(QByteArrayView blob, int skip, int 
     qint64 total = fontDirectoryEnd(kept.size());
     for (const FontStoreEntry& e : kept)
         total += padTo4(e.length);
-    if (total > qint64(flash::kFontStoreMaxSize)) {
-        QString message;
-        const FontStoreError reason = tooLarge(total, &message);
-        return {reason, message};
-    }
+    if (total > qint64(flash::kFontStoreMaxSize))
+        return tooLarge(total);
 
     QByteArray out(qsizetype(total), '\0');
     out.replace(0, kFontStoreHeaderSize, dir.header);

@@ -12,54 +12,60 @@ namespace {
 
 const QString kValueKey = QStringLiteral("__value");
 
-bool argToJson(const OscArg& arg, OscJsonValue* out, QString* why)
+// Why one value is not saved, or not taken from a file.
+enum class ValueError {
+    notFinite,      // a real that is NaN or infinite
+    unsavableKind,  // a kind that a file cannot hold
+    notAValue,      // null or an object where a value belongs
+    notByteData,    // an inner array that is not whole numbers 0..255
+    badKey,         // a key that is no part of an address
+    longAddress,    // past kMaxAddressChars
+};
+
+template <class T>
+using ValueResult = Result<T, ValueError>;
+
+ValueResult<OscJsonValue> argToJson(const OscArg& arg)
 {
     switch (arg.kind()) {
     case OscArg::Kind::integer:
-        *out = OscJsonValue::fromInt(arg.toInt());
-        return true;
+        return OscJsonValue::fromInt(arg.toInt());
     case OscArg::Kind::real:
-        if (!std::isfinite(arg.toReal())) {
-            *why = QStringLiteral("real number %1 is not finite").arg(arg.toText());
-            return false;
-        }
-        *out = OscJsonValue::fromReal(arg.toReal());
-        return true;
+        if (!std::isfinite(arg.toReal()))
+            return {ValueError::notFinite, QStringLiteral("real number %1 is not finite").arg(arg.toText())};
+        return OscJsonValue::fromReal(arg.toReal());
     case OscArg::Kind::string:
-        *out = OscJsonValue::fromString(arg.toString());
-        return true;
+        return OscJsonValue::fromString(arg.toString());
     case OscArg::Kind::boolean:
-        *out = OscJsonValue::fromBool(arg.toBool());
-        return true;
+        return OscJsonValue::fromBool(arg.toBool());
     case OscArg::Kind::blob: {
-        *out = OscJsonValue::makeArray();
+        OscJsonValue out = OscJsonValue::makeArray();
         const QByteArray& bytes = arg.toBlob();
-        out->array().reserve(static_cast<size_t>(bytes.size()));
+        out.array().reserve(static_cast<size_t>(bytes.size()));
         for (char byte : bytes)
-            out->array().push_back(OscJsonValue::fromInt(static_cast<uchar>(byte)));
-        return true;
+            out.array().push_back(OscJsonValue::fromInt(static_cast<uchar>(byte)));
+        return out;
     }
     case OscArg::Kind::null:
         break;
     }
-    *why = QStringLiteral("a value of kind %1 cannot be saved").arg(arg.kindName());
-    return false;
+    return {ValueError::unsavableKind, QStringLiteral("a value of kind %1 cannot be saved").arg(arg.kindName())};
 }
 
 // The single argument itself, otherwise the whole list (empty included).
-bool valueToJson(const OscArgs& args, OscJsonValue* out, QString* why)
+ValueResult<OscJsonValue> valueToJson(const OscArgs& args)
 {
     if (args.size() == 1)
-        return argToJson(args.first(), out, why);
-    *out = OscJsonValue::makeArray();
-    out->array().reserve(static_cast<size_t>(args.size()));
+        return argToJson(args.first());
+    OscJsonValue out = OscJsonValue::makeArray();
+    out.array().reserve(static_cast<size_t>(args.size()));
     for (const OscArg& arg : args) {
-        OscJsonValue element;
-        if (!argToJson(arg, &element, why))
-            return false;
-        out->array().push_back(std::move(element));
+        ValueResult<OscJsonValue> element = argToJson(arg);
+        if (!element.ok())
+            return element.failure();
+        out.array().push_back(element.takeValue());
     }
-    return true;
+    return out;
 }
 
 void setMember(OscJsonValue& object, const QString& key, OscJsonValue value)
@@ -105,30 +111,30 @@ bool bytesFromArray(const OscJsonValue& value, OscArg* out)
 }
 
 // An array gives its elements in order, any other value a list of itself.
-bool jsonToArgs(const OscJsonValue& value, OscArgs* out, QString* why)
+ValueResult<OscArgs> jsonToArgs(const OscJsonValue& value)
 {
+    OscArgs out;
     OscArg arg;
     if (scalarToArg(value, &arg)) {
-        out->append(std::move(arg));
-        return true;
+        out.append(std::move(arg));
+        return out;
     }
-    if (!value.isArray()) {
-        *why = QStringLiteral("%1 is not a value").arg(describe(value));
-        return false;
-    }
-    out->reserve(static_cast<qsizetype>(value.array().size()));
+    if (!value.isArray())
+        return {ValueError::notAValue, QStringLiteral("%1 is not a value").arg(describe(value))};
+    out.reserve(static_cast<qsizetype>(value.array().size()));
     for (size_t i = 0; i < value.array().size(); ++i) {
         const OscJsonValue& element = value.array()[i];
         if (scalarToArg(element, &arg) || (element.isArray() && bytesFromArray(element, &arg))) {
-            out->append(std::move(arg));
+            out.append(std::move(arg));
             continue;
         }
-        *why = element.isArray()
-            ? QStringLiteral("element %1 is an array but not byte data (whole numbers 0..255)").arg(i)
-            : QStringLiteral("element %1 is %2").arg(i).arg(describe(element));
-        return false;
+        if (element.isArray()) {
+            return {ValueError::notByteData,
+                    QStringLiteral("element %1 is an array but not byte data (whole numbers 0..255)").arg(i)};
+        }
+        return {ValueError::notAValue, QStringLiteral("element %1 is %2").arg(i).arg(describe(element))};
     }
-    return true;
+    return out;
 }
 
 // Skipped lines name the address, cut where it gets long.
@@ -140,31 +146,32 @@ QString shortened(const QString& address)
     return address.left(kShown) + QStringLiteral("… (%1 characters)").arg(address.size());
 }
 
-// Why a key cannot stand in an address, or empty when it can. A key may
+// Fails, saying why, on a key that cannot stand in an address. A key may
 // hold "/" (it then names several levels), but every part must be a real
 // segment: one that saving writes back as the same key.
-QString keyProblem(const QString& key)
+Result<void, ValueError> checkKey(const QString& key)
 {
+    const auto bad = [](QString why) { return Failure<ValueError>{ValueError::badKey, std::move(why)}; };
     if (key.isEmpty())
-        return QStringLiteral("an empty key is not a part of an address");
+        return bad(QStringLiteral("an empty key is not a part of an address"));
     for (const QStringView part : QStringView(key).split(u'/')) {
         if (part.isEmpty())
-            return QStringLiteral("\"%1\" has an empty part").arg(key);
+            return bad(QStringLiteral("\"%1\" has an empty part").arg(key));
         if (part == u"." || part == u"..")
-            return QStringLiteral("\"%1\" cannot be a part of an address").arg(part);
+            return bad(QStringLiteral("\"%1\" cannot be a part of an address").arg(part));
         if (part == kValueKey)
-            return QStringLiteral("\"__value\" cannot be a part of an address");
+            return bad(QStringLiteral("\"__value\" cannot be a part of an address"));
     }
     for (qsizetype i = 0; i < key.size(); ++i) {
         const QChar c = key[i];
         if (c.isNull())
-            return QStringLiteral("a key with a NUL is not a part of an address");
+            return bad(QStringLiteral("a key with a NUL is not a part of an address"));
         if (c.isHighSurrogate() && i + 1 < key.size() && key[i + 1].isLowSurrogate()) {
             ++i;
             continue;
         }
         if (c.isSurrogate())
-            return QStringLiteral("a key with a lone surrogate is not a part of an address");
+            return bad(QStringLiteral("a key with a lone surrogate is not a part of an address"));
     }
     return {};
 }
@@ -198,10 +205,11 @@ public:
             const qsizetype mark = m_path.size();
             m_path += u'/';
             m_path += member.key;
-            if (const QString why = keyProblem(member.key); !why.isEmpty())
-                skip(why);
+            if (const Result<void, ValueError> key = checkKey(member.key); !key.ok())
+                skip(key.failure());
             else if (m_path.size() > OscConfigFile::kMaxAddressChars)
-                skip(QStringLiteral("the address is longer than %1 characters").arg(OscConfigFile::kMaxAddressChars));
+                skip({ValueError::longAddress, QStringLiteral("the address is longer than %1 characters")
+                                                   .arg(OscConfigFile::kMaxAddressChars)});
             else if (member.value.isObject())
                 walk(member.value);
             else
@@ -220,21 +228,20 @@ public:
 private:
     void take(const OscJsonValue& value)
     {
-        OscConfigFile::Entry entry{m_path, {}};
-        QString why;
-        if (jsonToArgs(value, &entry.args, &why))
-            m_parsed->entries.append(std::move(entry));
+        ValueResult<OscArgs> args = jsonToArgs(value);
+        if (args.ok())
+            m_parsed->entries.append(OscConfigFile::Entry{m_path, args.takeValue()});
         else
-            skip(why);
+            skip(args.failure());
     }
 
     // The list names the first skipped values only; a hostile file may
     // hold hundreds of thousands.
-    void skip(const QString& why)
+    void skip(const Failure<ValueError>& why)
     {
         constexpr qsizetype kMaxListed = 100;
         if (m_parsed->skipped.size() < kMaxListed)
-            m_parsed->skipped.append(shortened(m_path) + QStringLiteral(": ") + why);
+            m_parsed->skipped.append(shortened(m_path) + QStringLiteral(": ") + why.message);
         else
             ++m_unlisted;
     }
@@ -272,15 +279,14 @@ Result<void, ConfigFileError> OscConfigFile::Writer::add(const QString& address,
         }
         node = child;
     }
-    OscJsonValue value;
-    QString why;
-    if (!valueToJson(args, &value, &why))
-        return {ConfigFileError::unsavable, QStringLiteral("Cannot save %1: %2").arg(address, why)};
+    ValueResult<OscJsonValue> value = valueToJson(args);
+    if (!value.ok())
+        return {ConfigFileError::unsavable, QStringLiteral("Cannot save %1: %2").arg(address, value.error())};
     OscJsonValue* leaf = node->member(parts.last());
     if (leaf && leaf->isObject())
-        setMember(*leaf, kValueKey, std::move(value));
+        setMember(*leaf, kValueKey, value.takeValue());
     else
-        setMember(*node, parts.last(), std::move(value));
+        setMember(*node, parts.last(), value.takeValue());
     return {};
 }
 

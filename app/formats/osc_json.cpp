@@ -390,39 +390,35 @@ void writeString(const QString& text, QByteArray* out)
     out->append('"');
 }
 
-bool writeValue(const OscJsonValue& value, QByteArray* out, QString* error)
+Result<void, OscJsonError> writeValue(const OscJsonValue& value, QByteArray* out)
 {
     switch (value.type()) {
     case OscJsonValue::Type::null:
         out->append("null");
-        return true;
+        return {};
     case OscJsonValue::Type::boolean:
         out->append(value.toBool() ? "true" : "false");
-        return true;
+        return {};
     case OscJsonValue::Type::integer:
         out->append(QByteArray::number(value.toInt()));
-        return true;
+        return {};
     case OscJsonValue::Type::real: {
         const double real = value.toReal();
-        if (!std::isfinite(real)) {
-            *error = QStringLiteral("real number %1 is not finite").arg(real);
-            return false;
-        }
+        if (!std::isfinite(real))
+            return {OscJsonError::unwritableReal, QStringLiteral("real number %1 is not finite").arg(real)};
         char buffer[32];
         const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, real);
-        if (ec != std::errc()) {
-            *error = QStringLiteral("real number %1 cannot be written").arg(real);
-            return false;
-        }
+        if (ec != std::errc())
+            return {OscJsonError::unwritableReal, QStringLiteral("real number %1 cannot be written").arg(real)};
         const QByteArrayView text(buffer, end - buffer);
         out->append(text);
         if (!text.contains('.') && !text.contains('e'))
             out->append(".0");
-        return true;
+        return {};
     }
     case OscJsonValue::Type::string:
         writeString(value.toString(), out);
-        return true;
+        return {};
     case OscJsonValue::Type::array: {
         out->append('[');
         bool first = true;
@@ -430,11 +426,11 @@ bool writeValue(const OscJsonValue& value, QByteArray* out, QString* error)
             if (!first)
                 out->append(',');
             first = false;
-            if (!writeValue(element, out, error))
-                return false;
+            if (Result<void, OscJsonError> written = writeValue(element, out); !written.ok())
+                return written;
         }
         out->append(']');
-        return true;
+        return {};
     }
     case OscJsonValue::Type::object: {
         out->append('{');
@@ -445,14 +441,14 @@ bool writeValue(const OscJsonValue& value, QByteArray* out, QString* error)
             first = false;
             writeString(member.key, out);
             out->append(':');
-            if (!writeValue(member.value, out, error))
-                return false;
+            if (Result<void, OscJsonError> written = writeValue(member.value, out); !written.ok())
+                return written;
         }
         out->append('}');
-        return true;
+        return {};
     }
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -465,9 +461,8 @@ OscJsonParseResult parseOscJson(QByteArrayView text, int maxDepth)
 Result<QByteArray, OscJsonError> writeOscJson(const OscJsonValue& value)
 {
     QByteArray out;
-    QString why;
-    if (!writeValue(value, &out, &why))
-        return {OscJsonError::unwritableReal, why};
+    if (Result<void, OscJsonError> written = writeValue(value, &out); !written.ok())
+        return written.failure();
     return out;
 }
 

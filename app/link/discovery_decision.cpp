@@ -44,11 +44,11 @@ std::optional<NetworkAddress> automaticTarget(const QList<NetworkAddress>& devic
     if (devices.isEmpty())
         return std::nullopt;
     for (const QString& text : recents) {
-        const auto endpoint = parseEndpoint(text, EndpointSyntax::stored).endpoint;
-        if (!endpoint)
+        const EndpointParse endpoint = parseEndpoint(text, EndpointSyntax::stored);
+        if (!endpoint.ok())
             continue;
         for (const NetworkAddress& d : devices) {
-            if (d.host == endpoint->host && d.port == endpoint->port)
+            if (d.host == endpoint.value().host && d.port == endpoint.value().port)
                 return d;
         }
     }
@@ -68,8 +68,8 @@ ReconnectDecision decideReconnect(const ReconnectState& state)
         return {Kind::picker, std::nullopt};
     ReconnectDecision d{Kind::fallback, std::nullopt};
     if (!state.recents.isEmpty()) {
-        if (const auto recent = parseEndpoint(state.recents.first(), EndpointSyntax::stored).endpoint)
-            d.first = ConnectCandidate{recent->host, recent->port, recent->host};
+        if (const EndpointParse recent = parseEndpoint(state.recents.first(), EndpointSyntax::stored); recent.ok())
+            d.first = ConnectCandidate{recent.value().host, recent.value().port, recent.value().host};
     }
     return d;
 }

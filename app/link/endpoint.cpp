@@ -16,7 +16,7 @@ std::optional<int> portFrom(const QString& text)
 
 EndpointParse failed(EndpointError error)
 {
-    return {std::nullopt, error};
+    return Failure<EndpointError>{error, {}};
 }
 
 } // namespace
@@ -58,7 +58,7 @@ EndpointParse parseEndpoint(const QString& raw, EndpointSyntax syntax)
     host = withoutTrailingDots(host);
     if (host.isEmpty())
         return failed(EndpointError::noHost);
-    return {Endpoint{host, port}, EndpointError::none};
+    return Endpoint{host, port};
 }
 
 QString formatEndpoint(const QString& host, int port)

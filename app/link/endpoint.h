@@ -2,6 +2,8 @@
 
 // A device endpoint (host and port) and its one text form, read back from
 // what a user typed or from what the recent endpoints stored.
+#include "app/formats/result.h"
+
 #include <QString>
 
 #include <optional>
@@ -25,7 +27,6 @@ enum class EndpointSyntax {
 };
 
 enum class EndpointError {
-    none,
     empty,             // nothing but white space
     unclosedBracket,   // "[" without "]"
     emptyBrackets,     // "[]"
@@ -34,16 +35,14 @@ enum class EndpointError {
     noHost,            // nothing left of the host
 };
 
-struct [[nodiscard]] EndpointParse {
-    std::optional<Endpoint> endpoint;
-    EndpointError error = EndpointError::none;
-    explicit operator bool() const { return endpoint.has_value(); }
-};
+// The endpoint, or why the text names none. The failure carries no text:
+// whoever asked tells the user in its own words.
+using EndpointParse = Result<Endpoint, EndpointError>;
 
 // One ":" splits host and port; none, or two or more (a bare IPv6 address),
 // means the whole text is the host on the default port. A bracketed host
 // may carry a port after "]". Trailing dots of the host are dropped.
-EndpointParse parseEndpoint(const QString& text, EndpointSyntax syntax);
+[[nodiscard]] EndpointParse parseEndpoint(const QString& text, EndpointSyntax syntax);
 
 // "host" on the default port, otherwise "host:port", with the host in
 // brackets when it holds a ":" ("[fe80::1]:9010").

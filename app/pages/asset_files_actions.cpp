@@ -73,15 +73,16 @@ QCoro::Task<> AssetFilesPage::uploadPreset()
     const OpenFileResult chosen = co_await fileDialogs().openFile(this, request);
     if (!self || !chosen.chosen())
         co_return;
-    const ChosenFileRead file = co_await readChosenFile(chosen.path, flash::kLargePresetSize);
+    const auto sizeText = [](qint64 size) { return presetSizeRefusal(size).value_or(QString()); };
+    const ChosenFileResult file = co_await readChosenFile(chosen.path, flash::kLargePresetSize, sizeText);
     if (!self)
         co_return;
-    const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, presetSizeRefusal, presetUploadRefusal);
+    const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, presetUploadRefusal);
     if (refusal) {
         toast(*refusal);
         co_return;
     }
-    const QByteArray image = file.bytes;
+    const QByteArray image = file.value();
     const QString name = presetImageName(image);
     QPointer<Network> network = SharedObjects::find<Network>(this);
     const RequestResult<std::optional<int>> chosenSlot = co_await choosePresetSlot(network, image);

@@ -302,8 +302,8 @@ QCoro::Task<> NetworkConnectionSection::connectTo(QString text)
 {
     QPointer<NetworkConnectionSection> self(this);
     try {
-        const std::optional<Endpoint> endpoint = parseEndpoint(text, EndpointSyntax::typed).endpoint;
-        if (!endpoint) {
+        const EndpointParse parsed = parseEndpoint(text, EndpointSyntax::typed);
+        if (!parsed.ok()) {
             co_await showError(QStringLiteral("Enter a valid host"));
             co_return;
         }
@@ -316,13 +316,14 @@ QCoro::Task<> NetworkConnectionSection::connectTo(QString text)
             m_discovery->userTakesOver();
         if (network->isConnected())
             network->disconnect();
-        const ConnectResult r = co_await network->connect(endpoint->host, endpoint->port, true);
+        const Endpoint endpoint = parsed.value();
+        const ConnectResult r = co_await network->connect(endpoint.host, endpoint.port, true);
         if (!self)
             co_return;
         switch (r.outcome) {
         case ConnectOutcome::bound:
             // Saved at once, whether or not the device ever answers.
-            m_recents = recent_endpoints::save(endpoint->host, endpoint->port);
+            m_recents = recent_endpoints::save(endpoint.host, endpoint.port);
             break;
         case ConnectOutcome::failed:
             co_await showError(r.error);

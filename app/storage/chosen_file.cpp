@@ -22,48 +22,33 @@ QCoro::Task<> nextTurn()
     co_await qCoro(turn).waitForTimeout();
 }
 
-ChosenFileRead failed(qint64 size, QString error)
-{
-    ChosenFileRead out;
-    out.size = size;
-    out.error = std::move(error);
-    return out;
-}
-
 } // namespace
 
-QCoro::Task<ChosenFileRead> readChosenFile(QString path, qint64 maxBytes)
+QCoro::Task<ChosenFileResult> readChosenFile(QString path, qint64 maxBytes, SizeText tooLarge)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        co_return failed(0, file.errorString());
-    ChosenFileRead out;
-    out.size = file.size();
-    if (out.size > maxBytes) {
-        out.status = ChosenFileRead::Status::tooLarge;
-        co_return out;
-    }
-    out.bytes.reserve(qsizetype(out.size));
+        co_return ChosenFileResult(ChosenFileError::unreadable, file.errorString());
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        co_return ChosenFileResult(ChosenFileError::tooLarge, tooLarge(size));
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size));
     // One byte past the limit tells a file that grew from one that did not.
-    while (out.bytes.size() <= maxBytes) {
-        const qint64 want = std::min<qint64>(kChosenFileStep, maxBytes + 1 - out.bytes.size());
+    while (bytes.size() <= maxBytes) {
+        const qint64 want = std::min<qint64>(kChosenFileStep, maxBytes + 1 - bytes.size());
         const QByteArray piece = file.read(want);
         if (file.error() != QFileDevice::NoError)
-            co_return failed(out.size, file.errorString());
+            co_return ChosenFileResult(ChosenFileError::unreadable, file.errorString());
         if (piece.isEmpty())
             break;
-        out.bytes += piece;
-        if (out.bytes.size() < out.size && out.bytes.size() <= maxBytes)
+        bytes += piece;
+        if (bytes.size() < size && bytes.size() <= maxBytes)
             co_await nextTurn();
     }
-    if (out.bytes.size() > maxBytes) {
-        out.bytes.clear();
-        out.size = std::max<qint64>(out.size, maxBytes + 1);
-        out.status = ChosenFileRead::Status::tooLarge;
-        co_return out;
-    }
-    out.status = ChosenFileRead::Status::read;
-    co_return out;
+    if (bytes.size() > maxBytes)
+        co_return ChosenFileResult(ChosenFileError::tooLarge, tooLarge(std::max<qint64>(size, maxBytes + 1)));
+    co_return bytes;
 }
 
 QString byteCountText(qint64 bytes)
@@ -82,14 +67,17 @@ QString byteCountText(qint64 bytes)
         .arg(QLatin1String(name));
 }
 
-std::optional<QString> chosenFileRefusal(const ChosenFileRead& file, const QString& path, SizeRefusal tooLarge,
-                                         ContentRefusal content)
+std::optional<QString> chosenFileRefusal(const ChosenFileResult& file, const QString& path, ContentRefusal content)
 {
-    if (file.status == ChosenFileRead::Status::tooLarge)
-        return tooLarge(file.size);
-    if (!file.ok())
-        return QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), file.error);
-    return content(file.bytes);
+    if (file.ok())
+        return content(file.value());
+    switch (file.reason()) {
+    case ChosenFileError::tooLarge:
+        break;
+    case ChosenFileError::unreadable:
+        return QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), file.error());
+    }
+    return file.error();
 }
 
 } // namespace velto

@@ -13,7 +13,6 @@
 #include "app/storage/upload_checks.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPointer>
@@ -32,32 +31,33 @@ QStringList pictureFilters()
     return {QStringLiteral("Pictures (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
-struct DecodedPicture {
-    QImage image;
-    QString refusal;  // set when there is no image
+enum class PictureError {
+    notAPicture,  // no reader takes the bytes
+    tooLarge,     // past the reader's allocation limit; not decoded
+    undecodable,  // the reader failed on the bytes
 };
 
 // The first frame of `bytes`, at `size` when given. A picture too large for
 // the reader's allocation limit is refused before it is decoded.
-DecodedPicture decodePicture(const QByteArray& bytes, std::optional<QSize> size = std::nullopt)
+Result<QImage, PictureError> decodePicture(const QByteArray& bytes, std::optional<QSize> size = std::nullopt)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     if (!reader.canRead())
-        return {{}, QStringLiteral("the file is not a picture that can be read")};
+        return {PictureError::notAPicture, QStringLiteral("the file is not a picture that can be read")};
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     if (std::optional<QString> refusal = pictureDecodeRefusal(reader.size(), limit))
-        return {{}, *refusal};
+        return {PictureError::tooLarge, *refusal};
     if (size)
         reader.setScaledSize(*size);
     QImage image = reader.read();
     if (image.isNull())
-        return {{}, QStringLiteral("the picture cannot be read (%1)").arg(reader.errorString())};
+        return {PictureError::undecodable, QStringLiteral("the picture cannot be read (%1)").arg(reader.errorString())};
     if (size && image.size() != *size)
         image = image.scaled(*size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return {image, {}};
+    return image;
 }
 
 // Red, green, blue, alpha per pixel, row after row, without line padding.
@@ -162,15 +162,16 @@ QCoro::Task<> uploadFontFlow(QWidget* context)
     const OpenFileResult chosen = co_await fileDialogs().openFile(context, request);
     if (!chosen.chosen() || !owner)
         co_return;
-    const ChosenFileRead file = co_await readChosenFile(chosen.path, kMaxFontBytes);
+    const auto sizeText = [](qint64 size) { return fontSizeRefusal(size).value_or(QString()); };
+    const ChosenFileResult file = co_await readChosenFile(chosen.path, kMaxFontBytes, sizeText);
     if (!owner)
         co_return;
-    const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, fontSizeRefusal, fontUploadRefusal);
+    const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, fontUploadRefusal);
     if (refusal) {
         showFlowMessage(owner, QStringLiteral("Font upload: ") + *refusal, FlowTone::failed, kFontRefusalMs);
         co_return;
     }
-    const QByteArray ttf = file.bytes;
+    const QByteArray ttf = file.value();
     const auto [defaultFamily, defaultVariant] = defaultFontNames(chosen.path);
     const auto names = co_await askFontNames(owner, defaultFamily, defaultVariant);
     if (!names || !owner)
@@ -198,31 +199,29 @@ QCoro::Task<bool> uploadSpriteFlow(QWidget* context)
     const OpenFileResult chosen = co_await fileDialogs().openFile(context, request);
     if (!chosen.chosen() || !owner)
         co_return false;
-    const ChosenFileRead file = co_await readChosenFile(chosen.path, kMaxPictureFileBytes);
+    const auto sizeText = [](qint64 size) {
+        return QStringLiteral("picture file is %1 — at most %2 MiB can be read")
+            .arg(byteCountText(size))
+            .arg(kMaxPictureFileBytes >> 20);
+    };
+    const ChosenFileResult file = co_await readChosenFile(chosen.path, kMaxPictureFileBytes, sizeText);
     if (!owner)
         co_return false;
-    if (file.status == ChosenFileRead::Status::tooLarge) {
-        refuseSprite(owner, QStringLiteral("picture file is %1 — at most %2 MiB can be read")
-                                .arg(byteCountText(file.size))
-                                .arg(kMaxPictureFileBytes >> 20));
+    const auto emptyRefusal = [](QByteArrayView bytes) {
+        return bytes.isEmpty() ? std::optional(QStringLiteral("the file is empty — not a picture")) : std::nullopt;
+    };
+    if (const std::optional<QString> refusal = chosenFileRefusal(file, chosen.path, emptyRefusal)) {
+        refuseSprite(owner, *refusal);
         co_return false;
     }
-    if (!file.ok()) {
-        refuseSprite(owner, QStringLiteral("cannot read %1: %2").arg(QFileInfo(chosen.path).fileName(), file.error));
-        co_return false;
-    }
-    const QByteArray& bytes = file.bytes;
-    if (bytes.isEmpty()) {
-        refuseSprite(owner, QStringLiteral("the file is empty — not a picture"));
-        co_return false;
-    }
+    const QByteArray& bytes = file.value();
 
-    DecodedPicture decoded = decodePicture(bytes);
-    if (decoded.image.isNull()) {
-        refuseSprite(owner, decoded.refusal);
+    Result<QImage, PictureError> decoded = decodePicture(bytes);
+    if (!decoded.ok()) {
+        refuseSprite(owner, decoded.error());
         co_return false;
     }
-    QImage picture = decoded.image;
+    QImage picture = decoded.takeValue();
     const QSize size = spriteUploadSize(picture.width(), picture.height());
     if (const std::optional<QString> refusal = spriteSizeRefusal(size)) {
         refuseSprite(owner, *refusal);
@@ -230,11 +229,11 @@ QCoro::Task<bool> uploadSpriteFlow(QWidget* context)
     }
     if (size != picture.size()) {
         decoded = decodePicture(bytes, size);
-        if (decoded.image.isNull()) {
-            refuseSprite(owner, decoded.refusal);
+        if (!decoded.ok()) {
+            refuseSprite(owner, decoded.error());
             co_return false;
         }
-        picture = decoded.image;
+        picture = decoded.takeValue();
     }
     const QString name = spriteNameFromFile(chosen.path);
     const std::optional<SpriteAsset> sprite =

@@ -54,9 +54,8 @@ void EndpointTest::parses()
     QFETCH(QString, host);
     QFETCH(int, port);
     const EndpointParse r = parseEndpoint(text, syntax);
-    QVERIFY(r);
-    QCOMPARE(r.error, EndpointError::none);
-    QCOMPARE(*r.endpoint, (Endpoint{host, port}));
+    QVERIFY(r.ok());
+    QCOMPARE(r.value(), (Endpoint{host, port}));
 }
 
 void EndpointTest::refuses_data()
@@ -91,8 +90,8 @@ void EndpointTest::refuses()
     QFETCH(QString, text);
     QFETCH(EndpointError, error);
     const EndpointParse r = parseEndpoint(text, syntax);
-    QVERIFY(!r);
-    QCOMPARE(r.error, error);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.reason(), error);
 }
 
 void EndpointTest::formatReadsBack_data()
@@ -114,8 +113,11 @@ void EndpointTest::formatReadsBack()
     QFETCH(QString, text);
     QCOMPARE(formatEndpoint(host, port), text);
     // Every text written reads back as what was written, either way.
-    QCOMPARE(parseEndpoint(text, stored).endpoint, std::optional(Endpoint{host, port}));
-    QCOMPARE(parseEndpoint(text, typed).endpoint, std::optional(Endpoint{host, port}));
+    for (const EndpointSyntax syntax : {stored, typed}) {
+        const EndpointParse r = parseEndpoint(text, syntax);
+        QVERIFY(r.ok());
+        QCOMPARE(r.value(), (Endpoint{host, port}));
+    }
 }
 
 QTEST_GUILESS_MAIN(EndpointTest)

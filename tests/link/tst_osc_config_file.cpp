@@ -1,6 +1,7 @@
 // Configuration files: the exact text written, what loading makes of a file,
 // round trips through the registry, and the ways saving and loading fail.
 #include "app/formats/osc_config_file.h"
+#include "app/formats/osc_json.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/osc_arg_text.h"
 
@@ -15,6 +16,8 @@
 using namespace velto;
 
 Q_DECLARE_METATYPE(velto::OscArgs)
+Q_DECLARE_METATYPE(velto::ConfigFileError)
+Q_DECLARE_METATYPE(velto::OscJsonValue)
 
 namespace {
 
@@ -89,6 +92,8 @@ private slots:
     void oversizedFilesAreRefusedUnread_data();
     void oversizedFilesAreRefusedUnread();
     void saveOnAFullDiskSaysSo();
+    void jsonWriterRefusesRealsThatAreNotFinite_data();
+    void jsonWriterRefusesRealsThatAreNotFinite();
 };
 
 void TestOscConfigFile::writesTheFormat_data()
@@ -289,29 +294,33 @@ void TestOscConfigFile::loadFailuresChangeNothing_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<ConfigFileError>("reason");
+    const auto notJson = ConfigFileError::notJson;
+    const auto notAnObject = ConfigFileError::notAnObject;
 
     QTest::newRow("top level is an array") << QByteArray(R"([{"x":1}])")
-                                           << "The top level of a configuration file must be an object";
-    QTest::newRow("top level is a number") << QByteArray("1") << "The top level of a configuration file must be an object";
-    QTest::newRow("empty file") << QByteArray() << "Invalid JSON at line 1, column 1: unexpected end of text";
-    QTest::newRow("cut off") << QByteArray("{\"x\":1,\n\"y\":") << "Invalid JSON at line 2, column 5: unexpected end of text";
-    QTest::newRow("trailing comma") << QByteArray("{\"x\":1,}") << "Invalid JSON at line 1, column 8: expected a key";
+                                           << "The top level of a configuration file must be an object" << notAnObject;
+    QTest::newRow("top level is a number") << QByteArray("1") << "The top level of a configuration file must be an object" << notAnObject;
+    QTest::newRow("empty file") << QByteArray() << "Invalid JSON at line 1, column 1: unexpected end of text" << notJson;
+    QTest::newRow("cut off") << QByteArray("{\"x\":1,\n\"y\":") << "Invalid JSON at line 2, column 5: unexpected end of text" << notJson;
+    QTest::newRow("trailing comma") << QByteArray("{\"x\":1,}") << "Invalid JSON at line 1, column 8: expected a key" << notJson;
     QTest::newRow("text after the object") << QByteArray("{\"x\":1} {}")
-                                           << "Invalid JSON at line 1, column 9: unexpected text after the value";
-    QTest::newRow("single quotes") << QByteArray("{'x':1}") << "Invalid JSON at line 1, column 2: expected a key";
+                                           << "Invalid JSON at line 1, column 9: unexpected text after the value" << notJson;
+    QTest::newRow("single quotes") << QByteArray("{'x':1}") << "Invalid JSON at line 1, column 2: expected a key" << notJson;
     QTest::newRow("malformed UTF-8") << QByteArray("{\"x\":\"\xc3\x28\"}")
-                                     << "Invalid JSON at line 1, column 7: malformed UTF-8 in a string";
+                                     << "Invalid JSON at line 1, column 7: malformed UTF-8 in a string" << notJson;
     QTest::newRow("raw newline in a string") << QByteArray("{\"x\":\"a\nb\"}")
-                                             << "Invalid JSON at line 1, column 8: control character in a string";
-    QTest::newRow("NaN is not JSON") << QByteArray("{\"x\":NaN}") << "Invalid JSON at line 1, column 6: unexpected character";
-    QTest::newRow("number out of range") << QByteArray("{\"x\":1e999}") << "Invalid JSON at line 1, column 6: number out of range";
-    QTest::newRow("leading zero") << QByteArray("{\"x\":01}") << "Invalid JSON at line 1, column 7: expected ',' or '}'";
+                                             << "Invalid JSON at line 1, column 8: control character in a string" << notJson;
+    QTest::newRow("NaN is not JSON") << QByteArray("{\"x\":NaN}") << "Invalid JSON at line 1, column 6: unexpected character" << notJson;
+    QTest::newRow("number out of range") << QByteArray("{\"x\":1e999}") << "Invalid JSON at line 1, column 6: number out of range" << notJson;
+    QTest::newRow("leading zero") << QByteArray("{\"x\":01}") << "Invalid JSON at line 1, column 7: expected ',' or '}'" << notJson;
 }
 
 void TestOscConfigFile::loadFailuresChangeNothing()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, error);
+    QFETCH(ConfigFileError, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.config"));
     QVERIFY(writeFile(path, text));
@@ -320,6 +329,8 @@ void TestOscConfigFile::loadFailuresChangeNothing()
     registry().registerListener(QStringLiteral("/x"), OscListener([&](const OscArgs&) { ++calls; }));
 
     const ConfigFileResult loaded = registry().loadFromFile(path);
+    QVERIFY(!loaded.ok());
+    QCOMPARE(loaded.reason(), reason);
     QCOMPARE(loaded.error(), error);
     QCOMPARE(calls, 0);
     QCOMPARE(registry().allParams().size(), 1);
@@ -345,6 +356,8 @@ void TestOscConfigFile::saveFailuresLeaveTheOldFile()
     QVERIFY(writeFile(path, R"({"old":1})"));
     fill(values);
     const ConfigFileResult saved = registry().saveToFile(path);
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.reason(), ConfigFileError::unsavable);
     QCOMPARE(saved.error(), error);
     QCOMPARE(readFile(path), QByteArray(R"({"old":1})"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.config")});
@@ -355,6 +368,9 @@ void TestOscConfigFile::deepNestingIsRefused()
     // Deep enough to overflow a naive recursive reader's stack.
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     const auto parsed = OscConfigFile::parse(QByteArray("{\"x\":") + deep + "}");
+    QVERIFY(!parsed.ok());
+    QCOMPARE(parsed.reason(), ConfigFileError::notJson);
+    QCOMPARE(parsed.line(), 1);
     QCOMPARE(parsed.error(), QStringLiteral("Invalid JSON at line 1, column 261: nested too deeply"));
 
     // A folder that does not exist, and a missing file, fail with the path.
@@ -362,8 +378,12 @@ void TestOscConfigFile::deepNestingIsRefused()
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/x.config"));
     registry().registerAddress(QStringLiteral("/a"));
     const ConfigFileResult saved = registry().saveToFile(missing);
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.reason(), ConfigFileError::unwritable);
     QVERIFY(saved.error().startsWith(QStringLiteral("Cannot write ") + missing + QStringLiteral(": ")));
     const ConfigFileResult loaded = registry().loadFromFile(missing);
+    QVERIFY(!loaded.ok());
+    QCOMPARE(loaded.reason(), ConfigFileError::unreadable);
     QVERIFY(loaded.error().startsWith(QStringLiteral("Cannot read ") + missing + QStringLiteral(": ")));
 }
 
@@ -424,6 +444,8 @@ void TestOscConfigFile::oversizedFilesAreRefusedUnread()
 
     const ConfigFileResult loaded = registry().loadFromFile(path);
     if (refused) {
+        QVERIFY(!loaded.ok());
+        QCOMPARE(loaded.reason(), ConfigFileError::tooLarge);
         QCOMPARE(loaded.error(), QStringLiteral("Cannot read %1: the file is larger than 2 MiB, which no configuration is").arg(path));
         QCOMPARE(calls, 0);
     } else {
@@ -464,7 +486,9 @@ void TestOscConfigFile::saveOnAFullDiskSaysSo()
                 || ::mount("velto-full", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, "size=16k") != 0) {
                 answer += "cannot mount a tmpfs";
             } else {
-                answer = registry().saveToFile(path).error().toUtf8();
+                const ConfigFileResult saved = registry().saveToFile(path);
+                answer = saved.reason() == ConfigFileError::unwritable ? saved.error().toUtf8()
+                                                                       : "not told as unwritable: " + saved.error().toUtf8();
             }
         }
         [[maybe_unused]] const auto written = ::write(pipeFds[1], answer.constData(), size_t(answer.size()));
@@ -481,6 +505,40 @@ void TestOscConfigFile::saveOnAFullDiskSaysSo()
     if (answer.startsWith("skip:"))
         QSKIP(answer.constData());
     QCOMPARE(QString::fromUtf8(answer), QStringLiteral("Cannot write %1: No space left on device").arg(path));
+}
+
+void TestOscConfigFile::jsonWriterRefusesRealsThatAreNotFinite_data()
+{
+    // Saving refuses such a real before it reaches the writer; the writer
+    // still refuses one wherever it stands in a tree.
+    QTest::addColumn<OscJsonValue>("value");
+    QTest::addColumn<QString>("error");
+    const auto inArray = [](OscJsonValue element) {
+        OscJsonValue array = OscJsonValue::makeArray();
+        array.array().push_back(OscJsonValue::fromInt(1));
+        array.array().push_back(std::move(element));
+        return array;
+    };
+    const auto inObject = [](OscJsonValue member) {
+        OscJsonValue object = OscJsonValue::makeObject();
+        object.object().push_back(OscJsonMember{QStringLiteral("a"), OscJsonValue::fromBool(true)});
+        object.object().push_back(OscJsonMember{QStringLiteral("b"), std::move(member)});
+        return object;
+    };
+    QTest::newRow("NaN alone") << OscJsonValue::fromReal(qQNaN()) << "real number nan is not finite";
+    QTest::newRow("infinity in an array") << inArray(OscJsonValue::fromReal(qInf())) << "real number inf is not finite";
+    QTest::newRow("minus infinity deep in objects") << inObject(inObject(inArray(OscJsonValue::fromReal(-qInf()))))
+                                                    << "real number -inf is not finite";
+}
+
+void TestOscConfigFile::jsonWriterRefusesRealsThatAreNotFinite()
+{
+    QFETCH(OscJsonValue, value);
+    QFETCH(QString, error);
+    const Result<QByteArray, OscJsonError> written = writeOscJson(value);
+    QVERIFY(!written.ok());
+    QCOMPARE(written.reason(), OscJsonError::unwritableReal);
+    QCOMPARE(written.error(), error);
 }
 
 QTEST_GUILESS_MAIN(TestOscConfigFile)

@@ -246,6 +246,12 @@ void RefusedFilesTest::refusedWithAMessage_data()
                                    << sprite + "the file is empty — not a picture";
     QTest::newRow("text as a picture") << "sprite" << "a.png" << QByteArray("not a picture at all") << qint64(0)
                                        << sprite + "the file is not a picture that can be read";
+    // A header a reader takes, with no pixels after it.
+    const QByteArray noPixels = QByteArray::fromHex("89504E470D0A1A0A")
+                                + pngChunk("IHDR", be32(10) + be32(10) + QByteArray::fromHex("0806000000"))
+                                + pngChunk("IEND", {});
+    QTest::newRow("PNG without its pixels") << "sprite" << "a.png" << noPixels << qint64(0)
+                                            << sprite + "the picture cannot be read (";
     QTest::newRow("3 GiB picture") << "sprite" << "a.png" << pngHeader(10, 10) << 3 * kGiB
                                    << sprite + "picture file is 3221225472 bytes (3.0 GiB) — at most 64 MiB can be "
                                                "read";

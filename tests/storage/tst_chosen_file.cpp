@@ -30,6 +30,29 @@ QString makeFile(const QTemporaryDir& dir, qint64 written, qint64 size)
     return path;
 }
 
+// The size a refusal is told of, as the text.
+QString sizeAsText(qint64 size)
+{
+    return QString::number(size);
+}
+
+// Refuses a file that starts with "bad".
+std::optional<QString> refuseBad(QByteArrayView bytes)
+{
+    return bytes.startsWith("bad") ? std::optional(QStringLiteral("bad content")) : std::nullopt;
+}
+
+QCoro::Task<std::optional<ChosenFileResult>> readInto(QString path, qint64 limit)
+{
+    co_return co_await readChosenFile(std::move(path), limit, sizeAsText);
+}
+
+// The read run to its end; QCoro::waitFor wants a value it can make empty.
+ChosenFileResult readNow(const QString& path, qint64 limit)
+{
+    return *QCoro::waitFor(readInto(path, limit));
+}
+
 } // namespace
 
 class ChosenFileTest : public QObject {
@@ -38,6 +61,8 @@ private slots:
     void readsOrRefuses_data();
     void readsOrRefuses();
     void missingFileFails();
+    void refusalTexts_data();
+    void refusalTexts();
     void byteCounts_data();
     void byteCounts();
 };
@@ -74,19 +99,19 @@ void ChosenFileTest::readsOrRefuses()
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
     ticker.start();
-    const ChosenFileRead got = QCoro::waitFor(readChosenFile(path, limit));
+    const ChosenFileResult got = readNow(path, limit);
     ticker.stop();
 
-    QCOMPARE(got.size, size);
     QCOMPARE(got.ok(), read);
-    QCOMPARE(got.status, read ? ChosenFileRead::Status::read : ChosenFileRead::Status::tooLarge);
-    QVERIFY(got.error.isEmpty());
     if (read) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(got.bytes == f.readAll());
+        QCOMPARE(got.value().size(), size);
+        QVERIFY(got.value() == f.readAll());
     } else {
-        QVERIFY(got.bytes.isEmpty());
+        // Told of the size the file system reported.
+        QCOMPARE(got.reason(), ChosenFileError::tooLarge);
+        QCOMPARE(got.error(), QString::number(size));
     }
     QVERIFY2(turns >= minTurns, qPrintable(QString::number(turns)));
 }
@@ -94,10 +119,40 @@ void ChosenFileTest::readsOrRefuses()
 void ChosenFileTest::missingFileFails()
 {
     QTemporaryDir dir;
-    const ChosenFileRead got = QCoro::waitFor(readChosenFile(dir.filePath(QStringLiteral("none")), 100));
-    QCOMPARE(got.status, ChosenFileRead::Status::failed);
-    QVERIFY(!got.error.isEmpty());
-    QVERIFY(got.bytes.isEmpty());
+    const ChosenFileResult got = readNow(dir.filePath(QStringLiteral("none")), 100);
+    QVERIFY(!got.ok());
+    QCOMPARE(got.reason(), ChosenFileError::unreadable);
+    QVERIFY(!got.error().isEmpty());
+}
+
+void ChosenFileTest::refusalTexts_data()
+{
+    QTest::addColumn<QByteArray>("content");  // empty: no file at all
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("refusal");  // empty: taken
+    QTest::newRow("taken") << QByteArray("good") << qint64(10) << QString();
+    QTest::newRow("past the limit: the caller's text") << QByteArray("good bytes") << qint64(4) << "10";
+    QTest::newRow("missing: the name and the system's reason") << QByteArray() << qint64(10)
+                                                               << "cannot read f.bin: No such file or directory";
+    QTest::newRow("refused for its content") << QByteArray("bad bytes") << qint64(10) << "bad content";
+}
+
+void ChosenFileTest::refusalTexts()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, limit);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.bin"));
+    if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+    }
+    const ChosenFileResult got = readNow(path, limit);
+    const std::optional<QString> told = chosenFileRefusal(got, path, refuseBad);
+    QCOMPARE(told.has_value(), !refusal.isEmpty());
+    QCOMPARE(told.value_or(QString()), refusal);
 }
 
 void ChosenFileTest::byteCounts_data()

@@ -78,6 +78,15 @@ QByteArray fontData(const QByteArray& store, int index)
     return store.mid(u32(store, at + 32), u32(store, at + 36));
 }
 
+// Why an edit was refused, or nothing when it was not.
+using Refusal = std::optional<FontStoreError>;
+
+template <class T>
+Refusal refusalOf(const FontStoreResult<T>& result)
+{
+    return result.ok() ? Refusal() : Refusal(result.reason());
+}
+
 QByteArray unwrap(FontStoreResult<QByteArray> result)
 {
     if (!result.ok())
@@ -86,6 +95,8 @@ QByteArray unwrap(FontStoreResult<QByteArray> result)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Refusal)
 
 class FontStoreTest : public QObject {
     Q_OBJECT
@@ -221,31 +232,51 @@ void FontStoreTest::editsRefused_data()
 {
     QTest::addColumn<QByteArray>("store");
     QTest::addColumn<int>("ttfSize");
-    QTest::addColumn<bool>("appendOk");
-    QTest::addColumn<bool>("rebuildOk");
+    QTest::addColumn<Refusal>("appendRefusal");
+    QTest::addColumn<Refusal>("rebuildRefusal");
+    using E = FontStoreError;
+    const int area = int(flash::kFontStoreMaxSize);
     QByteArray outside = storeOf({font(8, 'a')});
     qToLittleEndian<quint32>(60, outside.data() + 16 + 36);
-    QTest::newRow("append filling the font area exactly") << header(0, 16) << int(flash::kFontStoreMaxSize) - 56
-                                                          << true << true;
-    QTest::newRow("append one byte past the font area") << header(0, 16) << int(flash::kFontStoreMaxSize) - 55
-                                                        << false << true;
-    QTest::newRow("font data outside the store") << outside << 4 << false << false;
-    QTest::newRow("not a store") << QByteArray("VETX", 4) + QByteArray(12, '\0') << 4 << false << false;
+    // As many empty fonts as the count holds.
+    const int full = 0xFFFF;
+    QByteArray most = header(quint16(full), quint32(16 + 40 * full));
+    for (int i = 0; i < full; ++i)
+        most += entry("F", "V", quint32(16 + 40 * full), 0);
+    QTest::newRow("append filling the font area exactly") << header(0, 16) << area - 56 << Refusal() << Refusal();
+    QTest::newRow("append one byte past the font area") << header(0, 16) << area - 55 << Refusal(E::storeFull) << Refusal();
+    // A store that fills the area with a font of odd length: padding it
+    // on a rebuild takes it past the area.
+    QTest::newRow("rebuild padding past the font area") << storeOf({font(1, 'a'), font(area - 97, 'b')}) << 4
+                                                        << Refusal(E::storeFull) << Refusal(E::storeFull);
+    QTest::newRow("no count for one more font") << most << 4 << Refusal(E::tooManyFonts) << Refusal();
+    QTest::newRow("font data outside the store") << outside << 4 << Refusal(E::entryOutside) << Refusal(E::entryOutside);
+    QTest::newRow("a byte short of its total") << storeOf({font(8, 'a')}).chopped(1) << 4 << Refusal(E::wrongLength)
+                                               << Refusal(E::entryOutside);
+    QTest::newRow("directory of 2 past a total of 16") << header(2, 16) << 4 << Refusal(E::directoryPastEnd)
+                                                       << Refusal(E::directoryPastEnd);
+    QTest::newRow("not a store") << QByteArray("VETX", 4) + QByteArray(12, '\0') << 4 << Refusal(E::badHeader)
+                                 << Refusal(E::badHeader);
 }
 
 void FontStoreTest::editsRefused()
 {
     QFETCH(QByteArray, store);
     QFETCH(int, ttfSize);
-    QFETCH(bool, appendOk);
-    QFETCH(bool, rebuildOk);
+    QFETCH(Refusal, appendRefusal);
+    QFETCH(Refusal, rebuildRefusal);
     const auto appended = FontStore::appendFont(store, "F", "V", QByteArray(ttfSize, 'z'));
-    QCOMPARE(appended.ok(), appendOk);
+    QCOMPARE(refusalOf(appended), appendRefusal);
     if (appended.ok())
         QVERIFY(quint32(appended.value().size()) <= flash::kFontStoreMaxSize);
     else
         QVERIFY(!appended.error().isEmpty());
-    QCOMPARE(FontStore::rebuild(store, -1, 0, "R", "V").ok(), rebuildOk);
+    const auto rebuilt = FontStore::rebuild(store, -1, 0, "R", "V");
+    QCOMPARE(refusalOf(rebuilt), rebuildRefusal);
+    if (rebuilt.ok())
+        QVERIFY(parseFontStore(rebuilt.value()).ok());
+    else
+        QVERIFY(!rebuilt.error().isEmpty());
 }
 
 void FontStoreTest::fetchRefuses_data()

@@ -189,14 +189,16 @@ QCoro::Task<FirmwareResult> FirmwareUpload::upload(QPointer<FirmwareUpload> self
 
     // The bytes are read once: the size announced, the digest and every
     // chunk come from them, whatever happens to the file meanwhile.
-    const ChosenFileRead file = co_await readChosenFile(path, kMaxImageBytes);
+    const auto sizeText = [](qint64 size) { return sizeRefusal(size).value_or(QString()); };
+    const ChosenFileResult file = co_await readChosenFile(path, kMaxImageBytes, sizeText);
     if (!self)
         co_return cancelled();
-    if (file.status == ChosenFileRead::Status::tooLarge)
-        co_return FirmwareResult(FirmwareError::tooLarge, *sizeRefusal(file.size));
-    if (!file.ok())
-        co_return FirmwareResult(FirmwareError::unreadable, QStringLiteral("Failed to read file: ") + file.error);
-    const QByteArray& image = file.bytes;
+    if (!file.ok()) {
+        if (file.reason() == ChosenFileError::tooLarge)
+            co_return FirmwareResult(FirmwareError::tooLarge, file.error());
+        co_return FirmwareResult(FirmwareError::unreadable, QStringLiteral("Failed to read file: ") + file.error());
+    }
+    const QByteArray& image = file.value();
     // Checked again on what is sent: the file may have changed since it was chosen.
     if (!FirmwareImage::hasHeader(image))
         co_return FirmwareResult(FirmwareError::invalidImage, FirmwareImage::kInvalidText);
