@@ -60,7 +60,7 @@ void BM_WholeCardCached(benchmark::State& state)
     ShadowRenderer::instance().drawBoxShadows(p, kCard, 8, shadows, true);
     for (auto _ : state) {
         ShadowRenderer::instance().drawBoxShadows(p, kCard, 8, shadows, true);
-        paintLitSurface(p, kCard, 8, kCardColor, SurfaceKind::Raised, lighting, global);
+        paintLitSurface(p, kCard, 8, kCardColor, SurfaceKind::raised, lighting, global);
     }
 }
 

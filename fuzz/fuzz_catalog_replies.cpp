@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         const velto::OscArgs& args = decoded.value().args();
         if (selector & 1) {
-            if (table.takeCount(args) != velto::FontTable::Taken::Ignored)
+            if (table.takeCount(args) != velto::FontTable::Taken::ignored)
                 asked.clear();  // a count starts the asking again
-        } else if (table.takeInfo(args) != velto::FontTable::Taken::Ignored) {
+        } else if (table.takeInfo(args) != velto::FontTable::Taken::ignored) {
             asked.remove(int(args[0].toInt()));
         }
         check(table, asked);

@@ -17,7 +17,7 @@ void FontTable::clear()
 FontTable::Taken FontTable::takeCount(const OscArgs& args)
 {
     if (args.isEmpty() || !args[0].isInt() || args[0].toInt() < 0)
-        return Taken::Ignored;
+        return Taken::ignored;
     m_countReceived = true;
     m_inFlight.clear();
     m_cursor = 0;
@@ -29,7 +29,7 @@ FontTable::Taken FontTable::takeCount(const OscArgs& args)
                         .arg(kMaxFonts);
         m_present = 0;
         m_table.clear();
-        return Taken::Changed;
+        return Taken::changed;
     }
     const bool hadProblem = m_problem.has_value();
     m_problem.reset();
@@ -38,19 +38,19 @@ FontTable::Taken FontTable::takeCount(const OscArgs& args)
         m_present = 0;
         m_table = QList<std::optional<FontEntry>>(count);
     }
-    return count == 0 || hadProblem ? Taken::Changed : Taken::Quiet;
+    return count == 0 || hadProblem ? Taken::changed : Taken::quiet;
 }
 
 FontTable::Taken FontTable::takeInfo(const OscArgs& args)
 {
     if (args.size() < 2 || !args[0].isInt() || !args[1].isString())
-        return Taken::Ignored;
+        return Taken::ignored;
     const QStringList fields = args[1].toString().split(kUnitSeparator);
     if (fields.size() < 3)
-        return Taken::Ignored;
+        return Taken::ignored;
     const qint64 index = args[0].toInt();
     if (index < 0 || index >= m_table.size())
-        return Taken::Ignored;
+        return Taken::ignored;
     QList<int> sizes;
     for (const QString& item : fields[2].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int v = item.toInt();  // 0 when it does not parse
@@ -62,7 +62,7 @@ FontTable::Taken FontTable::takeInfo(const OscArgs& args)
         ++m_present;
     place = FontEntry{int(index), fields[0], fields[1], sizes};
     m_inFlight.remove(int(index));
-    return Taken::Changed;
+    return Taken::changed;
 }
 
 std::optional<int> FontTable::nextToAsk()

@@ -30,9 +30,9 @@ public:
     static constexpr int kMaxFonts = 0xFFFF;
 
     enum class Taken {
-        Ignored,  // not a reply of that kind, or for no place there is
-        Quiet,    // taken; the list as shown stays as it was
-        Changed,  // taken; the list as shown changed
+        ignored,  // not a reply of that kind, or for no place there is
+        quiet,    // taken; the list as shown stays as it was
+        changed,  // taken; the list as shown changed
     };
 
     // A count reply: a new count drops every entry. Either way every place

@@ -56,9 +56,9 @@ void FontCatalog::requestCount()
 void FontCatalog::onCount(const OscArgs& args)
 {
     const FontTable::Taken taken = m_table.takeCount(args);
-    if (taken == FontTable::Taken::Ignored)
+    if (taken == FontTable::Taken::ignored)
         return;
-    if (taken == FontTable::Taken::Changed)
+    if (taken == FontTable::Taken::changed)
         emit changed();
     askMore();
 }
@@ -84,7 +84,7 @@ void FontCatalog::askMore()
 
 void FontCatalog::onInfo(const OscArgs& args)
 {
-    if (m_table.takeInfo(args) == FontTable::Taken::Ignored)
+    if (m_table.takeInfo(args) == FontTable::Taken::ignored)
         return;
     emit changed();
     askMore();

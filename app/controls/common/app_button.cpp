@@ -228,7 +228,7 @@ void AppButton::stateChanged()
     setSizePolicy(horizontal, m_options.fill ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     setCursor(hasAction() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (LightingSettings* l = m_lighting->lighting())
-        m_shadow->setShadows(l->createNeumorphicShadows(depth(), surfaceKind() == SurfaceKind::Sunken),
+        m_shadow->setShadows(l->createNeumorphicShadows(depth(), surfaceKind() == SurfaceKind::sunken),
                              kRadius, faceColor().alpha() == 255, m_scale);
     const qreal target = targetScale();
     if (m_scaleAnimation.endValue().toReal() != target || m_scaleAnimation.state() != QAbstractAnimation::Running) {

@@ -71,7 +71,7 @@ public:
 
     QColor faceColor() const;
     QColor foregroundColor() const;
-    SurfaceKind surfaceKind() const { return hasPressedLook() ? SurfaceKind::Sunken : SurfaceKind::Raised; }
+    SurfaceKind surfaceKind() const { return hasPressedLook() ? SurfaceKind::sunken : SurfaceKind::raised; }
     qreal depth() const;
     qreal targetScale() const { return hasPressedLook() ? kPressedScale : 1.0; }
     qreal currentScale() const { return m_scale; }

@@ -49,7 +49,7 @@ QColor towardsBlack(const QColor& c, qreal t)
 
 QBrush SurfaceGradient::brushFor(const QRectF& box) const
 {
-    if (kind == Kind::Linear) {
+    if (kind == Kind::linear) {
         QLinearGradient g(alignmentToPoint(begin, box), alignmentToPoint(end, box));
         g.setStops(gradientStops(*this));
         return QBrush(g);
@@ -122,7 +122,7 @@ SurfaceGradient LightingSettings::createPhongSurfaceGradient(const QColor& base,
     SurfaceGradient g;
     if (m_resizing) {
         const QPointF l = lightDir2D();
-        g.kind = SurfaceGradient::Kind::Linear;
+        g.kind = SurfaceGradient::Kind::linear;
         g.begin = l * 0.35;
         g.end = -l * 0.35;
         g.colors = {lerpColor(base, white, 0.45 * s), base, lerpColor(base, black, 0.35 * s)};
@@ -130,7 +130,7 @@ SurfaceGradient LightingSettings::createPhongSurfaceGradient(const QColor& base,
         return g;
     }
     const qreal az = m_lightAzimuth, pol = m_lightPolar, d = m_lightDistance;
-    g.kind = SurfaceGradient::Kind::Radial;
+    g.kind = SurfaceGradient::Kind::radial;
     const bool hasRect = globalRect && globalRect->left() < globalRect->right()
                          && globalRect->top() < globalRect->bottom();
     if (hasRect) {

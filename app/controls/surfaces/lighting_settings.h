@@ -24,8 +24,8 @@ class NetworkTimer;
 // alignment coordinates of the box it fills (-1 left/top, +1 right/bottom).
 // A radial radius is a fraction of the box's shorter side.
 struct SurfaceGradient {
-    enum class Kind { Linear, Radial };
-    Kind kind = Kind::Radial;
+    enum class Kind { linear, radial };
+    Kind kind = Kind::radial;
     QPointF center;         // radial
     qreal radius = 0;       // radial
     QPointF begin, end;     // linear

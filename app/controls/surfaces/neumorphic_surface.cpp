@@ -216,7 +216,7 @@ LightingSettings* NeumorphicSurface::lighting() const
 QList<BoxShadow> NeumorphicSurface::shadows() const
 {
     LightingSettings* l = lighting();
-    return l ? l->createNeumorphicShadows(m_depth, m_kind == SurfaceKind::Sunken) : QList<BoxShadow>();
+    return l ? l->createNeumorphicShadows(m_depth, m_kind == SurfaceKind::sunken) : QList<BoxShadow>();
 }
 
 void NeumorphicSurface::refreshShadows()

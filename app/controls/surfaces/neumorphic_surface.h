@@ -80,7 +80,7 @@ private:
         qreal dpr = 1;
         QRgb color = 0;
         qreal radius = 0;
-        SurfaceKind kind = SurfaceKind::Raised;
+        SurfaceKind kind = SurfaceKind::raised;
         SurfaceGradient gradient;
         bool operator==(const PictureKey&) const = default;
     };
@@ -111,7 +111,7 @@ class NeumorphicContainer : public NeumorphicSurface {
 public:
     NeumorphicContainer(QWidget* child, const QColor& color, qreal radius, qreal depth,
                         const QMarginsF& innerSpace = {}, QWidget* parent = nullptr)
-        : NeumorphicSurface(SurfaceKind::Raised, child, color, radius, depth, innerSpace, parent)
+        : NeumorphicSurface(SurfaceKind::raised, child, color, radius, depth, innerSpace, parent)
     {
     }
 };
@@ -122,7 +122,7 @@ class NeumorphicInset : public NeumorphicSurface {
 public:
     NeumorphicInset(QWidget* child, const QColor& color, qreal radius, qreal depth, const QMarginsF& innerSpace = {},
                     QWidget* parent = nullptr)
-        : NeumorphicSurface(SurfaceKind::Sunken, child, color, radius, depth, innerSpace, parent)
+        : NeumorphicSurface(SurfaceKind::sunken, child, color, radius, depth, innerSpace, parent)
     {
     }
 };
@@ -133,7 +133,7 @@ class NeumorphicCard : public NeumorphicSurface {
 public:
     static constexpr QRgb kDefaultColor = palette::kCard;
     explicit NeumorphicCard(QWidget* child, std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr)
-        : NeumorphicSurface(SurfaceKind::Raised, child, color.value_or(QColor::fromRgba(kDefaultColor)), 8, 4, {},
+        : NeumorphicSurface(SurfaceKind::raised, child, color.value_or(QColor::fromRgba(kDefaultColor)), 8, 4, {},
                             parent)
     {
     }

@@ -23,7 +23,7 @@ void paintLitSurface(QPainter& painter, const QRectF& box, qreal radius, const Q
     painter.setBrush(lighting.createPhongSurfaceGradient(color, strength, globalRect).brushFor(box));
     painter.drawRoundedRect(box, r, r);
 
-    const bool raised = kind == SurfaceKind::Raised;
+    const bool raised = kind == SurfaceKind::raised;
     const qreal width = raised ? 1.0 : 1.5;
     const qreal half = width / 2;
     const QRectF rim = box.adjusted(half, half, -half, -half);

@@ -15,7 +15,7 @@ class LightingSettings;
 // How a lit surface looks: raised (cards, containers, buttons) or sunken
 // (insets, panels). They differ in the rim: a raised rim is light on the lit
 // side, a sunken one dark.
-enum class SurfaceKind { Raised, Sunken };
+enum class SurfaceKind { raised, sunken };
 
 // Strength of the surface gradient of cards, containers and insets.
 inline constexpr qreal kSurfaceStrength = 0.035;

@@ -192,7 +192,7 @@ void TestAppButton::disabledHasNoAction()
     QCOMPARE(button.faceColor().rgba(), 0xFF2C2C31u);
     QCOMPARE(button.foregroundColor().rgba(), 0xFF74747Cu);
     QCOMPARE(button.depth(), 2.0);
-    QCOMPARE(button.surfaceKind(), SurfaceKind::Raised);
+    QCOMPARE(button.surfaceKind(), SurfaceKind::raised);
     QCOMPARE(button.cursor().shape(), Qt::ArrowCursor);
     enter(&button);
     QCOMPARE(button.faceColor().rgba(), 0xFF2C2C31u); // hover shows nothing
@@ -215,7 +215,7 @@ void TestAppButton::depthAndScaleByState()
     enter(&button);
     QCOMPARE(button.depth(), 6.0);
     test::sendMouse(&button, QEvent::MouseButtonPress, {10, 10});
-    QCOMPARE(button.surfaceKind(), SurfaceKind::Sunken);
+    QCOMPARE(button.surfaceKind(), SurfaceKind::sunken);
     QCOMPARE(button.depth(), 3.0);
     QCOMPARE(button.targetScale(), AppButton::kPressedScale);
     // The press sinks over 110 ms.
@@ -226,7 +226,7 @@ void TestAppButton::depthAndScaleByState()
     // Selected stays sunk whatever the pointer does.
     button.setSelected(true);
     leave(&button);
-    QCOMPARE(button.surfaceKind(), SurfaceKind::Sunken);
+    QCOMPARE(button.surfaceKind(), SurfaceKind::sunken);
     QCOMPARE(button.targetScale(), AppButton::kPressedScale);
 }
 

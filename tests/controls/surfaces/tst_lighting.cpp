@@ -95,7 +95,7 @@ void TestLighting::phongGradient()
     LightingSettings l;
     const QColor base(0x32, 0x32, 0x36);
     const SurfaceGradient g = l.createPhongSurfaceGradient(base, 0.035, rect);
-    QCOMPARE(g.kind, SurfaceGradient::Kind::Radial);
+    QCOMPARE(g.kind, SurfaceGradient::Kind::radial);
     QVERIFY2(g.intensity && near(*g.intensity, intensity), qPrintable(QString::number(g.intensity.value_or(-1))));
     QVERIFY2(near(g.radius, radius), qPrintable(QString::number(g.radius)));
     QVERIFY2(near(g.center.x(), center.x()) && near(g.center.y(), center.y()),
@@ -126,7 +126,7 @@ void TestLighting::rectanglelessGradient()
     LightingSettings l;
     const QColor base(0x2A, 0x2A, 0x2C);
     const SurfaceGradient g = l.createPhongSurfaceGradient(base, 0.035, hasRect ? std::optional(rect) : std::nullopt);
-    QCOMPARE(g.kind, SurfaceGradient::Kind::Radial);
+    QCOMPARE(g.kind, SurfaceGradient::Kind::radial);
     QVERIFY(!g.intensity);
     QVERIFY(near(g.center.x(), 0) && near(g.center.y(), 1));
     QCOMPARE(g.radius, 1.5);
@@ -186,7 +186,7 @@ void TestLighting::resizeLook()
 
     const QColor base(0x32, 0x32, 0x36);
     const SurfaceGradient g = l.createPhongSurfaceGradient(base, 0.04, QRectF(0, 0, 100, 100));
-    QCOMPARE(g.kind, SurfaceGradient::Kind::Linear);
+    QCOMPARE(g.kind, SurfaceGradient::Kind::linear);
     QVERIFY(near(g.begin.y(), 0.35 * 0.6427876) && near(g.end.y(), -0.35 * 0.6427876));
     QCOMPARE(g.stops, (QList<qreal>{0, 0.55, 1}));
     QCOMPARE(g.colors[0], lerpColor(base, Qt::white, 0.018));

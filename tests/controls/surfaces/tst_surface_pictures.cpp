@@ -112,15 +112,15 @@ void TestSurfacePictures::pictureLooksLikeADirectPaint_data()
     QTest::addColumn<int>("dpr");
     QTest::addColumn<bool>("kept"); // a picture is made at all
     const QColor card(0x34, 0x34, 0x3A), inset(0x2A, 0x2A, 0x2C);
-    QTest::newRow("card at 1x") << SurfaceKind::Raised << card << 8.0 << QRect(50, 50, 200, 100) << 1 << true;
-    QTest::newRow("card at 2x") << SurfaceKind::Raised << card << 8.0 << QRect(50, 50, 200, 100) << 2 << true;
-    QTest::newRow("inset at 3x, odd place") << SurfaceKind::Sunken << inset << 6.0 << QRect(37, 61, 151, 57) << 3
+    QTest::newRow("card at 1x") << SurfaceKind::raised << card << 8.0 << QRect(50, 50, 200, 100) << 1 << true;
+    QTest::newRow("card at 2x") << SurfaceKind::raised << card << 8.0 << QRect(50, 50, 200, 100) << 2 << true;
+    QTest::newRow("inset at 3x, odd place") << SurfaceKind::sunken << inset << 6.0 << QRect(37, 61, 151, 57) << 3
                                             << true;
-    QTest::newRow("square corners") << SurfaceKind::Raised << card << 0.0 << QRect(50, 50, 200, 100) << 2 << true;
+    QTest::newRow("square corners") << SurfaceKind::raised << card << 0.0 << QRect(50, 50, 200, 100) << 2 << true;
     QTest::newRow("pill: radius past half the height")
-        << SurfaceKind::Sunken << inset << 40.0 << QRect(20, 80, 260, 30) << 2 << true;
+        << SurfaceKind::sunken << inset << 40.0 << QRect(20, 80, 260, 30) << 2 << true;
     QTest::newRow("translucent: painted directly")
-        << SurfaceKind::Raised << QColor(0x34, 0x34, 0x3A, 160) << 8.0 << QRect(50, 50, 200, 100) << 2 << false;
+        << SurfaceKind::raised << QColor(0x34, 0x34, 0x3A, 160) << 8.0 << QRect(50, 50, 200, 100) << 2 << false;
 }
 
 void TestSurfacePictures::pictureLooksLikeADirectPaint()

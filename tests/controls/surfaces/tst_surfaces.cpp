@@ -292,7 +292,7 @@ void TestSurfaces::panelColourAndTrailing()
     QCOMPARE(plain.color().rgba(), 0xFF2A2A2Cu);
     QCOMPARE(plain.radius(), 6.0);
     QCOMPARE(plain.depth(), 3.0);
-    QCOMPARE(plain.kind(), SurfaceKind::Sunken);
+    QCOMPARE(plain.kind(), SurfaceKind::sunken);
     Panel tinted(new Sized(QSize(10, 10)), {.color = QColor(0x24, 0x2C, 0x34)});
     QCOMPARE(tinted.color(), QColor(0x24, 0x2C, 0x34));
 

@@ -251,7 +251,7 @@ void SyncSettingsTest::disabledButtonKeepsShowingTheGenlock()
     if (lit) {
         // The same lit face, sunk in, as while it could be pressed.
         QCOMPARE(button->faceColor(), AppButton::face(true, true, false, button->options().accent));
-        QCOMPARE(button->surfaceKind(), SurfaceKind::Sunken);
+        QCOMPARE(button->surfaceKind(), SurfaceKind::sunken);
         QVERIFY(disabled == enabled);
     } else {
         QCOMPARE(button->faceColor(), AppButton::face(false, false, false, button->options().accent));
