@@ -2,9 +2,13 @@
 
 #include "app/link/debug_log.h"
 #include "app/formats/osc_bundle.h"
+#include "app/link/frame_tick.h"
 #include "app/link/osc_registry.h"
 #include "app/link/receive_pass.h"
+#include "app/link/request_queue.h"
 #include "engine/error_guard.h"
+
+#include <QObject>
 
 namespace velto {
 
@@ -28,12 +32,47 @@ DatagramIntake::DatagramIntake(LinkPeer& peer, NetworkClock& clock, LinkWatch& w
         if (m_peer.socket)
             drain(m_peer.socket.get());
     }))
+    // The frame's pass only spaces the reads out, so it waits on the event
+    // loop's own time rather than the link's clock: a link whose clock
+    // stands still (a test's) still hears everything within a frame.
+    , m_framePass(systemNetworkClock()->createTimer([this] {
+        if (m_peer.socket)
+            drain(m_peer.socket.get());
+    }))
 {
+    m_requestStarts =
+        QObject::connect(&RequestQueue::instance(), &RequestQueue::becameBusy, [this] { requestWaits(); });
+}
+
+DatagramIntake::~DatagramIntake()
+{
+    QObject::disconnect(m_requestStarts);
 }
 
 void DatagramIntake::stop()
 {
     m_nextPass->stop();
+    m_framePass->stop();
+    // The next link's first datagram is read in its own turn.
+    m_lastRead.reset();
+}
+
+bool DatagramIntake::readsAtOnce() const
+{
+    // Every ask holds the queue's turn while it waits for its answer: a round
+    // trip must not wait for the frame.
+    if (!RequestQueue::instance().isIdle())
+        return true;
+    // The quiet spell is the link's time, as its watchdog and time-outs are.
+    return !m_lastRead || m_clock.now() - *m_lastRead >= FrameTick::kFrame;
+}
+
+void DatagramIntake::requestWaits()
+{
+    // Datagrams left for the frame hold back the socket's read events, and
+    // with them the answer: they are read in the next turn instead.
+    if (m_framePass->isActive())
+        m_framePass->start(Time(0), false);
 }
 
 void DatagramIntake::onReadable(DatagramSocket* socket)
@@ -45,7 +84,15 @@ void DatagramIntake::onReadable(DatagramSocket* socket)
             }
             return;
         }
-        drain(socket);
+        if (readsAtOnce()) {
+            m_framePass->stop();
+            drain(socket);
+            return;
+        }
+        // Left unread, the socket gives no more read events until the pass,
+        // however many datagrams come meanwhile.
+        if (!m_framePass->isActive())
+            m_framePass->start(FrameTick::kFrame - (m_clock.now() - *m_lastRead), false);
     } catch (...) {
         debugPrint(QStringLiteral("⚠️ _onSocketEvent error: %1\n%2")
                        .arg(errorText(std::current_exception()), engine::currentStackTrace()));
@@ -57,6 +104,7 @@ void DatagramIntake::drain(DatagramSocket* socket)
     // Requests answered in this batch go on once all of it is handled. The
     // pass ends last: what goes on may drop the link, or end it.
     const ReceivePass pass;
+    m_lastRead = m_clock.now();
     // The datagram's storage is kept for the next pass. A pass nested in a
     // listener's own event loop finds none and reads into its own, as the
     // outer pass still reads its bytes.

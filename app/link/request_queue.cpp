@@ -21,6 +21,8 @@ RequestQueue::Turn::Turn(RequestQueue& queue)
     , m_signal(std::make_unique<TurnSignal>())
 {
     m_queue.m_turns.push_back(m_signal.get());
+    if (m_queue.m_turns.size() == 1)
+        emit m_queue.becameBusy();
 }
 
 RequestQueue::Turn::~Turn()

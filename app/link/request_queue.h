@@ -57,6 +57,8 @@ public:
     bool isIdle() const { return m_turns.empty(); }
 
 signals:
+    // A job joined the queue while none was pending.
+    void becameBusy();
     // The last pending job finished.
     void becameIdle();
 

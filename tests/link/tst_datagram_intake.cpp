@@ -1,22 +1,29 @@
-// The link's way in on a scripted socket: passes of at most 64 datagrams with
-// the rest in the next turn, only the device heard and strangers reported once
-// a second, bundles read element by element past a broken one, "/ack" kept
-// from the registry, and a pass that ends with its socket.
+// The link's way in on a scripted socket: a datagram after a quiet frame read
+// in its own turn and the rest of a burst in one pass a frame later, at once
+// while a request waits, passes of at most 64 datagrams with the rest in the
+// next turn, only the device heard and strangers reported once a second,
+// bundles read element by element past a broken one, "/ack" kept from the
+// registry, and a pass that ends with its socket.
 #include "app/link/datagram_intake.h"
 #include "app/formats/osc_bundle.h"
+#include "app/link/frame_tick.h"
 #include "app/link/osc_registry.h"
+#include "app/link/request_queue.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scripted_socket.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QtEndian>
 
 using namespace std::chrono_literals;
 using velto::DatagramIntake;
+using velto::FrameTick;
 using velto::LinkWatch;
 using velto::OscArgs;
 using velto::OscRegistry;
+using velto::RequestQueue;
 using velto::test::ConsoleCapture;
 using velto::test::FakeClock;
 using velto::test::oscBytes;
@@ -81,6 +88,77 @@ private slots:
             QCOMPARE(in.values[i], i);
     }
 
+    // After a frame without a read the next datagram is read in its own
+    // turn; sooner, it waits for the pass a frame after the last read.
+    void readInItsTurnAfterAQuietFrame_data()
+    {
+        QTest::addColumn<int>("gapUs");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("right after a read") << 0 << false;
+        QTest::newRow("half a frame after") << 8'333 << false;
+        QTest::newRow("a frame after") << int(FrameTick::kFrame.count()) << true;
+        QTest::newRow("a second after") << 1'000'000 << true;
+    }
+    void readInItsTurnAfterAQuietFrame()
+    {
+        QFETCH(int, gapUs);
+        QFETCH(bool, atOnce);
+        Intake in;
+        in.socket.deliver(oscBytes("/v", {1}));
+        QCOMPARE(in.values, QList<int>{1});
+        in.clock.advance(std::chrono::microseconds(gapUs));
+        in.socket.deliver(oscBytes("/v", {2}));
+        QCOMPARE(in.values, atOnce ? (QList<int>{1, 2}) : QList<int>{1});
+        QTRY_COMPARE(in.values, (QList<int>{1, 2}));
+        QVERIFY(in.socket.incoming.empty());
+    }
+
+    // A burst right behind a read waits on the socket, whatever read events
+    // it brings, and is read in one pass, in order and whole.
+    void burstIsReadInOnePass()
+    {
+        Intake in;
+        QList<int> waiting;  // datagrams still on the socket as each value is heard
+        OscRegistry::instance().registerListener(QStringLiteral("/v"), [&in, &waiting](const OscArgs&) {
+            waiting << int(in.socket.incoming.size());
+        });
+        for (int i = 0; i <= 20; ++i)
+            in.socket.deliver(oscBytes("/v", {i}));
+        QCOMPARE(in.values, QList<int>{0});
+        QTRY_COMPARE(in.values.size(), 21);
+        QList<int> all;
+        QList<int> left{0};
+        for (int i = 0; i <= 20; ++i) {
+            all << i;
+            if (i > 0)
+                left << 20 - i;
+        }
+        QCOMPARE(in.values, all);
+        QCOMPARE(waiting, left);
+    }
+
+    // While a request holds the device's turn its answer is awaited: a pass
+    // left for the frame runs in the next turn, and every datagram is read
+    // in its own; once the turn is given back, a burst waits again.
+    void requestTurnReadsAtOnce()
+    {
+        Intake in;
+        in.socket.deliver(oscBytes("/v", {1}));
+        in.socket.deliver(oscBytes("/v", {2}));
+        QCOMPARE(in.values, QList<int>{1});
+        {
+            const RequestQueue::Turn turn(RequestQueue::instance());
+            QCoreApplication::processEvents();
+            QCOMPARE(in.values, (QList<int>{1, 2}));
+            in.socket.deliver(oscBytes("/v", {3}));
+            in.socket.deliver(oscBytes("/v", {4}));
+            QCOMPARE(in.values, (QList<int>{1, 2, 3, 4}));
+        }
+        in.socket.deliver(oscBytes("/v", {5}));
+        QCOMPARE(in.values, (QList<int>{1, 2, 3, 4}));
+        QTRY_COMPARE(in.values, (QList<int>{1, 2, 3, 4, 5}));
+    }
+
     void onlyTheDeviceIsHeard_data()
     {
         QTest::addColumn<QString>("from");
@@ -112,8 +190,10 @@ private slots:
         Intake in;
         ConsoleCapture console;
         const QHostAddress stranger(QStringLiteral("10.0.0.7"));
-        for (int i = 0; i < 3; ++i)
-            in.socket.deliver(oscBytes("/v", {i}), stranger, 5000);
+        // Three arrive together and are read in one pass.
+        for (int i = 0; i < 2; ++i)
+            in.socket.queue(oscBytes("/v", {i}), stranger, 5000);
+        in.socket.deliver(oscBytes("/v", {2}), stranger, 5000);
         in.clock.advance(1s);
         in.socket.deliver(oscBytes("/v", {9}), stranger, 5000);
         QCOMPARE(console.lines,
@@ -127,6 +207,7 @@ private slots:
     {
         Intake in;
         in.socket.deliver(oscBytes("/ack"));
+        in.clock.advance(FrameTick::kFrame);
         in.socket.deliver(bundleOf({oscBytes("/ack"), oscBytes("/v", {4})}));
         QCOMPARE(in.acks, 2);
         QCOMPARE(in.values, QList<int>{4});

@@ -1,9 +1,11 @@
 // What the link sends and how it reads, against the device simulator over
 // real UDP on loopback: refusals, the 33 ms queue, bundles of at most 1400
 // bytes, what bypasses the queue, the sent-message log, the drain passes and
-// the receive errors. Short sends are driven through a scripted socket.
+// the receive errors, a stream read whole and in order at a frame's pace.
+// Short sends are driven through a scripted socket.
 #include "app/link/network.h"
 #include "app/formats/osc_bundle.h"
+#include "app/link/frame_tick.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
@@ -15,9 +17,11 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <deque>
+#include <numeric>
 #include <system_error>
 
 using namespace std::chrono_literals;
@@ -193,6 +197,8 @@ private slots:
     void badDatagramsAreReported_data();
     void badDatagramsAreReported();
     void drainContinuesFromItsOwnTimer();
+    void streamArrivesWholeAndInOrder_data();
+    void streamArrivesWholeAndInOrder();
     void strangerLinesAreRateLimited();
     void bindFailureReachesTheCaller();
     void shortSendWaitsForWriteReadiness();
@@ -650,13 +656,63 @@ void NetworkTrafficTest::drainContinuesFromItsOwnTimer()
     for (int i = 0; i < 100; ++i)
         link.socket->incoming.push_back(
             velto::ReceivedDatagram{built(QStringLiteral("/v"), {i}).bytes(), QHostAddress::LocalHost, 9000});
-    // One read event, one pass of 64; the rest waits for the next turn of
-    // the loop even when no further read event comes.
+    // One read event after a quiet frame, one pass of 64 in its turn; the
+    // rest waits for the next turn of the loop even when no further read
+    // event comes.
+    link.clock->advance(velto::FrameTick::kFrame);
     emit link.socket->readyRead();
     QCOMPARE(heard, 64);
     link.clock->advance(0us);
     QCOMPARE(heard, 100);
     QVERIFY(link.socket->incoming.empty());
+}
+
+void NetworkTrafficTest::streamArrivesWholeAndInOrder_data()
+{
+    QTest::addColumn<bool>("fakeClock");
+    QTest::newRow("the link on a fake clock that stands still") << true;
+    QTest::newRow("the link on real time") << false;
+}
+
+// Reads left for the frame lose nothing and keep the order, and wait on real
+// time: a link whose clock nobody moves still hears the whole stream.
+void NetworkTrafficTest::streamArrivesWholeAndInOrder()
+{
+    QFETCH(bool, fakeClock);
+    using FakeTime = velto::test::SimulatedLink::FakeTime;
+    velto::test::SimulatedLink link({.time = fakeClock ? FakeTime::Link : FakeTime::Off, .autoReconnect = false});
+    QVERIFY(link.connect());
+    auto& registry = velto::OscRegistry::instance();
+    const QString address = QStringLiteral("/stream");
+    registry.registerAddress(address);
+    QList<int> heard;
+    registry.registerListener(address, [&heard](const OscArgs& args) { heard << int(args.first().toInt()); });
+
+    // Four a millisecond: about a pass's worth of datagrams waits each frame.
+    constexpr int kSent = 400;
+    int sent = 0;
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        for (int i = 0; i < 4 && sent < kSent; ++i)
+            link.sim.sendTo(QHostAddress::LocalHost, link.network.localPort(), address, {sent++});
+        if (sent == kSent)
+            pace.stop();
+    });
+    pace.start(1);
+    QVERIFY(velto::test::waitOnSocket([&heard] { return heard.size() >= kSent; }));
+    QList<int> all(kSent);
+    std::iota(all.begin(), all.end(), 0);
+    QCOMPARE(heard, all);
+
+    // A frame after the last read, the next datagram is read in its own turn.
+    if (fakeClock)
+        link.clock->advance(velto::FrameTick::kFrame);
+    else
+        QTest::qWait(20);  // the quiet frame is real time here
+    link.sim.sendTo(QHostAddress::LocalHost, link.network.localPort(), address, {kSent});
+    QCoreApplication::processEvents();
+    QCOMPARE(heard.size(), kSent + 1);
 }
 
 void NetworkTrafficTest::strangerLinesAreRateLimited()

@@ -9,6 +9,7 @@
 #include "app/storage/nor_client.h"
 #include "tests/support/device_sim.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/registry_push.h"
 #include "tests/support/sim_firmware.h"
 #include "tests/support/sim_flash.h"
 #include "tests/support/simulated_device.h"
@@ -447,7 +448,7 @@ void FirmwareUploadTest::deviceErrorOutsideUploadChangesNothing()
     QVERIFY(b.connect());
     // Idle: nothing runs, nothing is told.
     QSignalSpy stages(b.upload.get(), &FirmwareUpload::stageChanged);
-    b.sim.push(QStringLiteral("/error"), {QStringLiteral("idle noise")});
+    QVERIFY(velto::test::pushAndWait(b.sim, QStringLiteral("/error"), {QStringLiteral("idle noise")}));
     b.step(10ms);
     QCOMPARE(stages.count(), 0);
 
@@ -471,7 +472,7 @@ void FirmwareUploadTest::lateBeginAckStillSetsChunkSize()
     const QString path = b.file(makeImage(2500));
     QCOMPARE(b.run(path).error(), QStringLiteral("Firmware begin failed: no acknowledgement within 3 s"));
     // The answer comes after all; nobody waits, but its size is kept.
-    b.sim.push(QStringLiteral("/firmware/ack_begin"), {0, 256});
+    QVERIFY(velto::test::pushAndWait(b.sim, QStringLiteral("/firmware/ack_begin"), {0, 256}));
     b.step(10ms);
     QCOMPARE(b.upload->chunkSize(), 256);
 }
