@@ -4,6 +4,8 @@
 // the page as a .cube file (every send), import a .cube as the device's 3D
 // LUT (send 1), and the chip of the active imported LUT, whose tap clears
 // it (send 1).
+#include "app/controls/common/palette.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -21,7 +23,7 @@ public:
     static constexpr int kToastMs = 3000;
     static constexpr int kIconSize = 15;
     static constexpr int kButtonSide = 32;
-    static inline const QColor kIconColor{0x9E, 0x9E, 0x9E};
+    static inline const QColor kIconColor{QColor::fromRgba(palette::kDimText)};
     static inline const QColor kChipColor{0xC9, 0xB0, 0x66};
 
     explicit ColorLutActions(int sendNumber, QWidget* parent = nullptr);

@@ -71,8 +71,8 @@ LUTEditor::LUTEditor(LUTEditorConfig config, QWidget* parent)
         this);
     column->addWidget(m_plot, 1);
     m_posterButton = new PosterizeButton([this] { togglePosterize(); },
-        [this](int n, int mode) { choosePreset(n, mode); }, m_plot);
-    m_plot->installEventFilter(this);
+        [this](int n, int mode) { choosePreset(n, mode); });
+    m_plot->setCorner(m_posterButton, kPosterButtonInset);
     refreshHeader();
 
     QMetaObject::invokeMethod(this, &LUTEditor::ensureSetUp, Qt::QueuedConnection);
@@ -137,16 +137,6 @@ void LUTEditor::refreshHeader()
 void LUTEditor::redraw()
 {
     m_plot->update();
-}
-
-bool LUTEditor::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_plot && event->type() == QEvent::Resize) {
-        m_posterButton->adjustSize();
-        m_posterButton->move(m_plot->width() - kPosterButtonInset - m_posterButton->width(),
-            m_plot->height() - kPosterButtonInset - m_posterButton->height());
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void LUTEditor::listen(const QString& address, OscListener listener)

@@ -78,9 +78,6 @@ public:
 signals:
     void lockFlashChanged(bool on);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void setUpHeader();
     void refreshHeader();

@@ -7,7 +7,7 @@
 namespace velto {
 
 LutPlot::LutPlot(Handlers handlers, QWidget* parent)
-    : QWidget(parent)
+    : PlacingWidget(parent)
     , m_handlers(std::move(handlers))
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -56,8 +56,26 @@ bool LutPlot::event(QEvent* event)
         event->accept();
         return true;
     default:
-        return QWidget::event(event);
+        return PlacingWidget::event(event);
     }
+}
+
+void LutPlot::setCorner(QWidget* corner, int inset)
+{
+    m_corner = corner;
+    m_cornerInset = inset;
+    corner->setParent(this);
+    place();
+    if (isVisible())
+        corner->show();
+}
+
+void LutPlot::place()
+{
+    if (!m_corner)
+        return;
+    m_corner->adjustSize();
+    m_corner->move(width() - m_cornerInset - m_corner->width(), height() - m_cornerInset - m_corner->height());
 }
 
 void LutPlot::pointerDown(int id, QPointF at)

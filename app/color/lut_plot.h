@@ -3,8 +3,10 @@
 // The curves editor's plot area: it follows one pointer at a time, mouse
 // or touch, hands that pointer's events to its owner and paints through the
 // owner's painter.
+#include "app/controls/layout/placing_widget.h"
+
 #include <QPointF>
-#include <QWidget>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -13,7 +15,7 @@ class QPainter;
 
 namespace velto {
 
-class LutPlot : public QWidget {
+class LutPlot : public PlacingWidget {
     Q_OBJECT
 public:
     // The mouse counts as one pointer of its own.
@@ -29,6 +31,10 @@ public:
 
     explicit LutPlot(Handlers handlers, QWidget* parent = nullptr);
 
+    // A child kept at its size hint in the bottom right corner, `inset`
+    // from both edges.
+    void setCorner(QWidget* corner, int inset);
+
     std::optional<int> trackedPointer() const { return m_tracked; }
     // Forgets the pointer without telling the owner.
     void forgetPointer() { m_tracked.reset(); }
@@ -36,6 +42,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void place() override;
 
 private:
     void pointerDown(int id, QPointF at);
@@ -45,6 +52,8 @@ private:
 
     Handlers m_handlers;
     std::optional<int> m_tracked;
+    QPointer<QWidget> m_corner;
+    int m_cornerInset = 0;
 };
 
 } // namespace velto

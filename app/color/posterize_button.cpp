@@ -18,7 +18,7 @@ namespace velto {
 
 namespace {
 
-const QColor kOffFace(0x21, 0x21, 0x24);
+const QColor kOffFace(palette::kToolFill);
 const QColor kOffInk(0x9A, 0x9A, 0xA2);
 const QColor kBorder(255, 255, 255, 31);
 

@@ -331,14 +331,4 @@ QString directionName(Direction direction)
     return direction == Direction::sent ? QStringLiteral("SENT") : QStringLiteral("RECEIVED");
 }
 
-QColor oscStatusColor(OscStatus status)
-{
-    switch (status) {
-    case OscStatus::ok: return QColor(0xFF4CAF50u);
-    case OscStatus::error: return QColor(0xFFE53935u);
-    case OscStatus::fail: return QColor(0xFFFFC107u);
-    }
-    return QColor(0xFF4CAF50u);
-}
-
 } // namespace velto

@@ -116,7 +116,5 @@ int pendingOscLogRows();
 QString oscStatusName(OscStatus status);
 // "SENT", "RECEIVED".
 QString directionName(Direction direction);
-// The status dot: ok green, error red, fail yellow.
-QColor oscStatusColor(OscStatus status);
 
 } // namespace velto

@@ -14,6 +14,19 @@ using namespace osc_log_style;
 
 namespace {
 
+// The status dot: ok green, error red, fail yellow.
+constexpr QRgb kFailDot = 0xFFFFC107;
+
+QColor statusDot(OscStatus status)
+{
+    switch (status) {
+    case OscStatus::ok: return QColor::fromRgba(palette::kGoodGreen);
+    case OscStatus::error: return QColor::fromRgba(palette::kErrorRed);
+    case OscStatus::fail: return QColor::fromRgba(kFailDot);
+    }
+    return QColor::fromRgba(palette::kGoodGreen);
+}
+
 // Proportions of the six cells.
 constexpr std::array<int, 6> kFlex{1, 1, 2, 4, 6, 1};
 constexpr int kFlexTotal = 15;
@@ -164,7 +177,7 @@ const OscLogGlyphs& OscLogGlyphs::forRatio(qreal ratio)
         for (OscStatus s : {OscStatus::ok, OscStatus::error, OscStatus::fail}) {
             g.dot[size_t(s)] = make(ratio, {8, 8}, [s](QPainter& p) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(oscStatusColor(s));
+                p.setBrush(statusDot(s));
                 p.drawEllipse(QRectF(0, 0, 8, 8));
             });
         }

@@ -35,7 +35,7 @@ private slots:
     void pendingRowsAreBounded();
     void detachingAnotherStateKeepsTheCurrent();
     void deferredRowsWaitForTheEventLoop();
-    void statusColoursAreFixed();
+    void statusAndDirectionNames();
 };
 
 void TestOscLogRecords::nothingIsLoggedWithoutALog()
@@ -225,15 +225,8 @@ void TestOscLogRecords::deferredRowsWaitForTheEventLoop()
     QCOMPARE(log.entries.size(), 1);
 }
 
-void TestOscLogRecords::statusColoursAreFixed()
+void TestOscLogRecords::statusAndDirectionNames()
 {
-    // ok green, error red, fail yellow, whatever the declaration order.
-    const QColor ok = oscStatusColor(OscStatus::ok);
-    const QColor error = oscStatusColor(OscStatus::error);
-    const QColor fail = oscStatusColor(OscStatus::fail);
-    QVERIFY(ok.green() > ok.red() && ok.green() > ok.blue());
-    QVERIFY(error.red() > error.green() && error.red() > error.blue());
-    QVERIFY(fail.red() > fail.blue() && fail.green() > fail.blue() && fail.green() > 150);
     QCOMPARE(oscStatusName(OscStatus::error), QStringLiteral("ERROR"));
     QCOMPARE(directionName(Direction::received), QStringLiteral("RECEIVED"));
 }

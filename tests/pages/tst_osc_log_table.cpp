@@ -1,6 +1,7 @@
 #include "app/controls/dialogs/app_alert_bar.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/link/network.h"
+#include "app/pages/osc_log_glyphs.h"
 #include "app/pages/osc_log_table.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
@@ -439,6 +440,20 @@ private slots:
         QVERIFY(inked(checkColumn(0), amber) > 40);
         QCOMPARE(inked(checkColumn(1), amber), 0);
         QVERIFY2(inked(checkColumn(1), differs) > 12, "no box beside an unticked item");
+    }
+
+    // The rows' status dots: ok green, error red, fail yellow, whatever the
+    // declaration order.
+    void statusDotsAreFixed()
+    {
+        const OscLogGlyphs& glyphs = OscLogGlyphs::forRatio(1);
+        const auto centre = [&](OscStatus s) { return glyphs.dot[size_t(s)].toImage().pixelColor(4, 4); };
+        const QColor ok = centre(OscStatus::ok);
+        const QColor error = centre(OscStatus::error);
+        const QColor fail = centre(OscStatus::fail);
+        QVERIFY(ok.green() > ok.red() && ok.green() > ok.blue());
+        QVERIFY(error.red() > error.green() && error.red() > error.blue());
+        QVERIFY(fail.red() > fail.blue() && fail.green() > fail.blue() && fail.green() > 150);
     }
 
     // Live traffic: the device's messages to untracked addresses and our own

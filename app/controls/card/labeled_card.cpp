@@ -4,6 +4,7 @@
 #include "app/controls/card/labeled_card_button.h"
 #include "app/controls/text/optical_text.h"
 #include "app/controls/layout/arranged_layout.h"
+#include "app/controls/layout/single_child_host.h"
 #include "app/link/osc_path_segment.h"
 #include "app/link/top_level_guard.h"
 #include "app/controls/common/paint_helpers.h"
@@ -45,6 +46,29 @@ protected:
 
 private:
     QColor m_colour;
+};
+
+// A bordered card's content with the outline over it, as large as the card.
+class BorderedContent : public SingleChildHost {
+public:
+    BorderedContent(QWidget* content, QWidget* border)
+        : m_border(border)
+    {
+        m_border->setParent(this);
+        setChild(content);
+        m_border->raise();
+    }
+
+protected:
+    void place() override
+    {
+        SingleChildHost::place();
+        m_border->setGeometry(rect());
+        m_border->raise();
+    }
+
+private:
+    QWidget* m_border;
 };
 
 // The title line above the content. The title takes the free width of the
@@ -193,10 +217,11 @@ LabeledCard::LabeledCard(QString title, QWidget* child, LabeledCardOptions optio
         actions << m_options.trailing;
     auto* column = new QWidget;
     new CardLayout(column, m_titleText, actions, child, m_options.expand);
-    setChild(column);
     if (m_options.borderColor) {
-        m_border = new BorderOverlay(*m_options.borderColor, this);
-        m_border->raise();
+        m_border = new BorderOverlay(*m_options.borderColor, nullptr);
+        setChild(new BorderedContent(column, m_border));
+    } else {
+        setChild(column);
     }
     setSizePolicy(QSizePolicy::Preferred, m_options.expand ? QSizePolicy::Expanding : QSizePolicy::Fixed);
 }
@@ -253,15 +278,6 @@ bool LabeledCard::event(QEvent* event)
     if (event->type() == QEvent::Polish || event->type() == GridProvider::changeEventType())
         applyTokens();
     return NeumorphicCard::event(event);
-}
-
-void LabeledCard::resizeEvent(QResizeEvent* event)
-{
-    NeumorphicCard::resizeEvent(event);
-    if (m_border) {
-        m_border->setGeometry(rect());
-        m_border->raise();
-    }
 }
 
 } // namespace velto

@@ -44,9 +44,12 @@ class BoundedCache {
 public:
     explicit BoundedCache(int capacity) : m_capacity(std::max(1, capacity)) {}
 
-    // Entries own each other's positions in the index.
+    // The index holds the entries' positions: a copy's would point into the
+    // original, while a move takes the entries along where they stand.
     BoundedCache(const BoundedCache&) = delete;
     BoundedCache& operator=(const BoundedCache&) = delete;
+    BoundedCache(BoundedCache&&) = default;
+    BoundedCache& operator=(BoundedCache&&) = default;
 
     int capacity() const { return m_capacity; }
     int size() const { return int(m_index.size()); }

@@ -17,8 +17,8 @@ namespace {
 
 const QColor kAccent(palette::kAccent);
 const QColor kDark(0x1E, 0x1E, 0x20);
-const QColor kGrey(0x9A, 0x9A, 0xA0);
-const QColor kCaption(0x8A, 0x8A, 0x92);
+const QColor kGrey(palette::kQuietText);
+const QColor kCaption(palette::kIdleInk);
 constexpr int kSwatch = 14;
 constexpr int kSliderHeight = 22;
 constexpr int kLabelHeight = 14;

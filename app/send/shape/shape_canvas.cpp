@@ -2,6 +2,7 @@
 
 #include "app/controls/common/drag_area.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/text/optical_text.h"
 #include "app/formats/whole_int32.h"
@@ -79,14 +80,17 @@ private:
 };
 
 // The title in the middle and the tools at the right end.
-class Header : public QWidget {
+class Header : public PlacingWidget {
 public:
     Header(QWidget* title, QWidget* tools) : m_title(title), m_tools(tools)
     {
         title->setParent(this);
         tools->setParent(this);
     }
-    void relayout()
+    void relayout() { place(); }
+
+protected:
+    void place() override
     {
         const QSize tools = m_tools->sizeHint();
         m_tools->setGeometry(width() - tools.width(), (height() - tools.height()) / 2, tools.width(),
@@ -94,9 +98,6 @@ public:
         const int th = m_title->heightForWidth(width());
         m_title->setGeometry(0, (height() - th) / 2, width(), th);
     }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { relayout(); }
 
 private:
     QWidget* m_title;

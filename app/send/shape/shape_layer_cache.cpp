@@ -90,7 +90,7 @@ const QImage* keptBackPicture(const QByteArray& key, QSize pixels, double dpr,
         QPainter ip(&image);
         draw(ip);
     }
-    return &shapeBackLayers().keep(key, std::move(image));
+    return &shapeBackLayers().insert(key, std::move(image));
 }
 
 void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<int, 4>& columns,
@@ -161,7 +161,7 @@ void drawGroupLayer(QPainter& p, const QRectF& area, double opacity, const QByte
             lp.translate(-area.topLeft());
             draw(lp);
         }
-        kept = &shapeGroupLayers().keep(groupKey, std::move(layer));
+        kept = &shapeGroupLayers().insert(groupKey, std::move(layer));
     }
     p.save();
     p.setOpacity(opacity);

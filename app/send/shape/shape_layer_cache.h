@@ -3,6 +3,8 @@
 // The shape canvas's kept pictures: what a paint leaves that the next paint
 // can take as it is (the still part behind the moving one, the dimmed
 // groups), each kept by a key that says everything it shows.
+#include "app/controls/common/bounded_cache.h"
+
 #include <QBrush>
 #include <QByteArray>
 #include <QColor>
@@ -67,40 +69,13 @@ private:
     QByteArray m_bytes;
 };
 
-// A few pictures kept by key, the oldest replaced first. Canvases of
-// several sends share it; the key says everything a picture shows.
+// A few pictures kept by key, the least recently drawn replaced first.
+// Canvases of several sends share it; the key says everything a picture
+// shows. Assigning {} empties it.
 template <int N>
-class ShapeLayerCache {
+class ShapeLayerCache : public BoundedCache<QByteArray, QImage> {
 public:
-    const QImage* find(const QByteArray& key)
-    {
-        for (Slot& slot : m_slots) {
-            if (!slot.image.isNull() && slot.key == key) {
-                slot.used = ++m_clock;
-                return &slot.image;
-            }
-        }
-        return nullptr;
-    }
-    const QImage& keep(QByteArray key, QImage image)
-    {
-        Slot* oldest = &m_slots[0];
-        for (Slot& slot : m_slots) {
-            if (slot.used < oldest->used)
-                oldest = &slot;
-        }
-        *oldest = Slot{std::move(key), std::move(image), ++m_clock};
-        return oldest->image;
-    }
-
-private:
-    struct Slot {
-        QByteArray key;
-        QImage image;
-        quint64 used = 0;
-    };
-    std::array<Slot, N> m_slots;
-    quint64 m_clock = 0;
+    ShapeLayerCache() : BoundedCache(N) {}
 };
 
 // The canvas behind everything that moves: bands, frame, guide grid and

@@ -271,75 +271,99 @@ bool DacCell::event(QEvent* event)
     return OscPathSegment::event(event);
 }
 
+// The toggle's cell: it paints the label and places the checkbox under it,
+// as large as the box, not stretched.
+class DacToggle::Face : public PlacingWidget {
+public:
+    Face(const QString& label, OscCheckbox* box)
+        : m_label(label)
+        , m_box(box)
+    {
+        m_box->setParent(this);
+    }
+
+    // Tokens that came with a polish or a new parent.
+    void follow()
+    {
+        updateGeometry();
+        place();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int gap = int(std::lround(0.5 * GridProvider::of(this).u()));
+        // A label that two lines of a knob's width do not hold ("ARST_FUNC_N",
+        // "DLL Freq Sel") widens its cell to the narrowest two lines it breaks
+        // into, rather than being cut.
+        const QFontMetricsF fm(labelFont());
+        const QStringList words = m_label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        double need = words.size() == 1 ? fm.horizontalAdvance(words.first()) : 0;
+        for (qsizetype k = 1; k < words.size(); ++k) {
+            const double two = std::max(fm.horizontalAdvance(words.mid(0, k).join(QLatin1Char(' '))),
+                                        fm.horizontalAdvance(words.mid(k).join(QLatin1Char(' '))));
+            need = k == 1 ? two : std::min(need, two);
+        }
+        const int width = std::max(int(std::lround(sideFor(this))), int(std::ceil(need)) + 2);
+        return {width, labelBoxHeight() + gap + int(kDacCheckboxSize)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void place() override
+    {
+        const int gap = int(std::lround(0.5 * GridProvider::of(this).u()));
+        const int s = int(kDacCheckboxSize);
+        m_box->setGeometry((width() - s) / 2, labelBoxHeight() + gap, s, s);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const std::optional<GridTokens> tokens = GridProvider::maybeOf(this);
+        p.setPen(tokens ? tokens->textLabel().color : QColor(0xC8, 0xC8, 0xCC));
+        p.setFont(labelFont());
+        // The box holds two lines, which the cell is wide enough for.
+        const double size = tokens ? tokens->textLabel().fontSize() : kLabelPxWithoutTokens;
+        drawWrappedText(p, QRectF(0, 0, width(), labelBoxHeight()), Qt::AlignHCenter | Qt::AlignBottom, m_label,
+                        size * kLabelLineHeight, this);
+    }
+
+private:
+    QFont labelFont() const
+    {
+        const std::optional<GridTokens> tokens = GridProvider::maybeOf(this);
+        if (tokens)
+            return tokens->textLabel().font();
+        QFont f(GridTokens::kFamily);
+        f.setPixelSize(int(kLabelPxWithoutTokens));
+        return f;
+    }
+
+    int labelBoxHeight() const
+    {
+        const std::optional<GridTokens> tokens = GridProvider::maybeOf(this);
+        const double size = tokens ? tokens->textLabel().fontSize() : kLabelPxWithoutTokens;
+        return int(std::ceil(2 * size * kLabelLineHeight));
+    }
+
+    QString m_label;
+    OscCheckbox* m_box;
+};
+
 DacToggle::DacToggle(const QString& label, const QString& key, QWidget* parent)
     : DacCell(key, nullptr, parent)
     , m_label(label)
     , m_box(new OscCheckbox({.value = false, .readOnly = false, .size = kDacCheckboxSize}))
+    , m_face(new Face(m_label, m_box))
 {
-    // The checkbox is placed by hand under the label, not stretched.
-    m_box->setParent(this);
+    setChild(m_face);
     setObjectName(QStringLiteral("dacToggle"));
-}
-
-QFont DacToggle::labelFont() const
-{
-    const std::optional<GridTokens> tokens = GridProvider::maybeOf(this);
-    if (tokens)
-        return tokens->textLabel().font();
-    QFont f(GridTokens::kFamily);
-    f.setPixelSize(int(kLabelPxWithoutTokens));
-    return f;
-}
-
-int DacToggle::labelBoxHeight() const
-{
-    const std::optional<GridTokens> tokens = GridProvider::maybeOf(this);
-    const double size = tokens ? tokens->textLabel().fontSize() : kLabelPxWithoutTokens;
-    return int(std::ceil(2 * size * kLabelLineHeight));
-}
-
-QSize DacToggle::sizeHint() const
-{
-    const int gap = int(std::lround(0.5 * GridProvider::of(this).u()));
-    // A label that two lines of a knob's width do not hold ("ARST_FUNC_N",
-    // "DLL Freq Sel") widens its cell to the narrowest two lines it breaks
-    // into, rather than being cut.
-    const QFontMetricsF fm(labelFont());
-    const QStringList words = m_label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    double need = words.size() == 1 ? fm.horizontalAdvance(words.first()) : 0;
-    for (qsizetype k = 1; k < words.size(); ++k) {
-        const double two = std::max(fm.horizontalAdvance(words.mid(0, k).join(QLatin1Char(' '))),
-                                    fm.horizontalAdvance(words.mid(k).join(QLatin1Char(' '))));
-        need = k == 1 ? two : std::min(need, two);
-    }
-    const int width = std::max(int(std::lround(sideFor(this))), int(std::ceil(need)) + 2);
-    return {width, labelBoxHeight() + gap + int(kDacCheckboxSize)};
-}
-
-void DacToggle::resizeEvent(QResizeEvent*)
-{
-    const int gap = int(std::lround(0.5 * GridProvider::of(this).u()));
-    const int s = int(kDacCheckboxSize);
-    m_box->setGeometry((width() - s) / 2, labelBoxHeight() + gap, s, s);
 }
 
 void DacToggle::followTokens()
 {
-    updateGeometry();
-    resizeEvent(nullptr);
-}
-
-void DacToggle::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const std::optional<GridTokens> tokens = GridProvider::maybeOf(this);
-    p.setPen(tokens ? tokens->textLabel().color : QColor(0xC8, 0xC8, 0xCC));
-    p.setFont(labelFont());
-    // The box holds two lines, which the cell is wide enough for.
-    const double size = tokens ? tokens->textLabel().fontSize() : kLabelPxWithoutTokens;
-    drawWrappedText(p, QRectF(0, 0, width(), labelBoxHeight()), Qt::AlignHCenter | Qt::AlignBottom, m_label,
-                    size * kLabelLineHeight, this);
+    m_face->follow();
 }
 
 DacKnob::DacKnob(const DacKnobSpec& spec, QWidget* parent)

@@ -43,20 +43,15 @@ public:
     OscCheckbox* checkbox() const { return m_box; }
     const QString& label() const { return m_label; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void followTokens() override;
 
 private:
-    QFont labelFont() const;
-    int labelBoxHeight() const;
+    class Face;
 
     QString m_label;
     OscCheckbox* m_box;
+    Face* m_face;
 };
 
 struct DacKnobSpec {

@@ -8,6 +8,7 @@
 #include "app/controls/common/icons.h"
 #include "app/controls/dialogs/bottom_bar_host.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/controls/layout/placing_widget.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/link/device_requests.h"
 #include "app/link/network.h"
@@ -20,7 +21,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -54,15 +54,28 @@ constexpr int kMinArea = 80;
 constexpr int kMaxArea = 460;
 
 // The text area: as tall as its text and padding, at least 80 and at most
-// 460 high.
-class DiagnosticsArea : public QWidget {
+// 460 high, with the copy button over its top right corner.
+class DiagnosticsArea : public PlacingWidget {
 public:
     std::function<int()> contentHeight;
+    QWidget* copy = nullptr;
     QSize sizeHint() const override
     {
         return {600, std::clamp(contentHeight ? contentHeight() : kMinArea, kMinArea, kMaxArea)};
     }
     QSize minimumSizeHint() const override { return {200, kMinArea}; }
+
+protected:
+    void place() override
+    {
+        if (!copy)
+            return;
+        const qreal u = GridProvider::of(this, 1000).u();
+        const QSize hint = copy->sizeHint();
+        const int margin = int(std::lround(1.5 * u));
+        copy->setGeometry(width() - margin - hint.width(), margin, hint.width(), hint.height());
+        copy->raise();
+    }
 };
 
 } // namespace
@@ -113,7 +126,7 @@ DeviceDiagnosticsSection::DeviceDiagnosticsSection(bool active, QWidget* parent)
                             .compact = true,
                             .tooltip = QStringLiteral("Copy diagnostics to clipboard")},
                            m_area);
-    m_area->installEventFilter(this);
+    static_cast<DiagnosticsArea*>(m_area)->copy = m_copy;
 
     m_card = new LabeledCard(QStringLiteral("Diagnostics"), m_area);
     auto* l = new QVBoxLayout(this);
@@ -231,22 +244,6 @@ bool DeviceDiagnosticsSection::event(QEvent* e)
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)
         m_network.attach();
     return QWidget::event(e);
-}
-
-bool DeviceDiagnosticsSection::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == m_area && e->type() == QEvent::Resize)
-        placeCopyButton();
-    return QWidget::eventFilter(watched, e);
-}
-
-void DeviceDiagnosticsSection::placeCopyButton()
-{
-    const qreal u = GridProvider::of(this, 1000).u();
-    const QSize hint = m_copy->sizeHint();
-    const int margin = int(std::lround(1.5 * u));
-    m_copy->setGeometry(m_area->width() - margin - hint.width(), margin, hint.width(), hint.height());
-    m_copy->raise();
 }
 
 void DeviceDiagnosticsSection::onConnected()

@@ -59,7 +59,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void request();
@@ -68,7 +67,6 @@ private:
     void scheduleShow();
     void showCompleted();
     void showText(diag::StyledText styled);
-    void placeCopyButton();
 
     bool m_active;
     QString m_text;

@@ -50,6 +50,7 @@ private slots:
     void realsCompareByTheirBits_data();
     void realsCompareByTheirBits();
     void clearEmptiesAndTheCapacityHolds();
+    void aMoveTakesTheEntriesAlong();
 };
 
 void TestBoundedCache::eviction_data()
@@ -166,6 +167,31 @@ void TestBoundedCache::clearEmptiesAndTheCapacityHolds()
     QCOMPARE(cache.size(), 0);
     QVERIFY(!cache.find(2));
     QVERIFY(cache.keys().isEmpty());
+}
+
+void TestBoundedCache::aMoveTakesTheEntriesAlong()
+{
+    BoundedCache<int, QString> from(3);
+    from.insert(0, QStringLiteral("a"));
+    from.insert(1, QStringLiteral("b"));
+    from.insert(2, QStringLiteral("c"));
+    const QString* held = from.find(0);
+    BoundedCache<int, QString> to(std::move(from));
+    QCOMPARE(to.keys(), (QList<int>{1, 2, 0}));
+    // The index still finds the entries where they stand, and reorders them.
+    QCOMPARE(to.find(0), held);
+    QCOMPARE(*to.find(1), QStringLiteral("b"));
+    to.insert(3, QStringLiteral("d"));
+    QCOMPARE(to.keys(), (QList<int>{0, 1, 3}));
+    QVERIFY(!to.find(2));
+
+    // A new cache assigned empties it, with that one's capacity.
+    to = BoundedCache<int, QString>(1);
+    QCOMPARE(to.size(), 0);
+    QCOMPARE(to.capacity(), 1);
+    to.insert(5, QStringLiteral("e"));
+    to.insert(6, QStringLiteral("f"));
+    QCOMPARE(to.keys(), QList<int>{6});
 }
 
 QTEST_GUILESS_MAIN(TestBoundedCache)

@@ -38,6 +38,8 @@ private slots:
     void tapSelects();
     void header_data();
     void header();
+    void toolsFollowU_data();
+    void toolsFollowU();
     void hover_data();
     void hover();
 };
@@ -425,6 +427,37 @@ void TestShapeCanvas::header()
     QCOMPARE(c.canvas->overlayHint(), hint);
     QCOMPARE(c.canvas->moveButton()->isVisible(), mode == ShapeCanvasMode::transform);
     QCOMPARE(c.canvas->warpButton() && c.canvas->warpButton()->isVisible(), warp);
+}
+
+void TestShapeCanvas::toolsFollowU_data()
+{
+    QTest::addColumn<int>("pageWidth");
+    QTest::newRow("a wider page: larger tools") << 1920;
+    QTest::newRow("a narrower page: smaller tools") << 800;
+}
+
+// The tools' sizes follow u after the canvas has placed them for it: each
+// tool keeps its own width, the last one at the header's right end.
+void TestShapeCanvas::toolsFollowU()
+{
+    QFETCH(int, pageWidth);
+    Canvas c;
+    QVERIFY(c.open(1, ShapeCanvasMode::transform));
+    QWidget* move = c.canvas->moveButton();
+    QWidget* warp = c.canvas->warpButton();
+    QWidget* header = move->parentWidget()->parentWidget();
+    const auto placed = [&] {
+        const int moveLeft = move->mapTo(header, QPoint(0, 0)).x();
+        const int warpLeft = warp->mapTo(header, QPoint(0, 0)).x();
+        return move->width() == move->sizeHint().width() && warp->width() == warp->sizeHint().width()
+               && moveLeft + move->width() <= warpLeft && warpLeft + warp->width() == header->width();
+    };
+    QVERIFY(placed());
+    const int before = warp->sizeHint().width();
+
+    c.device.page->setTokens(GridTokens(pageWidth));
+    QVERIFY(warp->sizeHint().width() != before);
+    QTRY_VERIFY(placed());
 }
 
 void TestShapeCanvas::hover_data()
