@@ -25,6 +25,10 @@ void OscLogRing::push_back(OscLogEntry&& entry)
         // Growing: the slots are made oldest first again before one is added.
         std::rotate(m_slots.begin(), m_slots.begin() + qsizetype(m_head), m_slots.end());
         m_head = 0;
+        // Room for a full log at once, so that filling it moves no rows;
+        // its pages are touched only as rows come.
+        if (m_slots.capacity() == 0)
+            m_slots.reserve(size_t(OscLogModel::kMaxEntries));
         m_slots.push_back(std::move(entry));
     }
     ++m_size;
