@@ -1,6 +1,7 @@
 // The OSC log page under load: a full log of 5000 rows while messages keep
-// arriving. Reports the cost of one added row, of one repaint of the rows in
-// view, and of a second of traffic at 2000 messages with a repaint per frame.
+// arriving. Reports the cost of one added row (also one of a device's
+// streams), of one repaint of the rows in view, and of a second of traffic
+// at 2000 messages with a repaint per frame.
 #include "app/pages/osc_log_table.h"
 
 #include <QApplication>
@@ -81,6 +82,20 @@ void BM_AddRowWhileHidden(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AddRowWhileHidden);
+
+// A device's stream: one real a row, another each time, on one address.
+void BM_AddStreamRowWhileHidden(benchmark::State& state)
+{
+    Page page;
+    page.table->setActive(false);
+    int i = 0;
+    for (auto _ : state) {
+        logOscMessage(QStringLiteral("/send/1/shape/crop/left"), OscArgs{0.05 + (i++ % 100) * 0.0035}, {},
+            Direction::received, OscStatus::ok);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AddStreamRowWhileHidden);
 
 // Arg 0: every run folded; 1: every run unfolded; 2: received rows hidden.
 void BM_RepaintVisibleRows(benchmark::State& state)

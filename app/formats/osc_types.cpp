@@ -2,8 +2,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace velto {
 
@@ -11,20 +13,26 @@ namespace {
 
 // Shortest text that reads back as the same double, always with a fraction
 // or an exponent so that a real never looks like a whole number.
-QString realText(double value)
+qsizetype realText(double value, char* out)
 {
+    const auto put = [out](std::string_view text) {
+        std::copy(text.begin(), text.end(), out);
+        return qsizetype(text.size());
+    };
     if (std::isnan(value))
-        return QStringLiteral("NaN");
+        return put("NaN");
     if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return put(value > 0 ? "Infinity" : "-Infinity");
+    char* const last = out + kMaxScalarTextChars - 2;
+    const auto [end, ec] = std::to_chars(out, last, value);
     if (ec != std::errc())
-        return QString::number(value, 'g', 17);
-    QString text = QString::fromLatin1(buffer, end - buffer);
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += QStringLiteral(".0");
-    return text;
+        return -1;
+    qsizetype size = end - out;
+    if (std::find_if(out, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+        out[size++] = '.';
+        out[size++] = '0';
+    }
+    return size;
 }
 
 } // namespace
@@ -98,7 +106,11 @@ QString OscArg::toText() const
 {
     switch (kind()) {
     case Kind::integer: return QString::number(toInt());
-    case Kind::real: return realText(toReal());
+    case Kind::real: {
+        char text[kMaxScalarTextChars];
+        const qsizetype size = realText(toReal(), text);
+        return size < 0 ? QString::number(toReal(), 'g', 17) : QString::fromLatin1(text, size);
+    }
     case Kind::string: return toString();
     case Kind::boolean: return toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case Kind::blob: {
@@ -117,6 +129,23 @@ QString OscArg::toText() const
     case Kind::null: break;
     }
     return QStringLiteral("null");
+}
+
+qsizetype oscScalarText(const OscArg& arg, char* out)
+{
+    const auto put = [out](std::string_view text) {
+        std::copy(text.begin(), text.end(), out);
+        return qsizetype(text.size());
+    };
+    switch (arg.kind()) {
+    case OscArg::Kind::integer: return std::to_chars(out, out + kMaxScalarTextChars, arg.toInt()).ptr - out;
+    case OscArg::Kind::real: return realText(arg.toReal(), out);
+    case OscArg::Kind::boolean: return put(arg.toBool() ? "true" : "false");
+    case OscArg::Kind::null: return put("null");
+    case OscArg::Kind::string:
+    case OscArg::Kind::blob: break;
+    }
+    return -1;
 }
 
 QString oscArgsText(const OscArgs& args)

@@ -95,6 +95,13 @@ using OscArgs = QList<OscArg>;
 // Each argument's text form, joined with ", ".
 QString oscArgsText(const OscArgs& args);
 
+// The longest text form of a number, a boolean or null.
+constexpr qsizetype kMaxScalarTextChars = 32;
+// A number's, a boolean's or null's text form, as toText() gives it, written
+// as Latin-1 into `out` (kMaxScalarTextChars long); its length, or -1 for a
+// text or a blob, whose forms have no bound.
+qsizetype oscScalarText(const OscArg& arg, char* out);
+
 // Why an encode or decode failed.
 enum class OscError {
     invalidAddress,      // empty, no leading "/", or one of "#*,?" (or a NUL)

@@ -17,6 +17,38 @@ bool setBit(unsigned& mask, unsigned bit, bool on)
 
 } // namespace
 
+void OscLogRing::push_back(OscLogEntry&& entry)
+{
+    if (m_size < m_slots.size()) {
+        m_slots[slot(m_size)] = std::move(entry);
+    } else {
+        // Growing: the slots are made oldest first again before one is added.
+        std::rotate(m_slots.begin(), m_slots.begin() + qsizetype(m_head), m_slots.end());
+        m_head = 0;
+        // Room for a full log at once, so that filling it moves no rows;
+        // its pages are touched only as rows come.
+        if (m_slots.capacity() == 0)
+            m_slots.reserve(size_t(OscLogModel::kMaxEntries));
+        m_slots.push_back(std::move(entry));
+    }
+    ++m_size;
+}
+
+void OscLogRing::pop_front()
+{
+    m_slots[m_head] = OscLogEntry();
+    m_head = slot(1);
+    --m_size;
+}
+
+void OscLogRing::clear()
+{
+    // The room stays for the rows to come.
+    m_slots.clear();
+    m_head = 0;
+    m_size = 0;
+}
+
 void OscLogModel::append(OscLogEntry entry)
 {
     push(std::move(entry));
@@ -26,8 +58,8 @@ void OscLogModel::append(OscLogEntry entry)
 
 void OscLogModel::append(OscLogRows rows)
 {
-    // Trimmed once for all of them: the oldest rows go, and the oldest
-    // wholes, exactly as they would one row at a time.
+    // The oldest rows make room as each comes; the oldest wholes go once
+    // for all of them, exactly as they would one row at a time.
     for (OscLogEntry& entry : rows)
         push(std::move(entry));
     trim();
@@ -36,6 +68,10 @@ void OscLogModel::append(OscLogRows rows)
 
 void OscLogModel::push(OscLogEntry&& entry)
 {
+    // The oldest row makes room before the new one comes, so the rows never
+    // pass the cap.
+    if (m_entries.size() >= size_t(kMaxEntries))
+        dropOldest();
     const qint64 seq = m_firstSeq + qint64(m_entries.size());
     m_entries.push_back(std::move(entry));
     if (!m_entries.back().whole.isEmpty()) {
@@ -48,8 +84,6 @@ void OscLogModel::push(OscLogEntry&& entry)
 
 void OscLogModel::trim()
 {
-    while (m_entries.size() > size_t(kMaxEntries))
-        dropOldest();
     // Past the budget the oldest rows keep their previews only.
     while (m_wholeBytes > kMaxWholeBytes && !m_wholeSeqs.empty()) {
         QByteArray& whole = m_entries[size_t(m_wholeSeqs.front() - m_firstSeq)].whole;

@@ -33,6 +33,35 @@ struct OscLogLine {
     Kind kind = Kind::single;
 };
 
+// The rows, oldest first, in slots that are taken again once the log is
+// full: a new row goes where the oldest was, so a full log allocates no
+// room for its rows.
+class OscLogRing {
+public:
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const OscLogEntry& operator[](size_t index) const { return m_slots[slot(index)]; }
+    OscLogEntry& operator[](size_t index) { return m_slots[slot(index)]; }
+    OscLogEntry& front() { return m_slots[m_head]; }
+    OscLogEntry& back() { return m_slots[slot(m_size - 1)]; }
+
+    void push_back(OscLogEntry&& entry);
+    // The oldest row's texts go at once; its slot waits for a new row.
+    void pop_front();
+    void clear();
+
+private:
+    size_t slot(size_t index) const
+    {
+        const size_t at = m_head + index;
+        return at < m_slots.size() ? at : at - m_slots.size();
+    }
+
+    std::vector<OscLogEntry> m_slots;
+    size_t m_head = 0;
+    size_t m_size = 0;
+};
+
 class OscLogModel {
 public:
     static constexpr int kMaxEntries = 5000;
@@ -90,7 +119,7 @@ private:
     static constexpr unsigned kAllStatuses = 0b111;
     static constexpr unsigned kAllDirections = 0b11;
 
-    std::deque<OscLogEntry> m_entries;
+    OscLogRing m_entries;
     qint64 m_firstSeq = 0;  // sequence number of m_entries.front()
     // The rows that keep a packed whole, oldest first, and its bytes.
     std::deque<qint64> m_wholeSeqs;

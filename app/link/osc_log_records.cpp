@@ -7,6 +7,7 @@
 #include <QDataStream>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -117,7 +118,12 @@ bool appendArgPreview(QString& text, const OscArg& arg, qsizetype budget)
         text += kEllipsis;
         return true;
     }
-    text += arg.toText();
+    char scalar[kMaxScalarTextChars];
+    const qsizetype size = oscScalarText(arg, scalar);
+    if (size < 0)
+        text += arg.toText();
+    else
+        text += QLatin1StringView(scalar, size);
     return false;
 }
 
@@ -139,6 +145,31 @@ QString argsPreview(const OscArgs& args, bool* cut)
         *cut = appendArgPreview(text, args[i], budget) || *cut;
     }
     return text;
+}
+
+// Up to this many numbers, booleans and nulls always fit the preview whole.
+constexpr qsizetype kMaxScalarArgs = kMaxArgsChars / (kMaxScalarTextChars + 2);
+
+// The preview of a few numbers, booleans or nulls, as argsPreview makes it
+// but written once at its own size: a stream's values are such, each row
+// another. Nothing for other arguments.
+std::optional<QString> scalarPreview(const OscArgs& args)
+{
+    if (args.isEmpty() || args.size() > kMaxScalarArgs)
+        return std::nullopt;
+    char text[kMaxScalarArgs * (kMaxScalarTextChars + 2)];
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (i) {
+            text[size++] = ',';
+            text[size++] = ' ';
+        }
+        const qsizetype written = oscScalarText(args[i], text + size);
+        if (written < 0)
+            return std::nullopt;
+        size += written;
+    }
+    return QString::fromLatin1(text, size);
 }
 
 // Equal arguments with equal text forms: 0.0 and -0.0 are equal numbers
@@ -170,10 +201,13 @@ QString sharedArgsPreview(const OscArgs& args, bool* cut)
         *cut = false;
         return last->text;
     }
-    QString text = argsPreview(args, cut);
+    std::optional<QString> scalars = scalarPreview(args);
+    *cut = false;
+    QString text = scalars ? *std::move(scalars) : argsPreview(args, cut);
     // Built by appending; what is kept is only what is shown. Squeezed
     // before it is shared, as squeezing a shared text copies it.
-    text.squeeze();
+    if (!scalars)
+        text.squeeze();
     if (!*cut)
         last = Last{args, text};
     return text;
@@ -228,6 +262,18 @@ void deliverPending()
 
 } // namespace
 
+OscLogTime OscLogTime::now()
+{
+    using namespace std::chrono;
+    return fromMSecsSinceEpoch(
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+QDateTime OscLogTime::toDateTime() const
+{
+    return isValid() ? QDateTime::fromMSecsSinceEpoch(m_ms, Qt::UTC) : QDateTime();
+}
+
 QString oscArgsPreview(const OscArgs& args)
 {
     bool cut = false;
@@ -240,7 +286,7 @@ OscLogEntry makeOscLogEntry(const QString& address, const OscArgs& args, const Q
     OscLogEntry entry;
     entry.status = status;
     entry.direction = direction;
-    entry.time = QDateTime::currentDateTimeUtc();
+    entry.time = OscLogTime::now();
     entry.address = oscAddressPreview(address);
     bool argsCut = false;
     entry.argsText = sharedArgsPreview(args, &argsCut);

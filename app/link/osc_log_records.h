@@ -11,15 +11,47 @@
 #include <QString>
 
 #include <deque>
+#include <limits>
 
 namespace velto {
+
+// When a row was logged, as milliseconds since the epoch: read from the
+// system clock for every row, which is cheap; a QDateTime is made only
+// where the time is shown.
+class OscLogTime {
+public:
+    OscLogTime() = default;
+    // Rows may be stamped with a moment; an invalid one gives no time.
+    OscLogTime(const QDateTime& moment)
+        : m_ms(moment.isValid() ? moment.toMSecsSinceEpoch() : kNone)
+    {
+    }
+    static OscLogTime now();
+    static OscLogTime fromMSecsSinceEpoch(qint64 ms)
+    {
+        OscLogTime t;
+        t.m_ms = ms;
+        return t;
+    }
+
+    bool isValid() const { return m_ms != kNone; }
+    qint64 toMSecsSinceEpoch() const { return m_ms; }
+    // In UTC.
+    QDateTime toDateTime() const;
+    QDateTime toLocalTime() const { return toDateTime().toLocalTime(); }
+    operator QDateTime() const { return toDateTime(); }
+
+private:
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    qint64 m_ms = kNone;
+};
 
 // One row of the log.
 struct OscLogEntry {
     OscStatus status = OscStatus::ok;
     Direction direction = Direction::received;
-    // In UTC: taken without reading the zone's rules; shown in local time.
-    QDateTime time;
+    // Taken without reading the zone's rules; shown in local time.
+    OscLogTime time;
     QString address;   // at most kMaxAddressChars, then "…"
     QString argsText;  // a preview of the arguments, at most about kMaxArgsChars
     QByteArray bytes;  // empty, except one zero byte on rows the registry adds

@@ -293,6 +293,93 @@ private slots:
         QCOMPARE(runsText(together), referenceRuns(together));
     }
 
+    // However often the log fills, is cleared and fills again, it keeps the
+    // newest rows in order, and runs cut at the front, also unfolded ones,
+    // hold exactly their remaining shown rows. A batch of 0 stands for
+    // "Clear All".
+    void newestRowsStayAcrossManyFills_data()
+    {
+        QTest::addColumn<QList<int>>("batches");
+        QTest::addColumn<bool>("hideReceived");
+        QTest::addColumn<int>("runLength");
+        const int cap = OscLogModel::kMaxEntries;
+        QTest::newRow("one row at a time, three times round") << QList<int>(3 * cap + 7, 1) << false << 7;
+        QTest::newRow("frames round and round") << QList<int>{999, 4001, 1, 2500, 7000, 13} << false << 40;
+        QTest::newRow("cleared when full, then past the cap") << QList<int>{cap, 300, 0, 10, cap} << false << 3;
+        QTest::newRow("cleared half full") << QList<int>{cap + 2, 0, 2600, 2600} << false << 1000;
+        QTest::newRow("received hidden") << QList<int>{4990, 17, 4000, 1, 1, 3000} << true << 9;
+        QTest::newRow("one run longer than the log") << QList<int>{3000, 3000, 3000} << false << 100000;
+    }
+    void newestRowsStayAcrossManyFills()
+    {
+        QFETCH(QList<int>, batches);
+        QFETCH(bool, hideReceived);
+        QFETCH(int, runLength);
+        OscLogModel m;
+        m.setDirectionShown(Direction::received, !hideReceived);
+        int n = 0;
+        int firstKept = 0;  // the oldest row the log should still hold
+        const auto row = [&](int i) {
+            OscLogEntry e;
+            e.address = QStringLiteral("/r/%1").arg(i / runLength);
+            e.direction = i % 3 == 0 ? Direction::received : Direction::sent;
+            e.argsText = QString::number(i);
+            return e;
+        };
+        for (const int size : batches) {
+            if (size == 0) {
+                m.clear();
+                firstKept = n;
+                continue;
+            }
+            OscLogRows rows;
+            for (int i = 0; i < size; ++i)
+                rows.push_back(row(n++));
+            if (size == 1)
+                m.append(std::move(rows.front()));
+            else
+                m.append(std::move(rows));
+            firstKept = std::max(firstKept, n - OscLogModel::kMaxEntries);
+            QCOMPARE(m.size(), n - firstKept);
+            QCOMPARE(m.entry(0).argsText, QString::number(firstKept));
+            QCOMPARE(m.entry(m.size() - 1).argsText, QString::number(n - 1));
+        }
+        for (int i = 0; i < m.size(); ++i)
+            QCOMPARE(m.entry(i).argsText, QString::number(firstKept + i));
+        QCOMPARE(runsText(m), referenceRuns(m));
+
+        // The first run, cut by the cap, and the last, unfolded: their lines
+        // are their shown rows, oldest first.
+        QVERIFY(m.runCount() > 0);
+        const int last = m.runCount() - 1;
+        m.setExpanded(0, true);
+        m.setExpanded(last, true);
+        const auto shownRowsOf = [&](int run) {
+            QStringList texts;
+            const QString address = m.runEntry(run, 0).address;
+            for (int i = 0; i < m.size(); ++i) {
+                const OscLogEntry& e = m.entry(i);
+                if (m.shows(e) && e.address == address)
+                    texts << e.argsText;
+            }
+            return texts;
+        };
+        for (const int run : {0, last}) {
+            QStringList lines;
+            const int first = m.firstLineOfRun(run);
+            const int count = m.run(run).count >= 2 ? m.run(run).count : 1;
+            for (int l = first; l < first + count; ++l) {
+                QCOMPARE(m.line(l).run, run);
+                lines << m.lineEntry(m.line(l)).argsText;
+            }
+            QCOMPARE(lines, shownRowsOf(run));
+        }
+        int lines = 0;
+        for (int r = 0; r < m.runCount(); ++r)
+            lines += (m.isExpanded(r) && m.run(r).count >= 2) ? m.run(r).count : 1;
+        QCOMPARE(m.lineCount(), lines);
+    }
+
     void expandedPositionsStayWhenTheFrontGoes()
     {
         OscLogModel m;

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace velto;
 
 Q_DECLARE_METATYPE(velto::OscArgs)
@@ -28,6 +30,8 @@ private slots:
     void rowsCarryTheCallersValues();
     void argumentsTextForms_data();
     void argumentsTextForms();
+    void numberRowsShowTheTextForms_data();
+    void numberRowsShowTheTextForms();
     void rowsKeepABoundedPreview_data();
     void rowsKeepABoundedPreview();
     void steadyStreamRowsShareOneText_data();
@@ -88,6 +92,52 @@ void TestOscLogRecords::argumentsTextForms()
     QFETCH(OscArgs, args);
     QFETCH(QString, text);
     QCOMPARE(oscArgsText(args), text);
+}
+
+// Rows of numbers, booleans and nulls are written straight into their text;
+// it is the same text the arguments show anywhere else, up to as many as
+// fit the preview and past that.
+void TestOscLogRecords::numberRowsShowTheTextForms_data()
+{
+    QTest::addColumn<OscArgs>("args");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one real") << OscArgs{0.3} << "0.3";
+    QTest::newRow("whole reals keep a fraction") << OscArgs{60.0, -0.0, 1e21, 1e-7} << "60.0, -0.0, 1e+21, 1e-07";
+    QTest::newRow("float32 value") << OscArgs{double(0.7f)} << "0.699999988079071";
+    QTest::newRow("not finite") << OscArgs{qQNaN(), qInf(), -qInf()} << "NaN, Infinity, -Infinity";
+    QTest::newRow("integers at their ends")
+        << OscArgs{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 0}
+        << "-9223372036854775808, 9223372036854775807, 0";
+    QTest::newRow("booleans and null") << OscArgs{true, false, OscArg()} << "true, false, null";
+    const QString longest = QStringLiteral("-2.2250738585072014e-308");
+    OscArgs eight;
+    QStringList eightTexts;
+    for (int i = 0; i < 8; ++i) {
+        eight << -2.2250738585072014e-308;
+        eightTexts << longest;
+    }
+    QTest::newRow("eight of the longest reals") << eight << eightTexts.join(QStringLiteral(", "));
+    OscArgs nine = eight;
+    nine << 1;
+    QTest::newRow("nine arguments") << nine << eightTexts.join(QStringLiteral(", ")) + QStringLiteral(", 1");
+    QTest::newRow("a number beside a text") << OscArgs{0.25, QStringLiteral("x")} << "0.25, x";
+}
+
+void TestOscLogRecords::numberRowsShowTheTextForms()
+{
+    QFETCH(OscArgs, args);
+    QFETCH(QString, text);
+    QCOMPARE(oscArgsText(args), text);
+    QCOMPARE(oscArgsPreview(args), text);
+    RecordingLog log;
+    oscLogKey().attach(&log);
+    logOscMessage(QStringLiteral("/n"), args, {}, Direction::received, OscStatus::ok);
+    logOscMessageAfterFrame(QStringLiteral("/n"), args, {}, Direction::received, OscStatus::ok);
+    QTRY_COMPARE(log.entries.size(), 2);
+    for (const OscLogEntry& row : std::as_const(log.entries)) {
+        QCOMPARE(row.argsText, text);
+        QVERIFY(row.whole.isEmpty());
+    }
 }
 
 void TestOscLogRecords::rowsKeepABoundedPreview_data()

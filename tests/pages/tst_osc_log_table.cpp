@@ -218,6 +218,35 @@ private slots:
         QCOMPARE(text, e.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")));
     }
 
+    // Rows that reach the log in one frame each show the time they came
+    // at, to the millisecond shown, not one time for the frame.
+    void rowsOfOneFrameShowTheirOwnTimes()
+    {
+        m_table->setActive(true);
+        const QString format = QStringLiteral("HH:mm:ss.zzz");
+        QList<QPair<QDateTime, QDateTime>> windows;
+        for (int i = 0; i < 3; ++i) {
+            // No event loop between the rows: they wait for the same frame.
+            QTest::qSleep(3);
+            const QDateTime before = QDateTime::currentDateTime();
+            logOscMessageAfterFrame(QStringLiteral("/t/%1").arg(i), {i}, {}, Direction::received, OscStatus::ok);
+            windows.append({before, QDateTime::currentDateTime()});
+        }
+        QCOMPARE(pendingOscLogRows(), 3);
+        QTRY_COMPARE(m_table->model().lineCount(), 3);
+        if (windows.first().first.date() != windows.last().second.date())
+            QSKIP("the rows came on either side of midnight");
+        for (int i = 0; i < 3; ++i) {
+            QGuiApplication::clipboard()->clear();
+            clickAt(viewport(), m_table->list()->cellRect(i, OscLogColumn::time).center());
+            const QString shown = QGuiApplication::clipboard()->text();
+            const QString earliest = windows[i].first.toString(format);
+            const QString latest = windows[i].second.toString(format);
+            QVERIFY2(earliest <= shown && shown <= latest,
+                qPrintable(QStringLiteral("row %1 shows %2, came between %3 and %4").arg(i).arg(shown, earliest, latest)));
+        }
+    }
+
     // The zone's offset is looked up once a minute; across a change of
     // offset, in either direction and by half an hour too, every row still
     // shows its own local time.
