@@ -281,7 +281,9 @@ void MyHomePage::refresh()
     if (dimmed)
         m_overlay->raise();
     m_overlay->setGeometry(m_pageArea->rect());
-    m_rail->update();
+    // The rail repaints where what it shows changed (its width, the labels,
+    // the banner); every "/ack" of the device comes here, and a whole
+    // rail's paint for it would draw the same pixels again.
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* event)

@@ -86,6 +86,9 @@ void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone_data()
     QTest::newRow("Send 1 at 1200 x 800") << kSend1 << "/send/1/shape/crop/left" << QSize(1200, 800);
     QTest::newRow("Send 1 at 1920 x 1200") << kSend1 << "/send/1/shape/crop/left" << QSize(1920, 1200);
     QTest::newRow("Return at 1200 x 800") << kReturn << "/output/shape/crop/left" << QSize(1200, 800);
+    // The knobs of a linkable pair, beside its chain toggle.
+    QTest::newRow("Send 1, position X") << kSend1 << "/send/1/shape/pos/x" << QSize(1200, 800);
+    QTest::newRow("Return, scale Y") << kReturn << "/output/shape/scale/y" << QSize(1200, 800);
 }
 
 void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()

@@ -10,9 +10,12 @@
 #include "app/pages/setup_page.h"
 #include "app/send/send3_rotation_overlay.h"
 
+#include "tests/support/frame_wait.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -74,6 +77,29 @@ double staleShare(test::ShellWindow& w, const QRect& rect)
     return double(differing) / (qint64(shown.width()) * shown.height());
 }
 
+// Paint events in the window, inside `inside` and elsewhere.
+class PaintsIn : public QObject {
+public:
+    explicit PaintsIn(QWidget* inside) : m_inside(inside) { qApp->installEventFilter(this); }
+    ~PaintsIn() override { qApp->removeEventFilter(this); }
+
+    int inside = 0;
+    int elsewhere = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const auto* w = static_cast<QWidget*>(watched);
+            ++(w == m_inside || m_inside->isAncestorOf(w) ? inside : elsewhere);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_inside;
+};
+
 } // namespace
 
 class HomePageTest : public QObject {
@@ -93,6 +119,7 @@ private slots:
     void everyPageIsBuiltBeforeTheDeviceSpeaks();
     void aPressTakenAwayIsNoTap_data();
     void aPressTakenAwayIsNoTap();
+    void theRailPaintsNothingWhileValuesStream();
 };
 
 void HomePageTest::railWidth_data()
@@ -273,6 +300,36 @@ void HomePageTest::aPressTakenAwayIsNoTap()
     QVERIFY(mixer && mixer->isVisible());
     test::tapWith(mixer, QPointF(mixer->width() / 2.0, mixer->height() / 2.0), between, mixer->parentWidget());
     QCOMPARE(w.home->selectedIndex(), taps ? 4 : 0);
+}
+
+// Values the device streams to Send 1, and its answers to the keep-alive,
+// change nothing the rail shows: the rail paints nothing meanwhile.
+void HomePageTest::theRailPaintsNothingWhileValuesStream()
+{
+    constexpr int kSend1 = 1;
+    const QString address = QStringLiteral("/send/1/shape/crop/left");
+    test::ShellWindow w;
+    QVERIFY(w.show(kSend1));
+    QVERIFY(w.connect());
+    auto* rail = w.home->findChild<NeumorphicNavRail*>();
+    QVERIFY(rail && rail->isVisible());
+    QVERIFY(test::waitForQuietPaints(&w.root));
+
+    PaintsIn paints(rail);
+    QSignalSpy acks(&w.network, &Network::ackReceived);
+    // Until the device answered a keep-alive, a few seconds after the
+    // handshake.
+    QElapsedTimer streaming;
+    streaming.start();
+    for (int i = 0; acks.isEmpty() && streaming.elapsed() < 15000; ++i) {
+        w.sim.push(address, {float(0.05 + 0.01 * (i % 30))});
+        QTest::qWait(20);
+    }
+    QVERIFY(!acks.isEmpty());
+    QVERIFY(test::waitForFrame(w.page(kSend1)));
+    QVERIFY(test::waitForQuietPaints(&w.root));
+    QVERIFY(paints.elsewhere > 0);
+    QCOMPARE(paints.inside, 0);
 }
 
 QTEST_MAIN(HomePageTest)

@@ -1,5 +1,7 @@
-#include "app/controls/layout/placing_widget.h"
 #pragma once
+
+#include "app/controls/layout/placing_widget.h"
+#include "app/link/paints_nothing.h"
 
 #include <QString>
 #include <QWidget>
@@ -31,6 +33,7 @@ struct LinkableKnobPairConfig {
 // linking copies the knob moved last onto the other.
 class LinkableKnobPair : public PlacingWidget {
     Q_OBJECT
+    VELTO_PAINTS_NOTHING
 public:
     explicit LinkableKnobPair(LinkableKnobPairConfig config, QWidget* parent = nullptr);
 
