@@ -187,10 +187,13 @@ void TestColorField::cellsAreNeverCachedSavedOrLogged()
     Field f(true, true);
     QVERIFY(f.connected);
     f.tap(QPointF(60, 60));
-    f.tick();
+    // A tick sends the cells, and nothing is sent behind them: the log keeps
+    // only the newest of what was sent in its pace (50 ms), and a row for
+    // the cells must not give way to a later one.
+    f.clock->advance(90ms);
     QTRY_COMPARE(f.device.sentOn(kCells).size(), 1);
-    // Rows of what was sent come at the log's pace (at most one every
-    // 50 ms), rows of what came back after the frame: none is of the cells.
+    // Rows of what was sent come at that pace, rows of what came back after
+    // the frame: none is of the cells.
     f.clock->advance(50ms);
     QVERIFY(log.caughtUp());
     QVERIFY(!OscRegistry::instance().allParams().contains(kCells));
