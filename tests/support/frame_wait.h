@@ -1,6 +1,7 @@
 #pragma once
 
-// Waits for the frame that hands shown controls the values they were sent.
+// Waits for the frame that hands shown controls the values they were sent,
+// and for the paints a window owes.
 #include "app/link/frame_tick.h"
 #include "app/link/shared_objects.h"
 #include "tests/support/posted_events.h"
@@ -11,7 +12,6 @@
 #include <QEvent>
 #include <QTest>
 #include <QWidget>
-
 
 #include <chrono>
 
