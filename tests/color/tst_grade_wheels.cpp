@@ -15,6 +15,7 @@
 #include "app/link/osc_binding.h"
 #include "app/shell/app_root.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/socket_wait.h"
 #include "tests/support/simulated_device.h"
@@ -69,14 +70,6 @@ struct Device : test::SimulatedDevice {
             return p && p->value() == value;
         });
     }
-};
-
-class LogCapture : public OscLogSink {
-public:
-    LogCapture() { oscLogKey().attach(this); }
-    ~LogCapture() { oscLogKey().detach(this); }
-    void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
-    QList<OscLogEntry> rows;
 };
 
 // "<parameter> f <float32 value>" as Device::wire writes it.
@@ -402,7 +395,7 @@ void TestGradeWheels::receivedRowsCarryTheWheelsVerdict()
 {
     // Rows still waiting from earlier tests go to no one.
     QVERIFY(QTest::qWaitFor([] { return pendingOscLogRows() == 0; }));
-    LogCapture log;
+    test::LogCapture log;
     Network network;
     AppRoot root(&network);
     auto* wheel = new GradeWheel(kShadows, kSide, &root);
@@ -413,8 +406,8 @@ void TestGradeWheels::receivedRowsCarryTheWheelsVerdict()
     QTest::ignoreMessage(QtDebugMsg, "Not connected");
     wheel->sendValue("shift_y", 0.25);
     QTRY_COMPARE(log.rows.size(), 2);
-    // No third row may come within the log's pace.
-    QTest::qWait(20);
+    // No third row follows, after a later frame either.
+    QVERIFY(log.caughtUp());
     QCOMPARE(log.rows.size(), 2);
     QCOMPARE(log.rows[0].address, kShadows + "/shift_x");
     QCOMPARE(log.rows[0].status, OscStatus::ok);

@@ -11,6 +11,21 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Lets `span` pass on `clock`: a marker timer of its own, started now, fires
+// behind every shot that falls due before it ends. Its length is matched by
+// no wait under test, so it takes over none of theirs.
+[[nodiscard]] bool passOn(velto::NetworkClock& clock, std::chrono::milliseconds span)
+{
+    bool passed = false;
+    const auto marker = clock.createTimer([&passed] { passed = true; });
+    marker->start(span, false);
+    return QTest::qWaitFor([&passed] { return passed; }, int(span.count()) + 5000);
+}
+
+} // namespace
+
 class NetworkClockTest : public QObject {
     Q_OBJECT
 private slots:
@@ -47,9 +62,8 @@ void NetworkClockTest::firesAsStarted()
     QVERIFY(timer->isActive());
     QTRY_COMPARE(fired, stopAfter);
     QVERIFY(!timer->isActive());
-    // Another loop turn or two after its last wait would have ended; no
-    // further shot may come within this time.
-    QTest::qWait(20);
+    // No further shot comes, for several of its waits.
+    QVERIFY(passOn(*clock, 20ms));
     QCOMPARE(fired, stopAfter);
 }
 
@@ -66,8 +80,8 @@ void NetworkClockTest::restartReplacesTheWait()
     QTRY_VERIFY(fired >= 3);
     timer->stop();
     const int stoppedAt = fired;
-    // A stopped timer must not fire within this time.
-    QTest::qWait(20);
+    // A stopped timer does not fire again, for several of its waits.
+    QVERIFY(passOn(*clock, 20ms));
     QCOMPARE(fired, stoppedAt);
 }
 
@@ -108,8 +122,8 @@ void NetworkClockTest::callbackDestroysAnotherDueTimer()
     // Both are due in the same turn once the loop is held past them.
     QTest::qSleep(20);
     QTRY_COMPARE(log, QStringList{QStringLiteral("first")});
-    // The one reset must not fire within this time.
-    QTest::qWait(20);
+    // The one reset never fires.
+    QVERIFY(passOn(*clock, 20ms));
     QCOMPARE(log, QStringList{QStringLiteral("first")});
 }
 
@@ -149,8 +163,9 @@ void NetworkClockTest::aWaitAfterOneEndedEarlyEndsOnTime()
     const qint64 took = since.elapsed();
     QVERIFY2(took >= 250 && took < 250 + 150, qPrintable(QString::number(took)));
     QVERIFY(!next->isActive());
-    // Each wait fired once at most: the one that ended early never did.
-    QTest::qWait(int(kWait.count()) + 50);
+    // Each wait fired once at most: the one that ended early never did,
+    // and the one that fired does not again, for a whole wait more.
+    QVERIFY(passOn(*clock, kWait + 50ms));
     QCOMPARE(firstFired + secondFired, 1);
 }
 

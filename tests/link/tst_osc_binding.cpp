@@ -165,9 +165,8 @@ void OscBindingTest::cachedValueShowsAtOnceWithoutLog()
     OscBinding::bindTree(&root);
     QCOMPARE(p->seen.size(), 1);
     QCOMPARE(p->seen[0], (OscArgs{0.75}));
-    // The log's rows are paced: a row would come within this time, and
-    // none may.
-    QTest::qWait(20);
+    // Nor after the frame, where the rows of device values arrive.
+    QVERIFY(log.caughtUp());
     QVERIFY(log.rows.isEmpty());
 }
 
@@ -204,8 +203,8 @@ void OscBindingTest::sendWhileDisconnectedEchoesToAll()
     QCOMPARE(c->seen.last(), (OscArgs{1, 2, 3}));
     QCOMPARE(a->seen.last(), (OscArgs{1, 2, 3}));
     QCOMPARE(b->seen.size(), 1);
-    // No row may come within the log's pace.
-    QTest::qWait(20);
+    // No row comes, after the frame either.
+    QVERIFY(log.caughtUp());
     QVERIFY(log.rows.isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "app/link/osc_registry.h"
 #include "app/pages/osc_log_table.h"
 #include "engine/engine.h"
+#include "tests/support/frame_wait.h"
 
 #include <QElapsedTimer>
 #include <QScreen>
@@ -32,12 +33,11 @@ protected:
     }
 };
 
-// Lets every queued event, timer and paint run: the frames under test are
-// paced by real time, so this waits it out.
-void settle()
+// Until `window` paints no more: the frames under test are paced by real
+// time, so their end is a stretch without a paint.
+[[nodiscard]] bool settled(QWidget* window)
 {
-    for (int i = 0; i < 5; ++i)
-        QTest::qWait(20);
+    return test::waitForQuietPaints(window);
 }
 
 } // namespace
@@ -77,7 +77,7 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTRY_VERIFY(m_counter->paints > 0);
-        settle();
+        QVERIFY(settled(m_window.get()));
     }
     void cleanup()
     {
@@ -93,7 +93,7 @@ private slots:
         for (int i = 0; i < 50; ++i)
             OscRegistry::instance().dispatch(QStringLiteral("/nobody/listens"), OscArgs{i});
         QTRY_COMPARE(m_table->model().size(), 50);
-        settle();
+        QVERIFY(settled(m_window.get()));
         QCOMPARE(m_counter->paints, before);
         QCOMPARE(m_engine->pendingPostFrameCallbacks(), 0);
     }
@@ -109,7 +109,7 @@ private slots:
     void aHiddenViewDrainsABoundedQueue()
     {
         m_window->hide();
-        settle();
+        QVERIFY(settled(m_window.get()));
         const int before = m_counter->paints;
         const int flood = kMaxPendingRows + 1500;
         for (int i = 0; i < flood; ++i)
@@ -129,7 +129,7 @@ private slots:
     {
         m_table->show();
         m_table->setActive(true);
-        settle();
+        QVERIFY(settled(m_window.get()));
         QSignalSpy ranges(m_table->list()->verticalScrollBar(), &QScrollBar::rangeChanged);
         // Three addresses in turn, so that every row is a line of its own.
         constexpr int kRows = 300;
@@ -150,7 +150,7 @@ private slots:
     {
         m_table->show();
         m_table->setActive(true);
-        settle();
+        QVERIFY(settled(m_window.get()));
         PaintCounter listPaints(m_table->list()->viewport());
         QElapsedTimer clock;
         clock.start();
@@ -160,7 +160,7 @@ private slots:
             // The stream's own pace, not a wait on anything.
             QTest::qWait(4);
         }
-        settle();
+        QVERIFY(settled(m_window.get()));
         const qint64 elapsed = clock.elapsed();
         const qreal rate = m_table->screen()->refreshRate();
         const qint64 frames = qint64(elapsed * (rate >= 1 ? rate : 60) / 1000) + 2;

@@ -5,6 +5,8 @@
 #include "app/pages/osc_log_table.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/fake_animation_driver.h"
+#include "tests/support/posted_events.h"
 #include "tests/support/simulated_device.h"
 
 #include <QAction>
@@ -13,12 +15,15 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <ctime>
 
 using namespace velto;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -119,12 +124,23 @@ private slots:
         QVERIFY(!m_table->followBottom());
         const int parked = bar()->value();
 
-        logMany(10, QStringLiteral("/late/"));
-        QCOMPARE(m_table->newBelow(), 10);
-        QCOMPARE(m_table->list()->bannerText(), QStringLiteral("10 more messages below"));
-        // A scroll that must not come would have started within this time.
-        QTest::qWait(50);
-        QCOMPARE(bar()->value(), parked);  // the list stays where the user put it
+        {
+            // The animations' time moves only here, so a scroll that must
+            // not come is seen moving wherever it starts.
+            test::FakeAnimationDriver animations;
+            QSignalSpy painted(m_table->list(), &OscLogList::framePainted);
+            logMany(10, QStringLiteral("/late/"));
+            QCOMPARE(m_table->newBelow(), 10);
+            QCOMPARE(m_table->list()->bannerText(), QStringLiteral("10 more messages below"));
+            // The rows' frame is drawn, and what follows it has its turns.
+            QTRY_VERIFY(!painted.isEmpty());
+            for (int turn = 0; turn < 10; ++turn) {
+                QVERIFY(test::runPosted());
+                animations.advance(std::chrono::milliseconds(OscLogTable::kScrollMs / 10));
+            }
+            QVERIFY(!animations.isRunning());
+            QCOMPARE(bar()->value(), parked);  // the list stays where the user put it
+        }
 
         clickAt(viewport(), m_table->list()->bannerRect().center());
         QTRY_COMPARE(bar()->value(), bar()->maximum());
@@ -160,13 +176,26 @@ private slots:
     void keepsFollowingAStream()
     {
         m_table->setActive(true);
+        // The scroll's steps come on the animations' time, moved here.
+        test::FakeAnimationDriver animations;
+        QSignalSpy painted(m_table->list(), &OscLogList::framePainted);
         for (int i = 0; i < 40; ++i) {
+            const qsizetype frames = painted.size();
             logMany(5, QStringLiteral("/s%1/").arg(i));
-            // The stream's own pace, the scroll animation running between.
-            QTest::qWait(10);
+            // Each batch is drawn, and the scroll after it runs a step
+            // before the next batch comes.
+            QTRY_VERIFY(painted.size() > frames);
+            QVERIFY(test::runPosted());
+            animations.advance(10ms);
             QVERIFY(m_table->followBottom());
         }
-        QTRY_COMPARE(bar()->value(), bar()->maximum());
+        // The stream ends; the scroll runs out at the end.
+        for (int step = 0; step < 100 && bar()->value() != bar()->maximum(); ++step) {
+            QVERIFY(test::runPosted());
+            animations.advance(10ms);
+        }
+        QCOMPARE(bar()->value(), bar()->maximum());
+        QVERIFY(m_table->followBottom());
         QCOMPARE(m_table->newBelow(), 0);
     }
 

@@ -16,6 +16,7 @@
 
 #include "tests/support/fake_file_dialogs.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/posted_events.h"
 #include "tests/support/registry_push.h"
 #include "tests/support/shell_window.h"
 #include "tests/support/socket_wait.h"
@@ -215,9 +216,9 @@ private slots:
         RailDestination* other = rail.value(shown == 0 ? 1 : 0);
         windowClick(other);
         windowClick(opener);
-        // What must not happen: a click that got through would act within
-        // this time.
-        QTest::qWait(50);
+        // A click that got through would have acted by the time what it
+        // posted has run.
+        QVERIFY(test::runPosted());
         QCOMPARE(m_window->home->selectedIndex(), shown);
         QCOMPARE(openDialogs(), 1);
 

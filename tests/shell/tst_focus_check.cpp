@@ -15,6 +15,7 @@
 #include "app/system/setup/licences_page.h"
 
 #include "tests/support/pointer_input.h"
+#include "tests/support/posted_events.h"
 #include "tests/support/shell_window.h"
 
 #include <QApplication>
@@ -66,9 +67,9 @@ class FocusCheckTest : public QObject {
     // delivers it: to the focus widget, or to the window when none has it.
     void typeAfter(const QString& what)
     {
-        // A turn of the loop, as between a user's two keys: focus moves on
-        // the events it posts.
-        QTest::qWait(1);
+        // What the last step posted runs, as it does before a user's next
+        // key: focus moves on such events.
+        QVERIFY(test::runPosted());
         const QString before = m_field->text();
         const bool focused = m_field->lineEdit()->hasFocus();
         QWidget* target = QApplication::focusWidget();
@@ -105,8 +106,9 @@ class FocusCheckTest : public QObject {
         if (rail.size() != int(pageDestinations().size()))
             return nullptr;
         click(rail[index]);
-        // A turn of the loop, as before the user's next key.
-        QTest::qWait(1);
+        // What the click posted runs, as it does before the user's next key.
+        if (!test::runPosted())
+            return nullptr;
         return m_window->home->selectedIndex() == index ? m_window->page(index) : nullptr;
     }
 

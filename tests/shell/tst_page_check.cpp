@@ -9,6 +9,7 @@
 #include "app/controls/text/text_elision.h"
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
+#include "app/link/request_queue.h"
 #include "app/pages/osc_log_table.h"
 #include "app/send/text/font_dropdown.h"
 #include "app/send/shape/shape.h"
@@ -17,7 +18,10 @@
 #include "app/shell/page_destinations.h"
 #include "app/pages/asset_files_table.h"
 #include "tests/support/device_sim.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/pointer_input.h"
+#include "tests/support/posted_events.h"
+#include "tests/support/registry_push.h"
 #include "tests/support/sim_assets.h"
 #include "tests/support/sim_device_settings.h"
 #include "tests/support/sim_diagnostics.h"
@@ -37,6 +41,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -158,24 +163,30 @@ bool drawsText(const QWidget* w)
            (w->parentWidget() && qobject_cast<const NeumorphicDropdownBase*>(w->parentWidget()));
 }
 
-// Waits until the simulator has heard nothing new for a while: the page's
-// questions are answered by then.
-void settle(const sim::DeviceSim& sim)
+// Until the shown page has asked all it asks and every answer is in: rounds
+// of a marker that the simulator answers behind its late answers, each after
+// the page's frame, until two in a row find the link's requests done and
+// the simulator heard nothing but the marker and keep-alives meanwhile (what
+// the page asks after a paint that came during a round goes out behind that
+// round's marker).
+bool settle(test::SimulatedDevice& device, const QWidget* page)
 {
-    int last = -1;
-    QElapsedTimer quiet;
-    QElapsedTimer total;
-    total.start();
-    while (total.elapsed() < 8000) {
-        // Quiet is a stretch of time without traffic: polled in steps.
-        QTest::qWait(50);
-        if (sim.datagramCount() != last) {
-            last = sim.datagramCount();
-            quiet.restart();
-        } else if (quiet.elapsed() > 600) {
-            return;
-        }
+    const auto heard = [&device] {
+        return std::count_if(device.sim.received().cbegin(), device.sim.received().cend(),
+                             [](const sim::SimMessage& m) {
+                                 return m.address != QLatin1String("/ack") && m.address != QLatin1String("/sync");
+                             });
+    };
+    int quiet = 0;
+    for (int round = 0; round < 200 && quiet < 2; ++round) {
+        if (!test::runPosted() || !test::waitForFrame(page))
+            return false;
+        const auto before = heard();
+        if (!test::answered(device.sim, device.network))
+            return false;
+        quiet = heard() == before + 1 && RequestQueue::instance().isIdle() ? quiet + 1 : 0;
     }
+    return quiet == 2;
 }
 
 } // namespace
@@ -277,14 +288,14 @@ void PageCheckTest::noTextCut()
     };
     for (int i = 0; i < int(destinations.size()); ++i) {
         home->select(i);
-        settle(device.sim);
+        QVERIFY(settle(device, home->page(i)));
         QWidget* page = home->page(i);
         check(page, destinations[i].label);
         // Only a Shape card's shown tab exists, so each tab is shown in turn.
         for (Shape* shape : page->findChildren<Shape*>()) {
             for (int t = 1; t < shape->tabLabels().size(); ++t) {
                 shape->selectTab(t);
-                settle(device.sim);
+                QVERIFY(settle(device, page));
                 check(page, destinations[i].label + QStringLiteral(", tab ") + shape->tabLabels()[t]);
             }
             shape->selectTab(0);

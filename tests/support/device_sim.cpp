@@ -312,6 +312,10 @@ void DeviceSim::onReadyRead()
 
 void DeviceSim::handle(const SimMessage& m)
 {
+    if (m.address == kAnsweredMarker) {
+        reply(m, m.address, m.args);
+        return;
+    }
     for (const auto& [prefix, handler] : m_handlers) {
         if (m.address.startsWith(prefix) && handler(*this, m))
             return;

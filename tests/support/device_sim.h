@@ -86,6 +86,12 @@ public:
     // A family of addresses starting with `prefix`; the longest prefix wins.
     void addHandler(const QString& prefix, Handler handler);
 
+    // A message to this address is answered with its own arguments, as late
+    // as every answer and behind the answers owed before it (and lost or
+    // kept back as they are): once its answer is in, so is every answer to
+    // what came before it.
+    static inline const QString kAnsweredMarker = QStringLiteral("/test/answered");
+
     // Sending, from the listening socket.
     void sendTo(const QHostAddress& to, quint16 port, const QString& address, const QVariantList& args = {});
     void sendRaw(const QHostAddress& to, quint16 port, const QByteArray& datagram);

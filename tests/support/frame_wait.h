@@ -1,8 +1,10 @@
 #pragma once
 
-// Waits for the frame that hands shown controls the values they were sent.
+// Waits for the frame that hands shown controls the values they were sent,
+// and for the paints a window owes.
 #include "app/link/frame_tick.h"
 #include "app/link/shared_objects.h"
+#include "tests/support/posted_events.h"
 #include "tests/support/socket_wait.h"
 
 #include <QCoreApplication>
@@ -53,6 +55,28 @@ namespace velto::test {
         QTest::qSleep(2);
     }
     return true;
+}
+
+// Until every paint asked so far has landed, so that a test can check that
+// none was asked without waiting for one: what is posted so far runs first
+// (it may ask for paints), and a window's paint is an event posted at low
+// priority, which runs before a low-priority marker posted behind it.
+[[nodiscard]] inline bool waitForOwedPaints()
+{
+    if (!runPosted())
+        return false;
+    struct Marker : QObject {
+        bool ran = false;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != QEvent::User)
+                return QObject::event(e);
+            ran = true;
+            return true;
+        }
+    } marker;
+    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), Qt::LowEventPriority);
+    return QTest::qWaitFor([&marker] { return marker.ran; });
 }
 
 } // namespace velto::test

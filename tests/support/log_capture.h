@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QTest>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -20,6 +21,20 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     void appendOscLogEntry(const OscLogEntry& e) override { rows << e; }
+
+    // Until every row logged so far has arrived, those that wait for the end
+    // of their frame too: a marker row logged now arrives behind them. The
+    // marker is not kept. Rows the link logs at its own pace (what it sent)
+    // are not waited for.
+    [[nodiscard]] bool caughtUp()
+    {
+        const QString marker = QStringLiteral("/test/log_marker");
+        logOscMessageAfterFrame(marker, {}, {}, Direction::received, OscStatus::ok);
+        const auto isMarker = [&marker](const OscLogEntry& e) { return e.address == marker; };
+        const bool arrived = QTest::qWaitFor([&] { return std::any_of(rows.cbegin(), rows.cend(), isMarker); });
+        rows.removeIf(isMarker);
+        return arrived;
+    }
 
     QList<OscLogEntry> rows;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // Pushes a value from the simulator and waits until the link has stored it
-// in the registry (a value equal to the last one counts too); and a round
-// trip that lets all traffic queued so far arrive both ways.
+// in the registry (a value equal to the last one counts too); and round
+// trips that let all traffic queued so far arrive both ways.
 #include "app/link/network.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/device_sim.h"
@@ -38,6 +38,23 @@ namespace velto::test {
     if (!waitOnSocket([&] { return sim.receivedOn(marker).size() > before; }))
         return false;
     return pushAndWait(sim, marker, {int(before)});
+}
+
+// Like roundTrip, and the simulator's late answers (setDelayMs) are in too:
+// the marker is answered behind every answer owed to what came before it.
+[[nodiscard]] inline bool answered(sim::DeviceSim& sim, Network& network)
+{
+    static int markers = 0;
+    const int n = ++markers;
+    const QString& marker = sim::DeviceSim::kAnsweredMarker;
+    OscParam& param = OscRegistry::instance().registerAddress(marker);
+    if (!network.sendOscMessage(marker, {n}, false))
+        return false;
+    const auto heard = [&] {
+        const QList<sim::SimMessage> got = sim.receivedOn(marker);
+        return !got.isEmpty() && got.last().args == QVariantList{n};
+    };
+    return waitOnSocket(heard) && waitOnSocket([&param, n] { return param.value() == OscArgs{n}; });
 }
 
 // A round trip that holds only when the simulator heard nothing meanwhile

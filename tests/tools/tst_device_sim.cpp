@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
@@ -48,21 +49,6 @@ struct Client {
         }
         markerSocket.receiveDatagram();
         return take();
-    }
-
-    // Every message that arrives within `ms`: for a simulator that answers
-    // no marker either.
-    QList<SimMessage> collect(int ms)
-    {
-        QList<SimMessage> out;
-        QElapsedTimer t;
-        t.start();
-        // Nothing may arrive within the window, so the whole window is waited.
-        while (t.elapsed() < ms) {
-            QTest::qWait(5);
-            out << take();
-        }
-        return out;
     }
 
     // The messages in the socket now.
@@ -161,11 +147,19 @@ void DeviceSimTest::silentAndDroppingRecordWhatTheyShould()
     sim.setSilent(false);
     QVERIFY(c.answers(sim).isEmpty());
 
-    sim.setDropShare(1.0);
+    // Half of what comes in is lost: with a seed that loses the first
+    // datagram and keeps the next, the marker comes back behind a message
+    // that left no trace and got no answer.
+    quint32 seed = 1;
+    for (;; ++seed) {
+        QRandomGenerator draws(seed);
+        if (draws.generateDouble() < 0.5 && draws.generateDouble() >= 0.5)
+            break;
+    }
+    sim.setRandomSeed(seed);
+    sim.setDropShare(0.5);
     c.send(sim, QStringLiteral("/ack"));
-    // A lost message leaves no trace and the marker would be lost too: an
-    // answer may not come within this time.
-    QVERIFY(c.collect(80).isEmpty());
+    QVERIFY(c.answers(sim).isEmpty());
     QCOMPARE(sim.receivedOn(QStringLiteral("/ack")).size(), 0);
 
     sim.setDropShare(0);

@@ -11,6 +11,7 @@
 #include "app/link/osc_path_segment.h"
 #include "app/link/osc_registry.h"
 #include "tests/support/manual_bar_timer.h"
+#include "tests/support/posted_events.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
@@ -316,8 +317,8 @@ void LabeledCardTest::closingTheCardClosesItsDialog()
     delete card.data();
     QTRY_VERIFY(!dialog);
     auto* bars = BottomBarHost::of(&page.provider);
-    // No bar may come up within this time.
-    QTest::qWait(20);
+    // The save's wait ends on a later turn of the loop; no bar comes of it.
+    QVERIFY(test::runPosted());
     QVERIFY(!bars->currentBar());
 }
 

@@ -28,14 +28,17 @@ namespace {
 const QSizeF kFrame(320, 180);
 const QString kCells = ColorFieldState::kCellsAddress;
 
-// The colour field of send 1's canvas on the fake clock, bound with it.
+// The colour field of send 1's canvas on the fake clock, bound with it;
+// with `linkOnTheClock` the link's timers run on that clock too.
 struct Field {
     SendDevice device;
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<test::FakeClock> clock;
     ShapeCanvas* canvas = nullptr;
     ColorFieldState* state = nullptr;
 
-    explicit Field(bool connect = true)
+    explicit Field(bool connect = true, bool linkOnTheClock = false)
+        : device(linkOnTheClock ? SendDevice::Options{.time = SendDevice::FakeTime::Link} : SendDevice::Options{})
+        , clock(linkOnTheClock ? device.clock : std::make_shared<test::FakeClock>())
     {
         if (connect)
             connected = device.connect();
@@ -180,14 +183,19 @@ void TestColorField::firstPointSwitchesTheFieldOn()
 void TestColorField::cellsAreNeverCachedSavedOrLogged()
 {
     test::LogCapture log;
-    Field f;
+    // The link on the field's clock, so that the log's pace moves with it.
+    Field f(true, true);
     QVERIFY(f.connected);
     f.tap(QPointF(60, 60));
-    f.tick();
+    // A tick sends the cells, and nothing is sent behind them: the log keeps
+    // only the newest of what was sent in its pace (50 ms), and a row for
+    // the cells must not give way to a later one.
+    f.clock->advance(90ms);
     QTRY_COMPARE(f.device.sentOn(kCells).size(), 1);
-    // The log's rows are paced: a row for the cells would come within this
-    // time, and none may.
-    QTest::qWait(80);
+    // Rows of what was sent come at that pace, rows of what came back after
+    // the frame: none is of the cells.
+    f.clock->advance(50ms);
+    QVERIFY(log.caughtUp());
     QVERIFY(!OscRegistry::instance().allParams().contains(kCells));
     for (const OscLogEntry& e : log.rows)
         QVERIFY2(e.address != kCells, "the cells were logged");

@@ -8,6 +8,7 @@
 #include "tests/support/frame_wait.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/paint_count.h"
+#include "tests/support/posted_events.h"
 #include "tests/support/socket_wait.h"
 
 #include <cfloat>
@@ -383,8 +384,14 @@ void TestShapeCanvasBinding::occupancy()
         return true;
     };
     QVERIFY(test::waitOnSocket(matches));
-    // And it must not change back within this time.
-    QTest::qWait(50);
+    // And it stays so: once every question and answer has crossed, and a
+    // later frame has been drawn and has given the selection its flags
+    // again.
+    QVERIFY(c.flushed());
+    QVERIFY(c.settle());
+    QVERIFY(test::waitForFrame(c.canvas));
+    c.canvas->repaint();
+    QVERIFY(test::runPosted());
     QVERIFY(matches());
     if (args.value(1).toInt() == 1 && address.endsWith(QLatin1String("show")))
         QVERIFY(c.state().spriteBoxes.contains(1));
@@ -481,10 +488,11 @@ void TestShapeCanvasBinding::valueDrawnAlreadyPaintsNothing()
     const ShapeCanvasState before = c.state();
     test::PaintCount counter(c.canvas);
     QVERIFY(c.push(address, args));
-    // No paint may come within these times, before or after the frame.
-    QTest::qWait(30);
+    // No paint is owed, before the frame or after it.
+    QVERIFY(test::waitForOwedPaints());
+    QCOMPARE(counter.paints, 0);
     c.clock->advance(kFrame);
-    QTest::qWait(30);
+    QVERIFY(test::waitForOwedPaints());
     QCOMPARE(counter.paints, 0);
     QCOMPARE(c.state().shape.cropLeft, before.shape.cropLeft);
 }
@@ -513,20 +521,22 @@ void TestShapeCanvasBinding::valuesInOneFrameDrawnOnce()
     const double last = values.last();
     const double held = address.endsWith(QLatin1String("pos/x")) ? c.state().shape.posX : c.state().shape.cropLeft;
     QCOMPARE(held, last);
-    // No paint may come before the frame ends.
-    QTest::qWait(30);
+    // No paint is owed before the frame ends.
+    QVERIFY(test::waitForOwedPaints());
     QCOMPARE(counter.paints, 0);
     // With the frame's end the canvas draws what it holds then, once, and
     // only the picture.
     c.clock->advance(kFrame);
     QTRY_COMPARE(counter.paints, 1);
+    QVERIFY(test::waitForOwedPaints());
+    QCOMPARE(counter.paints, 1);
+    // A frame with nothing new owes no paint.
     c.clock->advance(kFrame);
-    // A frame with nothing new must not paint within this time.
-    QTest::qWait(30);
+    QVERIFY(test::waitForOwedPaints());
     QCOMPARE(counter.paints, 1);
     // A value in a later frame is drawn with that frame, not before.
     QVERIFY(c.push(address, {0.6f}));
-    QTest::qWait(30);
+    QVERIFY(test::waitForOwedPaints());
     QCOMPARE(counter.paints, 1);
     c.clock->advance(kFrame);
     QTRY_COMPARE(counter.paints, 2);

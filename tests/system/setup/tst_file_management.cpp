@@ -23,10 +23,12 @@
 #include <QPointer>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
 using namespace velto;
+using namespace std::chrono_literals;
 using velto::test::FakeFileDialogs;
 
 namespace {
@@ -514,7 +516,8 @@ private slots:
     // to the listeners of the address without logging it as received.
     void restoreSendsQueuedAndEchoes()
     {
-        test::SimulatedDevice fixture;
+        // The link on a fake clock, so that its send window is moved on.
+        test::SimulatedDevice fixture({.time = test::SimulatedDevice::FakeTime::Link});
         QVERIFY(fixture.connect(/*echoSets=*/true));
         sim::DeviceSim& device = fixture.sim;
         Network& network = fixture.network;
@@ -529,10 +532,9 @@ private slots:
             heard << a;
             suppressed = OscRegistry::instance().isLogSuppressed(FileManagementSection::kResetAddress);
         }));
-        // On real time, on purpose: the send window the handshake opened
-        // (33 ms) has to pass, or the first send would join a bundle; no
-        // state says when it has.
-        QTest::qWait(50);
+        // Past the send window the handshake opened (33 ms), or the first
+        // send would join a bundle.
+        fixture.clock->advance(50ms);
         device.clearReceived();
 
         auto task = card->reset();
@@ -549,6 +551,8 @@ private slots:
         QCOMPARE(heard, QList<OscArgs>{OscArgs{}});
         QVERIFY(suppressed);
 
+        // The window ends: what waited goes out together.
+        fixture.clock->advance(33ms);
         QTRY_VERIFY(!device.receivedOn(FileManagementSection::kResetAddress).isEmpty());
         const sim::SimMessage reset = device.receivedOn(FileManagementSection::kResetAddress).first();
         QVERIFY(reset.typeTags.isEmpty());

@@ -8,6 +8,7 @@
 #include "app/shell/page_destinations.h"
 #include "app/system/setup/about_section.h"
 #include "app/system/setup/licences_page.h"
+#include "tests/support/paint_count.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/simulated_device.h"
 
@@ -139,6 +140,7 @@ void LicencesPageTest::everyShippedLicenceReadsInFull()
     AppButton* entry = page->findChild<AppButton*>(package);
     QVERIFY(entry);
     QCOMPARE(entry->options().label.value_or(QString()), name);
+    test::PaintCount textPaints(page->textView()->viewport());
     test::tap(entry, QRectF(entry->rect()).center());
     QTRY_VERIFY(entry->options().selected);
     QCOMPARE(page->currentEntry(), int(page->entryButtons().indexOf(entry)));
@@ -153,9 +155,9 @@ void LicencesPageTest::everyShippedLicenceReadsInFull()
     QVERIFY(page->textView()->document()->toPlainText() == text);
     // A text longer than the view scrolls, starting from its top.
     QScrollBar* bar = page->textView()->verticalScrollBar();
-    // The view lays the text out in the loop, and no state says when a
-    // long one is done: it gets the time.
-    QTest::qWait(50);
+    // The view lays out what it shows as it paints it, and sets its range
+    // from that: once it has painted the text, the range is the text's.
+    QTRY_VERIFY(textPaints.paints > 0);
     if (bar->maximum() == 0) {
         // A short licence fits the view whole.
         QVERIFY(page->textView()->document()->size().height() <= page->textView()->viewport()->height() + 1);
