@@ -33,8 +33,9 @@
 # (velto_compile_together), so a helper in an anonymous namespace of one .cpp
 # file meets those of the other files of its batch. Give it a name of its own
 # (`deliverMouseEvent`, not `deliver`).
-# A tree configured with -DVELTO_UNITY=OFF builds one executable per suite and
-# no batches, so it does not check these rules; the default tree does.
+# A developer's tree builds one executable per suite and so does not check the
+# rules for suites; the test command's trees (-DVELTO_SUITE_GROUPS=ON) do.
+# The layers' batches (VELTO_UNITY) hold in every tree.
 function(velto_write_suite_group target)
   set(includes "")
   set(bodies "")

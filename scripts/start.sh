@@ -3,7 +3,11 @@
 # device simulator on 127.0.0.1:9000. Closing the window stops both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+# Only what it starts (the program builds its module); scripts/build.sh
+# builds the rest of the tree.
+cmake --build build --target VELTO_Controller velto-sim
 
 port="${VELTO_SIM_PORT:-9000}"
 build/out/velto-sim --port "$port" &

@@ -20,12 +20,12 @@ sanitize="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize
 # (and instrumented, and optimised) fewer times. That is a fifth to a third
 # of the layers' compile; a larger run only costs a change more to rebuild.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVELTO_BUILD_BENCH=OFF -DVELTO_BUILD_GALLERY=OFF -DVELTO_SUITES=all \
+  -DVELTO_BUILD_BENCH=OFF -DVELTO_BUILD_GALLERY=OFF -DVELTO_SUITES=all -DVELTO_SUITE_GROUPS=ON \
   -DVELTO_UNITY_BATCH_SIZE=32 -DVELTO_SUITE_GROUP_SIZE=32 \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" > /dev/null
 # The release tree builds only the suites that start the shipped program;
 # every other suite runs under the sanitizers.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_SUITES=shipped \
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_SUITES=shipped -DVELTO_SUITE_GROUPS=ON \
   -DVELTO_UNITY_BATCH_SIZE=64 > /dev/null
 
 logs=$(mktemp -d)
