@@ -11,18 +11,21 @@ namespace velto {
 
 namespace {
 
+// Writes a fixed text form into `out`; its length.
+qsizetype putText(char* out, std::string_view text)
+{
+    std::copy(text.begin(), text.end(), out);
+    return qsizetype(text.size());
+}
+
 // Shortest text that reads back as the same double, always with a fraction
 // or an exponent so that a real never looks like a whole number.
 qsizetype realText(double value, char* out)
 {
-    const auto put = [out](std::string_view text) {
-        std::copy(text.begin(), text.end(), out);
-        return qsizetype(text.size());
-    };
     if (std::isnan(value))
-        return put("NaN");
+        return putText(out, "NaN");
     if (std::isinf(value))
-        return put(value > 0 ? "Infinity" : "-Infinity");
+        return putText(out, value > 0 ? "Infinity" : "-Infinity");
     char* const last = out + kMaxScalarTextChars - 2;
     const auto [end, ec] = std::to_chars(out, last, value);
     if (ec != std::errc())
@@ -133,15 +136,11 @@ QString OscArg::toText() const
 
 qsizetype oscScalarText(const OscArg& arg, char* out)
 {
-    const auto put = [out](std::string_view text) {
-        std::copy(text.begin(), text.end(), out);
-        return qsizetype(text.size());
-    };
     switch (arg.kind()) {
     case OscArg::Kind::integer: return std::to_chars(out, out + kMaxScalarTextChars, arg.toInt()).ptr - out;
     case OscArg::Kind::real: return realText(arg.toReal(), out);
-    case OscArg::Kind::boolean: return put(arg.toBool() ? "true" : "false");
-    case OscArg::Kind::null: return put("null");
+    case OscArg::Kind::boolean: return putText(out, arg.toBool() ? "true" : "false");
+    case OscArg::Kind::null: return putText(out, "null");
     case OscArg::Kind::string:
     case OscArg::Kind::blob: break;
     }

@@ -6,7 +6,6 @@
 #include "app/formats/osc_types.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QDateTime>
 #include <QString>
 
