@@ -5,7 +5,7 @@
 // change with every message unless the row says otherwise. The simulator is
 // a process of its own, so this process's CPU (user and system, every
 // thread, Qt's raster pool too) is the window's alone. Reported per row: that
-// CPU in % of one core, over a few seconds after the page settled, and the
+// CPU in % of one core, over eight seconds after the page settled, and the
 // messages that arrived a second.
 //
 // The same measure from outside: velto-sim --stream <address>:<rate>[:values]
@@ -35,6 +35,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -44,7 +47,7 @@
 namespace {
 
 constexpr double kSettleSeconds = 1.0;
-constexpr double kMeasureSeconds = 4.0;
+constexpr double kMeasureSeconds = 8.0;
 constexpr int kRates[] = {300, 1000};
 constexpr double kTargetPercent = 10;
 constexpr double kTargetGrowth = 1.25;
@@ -183,6 +186,16 @@ Window* window()
 // it was measured: paints a second and device pixels a paint, by class: the
 // bounding rectangle of each paint, and the pixels of its region (what is
 // painted; two cells far apart make a large rectangle of a small region).
+std::string typeName(const QObject& object)
+{
+    const char* mangled = typeid(object).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    return name;
+}
+
 class PaintCounter final : public QObject {
 public:
     struct Count {
@@ -196,7 +209,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            Count& c = counts[watched->metaObject()->className()];
+            // The dynamic type: many widgets have no meta-object of their own.
+            Count& c = counts[typeName(*watched)];
             ++c.paints;
             const QRect r = static_cast<QPaintEvent*>(event)->rect();
             c.pixels += qint64(r.width()) * r.height();
