@@ -35,10 +35,11 @@ struct FrameGate::State : std::enable_shared_from_this<State> {
     // registry is skipped here.
     std::vector<std::weak_ptr<Slot>> waiting;
     std::unique_ptr<FrameRequest> frame;
+    std::shared_ptr<NetworkClock> clock;
 
     void take(const std::shared_ptr<Slot>& slot, const OscArgs& args)
     {
-        if (!owner || !owner->isVisible()) {
+        if (!owner || !owner->window()->isVisible()) {
             // Newer than anything held for it.
             slot->waiting = false;
             slot->args.clear();
@@ -56,9 +57,11 @@ struct FrameGate::State : std::enable_shared_from_this<State> {
             slot->waiting = true;
             waiting.push_back(slot);
         }
-        // The owner's clock is looked up once a frame, not once a value.
+        // The owner's clock is looked up once, not once a frame.
+        if (!clock)
+            clock = SharedObjects::clockOf(owner);
         if (!frame->isPending())
-            frame->request(SharedObjects::clockOf(owner));
+            frame->request(clock);
     }
 
     void run()

@@ -9,12 +9,14 @@ class QWidget;
 
 namespace velto {
 
-// While the owner is shown, each listener behind the gate takes the newest
-// value of a frame on the frame tick of the owner's clock, in the order the
-// frame's first values came; a stream then costs one change and one paint a
-// frame, and the last value wins. While the owner is hidden, each value is
-// taken at once (it paints nothing); so is, with nothing waiting, the value
-// a listener took last, which a steady stream repeats.
+// While the owner's window is shown, each listener behind the gate takes the
+// newest value of a frame on the frame tick of the owner's clock, in the
+// order the frame's first values came; a stream then costs one change and
+// one paint a frame, and the last value wins. That holds for an owner on a
+// page not shown too: it paints nothing, but each change costs its work.
+// Before the window is shown, each value is taken at once; so is, with
+// nothing waiting, the value a listener took last, which a steady stream
+// repeats.
 class FrameGate {
 public:
     explicit FrameGate(QWidget* owner);

@@ -1,8 +1,7 @@
 // What device values cost the cards that listen for themselves, in a shown
 // window on a fake clock: a value a card already shows costs no paint; a
 // stream within one frame reaches the card once, on the frame, and it ends
-// on the last value; a hidden card takes each value at once and paints
-// nothing.
+// on the last value; so it does a hidden card, which paints nothing.
 #include "app/color/color_wheel_arc.h"
 #include "app/color/grade_wheel.h"
 #include "app/controls/card/input_label_field.h"
@@ -114,8 +113,8 @@ private slots:
     void sameValueCostsNothing();
     void streamWithinAFrameReachesTheCardOnce_data() { rows(); }
     void streamWithinAFrameReachesTheCardOnce();
-    void hiddenCardTakesEachValueAtOnce_data() { rows(); }
-    void hiddenCardTakesEachValueAtOnce();
+    void hiddenCardTakesTheNewestOnTheFrame_data() { rows(); }
+    void hiddenCardTakesTheNewestOnTheFrame();
     void newFormatRepaintsTheTileLinesAlone_data();
     void newFormatRepaintsTheTileLinesAlone();
 
@@ -194,24 +193,39 @@ void CardValuesTest::streamWithinAFrameReachesTheCardOnce()
     QCOMPARE(costs.paints, paints);
 }
 
-void CardValuesTest::hiddenCardTakesEachValueAtOnce()
+// A card on a page not shown still does each change's work, so a stream
+// reaches it on the frame as it does a shown card; it paints nothing. Before
+// its window is shown, it takes each value at once.
+void CardValuesTest::hiddenCardTakesTheNewestOnTheFrame()
 {
     QFETCH(Make, make);
     QFETCH(OscArgs, first);
     QFETCH(OscArgs, last);
     Window w;
     QVERIFY(w.open(make));
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(w.card.address, first);
+    w.settle();
+    const QString firstShown = w.card.shown();
     w.card.widget->hide();
     test::PaintCount costs(w.card.widget);
-    auto& registry = OscRegistry::instance();
     const auto tick = FrameTick::of(SharedObjects::clockOf(w.card.widget));
-    registry.dispatch(w.card.address, first);
-    const QString firstShown = w.card.shown();
+    for (int i = 0; i < 20; ++i)
+        registry.dispatch(w.card.address, i % 2 ? first : last);
     registry.dispatch(w.card.address, last);
-    QVERIFY(w.card.shown() != firstShown);
-    QVERIFY(tick->isIdle());
+    QCOMPARE(w.card.shown(), firstShown);
+    QVERIFY(!tick->isIdle());
     w.settle();
+    const QString lastShown = w.card.shown();
+    QVERIFY(lastShown != firstShown);
     QCOMPARE(costs.paints, 0);
+
+    w.device.root.hide();
+    registry.dispatch(w.card.address, first);
+    QCOMPARE(w.card.shown(), firstShown);
+    registry.dispatch(w.card.address, last);
+    QCOMPARE(w.card.shown(), lastShown);
+    QVERIFY(tick->isIdle());
 }
 
 void CardValuesTest::newFormatRepaintsTheTileLinesAlone_data()
