@@ -348,11 +348,11 @@ private:
         return QHostAddress();
     }
 
-    // `to` as this socket's family takes it: an IPv4 address on an IPv6
-    // socket goes as its mapped form.
+    // `to` as QUdpSocket puts it: an IPv4 address on an IPv6 socket goes as
+    // its mapped form, an IPv6 one on an IPv4 socket fails to send.
     socklen_t socketAddress(const QHostAddress& to, quint16 port, sockaddr_storage* out) const
     {
-        if (m_family == AF_INET6) {
+        if (m_family == AF_INET6 || to.protocol() != QAbstractSocket::IPv4Protocol) {
             auto* a6 = reinterpret_cast<sockaddr_in6*>(out);
             a6->sin6_family = AF_INET6;
             a6->sin6_port = qToBigEndian(port);
