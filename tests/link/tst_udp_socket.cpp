@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QtEndian>
 
 #include <memory>
 
