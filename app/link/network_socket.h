@@ -48,7 +48,8 @@ signals:
 
 using DatagramSocketFactory = std::function<std::unique_ptr<DatagramSocket>()>;
 
-// A QUdpSocket with write-readiness events.
+// A UDP socket with write-readiness events. On Linux it reads a batch of
+// datagrams with one system call; elsewhere it is a QUdpSocket.
 std::unique_ptr<DatagramSocket> createUdpDatagramSocket();
 
 class HostResolver {

@@ -200,6 +200,8 @@ private slots:
     void streamArrivesWholeAndInOrder_data();
     void streamArrivesWholeAndInOrder();
     void strangerLinesAreRateLimited();
+    void strangersAmongTheDevicesDatagrams_data();
+    void strangersAmongTheDevicesDatagrams();
     void bindFailureReachesTheCaller();
     void shortSendWaitsForWriteReadiness();
     void sendErrors_data();
@@ -732,6 +734,46 @@ void NetworkTrafficTest::strangerLinesAreRateLimited()
     QCOMPARE(lines.count(prefix), 2);
     QVERIFY2(lines.lines().last().endsWith(QLatin1String("(19 more ignored since the last report)")),
         qPrintable(lines.lines().last()));
+}
+
+void NetworkTrafficTest::strangersAmongTheDevicesDatagrams_data()
+{
+    QTest::addColumn<QHostAddress>("strangerAddress");
+    QTest::addColumn<bool>("devicePort");  // the stranger uses the device's port number
+    QTest::newRow("another port on the device's address") << QHostAddress(QHostAddress::LocalHost) << false;
+    QTest::newRow("the device's port on another address") << QHostAddress(QStringLiteral("127.0.0.2")) << true;
+}
+
+// A stranger's datagrams between the device's, read together: the device's
+// are heard, all and in order, and none of the stranger's.
+void NetworkTrafficTest::strangersAmongTheDevicesDatagrams()
+{
+    QFETCH(QHostAddress, strangerAddress);
+    QFETCH(bool, devicePort);
+    using FakeTime = velto::test::SimulatedLink::FakeTime;
+    velto::test::SimulatedLink link({.time = FakeTime::Link, .autoReconnect = false});
+    QVERIFY(link.connect());
+    velto::sim::Stranger stranger(strangerAddress, devicePort ? link.sim.port() : 0);
+    if (!stranger.isBound())
+        QSKIP("cannot bind the stranger's address on this loopback");
+    auto& registry = velto::OscRegistry::instance();
+    const QString address = QStringLiteral("/mixed");
+    registry.registerAddress(address);
+    QList<int> heard;
+    registry.registerListener(address, [&heard](const OscArgs& args) { heard << int(args.first().toInt()); });
+
+    // Two of the stranger's after each of the device's but every third.
+    constexpr int kFromDevice = 80;
+    const quint16 port = link.network.localPort();
+    for (int i = 0; i < kFromDevice; ++i) {
+        link.sim.sendTo(QHostAddress::LocalHost, port, address, {i});
+        for (int j = 0; j < (i % 3 == 2 ? 0 : 2); ++j)
+            stranger.send(QHostAddress::LocalHost, port, address, {1000 + i});
+    }
+    QVERIFY(velto::test::waitOnSocket([&heard] { return heard.size() >= kFromDevice; }));
+    QList<int> all(kFromDevice);
+    std::iota(all.begin(), all.end(), 0);
+    QCOMPARE(heard, all);
 }
 
 void NetworkTrafficTest::bindFailureReachesTheCaller()
