@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace velto {
 namespace {
@@ -175,10 +176,11 @@ void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& 
     for (int i = 0; i < 4; ++i)
         edges.append(QLineF(geo.quad[i] + origin, geo.quad[(i + 1) % 4] + origin));
     const QPolygonF quad = closed(geo.quad);
+    const QPen outlinePen = pen(withAlpha(0xFFFFFFFF, 0.18), 1);
     const auto outline = [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(origin);
-        p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
+        p.setPen(outlinePen);
         p.setBrush(Qt::NoBrush);
         p.drawPolygon(quad);
     };
@@ -371,17 +373,24 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(origin);
     };
+    // Brushes and pens are made once a paint, not once a band.
+    const QBrush wash(withAlpha(kAccent, 0.06));
+    std::optional<QBrush> hatching;
+    const QPen accentPen = pen(QColor::fromRgba(kAccent), 1.5);
     const auto fill = [&](QPainter& p) {
         begin(p);
-        p.fillPath(area, withAlpha(kAccent, 0.06));
+        p.fillPath(area, wash);
     };
     const auto hatch = [&](QPainter& p) {
         begin(p);
-        p.fillPath(area, hatchBrush(p, fh, withAlpha(kAccent, 0.1)));
+        // Every band has the canvas's pixel ratio, which the tile follows.
+        if (!hatching)
+            hatching = hatchBrush(p, fh, withAlpha(kAccent, 0.1));
+        p.fillPath(area, *hatching);
     };
     const auto accent = [&](QPainter& p) {
         begin(p);
-        p.setPen(pen(QColor::fromRgba(kAccent), 1.5));
+        p.setPen(accentPen);
         p.setBrush(Qt::NoBrush);
         p.drawPath(area);
     };
@@ -421,9 +430,10 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
     QVarLengthArray<QLineF, 16> onCanvas;
     for (const QLineF& line : lines)
         onCanvas.append(line.translated(origin));
+    const QPen guidePen = pen(withAlpha(kAccent, table ? 0.2 : 0.22), 0.75);
     const auto guides = [&](QPainter& p) {
         begin(p);
-        p.setPen(pen(withAlpha(kAccent, table ? 0.2 : 0.22), 0.75));
+        p.setPen(guidePen);
         for (const QLineF& line : lines)
             p.drawLine(line);
     };
