@@ -60,7 +60,8 @@ public:
     }
     // Fills and strokes wider than a device pixel cover the same pixels
     // however the device is cut, so they are drawn a band at a time. Several
-    // draws are drawn in turn in each band, through one painter a band.
+    // draws are drawn in turn in each band, through one painter a band;
+    // `penWidth` is the thinnest of their pens.
     template <class... Draw>
     void banded(double penWidth, Draw&&... draws) const
     {
