@@ -59,29 +59,41 @@ public:
         draw(ip);
     }
     // Fills and strokes wider than a device pixel cover the same pixels
-    // however the device is cut, so they are drawn a band at a time.
-    template <class Draw>
-    void banded(double penWidth, Draw draw) const
+    // however the device is cut, so they are drawn a band at a time. Several
+    // draws are drawn in turn in each band, through one painter a band;
+    // `penWidth` is the thinnest of their pens.
+    template <class... Draw>
+    void banded(double penWidth, Draw&&... draws) const
     {
         const double dpr = m_picture ? m_picture->devicePixelRatio() : 1.0;
         if (m_canvas || penWidth * dpr <= 1) {
-            whole(draw);
+            (whole(draws), ...);
             return;
         }
         for (int top = 0; top < m_picture->height(); top += kBandRows)
-            drawBand(top, std::min(kBandRows, m_picture->height() - top), draw);
+            drawBand(top, std::min(kBandRows, m_picture->height() - top), draws...);
+    }
+
+    // Whether `lines` run along rows and columns alone, so that `lines`
+    // draws them a band at a time.
+    [[nodiscard]] static bool alongRowsAndColumns(const QVarLengthArray<QLineF, 16>& lines)
+    {
+        return std::all_of(lines.begin(), lines.end(),
+                           [](const QLineF& l) { return l.y1() == l.y2() || l.x1() == l.x2(); });
     }
 
     // Thin lines along rows and columns, `lines` in logical canvas
     // coordinates: a long column line blends a span a row, which a picture
     // drawn whole hands to Qt's thread pool, so they are drawn a band at a
     // time, and no band ends inside a row line's rows, where the stroker
-    // would start it again. Any slanted line sees the whole picture.
-    template <class Draw>
-    void lines(const QVarLengthArray<QLineF, 16>& lines, double penWidth, Draw draw) const
+    // would start it again. Any slanted line sees the whole picture. Several
+    // draws (the lines' and any fills beside them) are drawn in turn in each
+    // band; `penWidth` is the widest of the lines' pens.
+    template <class... Draw>
+    void lines(const QVarLengthArray<QLineF, 16>& lines, double penWidth, Draw&&... draws) const
     {
-        if (m_canvas) {
-            whole(draw);
+        if (m_canvas || !alongRowsAndColumns(lines)) {
+            (whole(draws), ...);
             return;
         }
         const double dpr = m_picture->devicePixelRatio();
@@ -92,9 +104,6 @@ public:
                 const double y = line.y1() * dpr - m_at.y();
                 const double half = penWidth * dpr / 2;
                 rowLines.append({int(std::floor(y - half)) - 1, int(std::ceil(y + half)) + 1});
-            } else if (line.x1() != line.x2()) {
-                whole(draw);
-                return;
             }
         }
         const auto cuts = [&rowLines](int row) {
@@ -105,7 +114,7 @@ public:
             int bottom = std::min(top + kBandRows, m_picture->height());
             while (bottom < m_picture->height() && cuts(bottom))
                 ++bottom;
-            drawBand(top, bottom - top, draw);
+            drawBand(top, bottom - top, draws...);
             top = bottom;
         }
     }
@@ -116,9 +125,10 @@ private:
     {
     }
 
-    // `draw` into a view of the picture's `rows` from `top`.
-    template <class Draw>
-    void drawBand(int top, int rows, Draw& draw) const
+    // `draws` in turn into a view of the picture's `rows` from `top`, each
+    // from the painter's state as it was set up for the band.
+    template <class... Draw>
+    void drawBand(int top, int rows, Draw&... draws) const
     {
         if (top + rows <= m_firstRow || top >= m_endRow)
             return;
@@ -128,7 +138,16 @@ private:
         band.setDevicePixelRatio(dpr);
         QPainter bp(&band);
         bp.translate(-QPointF(m_at.x(), m_at.y() + top) / dpr);
-        draw(bp);
+        if constexpr (sizeof...(Draw) == 1) {
+            (draws(bp), ...);
+        } else {
+            const auto fresh = [&bp](auto& draw) {
+                bp.save();
+                draw(bp);
+                bp.restore();
+            };
+            (fresh(draws), ...);
+        }
     }
 
     QPainter* m_canvas = nullptr;

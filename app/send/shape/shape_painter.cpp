@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace velto {
 namespace {
@@ -174,14 +175,17 @@ void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& 
     QVarLengthArray<QLineF, 16> edges;
     for (int i = 0; i < 4; ++i)
         edges.append(QLineF(geo.quad[i] + origin, geo.quad[(i + 1) % 4] + origin));
-    target.lines(edges, 1, [&](QPainter& p) {
+    const QPolygonF quad = closed(geo.quad);
+    const QPen outlinePen = pen(withAlpha(0xFFFFFFFF, 0.18), 1);
+    const auto outline = [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(origin);
-        p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
+        p.setPen(outlinePen);
         p.setBrush(Qt::NoBrush);
-        p.drawPolygon(closed(geo.quad));
-    });
+        p.drawPolygon(quad);
+    };
     if (m_state.mode == ShapeCanvasMode::colorField) {
+        target.lines(edges, 1, outline);
         target.whole([&](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing);
             p.translate(origin);
@@ -189,7 +193,7 @@ void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& 
         });
         return;
     }
-    paintPictureArea(target, geo);
+    paintPictureArea(target, geo, edges, outline);
 }
 
 bool ShapePainter::paintMovingInPicture(QPainter& p, const ShapeGeo& geo, double dpr) const
@@ -335,7 +339,9 @@ QString ShapePainter::spriteName(const SpriteBox& box) const
     return info != m_state.spriteInfo.constEnd() ? info->name : QStringLiteral("sprite %1").arg(box.entry);
 }
 
-void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const ShapeGeo& geo) const
+template <class Outline>
+void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const ShapeGeo& geo,
+                                    const QVarLengthArray<QLineF, 16>& edges, const Outline& uncropped) const
 {
     const double fw = m_state.frameSize.width();
     const double fh = m_state.frameSize.height();
@@ -367,52 +373,89 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(origin);
     };
-    // A fill has no pen: any width above a device pixel bands it.
-    constexpr double kFill = 2;
-    target.banded(kFill, [&](QPainter& p) {
+    // Brushes and pens are made once a paint, not once a band.
+    const QBrush wash(withAlpha(kAccent, 0.06));
+    std::optional<QBrush> hatching;
+    const QPen accentPen = pen(QColor::fromRgba(kAccent), 1.5);
+    const auto fill = [&](QPainter& p) {
         begin(p);
-        p.fillPath(area, withAlpha(kAccent, 0.06));
-    });
-    target.banded(kFill, [&](QPainter& p) {
+        p.fillPath(area, wash);
+    };
+    const auto hatch = [&](QPainter& p) {
         begin(p);
-        p.fillPath(area, hatchBrush(p, fh, withAlpha(kAccent, 0.1)));
-    });
-
-    if (!m_state.warpToolActive()) {
-        // The table's rows and columns, or the cropped area's thirds.
-        QVarLengthArray<QLineF, 16> lines;
-        if (table) {
-            for (int r = 0; r < n; ++r) {
-                for (int c = 0; c < n; ++c) {
-                    if (c < n - 1)
-                        lines.append(QLineF(P(c, r), P(c + 1, r)));
-                    if (r < n - 1)
-                        lines.append(QLineF(P(c, r), P(c, r + 1)));
-                }
-            }
-        } else {
-            const Quad& q = geo.crop;
-            for (double t : {1.0 / 3, 2.0 / 3}) {
-                lines.append(QLineF(q[0] + (q[1] - q[0]) * t, q[3] + (q[2] - q[3]) * t));
-                lines.append(QLineF(q[0] + (q[3] - q[0]) * t, q[1] + (q[2] - q[1]) * t));
-            }
-        }
-        QVarLengthArray<QLineF, 16> onCanvas;
-        for (const QLineF& line : lines)
-            onCanvas.append(line.translated(origin));
-        target.lines(onCanvas, 0.75, [&](QPainter& p) {
-            begin(p);
-            p.setPen(pen(withAlpha(kAccent, table ? 0.2 : 0.22), 0.75));
-            for (const QLineF& line : lines)
-                p.drawLine(line);
-        });
-    }
-    target.banded(1.5, [&](QPainter& p) {
+        // Every band has the canvas's pixel ratio, which the tile follows.
+        if (!hatching)
+            hatching = hatchBrush(p, fh, withAlpha(kAccent, 0.1));
+        p.fillPath(area, *hatching);
+    };
+    const auto accent = [&](QPainter& p) {
         begin(p);
-        p.setPen(pen(QColor::fromRgba(kAccent), 1.5));
+        p.setPen(accentPen);
         p.setBrush(Qt::NoBrush);
         p.drawPath(area);
-    });
+    };
+    // A fill has no pen: any width above a device pixel bands it.
+    constexpr double kFill = 2;
+    // Draws that band alike share each band's painter; a pixel sees them in
+    // the same order as when each is drawn over the whole picture in turn.
+    const bool edgesBanded = ShapeMovingTarget::alongRowsAndColumns(edges);
+    if (m_state.warpToolActive()) {
+        if (edgesBanded) {
+            target.lines(edges, 1, uncropped, fill, hatch, accent);
+        } else {
+            target.whole(uncropped);
+            target.banded(1.5, fill, hatch, accent);
+        }
+        return;
+    }
+
+    // The table's rows and columns, or the cropped area's thirds.
+    QVarLengthArray<QLineF, 16> lines;
+    if (table) {
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) {
+                if (c < n - 1)
+                    lines.append(QLineF(P(c, r), P(c + 1, r)));
+                if (r < n - 1)
+                    lines.append(QLineF(P(c, r), P(c, r + 1)));
+            }
+        }
+    } else {
+        const Quad& q = geo.crop;
+        for (double t : {1.0 / 3, 2.0 / 3}) {
+            lines.append(QLineF(q[0] + (q[1] - q[0]) * t, q[3] + (q[2] - q[3]) * t));
+            lines.append(QLineF(q[0] + (q[3] - q[0]) * t, q[1] + (q[2] - q[1]) * t));
+        }
+    }
+    QVarLengthArray<QLineF, 16> onCanvas;
+    for (const QLineF& line : lines)
+        onCanvas.append(line.translated(origin));
+    const QPen guidePen = pen(withAlpha(kAccent, table ? 0.2 : 0.22), 0.75);
+    const auto guides = [&](QPainter& p) {
+        begin(p);
+        p.setPen(guidePen);
+        for (const QLineF& line : lines)
+            p.drawLine(line);
+    };
+    const bool guidesBanded = ShapeMovingTarget::alongRowsAndColumns(onCanvas);
+    if (edgesBanded && guidesBanded) {
+        // Bands that cut neither the outline's rows nor the guides'.
+        QVarLengthArray<QLineF, 16> both = edges;
+        both.append(onCanvas.constData(), onCanvas.size());
+        target.lines(both, 1, uncropped, fill, hatch, guides, accent);
+    } else if (edgesBanded) {
+        target.lines(edges, 1, uncropped, fill, hatch);
+        target.whole(guides);
+        target.banded(1.5, accent);
+    } else if (guidesBanded) {
+        target.whole(uncropped);
+        target.lines(onCanvas, 0.75, fill, hatch, guides, accent);
+    } else {
+        target.whole(uncropped);
+        target.banded(kFill, fill, hatch);
+        target.whole(guides);
+        target.banded(1.5, accent);
+    }
 }
 
 void ShapePainter::paintHandles(QPainter& p, const ShapeGeo& geo) const

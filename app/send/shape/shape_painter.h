@@ -11,9 +11,11 @@
 #include "app/send/shape/shape_selection.h"
 
 #include <QColor>
+#include <QLineF>
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QVarLengthArray>
 
 
 class QPainter;
@@ -72,7 +74,11 @@ private:
     // The same from a picture of the still part kept between paints, keyed
     // by what it shows, with the moving part drawn over it.
     void paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const;
-    void paintPictureArea(const ShapeMovingTarget& target, const ShapeGeo& geo) const;
+    // The picture area, drawn after the uncropped outline `uncropped`, whose
+    // edges on the canvas are `edges`.
+    template <class Outline>
+    void paintPictureArea(const ShapeMovingTarget& target, const ShapeGeo& geo,
+                          const QVarLengthArray<QLineF, 16>& edges, const Outline& uncropped) const;
     void paintHandles(QPainter& p, const ShapeGeo& geo) const;
     void paintText(QPainter& p) const;
     void paintSprites(QPainter& p) const;

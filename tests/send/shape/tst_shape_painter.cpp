@@ -113,6 +113,17 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
         }
         f.state.lutPoints = grid;
     };
+    // The outline upright and the table's lines bent, and the other way
+    // round: one set of lines can be drawn a band at a time, the other not.
+    const Drag bentTableUpright = [table](Frame& f, int step) {
+        table(f, step);
+        f.state.tool = QStringLiteral("move");
+        f.state.shape.rotation = 180;
+    };
+    const Drag straightTableTurned = [straightTable](Frame& f, int step) {
+        straightTable(f, step);
+        f.state.shape.rotation = 183 + step;
+    };
     const Drag fieldPoint = [](Frame& f, int step) { f.field->points[1].x = 0.5 + 0.03 * step; };
     const Drag fieldGain = [](Frame& f, int step) { f.field->gainG[30] = 100 * step; };
     const QColor grey(0x30, 0x40, 0x50);
@@ -151,6 +162,10 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
                                                       << 2.0 << QColor(Qt::transparent);
     QTest::newRow("straight warp table past the canvas") << ShapeCanvasMode::transform << straightTable
                                                          << QSize(800, 450) << 1.0 << grey;
+    QTest::newRow("bent warp table, upright outline") << ShapeCanvasMode::transform << bentTableUpright
+                                                      << QSize(803, 457) << 1.0 << grey;
+    QTest::newRow("straight warp table, turned outline") << ShapeCanvasMode::transform << straightTableTurned
+                                                         << QSize(803, 457) << 1.0 << grey;
     QTest::newRow("text box, handles dimmed") << ShapeCanvasMode::text << textBox << QSize(803, 457) << 1.0 << grey;
     QTest::newRow("mesh point while texts are shown") << ShapeCanvasMode::text << meshPoint << QSize(640, 400) << 2.0
                                                       << grey;
