@@ -72,6 +72,7 @@ private:
     class ClickAway;
 
     void relayout();
+    void relayout(const QFont& font);
     void setFieldText(const QString& text);
     void updateHover(QPointF pos);
     void onFocusIn();
@@ -99,8 +100,20 @@ private:
         bool editable = false;
         bool operator==(const Shown&) const = default;
     };
-    Shown shownNow() const;
+    Shown shownNow(const QFont& font) const;
     std::optional<Shown> m_shown;
+    // What the field and the geometry were last set from.
+    std::optional<QFont> m_fieldFont;
+    std::optional<bool> m_fieldEditing;
+    struct Layout {
+        QPointF anchor;
+        int minWidth = 0;
+        QFont font;
+        double fontSize = 0.0;
+        qsizetype length = 0;
+        bool operator==(const Layout&) const = default;
+    };
+    std::optional<Layout> m_laidOut;
 };
 
 } // namespace velto
