@@ -90,6 +90,44 @@ void strokeArc(QPainter& p, QPointF c, double r, double start, double sweep, con
     p.strokePath(arcPath(c, r, start, sweep), QPen(brush, width, Qt::SolidLine, cap));
 }
 
+// Qt's raster engine hands a blend of about a hundred spans or more to its
+// thread pool and waits for it there, and the antialiased edges of a wide
+// arc make many spans a row where they run almost along it. Clipped to this
+// many device rows at a time, each blend stays on the painting thread (16
+// rows still reach the pool); the pixels are the same.
+constexpr int kBandRows = 8;
+
+// Runs `draw` once for each band of kBandRows device rows of a device
+// `pixels` high, clipped to the band, with the painter's transform as it was.
+template <class Draw>
+void inBands(QPainter& p, int pixels, Draw draw)
+{
+    const QTransform transform = p.worldTransform();
+    const int width = p.device()->width();
+    for (int top = 0; top < pixels; top += kBandRows) {
+        p.save();
+        p.resetTransform();
+        p.setClipRect(QRect(0, top, width, std::min(kBandRows, pixels - top)));
+        p.setWorldTransform(transform);
+        draw(p);
+        p.restore();
+    }
+}
+
+// A blurred, tinted mask in device pixels, whose top-left goes at `origin`.
+struct BlurredPiece {
+    QPoint origin;
+    QImage image;
+
+    void drawOnto(QPainter& target) const
+    {
+        target.save();
+        target.resetTransform();
+        target.drawImage(origin, image);
+        target.restore();
+    }
+};
+
 // Strokes of one colour drawn together into an alpha mask around their
 // bounds and blurred once; their own alphas shade the mask. One blur per
 // layer instead of one per stroke is what keeps a cache miss cheap.
@@ -115,7 +153,10 @@ public:
 
     // Blurs the mask and draws it in `colour` (its alpha included) onto a
     // painter whose device is in device pixels.
-    void compositeOnto(QPainter& target, QRgb colour)
+    void compositeOnto(QPainter& target, QRgb colour) { finish(colour).drawOnto(target); }
+
+    // The blurred mask in `colour`, ready to be drawn.
+    BlurredPiece finish(QRgb colour)
     {
         m_painter.end();
         ShadowRenderer::blurAlpha(m_mask, m_sigma);
@@ -134,11 +175,10 @@ public:
                 out[x] = px;
             }
         }
-        target.save();
-        target.resetTransform();
-        target.drawImage(m_origin, tinted);
-        target.restore();
+        return {m_origin, std::move(tinted)};
     }
+
+    QSize pixels() const { return m_mask.size(); }
 
 private:
     double m_sigma;
@@ -370,12 +410,14 @@ ValueSpans valueSpans(double position, bool bipolar, std::optional<double> zeroP
     return spans;
 }
 
-void paintValueGlow(QPainter& p, const RasterFrame& f, const ArcSpan& span)
+BlurredPiece valueGlow(const RasterFrame& f, const ArcSpan& span)
 {
     const QPainterPath arc = arcPath(f.c, f.R, span.start, span.sweep);
     BlurMask glow(arc.boundingRect().adjusted(-5.25, -5.25, 5.25, 5.25), 3.04, f.dpr);
-    glow.painter().strokePath(arc, QPen(Qt::black, 10.5, Qt::SolidLine, Qt::FlatCap));
-    glow.compositeOnto(p, withAlpha(palette::kAccent, 0.26).rgba());
+    inBands(glow.painter(), glow.pixels().height(), [&](QPainter& m) {
+        m.strokePath(arc, QPen(Qt::black, 10.5, Qt::SolidLine, Qt::FlatCap));
+    });
+    return glow.finish(withAlpha(palette::kAccent, 0.26).rgba());
 }
 
 // The caps round the arc where it meets an end of the track. They go under
@@ -426,24 +468,35 @@ struct NotchSides {
             shaded.push_back({line, pen(std::min(-facing, 1.0) * 0.26, 1.6)});
     }
 
-    static void draw(QPainter& p, const std::vector<Line>& sides, QRgb colour, double dpr)
+    static std::optional<BlurredPiece> blur(const std::vector<Line>& sides, QRgb colour, double dpr)
     {
         if (sides.empty())
-            return;
+            return std::nullopt;
         QRectF bounds;
         for (const Line& side : sides)
             bounds |= side.path.boundingRect().adjusted(-1.0, -1.0, 1.0, 1.0);
         BlurMask mask(bounds, 0.6, dpr);
-        for (const Line& side : sides)
-            mask.painter().strokePath(side.path, side.pen);
-        mask.compositeOnto(p, colour);
+        inBands(mask.painter(), mask.pixels().height(), [&](QPainter& m) {
+            for (const Line& side : sides)
+                m.strokePath(side.path, side.pen);
+        });
+        return mask.finish(colour);
     }
+};
+
+// A notch made ready before the picture is drawn: its face, and the blurred
+// lines along its sides.
+struct PreparedNotch {
+    QPainterPath face;
+    bool lit = false;
+    std::optional<BlurredPiece> litSides;
+    std::optional<BlurredPiece> shadedSides;
 };
 
 // The notch of a snap point at normalised position t. A notch under the
 // value arc is lit amber inside the arc's wedge; the rest of it stays
 // unpainted.
-void paintNotch(QPainter& p, const RasterFrame& f, const ValueSpans& spans, double t, double halfAngle)
+PreparedNotch prepareNotch(const RasterFrame& f, const ValueSpans& spans, double t, double halfAngle)
 {
     const QPointF c = f.c;
     const double R = f.R;
@@ -465,26 +518,41 @@ void paintNotch(QPainter& p, const RasterFrame& f, const ValueSpans& spans, doub
     notch.quadTo(p2, s2);
     notch.closeSubpath();
 
+    PreparedNotch out;
     const ArcSpan& span = spans.shown;
     if (spans.shownEnd() <= a - halfAngle || span.start >= a + halfAngle) {
-        p.fillPath(notch, QColor::fromRgba(0xFF101010));
+        out.face = notch;
     } else {
         QPainterPath wedge;
         wedge.moveTo(c);
         wedge.lineTo(onCircle(c, R + 19.0, span.start));
         wedge.arcTo(ringBounds(c, R + 19.0), -degrees(span.start), -degrees(span.sweep));
         wedge.closeSubpath();
-        const QPainterPath lit = notch.intersected(wedge);
-        p.fillPath(lit, amberGradient(c, R + 9.0));
-        p.fillPath(lit, highlightGradient(c, R + 9.0));
+        out.face = notch.intersected(wedge);
+        out.lit = true;
     }
 
     const QPointF light = f.light;
     NotchSides sides;
     sides.add(onCircle(c, R + 4.0, a - halfAngle), a1, std::cos(a - 0.036) * light.x() + std::sin(a - 0.036) * light.y());
     sides.add(a2, onCircle(c, R + 4.0, a + halfAngle), std::cos(a + 0.036) * light.x() + std::sin(a + 0.036) * light.y());
-    NotchSides::draw(p, sides.lit, 0xFFFFFFFF, f.dpr);
-    NotchSides::draw(p, sides.shaded, 0xFF000000, f.dpr);
+    out.litSides = NotchSides::blur(sides.lit, 0xFFFFFFFF, f.dpr);
+    out.shadedSides = NotchSides::blur(sides.shaded, 0xFF000000, f.dpr);
+    return out;
+}
+
+void drawNotch(QPainter& p, const RasterFrame& f, const PreparedNotch& notch)
+{
+    if (notch.lit) {
+        p.fillPath(notch.face, amberGradient(f.c, f.R + 9.0));
+        p.fillPath(notch.face, highlightGradient(f.c, f.R + 9.0));
+    } else {
+        p.fillPath(notch.face, QColor::fromRgba(0xFF101010));
+    }
+    if (notch.litSides)
+        notch.litSides->drawOnto(p);
+    if (notch.shadedSides)
+        notch.shadedSides->drawOnto(p);
 }
 
 } // namespace
@@ -508,22 +576,30 @@ QImage KnobPainter::rasterize(QSizeF size) const
     const KnobLayers& layers
         = layersFor({w, h, d, lightAzimuth, lightPolar, !noise.isNull()}, pixels, frame, noise);
 
-    QImage image = layers.track.copy();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(d, d);
-
     const ValueSpans spans = valueSpans(position, bipolar, zeroPosition);
-    paintValueGlow(p, frame, spans.shown);
-    paintEndCaps(p, frame, spans, ringWidth);
-    paintValueFill(p, frame, spans.shown, layers.ring);
+    // The blurs are made once, before the picture is drawn a band at a time.
+    const BlurredPiece glow = valueGlow(frame, spans.shown);
+    std::vector<PreparedNotch> notches;
+    notches.reserve(ticks.size());
     for (double v : ticks) {
         if (!std::isfinite(v) || v < -0.001 || v > 1.001)
             continue;
         const double t = std::clamp(v, 0.0, 1.0);
         if (t >= 0.001 && t <= 0.999)
-            paintNotch(p, frame, spans, t, tickHalfAngle);
+            notches.push_back(prepareNotch(frame, spans, t, tickHalfAngle));
     }
+
+    QImage image = layers.track.copy();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(d, d);
+    inBands(p, pixels.height(), [&](QPainter& band) {
+        glow.drawOnto(band);
+        paintEndCaps(band, frame, spans, ringWidth);
+        paintValueFill(band, frame, spans.shown, layers.ring);
+        for (const PreparedNotch& notch : notches)
+            drawNotch(band, frame, notch);
+    });
 
     p.end();
     image.setDevicePixelRatio(d);
