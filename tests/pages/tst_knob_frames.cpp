@@ -3,7 +3,8 @@
 // (the panel, the card, the columns, the page) paints or lays out, and what
 // it leaves on screen is what a see-through repaint of the same value leaves.
 // Of the knob, only the dial repaints, and a value that changes neither its
-// picture nor its text repaints nothing.
+// picture nor its text repaints nothing. No other widget under the knob
+// paints either: the centre value repaints through the knob.
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
@@ -123,6 +124,18 @@ void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()
                                                            .arg(QLatin1String(a->metaObject()->className()))
                                                            .arg(events.paints[a])));
             QVERIFY2(events.layouts[a] == 0, a->metaObject()->className());
+        }
+        // Nor does any other widget under it, such as the backdrop that
+        // paints the shadows of the surface the knob sits on.
+        const QRect knobArea(knob->mapTo(knob->window(), QPoint(0, 0)), knob->size());
+        for (const auto& [object, region] : events.painted) {
+            const auto* other = static_cast<const QWidget*>(object);
+            if (other == knob || knob->isAncestorOf(other) || other->window() != knob->window())
+                continue;
+            const QRegion inWindow = region.translated(other->mapTo(other->window(), QPoint(0, 0)));
+            QVERIFY2(!inWindow.intersects(knobArea),
+                     qPrintable(QStringLiteral("%1 painted under the knob")
+                                    .arg(QLatin1String(other->metaObject()->className()))));
         }
     }
 

@@ -218,7 +218,11 @@ void KnobValueEditor::sync()
     // and a new value would paint it every frame.
     m_field->setUpdatesEnabled(editing);
     relayout(font);
-    if (m_shown != shownNow(font))
+    if (m_shown == shownNow(font))
+        return;
+    if (m_repaint)
+        m_repaint(geometry());
+    else
         update();
 }
 
