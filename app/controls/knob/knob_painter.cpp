@@ -84,10 +84,20 @@ QRadialGradient highlightGradient(QPointF c, double r)
                       {{0.0, withAlpha(0xFFFFFFFF, 0.35)}, {0.3, withAlpha(0xFFFFFFFF, 0.1)}, {0.7, QColor(Qt::transparent)}});
 }
 
+// Whether anything drawn inside `logical` can reach the painter's clip; a
+// picture drawn in bands skips what lies in none of a band's rows.
+bool reaches(const QPainter& p, const QRectF& logical)
+{
+    return !p.hasClipping() || p.clipBoundingRect().intersects(logical);
+}
+
 void strokeArc(QPainter& p, QPointF c, double r, double start, double sweep, const QBrush& brush,
                double width, Qt::PenCapStyle cap)
 {
-    p.strokePath(arcPath(c, r, start, sweep), QPen(brush, width, Qt::SolidLine, cap));
+    const QPainterPath arc = arcPath(c, r, start, sweep);
+    const double reach = width / 2.0 + 2.0;
+    if (reaches(p, arc.controlPointRect().adjusted(-reach, -reach, reach, reach)))
+        p.strokePath(arc, QPen(brush, width, Qt::SolidLine, cap));
 }
 
 // Qt's raster engine hands a blend of about a hundred spans or more to its
@@ -123,7 +133,8 @@ struct BlurredPiece {
     {
         target.save();
         target.resetTransform();
-        target.drawImage(origin, image);
+        if (reaches(target, QRectF(origin, image.size())))
+            target.drawImage(origin, image);
         target.restore();
     }
 };
@@ -543,11 +554,13 @@ PreparedNotch prepareNotch(const RasterFrame& f, const ValueSpans& spans, double
 
 void drawNotch(QPainter& p, const RasterFrame& f, const PreparedNotch& notch)
 {
-    if (notch.lit) {
-        p.fillPath(notch.face, amberGradient(f.c, f.R + 9.0));
-        p.fillPath(notch.face, highlightGradient(f.c, f.R + 9.0));
-    } else {
-        p.fillPath(notch.face, QColor::fromRgba(0xFF101010));
+    if (reaches(p, notch.face.controlPointRect().adjusted(-2.0, -2.0, 2.0, 2.0))) {
+        if (notch.lit) {
+            p.fillPath(notch.face, amberGradient(f.c, f.R + 9.0));
+            p.fillPath(notch.face, highlightGradient(f.c, f.R + 9.0));
+        } else {
+            p.fillPath(notch.face, QColor::fromRgba(0xFF101010));
+        }
     }
     if (notch.litSides)
         notch.litSides->drawOnto(p);
