@@ -382,7 +382,7 @@ const KnobLayers& layersFor(const KnobLayerKey& key, QSize pixels, const RasterF
     KnobLayerCache& cache = knobLayerCache();
     if (const KnobLayers* held = cache.find(key))
         return *held;
-    KnobLayers layers{blankImage(pixels), blankImage(pixels)};
+    KnobLayers layers{blankImage(pixels), blankImage(pixels), {}};
     {
         QPainter p(&layers.track);
         p.setRenderHint(QPainter::Antialiasing);
@@ -507,7 +507,8 @@ struct PreparedNotch {
 // The notch of a snap point at normalised position t. A notch under the
 // value arc is lit amber inside the arc's wedge; the rest of it stays
 // unpainted.
-PreparedNotch prepareNotch(const RasterFrame& f, const ValueSpans& spans, double t, double halfAngle)
+PreparedNotch prepareNotch(const RasterFrame& f, const KnobLayers& layers, const ValueSpans& spans, double t,
+                           double halfAngle)
 {
     const QPointF c = f.c;
     const double R = f.R;
@@ -543,12 +544,29 @@ PreparedNotch prepareNotch(const RasterFrame& f, const ValueSpans& spans, double
         out.lit = true;
     }
 
-    const QPointF light = f.light;
-    NotchSides sides;
-    sides.add(onCircle(c, R + 4.0, a - halfAngle), a1, std::cos(a - 0.036) * light.x() + std::sin(a - 0.036) * light.y());
-    sides.add(a2, onCircle(c, R + 4.0, a + halfAngle), std::cos(a + 0.036) * light.x() + std::sin(a + 0.036) * light.y());
-    out.litSides = NotchSides::blur(sides.lit, 0xFFFFFFFF, f.dpr);
-    out.shadedSides = NotchSides::blur(sides.shaded, 0xFF000000, f.dpr);
+    // The sides do not move with the value: blurred once per size.
+    const KnobNotchKey key{t, halfAngle};
+    auto held = layers.notchSides.constFind(key);
+    if (held == layers.notchSides.constEnd()) {
+        const QPointF light = f.light;
+        NotchSides sides;
+        sides.add(onCircle(c, R + 4.0, a - halfAngle), a1, std::cos(a - 0.036) * light.x() + std::sin(a - 0.036) * light.y());
+        sides.add(a2, onCircle(c, R + 4.0, a + halfAngle), std::cos(a + 0.036) * light.x() + std::sin(a + 0.036) * light.y());
+        KnobNotchSides made;
+        if (std::optional<BlurredPiece> lit = NotchSides::blur(sides.lit, 0xFFFFFFFF, f.dpr)) {
+            made.litAt = lit->origin;
+            made.lit = std::move(lit->image);
+        }
+        if (std::optional<BlurredPiece> shaded = NotchSides::blur(sides.shaded, 0xFF000000, f.dpr)) {
+            made.shadedAt = shaded->origin;
+            made.shaded = std::move(shaded->image);
+        }
+        held = layers.notchSides.insert(key, std::move(made));
+    }
+    if (!held->lit.isNull())
+        out.litSides = BlurredPiece{held->litAt, held->lit};
+    if (!held->shaded.isNull())
+        out.shadedSides = BlurredPiece{held->shadedAt, held->shaded};
     return out;
 }
 
@@ -599,7 +617,7 @@ QImage KnobPainter::rasterize(QSizeF size) const
             continue;
         const double t = std::clamp(v, 0.0, 1.0);
         if (t >= 0.001 && t <= 0.999)
-            notches.push_back(prepareNotch(frame, spans, t, tickHalfAngle));
+            notches.push_back(prepareNotch(frame, layers, spans, t, tickHalfAngle));
     }
 
     QImage image = layers.track.copy();
