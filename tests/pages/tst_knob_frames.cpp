@@ -3,7 +3,11 @@
 // (the panel, the card, the columns, the page) paints or lays out, and what
 // it leaves on screen is what a see-through repaint of the same value leaves.
 // Of the knob, only the dial repaints, and a value that changes neither its
-// picture nor its text repaints nothing.
+// picture nor its text repaints nothing. No other widget under the knob
+// paints either: the centre value repaints through the knob. The centre
+// shows each device value, except while the user types into it.
+#include "app/controls/knob/knob_editor_state.h"
+#include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
@@ -12,6 +16,7 @@
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QTest>
 
@@ -75,6 +80,7 @@ private slots:
     void aDeviceValueRepaintsTheKnobAlone_data();
     void aDeviceValueRepaintsTheKnobAlone();
     void aValueThatLooksTheSameRepaintsNothing();
+    void theCentreFollowsTheDeviceExceptWhileTyped();
 };
 
 void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone_data()
@@ -124,6 +130,18 @@ void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()
                                                            .arg(events.paints[a])));
             QVERIFY2(events.layouts[a] == 0, a->metaObject()->className());
         }
+        // Nor does any other widget under it, such as the backdrop that
+        // paints the shadows of the surface the knob sits on.
+        const QRect knobArea(knob->mapTo(knob->window(), QPoint(0, 0)), knob->size());
+        for (const auto& [object, region] : events.painted) {
+            const auto* other = static_cast<const QWidget*>(object);
+            if (other == knob || knob->isAncestorOf(other) || other->window() != knob->window())
+                continue;
+            const QRegion inWindow = region.translated(other->mapTo(other->window(), QPoint(0, 0)));
+            QVERIFY2(!inWindow.intersects(knobArea),
+                     qPrintable(QStringLiteral("%1 painted under the knob")
+                                    .arg(QLatin1String(other->metaObject()->className()))));
+        }
     }
 
     // The same value repainted the way Qt paints a knob that does not
@@ -161,6 +179,48 @@ void TestKnobFrames::aValueThatLooksTheSameRepaintsNothing()
     // Nor does the centre value.
     for (const QWidget* part : knob->findChildren<QWidget*>())
         QCOMPARE(events.paints[part], 0);
+}
+
+void TestKnobFrames::theCentreFollowsTheDeviceExceptWhileTyped()
+{
+    const QString address = QStringLiteral("/send/1/shape/crop/left");
+    test::ShellWindow w;
+    QVERIFY(w.show(kSend1));
+    QVERIFY(w.connect());
+    OscRotaryKnob* bound = knobOn(w.page(kSend1), address);
+    QVERIFY(bound);
+    RotaryKnob* knob = bound->knob();
+    test::scrollIntoView(knob);
+    QLineEdit* field = knob->valueEditor()->field();
+
+    // Each new value shows, also where only the last digit moved.
+    for (const float value : {0.125f, 0.126f, 0.25f}) {
+        w.sim.push(address, {value});
+        QTRY_COMPARE(float(knob->value()), value);
+        QCOMPARE(knob->editorState().text(), knob->valueText());
+        QCOMPARE(field->text(), knob->valueText());
+    }
+
+    // A tap on the centre edits it; what is typed stays while values come.
+    test::tap(knob, knob->knobRect().center());
+    QTRY_VERIFY(knob->editorState().isEditing());
+    QTest::keyClicks(field, QStringLiteral("3"));
+    const QString typed = field->text();
+    QCOMPARE(knob->editorState().text(), typed);
+    for (const float value : {0.3f, 0.35f}) {
+        w.sim.push(address, {value});
+        QTRY_COMPARE(float(knob->value()), value);
+        QCOMPARE(field->text(), typed);
+        QCOMPARE(knob->editorState().text(), typed);
+    }
+
+    // Escape drops the typing and shows the device's last value.
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!knob->editorState().isEditing());
+    QCOMPARE(knob->editorState().text(), knob->valueText());
+    w.sim.push(address, {0.2f});
+    QTRY_COMPARE(float(knob->value()), 0.2f);
+    QCOMPARE(field->text(), knob->valueText());
 }
 
 QTEST_MAIN(TestKnobFrames)

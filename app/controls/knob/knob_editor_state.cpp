@@ -99,7 +99,12 @@ QFont KnobEditorState::font() const
 
 int KnobEditorState::maxInputLength() const
 {
-    return knobMaxInputLength(m_model->format(), m_model->minimum(), m_model->maximum());
+    // Asked on every sync; the format is parsed again only when it or the
+    // range changed.
+    const MaxLengthInput input{m_model->format(), m_model->minimum(), m_model->maximum()};
+    if (!m_maxLength || m_maxLength->first != input)
+        m_maxLength.emplace(input, knobMaxInputLength(input.format, input.min, input.max));
+    return m_maxLength->second;
 }
 
 void KnobEditorState::setText(const QString& text)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace velto {
 
@@ -95,6 +96,13 @@ private:
     bool m_editing = false;
     bool m_hovered = false;
     QList<QPointer<QWidget>> m_fields;
+    struct MaxLengthInput {
+        QString format;
+        double min = 0.0;
+        double max = 0.0;
+        bool operator==(const MaxLengthInput&) const = default;
+    };
+    mutable std::optional<std::pair<MaxLengthInput, int>> m_maxLength;
 };
 
 } // namespace velto

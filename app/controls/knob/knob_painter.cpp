@@ -84,11 +84,60 @@ QRadialGradient highlightGradient(QPointF c, double r)
                       {{0.0, withAlpha(0xFFFFFFFF, 0.35)}, {0.3, withAlpha(0xFFFFFFFF, 0.1)}, {0.7, QColor(Qt::transparent)}});
 }
 
+// Whether anything drawn inside `logical` can reach the painter's clip; a
+// picture drawn in bands skips what lies in none of a band's rows.
+bool reaches(const QPainter& p, const QRectF& logical)
+{
+    return !p.hasClipping() || p.clipBoundingRect().intersects(logical);
+}
+
 void strokeArc(QPainter& p, QPointF c, double r, double start, double sweep, const QBrush& brush,
                double width, Qt::PenCapStyle cap)
 {
-    p.strokePath(arcPath(c, r, start, sweep), QPen(brush, width, Qt::SolidLine, cap));
+    const QPainterPath arc = arcPath(c, r, start, sweep);
+    const double reach = width / 2.0 + 2.0;
+    if (reaches(p, arc.controlPointRect().adjusted(-reach, -reach, reach, reach)))
+        p.strokePath(arc, QPen(brush, width, Qt::SolidLine, cap));
 }
+
+// Qt's raster engine hands a blend of about a hundred spans or more to its
+// thread pool and waits for it there, and the antialiased edges of a wide
+// arc make many spans a row where they run almost along it. Clipped to this
+// many device rows at a time, each blend stays on the painting thread (16
+// rows still reach the pool); the pixels are the same.
+constexpr int kBandRows = 8;
+
+// Runs `draw` once for each band of kBandRows device rows of a device
+// `pixels` high, clipped to the band, with the painter's transform as it was.
+template <class Draw>
+void inBands(QPainter& p, int pixels, Draw draw)
+{
+    const QTransform transform = p.worldTransform();
+    const int width = p.device()->width();
+    for (int top = 0; top < pixels; top += kBandRows) {
+        p.save();
+        p.resetTransform();
+        p.setClipRect(QRect(0, top, width, std::min(kBandRows, pixels - top)));
+        p.setWorldTransform(transform);
+        draw(p);
+        p.restore();
+    }
+}
+
+// A blurred, tinted mask in device pixels, whose top-left goes at `origin`.
+struct BlurredPiece {
+    QPoint origin;
+    QImage image;
+
+    void drawOnto(QPainter& target) const
+    {
+        target.save();
+        target.resetTransform();
+        if (reaches(target, QRectF(origin, image.size())))
+            target.drawImage(origin, image);
+        target.restore();
+    }
+};
 
 // Strokes of one colour drawn together into an alpha mask around their
 // bounds and blurred once; their own alphas shade the mask. One blur per
@@ -115,7 +164,10 @@ public:
 
     // Blurs the mask and draws it in `colour` (its alpha included) onto a
     // painter whose device is in device pixels.
-    void compositeOnto(QPainter& target, QRgb colour)
+    void compositeOnto(QPainter& target, QRgb colour) { finish(colour).drawOnto(target); }
+
+    // The blurred mask in `colour`, ready to be drawn.
+    BlurredPiece finish(QRgb colour)
     {
         m_painter.end();
         ShadowRenderer::blurAlpha(m_mask, m_sigma);
@@ -134,11 +186,10 @@ public:
                 out[x] = px;
             }
         }
-        target.save();
-        target.resetTransform();
-        target.drawImage(m_origin, tinted);
-        target.restore();
+        return {m_origin, std::move(tinted)};
     }
+
+    QSize pixels() const { return m_mask.size(); }
 
 private:
     double m_sigma;
@@ -331,7 +382,7 @@ const KnobLayers& layersFor(const KnobLayerKey& key, QSize pixels, const RasterF
     KnobLayerCache& cache = knobLayerCache();
     if (const KnobLayers* held = cache.find(key))
         return *held;
-    KnobLayers layers{blankImage(pixels), blankImage(pixels)};
+    KnobLayers layers{blankImage(pixels), blankImage(pixels), {}};
     {
         QPainter p(&layers.track);
         p.setRenderHint(QPainter::Antialiasing);
@@ -370,12 +421,14 @@ ValueSpans valueSpans(double position, bool bipolar, std::optional<double> zeroP
     return spans;
 }
 
-void paintValueGlow(QPainter& p, const RasterFrame& f, const ArcSpan& span)
+BlurredPiece valueGlow(const RasterFrame& f, const ArcSpan& span)
 {
     const QPainterPath arc = arcPath(f.c, f.R, span.start, span.sweep);
     BlurMask glow(arc.boundingRect().adjusted(-5.25, -5.25, 5.25, 5.25), 3.04, f.dpr);
-    glow.painter().strokePath(arc, QPen(Qt::black, 10.5, Qt::SolidLine, Qt::FlatCap));
-    glow.compositeOnto(p, withAlpha(palette::kAccent, 0.26).rgba());
+    inBands(glow.painter(), glow.pixels().height(), [&](QPainter& m) {
+        m.strokePath(arc, QPen(Qt::black, 10.5, Qt::SolidLine, Qt::FlatCap));
+    });
+    return glow.finish(withAlpha(palette::kAccent, 0.26).rgba());
 }
 
 // The caps round the arc where it meets an end of the track. They go under
@@ -426,24 +479,36 @@ struct NotchSides {
             shaded.push_back({line, pen(std::min(-facing, 1.0) * 0.26, 1.6)});
     }
 
-    static void draw(QPainter& p, const std::vector<Line>& sides, QRgb colour, double dpr)
+    static std::optional<BlurredPiece> blur(const std::vector<Line>& sides, QRgb colour, double dpr)
     {
         if (sides.empty())
-            return;
+            return std::nullopt;
         QRectF bounds;
         for (const Line& side : sides)
             bounds |= side.path.boundingRect().adjusted(-1.0, -1.0, 1.0, 1.0);
         BlurMask mask(bounds, 0.6, dpr);
-        for (const Line& side : sides)
-            mask.painter().strokePath(side.path, side.pen);
-        mask.compositeOnto(p, colour);
+        inBands(mask.painter(), mask.pixels().height(), [&](QPainter& m) {
+            for (const Line& side : sides)
+                m.strokePath(side.path, side.pen);
+        });
+        return mask.finish(colour);
     }
+};
+
+// A notch made ready before the picture is drawn: its face, and the blurred
+// lines along its sides.
+struct PreparedNotch {
+    QPainterPath face;
+    bool lit = false;
+    std::optional<BlurredPiece> litSides;
+    std::optional<BlurredPiece> shadedSides;
 };
 
 // The notch of a snap point at normalised position t. A notch under the
 // value arc is lit amber inside the arc's wedge; the rest of it stays
 // unpainted.
-void paintNotch(QPainter& p, const RasterFrame& f, const ValueSpans& spans, double t, double halfAngle)
+PreparedNotch prepareNotch(const RasterFrame& f, const KnobLayers& layers, const ValueSpans& spans, double t,
+                           double halfAngle)
 {
     const QPointF c = f.c;
     const double R = f.R;
@@ -465,26 +530,60 @@ void paintNotch(QPainter& p, const RasterFrame& f, const ValueSpans& spans, doub
     notch.quadTo(p2, s2);
     notch.closeSubpath();
 
+    PreparedNotch out;
     const ArcSpan& span = spans.shown;
     if (spans.shownEnd() <= a - halfAngle || span.start >= a + halfAngle) {
-        p.fillPath(notch, QColor::fromRgba(0xFF101010));
+        out.face = notch;
     } else {
         QPainterPath wedge;
         wedge.moveTo(c);
         wedge.lineTo(onCircle(c, R + 19.0, span.start));
         wedge.arcTo(ringBounds(c, R + 19.0), -degrees(span.start), -degrees(span.sweep));
         wedge.closeSubpath();
-        const QPainterPath lit = notch.intersected(wedge);
-        p.fillPath(lit, amberGradient(c, R + 9.0));
-        p.fillPath(lit, highlightGradient(c, R + 9.0));
+        out.face = notch.intersected(wedge);
+        out.lit = true;
     }
 
-    const QPointF light = f.light;
-    NotchSides sides;
-    sides.add(onCircle(c, R + 4.0, a - halfAngle), a1, std::cos(a - 0.036) * light.x() + std::sin(a - 0.036) * light.y());
-    sides.add(a2, onCircle(c, R + 4.0, a + halfAngle), std::cos(a + 0.036) * light.x() + std::sin(a + 0.036) * light.y());
-    NotchSides::draw(p, sides.lit, 0xFFFFFFFF, f.dpr);
-    NotchSides::draw(p, sides.shaded, 0xFF000000, f.dpr);
+    // The sides do not move with the value: blurred once per size.
+    const KnobNotchKey key{t, halfAngle};
+    auto held = layers.notchSides.constFind(key);
+    if (held == layers.notchSides.constEnd()) {
+        const QPointF light = f.light;
+        NotchSides sides;
+        sides.add(onCircle(c, R + 4.0, a - halfAngle), a1, std::cos(a - 0.036) * light.x() + std::sin(a - 0.036) * light.y());
+        sides.add(a2, onCircle(c, R + 4.0, a + halfAngle), std::cos(a + 0.036) * light.x() + std::sin(a + 0.036) * light.y());
+        KnobNotchSides made;
+        if (std::optional<BlurredPiece> lit = NotchSides::blur(sides.lit, 0xFFFFFFFF, f.dpr)) {
+            made.litAt = lit->origin;
+            made.lit = std::move(lit->image);
+        }
+        if (std::optional<BlurredPiece> shaded = NotchSides::blur(sides.shaded, 0xFF000000, f.dpr)) {
+            made.shadedAt = shaded->origin;
+            made.shaded = std::move(shaded->image);
+        }
+        held = layers.notchSides.insert(key, std::move(made));
+    }
+    if (!held->lit.isNull())
+        out.litSides = BlurredPiece{held->litAt, held->lit};
+    if (!held->shaded.isNull())
+        out.shadedSides = BlurredPiece{held->shadedAt, held->shaded};
+    return out;
+}
+
+void drawNotch(QPainter& p, const RasterFrame& f, const PreparedNotch& notch)
+{
+    if (reaches(p, notch.face.controlPointRect().adjusted(-2.0, -2.0, 2.0, 2.0))) {
+        if (notch.lit) {
+            p.fillPath(notch.face, amberGradient(f.c, f.R + 9.0));
+            p.fillPath(notch.face, highlightGradient(f.c, f.R + 9.0));
+        } else {
+            p.fillPath(notch.face, QColor::fromRgba(0xFF101010));
+        }
+    }
+    if (notch.litSides)
+        notch.litSides->drawOnto(p);
+    if (notch.shadedSides)
+        notch.shadedSides->drawOnto(p);
 }
 
 } // namespace
@@ -508,22 +607,30 @@ QImage KnobPainter::rasterize(QSizeF size) const
     const KnobLayers& layers
         = layersFor({w, h, d, lightAzimuth, lightPolar, !noise.isNull()}, pixels, frame, noise);
 
-    QImage image = layers.track.copy();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(d, d);
-
     const ValueSpans spans = valueSpans(position, bipolar, zeroPosition);
-    paintValueGlow(p, frame, spans.shown);
-    paintEndCaps(p, frame, spans, ringWidth);
-    paintValueFill(p, frame, spans.shown, layers.ring);
+    // The blurs are made once, before the picture is drawn a band at a time.
+    const BlurredPiece glow = valueGlow(frame, spans.shown);
+    std::vector<PreparedNotch> notches;
+    notches.reserve(ticks.size());
     for (double v : ticks) {
         if (!std::isfinite(v) || v < -0.001 || v > 1.001)
             continue;
         const double t = std::clamp(v, 0.0, 1.0);
         if (t >= 0.001 && t <= 0.999)
-            paintNotch(p, frame, spans, t, tickHalfAngle);
+            notches.push_back(prepareNotch(frame, layers, spans, t, tickHalfAngle));
     }
+
+    QImage image = layers.track.copy();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(d, d);
+    inBands(p, pixels.height(), [&](QPainter& band) {
+        glow.drawOnto(band);
+        paintEndCaps(band, frame, spans, ringWidth);
+        paintValueFill(band, frame, spans.shown, layers.ring);
+        for (const PreparedNotch& notch : notches)
+            drawNotch(band, frame, notch);
+    });
 
     p.end();
     image.setDevicePixelRatio(d);

@@ -193,41 +193,62 @@ void KnobValueEditor::sync()
     if (!m_state)
         return;
     const bool editing = m_state->isEditing();
+    const QFont font = m_state->font();
     m_filter->setMaxLength(m_state->maxInputLength());
     if (m_field->text() != m_state->text())
         setFieldText(m_state->text());
-    m_field->setFont(m_state->font());
-
-    QPalette pal = m_field->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Window, Qt::transparent);
-    pal.setColor(QPalette::Text, editing ? QColor(Qt::white) : QColor(Qt::transparent));
-    m_field->setPalette(pal);
+    // A value streamed from the device changes neither font nor colours;
+    // setting them anyway resolves them against the parent every frame.
+    if (m_fieldFont != font) {
+        m_field->setFont(font);
+        m_fieldFont = font;
+    }
+    if (m_fieldEditing != editing) {
+        QPalette pal = m_field->palette();
+        pal.setColor(QPalette::Base, Qt::transparent);
+        pal.setColor(QPalette::Window, Qt::transparent);
+        pal.setColor(QPalette::Text, editing ? QColor(Qt::white) : QColor(Qt::transparent));
+        m_field->setPalette(pal);
+        m_fieldEditing = editing;
+    }
     // Until editing begins the styled text on top lets the pointer through.
     m_field->setAttribute(Qt::WA_TransparentForMouseEvents, !(editing && m_editable));
     m_field->setVisible(m_editable);
     // Until then its text is transparent: painting it would show nothing,
     // and a new value would paint it every frame.
     m_field->setUpdatesEnabled(editing);
-    relayout();
-    if (m_shown != shownNow())
+    relayout(font);
+    if (m_shown == shownNow(font))
+        return;
+    if (m_repaint)
+        m_repaint(geometry());
+    else
         update();
 }
 
-KnobValueEditor::Shown KnobValueEditor::shownNow() const
+KnobValueEditor::Shown KnobValueEditor::shownNow(const QFont& font) const
 {
-    return {m_state->text(), m_state->font(), m_box, m_state->isEditing(), m_state->isHovered(),
+    return {m_state->text(), font, m_box, m_state->isEditing(), m_state->isHovered(),
             m_state->isSnapCaptured(), m_editable};
 }
 
 void KnobValueEditor::relayout()
 {
-    if (!m_state)
+    if (m_state)
+        relayout(m_state->font());
+}
+
+void KnobValueEditor::relayout(const QFont& font)
+{
+    // The box is as wide as the value's digits, so only a value of another
+    // length, another font or another anchor moves it.
+    const Layout layout{m_anchor, m_minWidth, font, m_state->fontSize(), m_state->valueText().size()};
+    if (m_laidOut == layout)
         return;
-    const QFont font = m_state->font();
+    m_laidOut = layout;
     const QFontMetricsF metrics(font);
-    const double contentWidth = metrics.horizontalAdvance(QLatin1Char('0')) * double(m_state->valueText().size());
-    const double contentHeight = m_state->fontSize();  // line height 1.0
+    const double contentWidth = metrics.horizontalAdvance(QLatin1Char('0')) * double(layout.length);
+    const double contentHeight = layout.fontSize;  // line height 1.0
     const double boxWidth = contentWidth + 2.0 * (kPadX + kBorder);
     const double boxHeight = contentHeight + 2.0 * (kPadY + kBorder);
     const int w = std::max(m_minWidth, int(std::ceil(boxWidth)));
@@ -248,7 +269,7 @@ void KnobValueEditor::paintEvent(QPaintEvent* event)
         return;
     // Only a paint of the whole editor shows all of it.
     if ((QRegion(rect()) - event->region()).isEmpty())
-        m_shown = shownNow();
+        m_shown = shownNow(m_state->font());
     else
         m_shown.reset();
     QPainter p(this);

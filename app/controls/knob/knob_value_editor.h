@@ -5,10 +5,12 @@
 #include <QFont>
 #include <QPointer>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -50,6 +52,10 @@ public:
     // selected after the padding zeros have gone.
     void startEditing(bool selectAll);
 
+    // How a change of what the editor shows is repainted, given the editor's
+    // geometry; unset, the editor repaints itself.
+    void setRepaint(std::function<void(const QRect&)> repaint) { m_repaint = std::move(repaint); }
+
     // Forgets the knob's state; a dying knob calls it before anything else.
     void detach();
 
@@ -72,6 +78,7 @@ private:
     class ClickAway;
 
     void relayout();
+    void relayout(const QFont& font);
     void setFieldText(const QString& text);
     void updateHover(QPointF pos);
     void onFocusIn();
@@ -83,6 +90,7 @@ private:
     KnobInputFilter* m_filter;
     ClickAway* m_clickAway = nullptr;
     bool m_editable = true;
+    std::function<void(const QRect&)> m_repaint;
     QPointF m_anchor;
     int m_minWidth = 0;
     QRectF m_box;
@@ -99,8 +107,20 @@ private:
         bool editable = false;
         bool operator==(const Shown&) const = default;
     };
-    Shown shownNow() const;
+    Shown shownNow(const QFont& font) const;
     std::optional<Shown> m_shown;
+    // What the field and the geometry were last set from.
+    std::optional<QFont> m_fieldFont;
+    std::optional<bool> m_fieldEditing;
+    struct Layout {
+        QPointF anchor;
+        int minWidth = 0;
+        QFont font;
+        double fontSize = 0.0;
+        qsizetype length = 0;
+        bool operator==(const Layout&) const = default;
+    };
+    std::optional<Layout> m_laidOut;
 };
 
 } // namespace velto

@@ -77,6 +77,12 @@ RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     connect(m_gesture, &KnobGesture::tapped, this, &RotaryKnob::onTap);
 
     m_editor = new KnobValueEditor(m_editorState, KnobValueEditor::Placement::onKnob, this);
+    // Through the knob, which can paint the surface behind itself: a repaint
+    // of the see-through editor alone would paint every widget under it.
+    m_editor->setRepaint([this](const QRect& area) {
+        paintAloneNext();
+        update(area);
+    });
     placeEditor();
 }
 

@@ -1,5 +1,6 @@
 // The store of the layers that every picture of one knob size shares:
 // one entry per size, pixel ratio and light, bounded, and emptied by clear().
+// The notch sides it keeps are those of one notch position and width.
 #include "app/controls/knob/knob_image_cache.h"
 #include "app/controls/knob/knob_layer_cache.h"
 #include "app/controls/knob/knob_painter.h"
@@ -27,7 +28,7 @@ KnobLayerKey keyOfSide(double side)
 
 KnobLayers layers()
 {
-    return {QImage(1, 1, QImage::Format_ARGB32_Premultiplied), QImage(1, 1, QImage::Format_ARGB32_Premultiplied)};
+    return {QImage(1, 1, QImage::Format_ARGB32_Premultiplied), QImage(1, 1, QImage::Format_ARGB32_Premultiplied), {}};
 }
 
 } // namespace
@@ -43,6 +44,8 @@ private slots:
     void picturesShareLayersPerSize_data();
     void picturesShareLayersPerSize();
     void firstStoredGoesAtTheCapWhateverItsHits();
+    void keptNotchSidesServeOnlyTheirOwnNotch_data();
+    void keptNotchSidesServeOnlyTheirOwnNotch();
 };
 
 void TestKnobLayerCache::picturesShareLayersPerSize_data()
@@ -95,6 +98,44 @@ void TestKnobLayerCache::firstStoredGoesAtTheCapWhateverItsHits()
     cache.insert(keyOfSide(100), layers());
     QCOMPARE(cache.size(), kKnobLayerCapacity);
     QVERIFY(cache.find(keyOfSide(11)));
+}
+
+void TestKnobLayerCache::keptNotchSidesServeOnlyTheirOwnNotch_data()
+{
+    QTest::addColumn<double>("side");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("tick");
+    QTest::addColumn<double>("halfAngle");
+
+    QTest::newRow("the same notch") << 66.0 << 1.0 << 0.25 << KnobPainter::kTickHalfAngle;
+    QTest::newRow("another notch position") << 66.0 << 1.0 << 0.3 << KnobPainter::kTickHalfAngle;
+    QTest::newRow("a wider notch") << 66.0 << 1.0 << 0.25 << 0.1;
+    QTest::newRow("another size") << 80.0 << 1.0 << 0.25 << KnobPainter::kTickHalfAngle;
+    QTest::newRow("another pixel ratio") << 66.0 << 2.0 << 0.25 << KnobPainter::kTickHalfAngle;
+}
+
+// A picture drawn after another one kept its notch sides is the picture a
+// cold store draws.
+void TestKnobLayerCache::keptNotchSidesServeOnlyTheirOwnNotch()
+{
+    QFETCH(double, side);
+    QFETCH(double, ratio);
+    QFETCH(double, tick);
+    QFETCH(double, halfAngle);
+
+    KnobPainter first;
+    first.position = 0.6;
+    first.ticks = {0.25, 0.75};
+    QVERIFY(!first.rasterize(QSizeF(66, 66)).isNull());
+
+    KnobPainter next;
+    next.position = 0.1;
+    next.ticks = {tick, 0.75};
+    next.tickHalfAngle = halfAngle;
+    next.devicePixelRatio = ratio;
+    const QImage warm = next.rasterize(QSizeF(side, side));
+    knobLayerCache().clear();
+    QCOMPARE(warm, next.rasterize(QSizeF(side, side)));
 }
 
 QTEST_MAIN(TestKnobLayerCache)

@@ -1,5 +1,6 @@
 // The knob's centre value editor: what may be typed, what a commit makes of
-// it, and how focus, Enter, Escape and double taps end an edit.
+// it, how focus, Enter, Escape and double taps end an edit, and where it
+// sits after a rebuild.
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/knob/knob_drag_bar.h"
 #include "app/controls/knob/knob_drag_bar_overlay.h"
@@ -24,6 +25,7 @@ using namespace velto;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(velto::RotaryKnobConfig)
 
 namespace {
 
@@ -119,6 +121,8 @@ private slots:
     void secondDoubleTapCommitsAndUnpins();
     void headingSizeWhileEditingUnderAGrid();
     void fieldPaintsOnlyWhileEditing();
+    void layoutFollowsWhatItIsMadeOf_data();
+    void layoutFollowsWhatItIsMadeOf();
 };
 
 void TestKnobValueEditor::initTestCase()
@@ -450,6 +454,49 @@ void TestKnobValueEditor::headingSizeWhileEditingUnderAGrid()
     QVERIFY(knob->valueEditor()->boxRect().width() > 5 * 0.5 * 66 * 0.14);
     QTest::keyClick(knob->valueEditor()->field(), Qt::Key_Escape);
     QCOMPARE(knob->editorState().fontSize(), 66 * 0.14);
+}
+
+void TestKnobValueEditor::layoutFollowsWhatItIsMadeOf_data()
+{
+    QTest::addColumn<RotaryKnobConfig>("next");
+
+    const RotaryKnobConfig start = knobConfig(0, 100, 5, "%.1f");
+    RotaryKnobConfig next = start;
+    next.format = QStringLiteral("%.3f");
+    QTest::newRow("a format with more decimals widens the box") << next;
+    next = start;
+    next.diameter = 100.0;
+    QTest::newRow("a larger diameter, a larger font") << next;
+    next = start;
+    next.label = QStringLiteral("a caption wider than the knob");
+    QTest::newRow("a wider knob moves the centre") << next;
+    next = start;
+    next.value = 55.0;
+    next.max = 1000.0;
+    QTest::newRow("a range with another digit") << next;
+}
+
+// After a rebuild, the editor sits and looks as on a knob built that way.
+void TestKnobValueEditor::layoutFollowsWhatItIsMadeOf()
+{
+    QFETCH(RotaryKnobConfig, next);
+    QWidget window;
+    auto* knob = new RotaryKnob(knobConfig(0, 100, 5, "%.1f"), &window);
+    auto* fresh = new RotaryKnob(next, &window);
+    knob->resize(knob->sizeHint());
+    window.show();
+    knob->setValue(6.0);
+    knob->setConfig(next);
+    knob->resize(knob->sizeHint());
+    fresh->resize(fresh->sizeHint());
+    QCOMPARE(knob->size(), fresh->size());
+
+    const KnobValueEditor* editor = knob->valueEditor();
+    const KnobValueEditor* expected = fresh->valueEditor();
+    QCOMPARE(editor->geometry(), expected->geometry());
+    QCOMPARE(editor->boxRect(), expected->boxRect());
+    QCOMPARE(editor->field()->geometry(), expected->field()->geometry());
+    QCOMPARE(editor->field()->font(), expected->field()->font());
 }
 
 QTEST_MAIN(TestKnobValueEditor)
