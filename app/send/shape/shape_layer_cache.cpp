@@ -1,5 +1,7 @@
 #include "app/send/shape/shape_layer_cache.h"
 
+#include "app/send/shape/shape_moving_target.h"
+
 #include <QPainter>
 #include <QTransform>
 
@@ -97,10 +99,15 @@ void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<
                       const QVarLengthArray<int, 4>& rows)
 {
     const double dpr = picture.devicePixelRatio();
+    // A band at a time: Qt's raster engine hands a larger copy to its thread
+    // pool and waits for it there.
     for (const auto& [top, bottom] : spansBetween(rows, picture.height())) {
-        for (const auto& [left, right] : spansBetween(columns, picture.width())) {
-            const QRectF source(left, top, right - left, bottom - top);
-            p.drawImage(QRectF(source.topLeft() / dpr, source.size() / dpr), picture, source);
+        for (int band = top; band < bottom; band += kBandRows) {
+            const int height = std::min(kBandRows, bottom - band);
+            for (const auto& [left, right] : spansBetween(columns, picture.width())) {
+                const QRectF source(left, band, right - left, height);
+                p.drawImage(QRectF(source.topLeft() / dpr, source.size() / dpr), picture, source);
+            }
         }
     }
 }

@@ -92,8 +92,12 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas,
     p.save();
     p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QRectF(area.left(), area.top() + first, area.width(), end - first), picture,
-                QRectF(0, first, area.width(), end - first));
+    // Put back a band at a time, so that the copy stays on this thread.
+    for (int top = first; top < end; top += kBandRows) {
+        const int rows = std::min(kBandRows, end - top);
+        p.drawImage(QRectF(area.left(), area.top() + top, area.width(), rows), picture,
+                    QRectF(0, top, area.width(), rows));
+    }
     p.restore();
     return true;
 }
