@@ -64,6 +64,16 @@ OscRotaryKnob* knobOn(QWidget* page, const QString& address)
     return nullptr;
 }
 
+// The knob bound to `address` on `page`, scrolled into view; null if none.
+RotaryKnob* shownKnobOn(test::ShellWindow& w, int page, const QString& address)
+{
+    OscRotaryKnob* bound = knobOn(w.page(page), address);
+    if (!bound)
+        return nullptr;
+    test::scrollIntoView(bound->knob());
+    return bound->knob();
+}
+
 // The knob's pixels as the window shows them once every repaint is done.
 QImage shownKnob(const test::ShellWindow& w, const RotaryKnob* knob)
 {
@@ -106,10 +116,8 @@ void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()
     test::ShellWindow w;
     QVERIFY(w.show(page, size));
     QVERIFY(w.connect());
-    OscRotaryKnob* bound = knobOn(w.page(page), address);
-    QVERIFY2(bound, qPrintable(address));
-    RotaryKnob* knob = bound->knob();
-    test::scrollIntoView(knob);
+    RotaryKnob* knob = shownKnobOn(w, page, address);
+    QVERIFY2(knob, qPrintable(address));
     QVERIFY(test::waitForQuietPaints(&w.root));
 
     // Values the device sends after the page is up, each one frame's work.
@@ -159,10 +167,8 @@ void TestKnobFrames::aValueThatLooksTheSameRepaintsNothing()
     test::ShellWindow w;
     QVERIFY(w.show(kSend1));
     QVERIFY(w.connect());
-    OscRotaryKnob* bound = knobOn(w.page(kSend1), address);
-    QVERIFY(bound);
-    RotaryKnob* knob = bound->knob();
-    test::scrollIntoView(knob);
+    RotaryKnob* knob = shownKnobOn(w, kSend1, address);
+    QVERIFY(knob);
     w.sim.push(address, {0.125f});
     QTRY_COMPARE(float(knob->value()), 0.125f);
     QVERIFY(test::waitForQuietPaints(&w.root));
@@ -187,10 +193,8 @@ void TestKnobFrames::theCentreFollowsTheDeviceExceptWhileTyped()
     test::ShellWindow w;
     QVERIFY(w.show(kSend1));
     QVERIFY(w.connect());
-    OscRotaryKnob* bound = knobOn(w.page(kSend1), address);
-    QVERIFY(bound);
-    RotaryKnob* knob = bound->knob();
-    test::scrollIntoView(knob);
+    RotaryKnob* knob = shownKnobOn(w, kSend1, address);
+    QVERIFY(knob);
     QLineEdit* field = knob->valueEditor()->field();
 
     // Each new value shows, also where only the last digit moved.

@@ -437,25 +437,18 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         for (const QLineF& line : lines)
             p.drawLine(line);
     };
-    const bool guidesBanded = ShapeMovingTarget::alongRowsAndColumns(onCanvas);
-    if (edgesBanded && guidesBanded) {
+    if (edgesBanded && ShapeMovingTarget::alongRowsAndColumns(onCanvas)) {
         // Bands that cut neither the outline's rows nor the guides'.
         QVarLengthArray<QLineF, 16> both = edges;
         both.append(onCanvas.constData(), onCanvas.size());
         target.lines(both, 1, uncropped, fill, hatch, guides, accent);
-    } else if (edgesBanded) {
-        target.lines(edges, 1, uncropped, fill, hatch);
-        target.whole(guides);
-        target.banded(1.5, accent);
-    } else if (guidesBanded) {
-        target.whole(uncropped);
-        target.lines(onCanvas, 0.75, fill, hatch, guides, accent);
-    } else {
-        target.whole(uncropped);
-        target.banded(kFill, fill, hatch);
-        target.whole(guides);
-        target.banded(1.5, accent);
+        return;
     }
+    // Where a line is slanted, each draw goes on its own plan, in order.
+    target.lines(edges, 1, uncropped);
+    target.banded(kFill, fill, hatch);
+    target.lines(onCanvas, 0.75, guides);
+    target.banded(1.5, accent);
 }
 
 void ShapePainter::paintHandles(QPainter& p, const ShapeGeo& geo) const
