@@ -10,9 +10,9 @@
 
 namespace velto {
 
-ShapeLayerCache<2>& shapeBackLayers()
+ShapeLayerCache<4>& shapeBackLayers()
 {
-    static ShapeLayerCache<2> cache;
+    static ShapeLayerCache<4> cache;
     return cache;
 }
 
@@ -95,21 +95,51 @@ const QImage* keptBackPicture(const QByteArray& key, QSize pixels, double dpr,
     return &shapeBackLayers().insert(key, std::move(image));
 }
 
+const QImage* keptWashedPicture(const QByteArray& key, const QImage& still,
+                                const std::function<void(QPainter&)>& fills)
+{
+    if (const QImage* kept = shapeBackLayers().find(key))
+        return kept;
+    QImage image = still.copy();
+    if (image.isNull())
+        return nullptr;
+    const double dpr = still.devicePixelRatio();
+    // In bands, as the moving part's fills are drawn, to stay off Qt's
+    // thread pool.
+    for (int top = 0; top < image.height(); top += kBandRows) {
+        QImage band(image.scanLine(top), image.width(), std::min(kBandRows, image.height() - top),
+                    image.bytesPerLine(), image.format());
+        band.setDevicePixelRatio(dpr);
+        QPainter bp(&band);
+        bp.translate(0, -top / dpr);
+        fills(bp);
+    }
+    return &shapeBackLayers().insert(key, std::move(image));
+}
+
 void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<int, 4>& columns,
-                      const QVarLengthArray<int, 4>& rows)
+                      const QVarLengthArray<int, 4>& rows, const KeptCells& kept)
 {
     const double dpr = picture.devicePixelRatio();
+    // The picture is opaque between its partly covered lines, so a plain
+    // copy gives the pixels a blend would.
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     // A band at a time: Qt's raster engine hands a larger copy to its thread
     // pool and waits for it there.
     for (const auto& [top, bottom] : spansBetween(rows, picture.height())) {
         for (int band = top; band < bottom; band += kBandRows) {
             const int height = std::min(kBandRows, bottom - band);
             for (const auto& [left, right] : spansBetween(columns, picture.width())) {
-                const QRectF source(left, band, right - left, height);
-                p.drawImage(QRectF(source.topLeft() / dpr, source.size() / dpr), picture, source);
+                kept.split(QRect(left, band, right - left, height), [&](const QRect& piece, bool cell) {
+                    const QRectF source(piece);
+                    p.drawImage(QRectF(source.topLeft() / dpr, source.size() / dpr), cell ? *kept.picture : picture,
+                                source);
+                });
             }
         }
     }
+    p.restore();
 }
 
 // The diagonal hatch: lines 10 px apart from (x, 0) to (x + fh, fh) for

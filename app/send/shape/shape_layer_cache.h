@@ -4,6 +4,7 @@
 // can take as it is (the still part behind the moving one, the dimmed
 // groups), each kept by a key that says everything it shows.
 #include "app/controls/common/bounded_cache.h"
+#include "app/send/shape/shape_moving_target.h"
 
 #include <QBrush>
 #include <QByteArray>
@@ -79,8 +80,9 @@ public:
 };
 
 // The canvas behind everything that moves: bands, frame, guide grid and
-// picture area, or the colour field's cells.
-ShapeLayerCache<2>& shapeBackLayers();
+// picture area, or the colour field's cells; and the still part with the
+// picture area's wash over all of it. Two canvases' worth.
+ShapeLayerCache<4>& shapeBackLayers();
 // The groups drawn dimmed, each as its composited image.
 ShapeLayerCache<4>& shapeGroupLayers();
 
@@ -109,10 +111,15 @@ std::optional<KeptBackLayout> keptBackLayout(const QPainter& p, QSizeF size, con
 // transparency when there is none; null where no such image can be made.
 const QImage* keptBackPicture(const QByteArray& key, QSize pixels, double dpr,
                               const std::function<void(QPainter&)>& draw);
+// The kept copy of `still` under `key` with `fills` drawn over all of it a
+// band at a time, `fills` painting from the canvas's logical origin; null
+// where no such image can be made.
+const QImage* keptWashedPicture(const QByteArray& key, const QImage& still,
+                                const std::function<void(QPainter&)>& fills);
 // Draws `picture` one to one onto the canvas but for its partly covered
-// `columns` and `rows`.
+// `columns` and `rows`, and `kept`'s cells from its own picture.
 void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<int, 4>& columns,
-                      const QVarLengthArray<int, 4>& rows);
+                      const QVarLengthArray<int, 4>& rows, const KeptCells& kept = {});
 // The picture area's hatch in `colour`, as one tiled brush.
 QBrush hatchBrush(const QPainter& p, double fh, const QColor& colour);
 // Draws `draw` opaque into a kept image of `area` (logical, on whole

@@ -40,7 +40,7 @@ QRegion cropShown(const ShapeCanvasState& s)
 
 } // namespace
 
-bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas,
+bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const KeptCells& kept,
                                    const std::function<void(const ShapeMovingTarget&)>& draw)
 {
     // The canvas's pixels so far, as the raster engine holds them: the
@@ -81,12 +81,15 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas,
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     QImage picture(store.bits(), area.width(), area.height(), store.bytesPerLine(), target.format());
     picture.setDevicePixelRatio(dpr);
-    const qsizetype rowBytes = qsizetype(area.width()) * 4;
-    for (int y = first; y < end; ++y) {
-        std::memcpy(picture.scanLine(y),
-                    target.constScanLine(offset.y() + area.top() + y) + qsizetype(offset.x() + area.left()) * 4,
-                    size_t(rowBytes));
-    }
+    kept.split(QRect(area.left(), area.top() + first, area.width(), end - first), [&](const QRect& piece, bool cell) {
+        if (cell)
+            return;
+        const size_t bytes = size_t(piece.width()) * 4;
+        for (int y = piece.top(); y <= piece.bottom(); ++y) {
+            std::memcpy(picture.scanLine(y - area.top()) + qsizetype(piece.left() - area.left()) * 4,
+                        target.constScanLine(offset.y() + y) + qsizetype(offset.x() + piece.left()) * 4, bytes);
+        }
+    });
     draw(ShapeMovingTarget(picture, area.topLeft(), first, end));
     // In device pixels, so that the copy is one to one.
     p.save();
@@ -94,9 +97,11 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas,
     p.setCompositionMode(QPainter::CompositionMode_Source);
     // Put back a band at a time, so that the copy stays on this thread.
     for (int top = first; top < end; top += kBandRows) {
-        const int rows = std::min(kBandRows, end - top);
-        p.drawImage(QRectF(area.left(), area.top() + top, area.width(), rows), picture,
-                    QRectF(0, top, area.width(), rows));
+        const QRect band(area.left(), area.top() + top, area.width(), std::min(kBandRows, end - top));
+        kept.split(band, [&](const QRect& piece, bool cell) {
+            if (!cell)
+                p.drawImage(QRectF(piece), picture, QRectF(piece.translated(-area.topLeft())));
+        });
     }
     p.restore();
     return true;

@@ -27,6 +27,50 @@ struct ShapeCanvasState;
 // on the painting thread, and the rasterizer visits the view's rows alone.
 constexpr int kBandRows = 16;
 
+// Canvas device pixels whose final value a kept picture holds, the
+// crossings of its column and row spans, each [begin, end) and in order.
+struct KeptCells {
+    const QImage* picture = nullptr;
+    QVarLengthArray<std::pair<int, int>, 8> columns;
+    QVarLengthArray<std::pair<int, int>, 8> rows;
+
+    [[nodiscard]] bool isEmpty() const { return !picture || columns.isEmpty() || rows.isEmpty(); }
+
+    // Calls `piece(rect, inCell)` for the parts of `rect` (canvas device
+    // pixels) in the cells and out of them, a run of rows at a time.
+    template <class Piece>
+    void split(const QRect& rect, Piece piece) const
+    {
+        if (isEmpty()) {
+            piece(rect, false);
+            return;
+        }
+        const auto runs = [](int from, int to, const QVarLengthArray<std::pair<int, int>, 8>& spans, auto run) {
+            int at = from;
+            for (const auto& [begin, end] : spans) {
+                const int a = std::clamp(begin, at, to);
+                const int b = std::clamp(end, a, to);
+                if (a > at)
+                    run(at, a, false);
+                if (b > a)
+                    run(a, b, true);
+                at = std::max(at, b);
+            }
+            if (at < to)
+                run(at, to, false);
+        };
+        runs(rect.top(), rect.bottom() + 1, rows, [&](int top, int bottom, bool cellRows) {
+            if (!cellRows) {
+                piece(QRect(rect.left(), top, rect.width(), bottom - top), false);
+                return;
+            }
+            runs(rect.left(), rect.right() + 1, columns, [&](int left, int right, bool cell) {
+                piece(QRect(left, top, right - left, bottom - top), cell);
+            });
+        });
+    }
+};
+
 // Where the moving part goes: straight onto the canvas, or into a picture of
 // the device pixels it covers, whose top-left is `at` on the canvas.
 class ShapeMovingTarget {
@@ -39,7 +83,9 @@ public:
     // canvas takes, draws and puts back only the copy's rows it shows, in
     // the bands a whole repaint draws, so its pixels stay the same. False, and nothing drawn,
     // where the canvas paints on something else or `area` is not on it.
-    static bool drawInCopy(QPainter& p, QRect area, QRect canvas,
+    // Pixels in `kept`'s cells, which the canvas holds as they end, are
+    // neither taken nor put back, and no draw may reach them.
+    static bool drawInCopy(QPainter& p, QRect area, QRect canvas, const KeptCells& kept,
                            const std::function<void(const ShapeMovingTarget&)>& draw);
 
     // Qt's thin-line stroker starts a line where the device cuts it, so a
@@ -96,6 +142,44 @@ public:
             (whole(draws), ...);
             return;
         }
+        forLineBands(lines, penWidth, [&](int top, int rows) { drawBand(top, rows, draws...); });
+    }
+
+    // As lines() with `first`, `fills` and `rest` in turn, where `fills`
+    // leaves out `kept`'s cells: no other draw reaches them, and the canvas
+    // already holds them as they end.
+    template <class First, class Fills, class... Rest>
+    void linesOverKept(const QVarLengthArray<QLineF, 16>& lines, double penWidth, const KeptCells& kept,
+                       First&& first, Fills&& fills, Rest&&... rest) const
+    {
+        if (m_canvas || !alongRowsAndColumns(lines) || kept.isEmpty()) {
+            this->lines(lines, penWidth, first, fills, rest...);
+            return;
+        }
+        forLineBands(lines, penWidth, [&](int top, int rows) {
+            // Each piece in a view of its own: a clip would hand the spans
+            // it cuts to Qt's thread pool.
+            const auto around = [&](QPainter&) {
+                kept.split(QRect(m_at.x(), m_at.y() + top, m_picture->width(), rows), [&](const QRect& piece, bool cell) {
+                    if (!cell)
+                        drawInView(piece.translated(-m_at), fills);
+                });
+            };
+            drawBand(top, rows, first, around, rest...);
+        });
+    }
+
+private:
+    ShapeMovingTarget(QImage& picture, QPoint at, int firstRow, int endRow)
+        : m_picture(&picture), m_at(at), m_firstRow(firstRow), m_endRow(endRow)
+    {
+    }
+
+    // Calls `band(top, rows)` for bands of the picture's rows that end
+    // inside none of `lines`' row lines.
+    template <class Band>
+    void forLineBands(const QVarLengthArray<QLineF, 16>& lines, double penWidth, Band band) const
+    {
         const double dpr = m_picture->devicePixelRatio();
         // Each row line's device rows, as [first, last], with a row to spare.
         QVarLengthArray<std::pair<int, int>, 16> rowLines;
@@ -114,15 +198,25 @@ public:
             int bottom = std::min(top + kBandRows, m_picture->height());
             while (bottom < m_picture->height() && cuts(bottom))
                 ++bottom;
-            drawBand(top, bottom - top, draws...);
+            band(top, bottom - top);
             top = bottom;
         }
     }
 
-private:
-    ShapeMovingTarget(QImage& picture, QPoint at, int firstRow, int endRow)
-        : m_picture(&picture), m_at(at), m_firstRow(firstRow), m_endRow(endRow)
+    // `draw` into a view of the picture's device pixels `rect` (picture
+    // coordinates), as the whole picture would have it.
+    template <class Draw>
+    void drawInView(const QRect& rect, Draw& draw) const
     {
+        if (rect.isEmpty())
+            return;
+        const double dpr = m_picture->devicePixelRatio();
+        QImage view(m_picture->scanLine(rect.top()) + qsizetype(rect.left()) * 4, rect.width(), rect.height(),
+                    m_picture->bytesPerLine(), m_picture->format());
+        view.setDevicePixelRatio(dpr);
+        QPainter vp(&view);
+        vp.translate(-QPointF(m_at + rect.topLeft()) / dpr);
+        draw(vp);
     }
 
     // `draws` in turn into a view of the picture's `rows` from `top`, each

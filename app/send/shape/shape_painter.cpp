@@ -80,6 +80,44 @@ void paintRegionBox(QPainter& p, const QRectF& rect, const QColor& c, bool hot, 
 }
 
 
+// The device-pixel spans wholly inside [from, to) (logical) that no line
+// at `at`, with a pen reaching `reach` each side, touches, nor any of the
+// `partial` lines; within [0, extent).
+QVarLengthArray<std::pair<int, int>, 8> clearSpans(double from, double to, const QVarLengthArray<double, 16>& at,
+                                                    double reach, double dpr, const QVarLengthArray<int, 4>& partial,
+                                                    int extent)
+{
+    QVarLengthArray<std::pair<int, int>, 8> spans;
+    const double begin = std::ceil(from * dpr);
+    const double end = std::floor(to * dpr);
+    if (!(begin < end) || end <= 0 || begin >= extent)
+        return spans;
+    // Every covered pixel, with a pixel to spare for the antialiasing.
+    QVarLengthArray<std::pair<int, int>, 24> touched;
+    for (double x : at) {
+        const double device = x * dpr;
+        if (std::isfinite(device) && device > -1e6 && device < 1e6)
+            touched.append({int(std::floor(device - reach * dpr)) - 1, int(std::ceil(device + reach * dpr)) + 1});
+    }
+    for (int line : partial)
+        touched.append({line, line + 1});
+    std::sort(touched.begin(), touched.end());
+    int next = int(std::max(0.0, begin));
+    const int last = int(std::min(double(extent), end));
+    for (const auto& [a, b] : touched) {
+        if (a > next)
+            spans.append({next, std::min(a, last)});
+        next = std::max(next, b);
+        if (next >= last)
+            break;
+    }
+    if (next < last)
+        spans.append({next, last});
+    while (!spans.isEmpty() && spans.back().first >= spans.back().second)
+        spans.removeLast();
+    return spans;
+}
+
 } // namespace
 
 ShapePainter::ShapePainter(ShapeCanvasState& state, QString hover, SelectionView selection,
@@ -169,7 +207,7 @@ void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame) con
     p.restore();
 }
 
-void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo) const
+void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo, const KeptCells* inside) const
 {
     const QPointF origin = m_state.frameOrigin;
     QVarLengthArray<QLineF, 16> edges;
@@ -193,10 +231,10 @@ void ShapePainter::paintMoving(const ShapeMovingTarget& target, const ShapeGeo& 
         });
         return;
     }
-    paintPictureArea(target, geo, edges, outline);
+    paintPictureArea(target, geo, edges, outline, inside);
 }
 
-bool ShapePainter::paintMovingInPicture(QPainter& p, const ShapeGeo& geo, double dpr) const
+std::optional<QRect> ShapePainter::movingArea(const ShapeGeo& geo, double dpr) const
 {
     // Everything the moving part draws, in canvas device pixels, with room
     // for its widest pen and its antialiasing.
@@ -209,14 +247,73 @@ bool ShapePainter::paintMovingInPicture(QPainter& p, const ShapeGeo& geo, double
     const QRectF bounds(logical.topLeft() * dpr, logical.size() * dpr);
     const double room = 2 * dpr + 2;
     if (!isFinite(bounds) || bounds.width() > 8192 || bounds.height() > 8192)
-        return false;
+        return std::nullopt;
     // A part past the canvas is cut where the canvas cuts it, so that a
     // thin line starts on the copy's edge as it does on the canvas's.
-    const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(m_canvasSize.width() * dpr)),
-                                           int(std::ceil(m_canvasSize.height() * dpr))));
-    const QRect area = bounds.adjusted(-room, -room, room, room).intersected(QRectF(canvas)).toAlignedRect();
-    return ShapeMovingTarget::drawInCopy(p, area, canvas,
-                                         [&](const ShapeMovingTarget& target) { paintMoving(target, geo); });
+    return bounds.adjusted(-room, -room, room, room).intersected(QRectF(canvasPixels(dpr))).toAlignedRect();
+}
+
+QRect ShapePainter::canvasPixels(double dpr) const
+{
+    return {QPoint(0, 0),
+            QSize(int(std::ceil(m_canvasSize.width() * dpr)), int(std::ceil(m_canvasSize.height() * dpr)))};
+}
+
+KeptCells ShapePainter::keptInside(const ShapeGeo& geo, const KeptBackLayout& layout, const QImage& still,
+                                   const QByteArray& stillKey, bool clearOfThirds) const
+{
+    // Only an upright area's inside, with every line along rows and
+    // columns: past the lines that cross it, it ends as the still part
+    // under the wash and the hatch at full cover, whose phase is the
+    // frame's, so one kept picture of that holds those pixels wherever the
+    // area lies.
+    KeptCells cells;
+    const bool table = m_state.lutPoints && m_state.lutSize > 1
+                       && m_state.lutPoints->size() >= qsizetype(m_state.lutSize) * m_state.lutSize;
+    const auto upright = [](const Quad& q) {
+        return q[0].y() == q[1].y() && q[2].y() == q[3].y() && q[0].x() == q[3].x() && q[1].x() == q[2].x();
+    };
+    if (m_state.mode == ShapeCanvasMode::colorField || table || !upright(geo.quad) || !upright(geo.crop))
+        return cells;
+    const QPointF origin = m_state.frameOrigin;
+    const Quad& c = geo.crop;
+    // The uncropped outline, the area's edges with the accent and, asked
+    // for, its thirds; the accent's pen is the widest.
+    QVarLengthArray<double, 16> xs{geo.quad[0].x(), geo.quad[1].x(), c[0].x(), c[1].x()};
+    QVarLengthArray<double, 16> ys{geo.quad[0].y(), geo.quad[3].y(), c[0].y(), c[3].y()};
+    for (double t : {1.0 / 3, 2.0 / 3}) {
+        if (!clearOfThirds)
+            break;
+        xs.append(c[0].x() + (c[1].x() - c[0].x()) * t);
+        ys.append(c[0].y() + (c[3].y() - c[0].y()) * t);
+    }
+    for (double& x : xs)
+        x += origin.x();
+    for (double& y : ys)
+        y += origin.y();
+    constexpr double kReach = 0.75;
+    const double dpr = layout.dpr;
+    const QRectF inside = QRectF(c[0], c[2]).normalized().translated(origin);
+    cells.columns = clearSpans(inside.left(), inside.right(), xs, kReach, dpr, layout.columns, layout.pixels.width());
+    cells.rows = clearSpans(inside.top(), inside.bottom(), ys, kReach, dpr, layout.rows, layout.pixels.height());
+    if (cells.columns.isEmpty() || cells.rows.isEmpty())
+        return cells;
+
+    const double fh = m_state.frameSize.height();
+    const QRectF canvas(-origin, m_canvasSize);
+    QPainterPath everywhere;
+    everywhere.addPolygon(QPolygonF({canvas.topLeft(), canvas.topRight(), canvas.bottomRight(), canvas.bottomLeft()}));
+    everywhere.closeSubpath();
+    // Drawn as the area's fills are, over the whole canvas.
+    cells.picture = keptWashedPicture(stillKey + QByteArrayLiteral("washed"), still, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(origin);
+        p.save();
+        p.fillPath(everywhere, QBrush(withAlpha(kAccent, 0.06)));
+        p.restore();
+        p.fillPath(everywhere, hatchBrush(p, fh, withAlpha(kAccent, 0.1)));
+    });
+    return cells;
 }
 
 void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const
@@ -242,7 +339,8 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
         if (f)
             key << f->gainR << f->gainG << f->gainB;
     }
-    const QImage* back = keptBackPicture(key.bytes(), layout->pixels, dpr, [&](QPainter& ip) {
+    const QByteArray& backKey = key.bytes();
+    const QImage* back = keptBackPicture(backKey, layout->pixels, dpr, [&](QPainter& ip) {
         if (cells)
             paintBack(ip, size, frame, geo);
         else
@@ -252,15 +350,28 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
         paintBack(p, size, frame, geo);
         return;
     }
-    drawBetweenLines(p, *back, layout->columns, layout->rows);
+    // The area's inside goes straight from its kept picture to the canvas.
+    // The moving part is drawn around the part no line crosses, and its
+    // fills around all of it: the thirds are drawn over the inside.
+    const std::optional<QRect> area = cells ? std::nullopt : movingArea(geo, dpr);
+    const KeptCells inside = area ? keptInside(geo, *layout, *back, backKey, false) : KeptCells{};
+    const KeptCells clear = inside.isEmpty() ? KeptCells{} : keptInside(geo, *layout, *back, backKey, true);
+    drawBetweenLines(p, *back, layout->columns, layout->rows, inside);
     for (const QRectF& strip : layout->strips) {
         p.save();
         p.setClipRect(strip, Qt::IntersectClip);
         paintStill(p, size, frame);
         p.restore();
     }
-    if (!cells && !paintMovingInPicture(p, geo, dpr))
+    if (cells)
+        return;
+    if (!area || !ShapeMovingTarget::drawInCopy(p, *area, canvasPixels(dpr), clear, [&](const ShapeMovingTarget& target) {
+            paintMoving(target, geo, inside.isEmpty() ? nullptr : &inside);
+        })) {
+        if (!inside.isEmpty())
+            drawBetweenLines(p, *back, layout->columns, layout->rows);
         paintMoving(ShapeMovingTarget(p), geo);
+    }
 }
 
 void ShapePainter::paint(QPainter& p, QSizeF size, double margin)
@@ -341,7 +452,8 @@ QString ShapePainter::spriteName(const SpriteBox& box) const
 
 template <class Outline>
 void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const ShapeGeo& geo,
-                                    const QVarLengthArray<QLineF, 16>& edges, const Outline& uncropped) const
+                                    const QVarLengthArray<QLineF, 16>& edges, const Outline& uncropped,
+                                    const KeptCells* inside) const
 {
     const double fw = m_state.frameSize.width();
     const double fh = m_state.frameSize.height();
@@ -394,14 +506,24 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         p.setBrush(Qt::NoBrush);
         p.drawPath(area);
     };
+    const auto washAndHatch = [&](QPainter& p) {
+        p.save();
+        fill(p);
+        p.restore();
+        p.save();
+        hatch(p);
+        p.restore();
+    };
     // A fill has no pen: any width above a device pixel bands it.
     constexpr double kFill = 2;
     // Draws that band alike share each band's painter; a pixel sees them in
     // the same order as when each is drawn over the whole picture in turn.
     const bool edgesBanded = ShapeMovingTarget::alongRowsAndColumns(edges);
+    const KeptCells none;
+    const KeptCells& kept = inside ? *inside : none;
     if (m_state.warpToolActive()) {
         if (edgesBanded) {
-            target.lines(edges, 1, uncropped, fill, hatch, accent);
+            target.linesOverKept(edges, 1, kept, uncropped, washAndHatch, accent);
         } else {
             target.whole(uncropped);
             target.banded(1.5, fill, hatch, accent);
@@ -441,7 +563,7 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         // Bands that cut neither the outline's rows nor the guides'.
         QVarLengthArray<QLineF, 16> both = edges;
         both.append(onCanvas.constData(), onCanvas.size());
-        target.lines(both, 1, uncropped, fill, hatch, guides, accent);
+        target.linesOverKept(both, 1, kept, uncropped, washAndHatch, guides, accent);
         return;
     }
     // Where a line is slanted, each draw goes on its own plan, in order.

@@ -13,9 +13,12 @@
 #include <QColor>
 #include <QLineF>
 #include <QList>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QVarLengthArray>
+
+#include <optional>
 
 
 class QPainter;
@@ -23,6 +26,8 @@ class QPainter;
 namespace velto {
 
 class ShapeMovingTarget;
+struct KeptBackLayout;
+struct KeptCells;
 
 // The selection as the painter reads it.
 struct SelectionView {
@@ -65,12 +70,21 @@ private:
     // outline.
     void paintStill(QPainter& p, QSizeF size, const QRectF& frame) const;
     // The shape's uncropped outline and its picture area, or the colour
-    // field's cells.
-    void paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo) const;
-    // The moving part drawn into a copy of the canvas pixels it covers, its
-    // large fills a few rows at a time, and the copy put back; false, and
-    // nothing drawn, where the canvas must draw it itself.
-    bool paintMovingInPicture(QPainter& p, const ShapeGeo& geo, double dpr) const;
+    // field's cells; `inside`, where the canvas holds those pixels as they
+    // end, is left out of the area's fills.
+    void paintMoving(const ShapeMovingTarget& target, const ShapeGeo& geo, const KeptCells* inside = nullptr) const;
+    // The canvas device pixels the moving part can reach, where a copy of
+    // them is drawn into with its large fills a few rows at a time; none
+    // where the canvas must draw it itself.
+    std::optional<QRect> movingArea(const ShapeGeo& geo, double dpr) const;
+    QRect canvasPixels(double dpr) const;
+    // The device pixels inside the picture area that the area's fills
+    // cover whole and no line drawn before them reaches (nor the thirds,
+    // where `clearOfThirds`), with a kept picture of them as the fills
+    // leave them over `still` (kept under `stillKey`); none where the area
+    // is not upright.
+    KeptCells keptInside(const ShapeGeo& geo, const KeptBackLayout& layout, const QImage& still,
+                         const QByteArray& stillKey, bool clearOfThirds) const;
     // The same from a picture of the still part kept between paints, keyed
     // by what it shows, with the moving part drawn over it.
     void paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const;
@@ -78,7 +92,8 @@ private:
     // edges on the canvas are `edges`.
     template <class Outline>
     void paintPictureArea(const ShapeMovingTarget& target, const ShapeGeo& geo,
-                          const QVarLengthArray<QLineF, 16>& edges, const Outline& uncropped) const;
+                          const QVarLengthArray<QLineF, 16>& edges, const Outline& uncropped,
+                          const KeptCells* inside) const;
     void paintHandles(QPainter& p, const ShapeGeo& geo) const;
     void paintText(QPainter& p) const;
     void paintSprites(QPainter& p) const;

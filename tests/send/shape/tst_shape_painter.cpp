@@ -3,10 +3,12 @@
 // between paints. Every frame of a drag put together from them must be the
 // picture a paint from nothing gives, pixel for pixel, whatever lies under
 // the canvas and wherever the frame's edges fall between device pixels.
+#include "app/send/shape/shape_moving_target.h"
 #include "app/send/shape/shape_painter.h"
 #include "tests/send/shape/shape_scene.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
 
@@ -48,6 +50,8 @@ private slots:
     void cleanup() { ShapePainter::setKeepsLayersForTesting(true); }
     void dragFramesMatchAFullPaint_data();
     void dragFramesMatchAFullPaint();
+    void cropRepaintsOfPartMatchAFullPaint_data();
+    void cropRepaintsOfPartMatchAFullPaint();
 };
 
 void TestShapePainter::dragFramesMatchAFullPaint_data()
@@ -99,6 +103,21 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
         f.state.shape.scaleX = 1.3 + 0.05 * step;
         f.state.shape.scaleY = 1.25;
         f.state.shape.posX = 0.5 + 0.01 * step;
+    };
+    // Upright inside the canvas, cropped on every side and moved by parts of
+    // a pixel: the area's inside, clear of its lines, is taken whole.
+    const Drag uprightStream = [cropStream](Frame& f, int step) {
+        cropStream(f, step);
+        f.state.shape.rotation = 180;
+        f.state.shape.scaleY = 0.7 + 0.013 * step;
+        f.state.shape.posX = 0.47 + 0.0037 * step;
+        f.state.shape.cropTop = 0.02 * step;
+        f.state.shape.cropRight = 0.03 * step;
+        f.state.shape.cropBottom = 0.01 * step;
+    };
+    const Drag uprightWarp = [uprightStream](Frame& f, int step) {
+        uprightStream(f, step);
+        f.state.tool = QStringLiteral("warp");
     };
     // A table of straight rows and columns from the device, reaching past
     // the canvas on the left and at the bottom.
@@ -160,6 +179,20 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
                                              << grey;
     QTest::newRow("upright past the canvas, ratio 2") << ShapeCanvasMode::transform << uprightPast << QSize(803, 457)
                                                       << 2.0 << QColor(Qt::transparent);
+    QTest::newRow("upright device values") << ShapeCanvasMode::transform << uprightStream << QSize(800, 450) << 1.0
+                                           << grey;
+    QTest::newRow("upright device values, edges inside pixels") << ShapeCanvasMode::transform << uprightStream
+                                                                << QSize(803, 457) << 1.0 << grey;
+    QTest::newRow("upright device values, ratio 2") << ShapeCanvasMode::transform << uprightStream << QSize(803, 457)
+                                                    << 2.0 << QColor(Qt::transparent);
+    QTest::newRow("upright device values, side bands, ratio 2") << ShapeCanvasMode::transform << uprightStream
+                                                                << QSize(1001, 457) << 2.0 << grey;
+    QTest::newRow("upright device values, warp tool") << ShapeCanvasMode::transform << uprightWarp
+                                                      << QSize(803, 457) << 1.0 << grey;
+    QTest::newRow("upright device values, warp tool, ratio 2") << ShapeCanvasMode::transform << uprightWarp
+                                                               << QSize(640, 363) << 2.0 << grey;
+    QTest::newRow("upright device values, handles dimmed") << ShapeCanvasMode::text << uprightStream
+                                                           << QSize(776, 441) << 1.0 << grey;
     QTest::newRow("straight warp table past the canvas") << ShapeCanvasMode::transform << straightTable
                                                          << QSize(800, 450) << 1.0 << grey;
     QTest::newRow("bent warp table, upright outline") << ShapeCanvasMode::transform << bentTableUpright
@@ -206,6 +239,62 @@ void TestShapePainter::dragFramesMatchAFullPaint()
     const QImage back = paint(frame, size, dpr, under);
     ShapePainter::setKeepsLayersForTesting(false);
     QCOMPARE(back, paint(frame, size, dpr, under));
+}
+
+void TestShapePainter::cropRepaintsOfPartMatchAFullPaint_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<QString>("tool");
+
+    QTest::newRow("move tool") << QSize(800, 450) << 1.0 << QStringLiteral("move");
+    QTest::newRow("move tool, ratio 2") << QSize(800, 450) << 2.0 << QStringLiteral("move");
+    QTest::newRow("move tool, side bands") << QSize(1000, 450) << 1.0 << QStringLiteral("move");
+    QTest::newRow("warp tool, ratio 2") << QSize(640, 360) << 2.0 << QStringLiteral("warp");
+}
+
+// A crop from the device repaints only what the crop moves, as Qt repaints
+// part of a widget: the rest stays from the frame before. Put together so,
+// the canvas is the picture a whole paint from nothing gives.
+void TestShapePainter::cropRepaintsOfPartMatchAFullPaint()
+{
+    QFETCH(QSize, size);
+    QFETCH(qreal, dpr);
+    QFETCH(QString, tool);
+
+    const QColor grey(0x30, 0x40, 0x50);
+    Frame frame{test::warpScene(5, 12), QString(), std::nullopt};
+    frame.state.tool = tool;
+    frame.state.lutPoints.reset();
+    frame.state.meshSize = 0;
+    frame.state.shape.rotation = 180;
+    frame.state.shape.posX = 0.47;
+    frame.state.shape.scaleX = 0.7;
+    QImage shown(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    shown.setDevicePixelRatio(dpr);
+    shown.fill(grey);
+    {
+        QPainter p(&shown);
+        ShapePainter(frame.state, frame.hover).paint(p, QSizeF(size));
+    }
+    for (int step = 1; step < 5; ++step) {
+        const ShapeCanvasState was = frame.state;
+        frame.state.shape.cropLeft = 0.04 * step;
+        frame.state.shape.cropBottom = 0.03 * step;
+        const std::optional<QRegion> area = cropRepaintArea(was, frame.state);
+        QVERIFY(area);
+        QRegion device;
+        for (const QRect& r : *area)
+            device += QRect(r.topLeft() * dpr, r.size() * dpr);
+        shown.paintEngine()->setSystemClip(device);
+        {
+            QPainter p(&shown);
+            ShapePainter(frame.state, frame.hover).paint(p, QSizeF(size));
+        }
+        shown.paintEngine()->setSystemClip(QRegion());
+    }
+    ShapePainter::setKeepsLayersForTesting(false);
+    QCOMPARE(shown, paint(frame, size, dpr, grey));
 }
 
 QTEST_MAIN(TestShapePainter)
