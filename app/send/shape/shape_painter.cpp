@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <QTransform>
 #include <QVarLengthArray>
@@ -506,6 +507,15 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         p.setBrush(Qt::NoBrush);
         p.drawPath(area);
     };
+    // Around a kept inside the accent is drawn a band at a time, from its
+    // outline stroked once a paint, as the pen's stroke is filled.
+    std::optional<QPainterPath> accentOutline;
+    const auto accentBanded = [&](QPainter& p) {
+        begin(p);
+        if (!accentOutline)
+            accentOutline = QPainterPathStroker(accentPen).createStroke(area);
+        p.fillPath(*accentOutline, accentPen.brush());
+    };
     const auto washAndHatch = [&](QPainter& p) {
         p.save();
         fill(p);
@@ -523,7 +533,7 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
     const KeptCells& kept = inside ? *inside : none;
     if (m_state.warpToolActive()) {
         if (edgesBanded) {
-            target.linesOverKept(edges, 1, kept, uncropped, washAndHatch, accent);
+            target.linesOverKept(edges, 1, kept, uncropped, washAndHatch, accentBanded);
         } else {
             target.whole(uncropped);
             target.banded(1.5, fill, hatch, accent);
@@ -556,14 +566,14 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
     const auto guides = [&](QPainter& p) {
         begin(p);
         p.setPen(guidePen);
-        for (const QLineF& line : lines)
-            p.drawLine(line);
+        // Each line is drawn on its own either way; one call costs less.
+        p.drawLines(lines.constData(), int(lines.size()));
     };
     if (edgesBanded && ShapeMovingTarget::alongRowsAndColumns(onCanvas)) {
         // Bands that cut neither the outline's rows nor the guides'.
         QVarLengthArray<QLineF, 16> both = edges;
         both.append(onCanvas.constData(), onCanvas.size());
-        target.linesOverKept(both, 1, kept, uncropped, washAndHatch, guides, accent);
+        target.linesOverKept(both, 1, kept, uncropped, washAndHatch, guides, accentBanded);
         return;
     }
     // Where a line is slanted, each draw goes on its own plan, in order.
