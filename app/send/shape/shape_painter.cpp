@@ -179,7 +179,7 @@ void ShapePainter::paintBack(QPainter& p, QSizeF size, const QRectF& frame, cons
     paintMoving(ShapeMovingTarget(p), geo);
 }
 
-void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame) const
+void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame, const QRectF* within) const
 {
     const double fw = frame.width();
     const double fh = frame.height();
@@ -195,11 +195,18 @@ void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame) con
     p.translate(m_state.frameOrigin);
     p.fillRect(QRectF(0, 0, fw, fh), QColor::fromRgba(kFrame));
 
+    // Drawn within a strip, a line that stays clear of it leaves no pixel
+    // there.
+    const QRectF reach = within ? within->translated(-m_state.frameOrigin).adjusted(-2, -2, 2, 2) : QRectF();
+    const auto add = [&](QVarLengthArray<QLineF, 24>& lines, const QLineF& line) {
+        if (!within || QRectF(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1).intersects(reach))
+            lines.append(line);
+    };
     QVarLengthArray<QLineF, 24> grid;
     for (int i = 1; i <= 15; ++i)
-        grid.append(QLineF(i * fw / 16, 0, i * fw / 16, fh));
+        add(grid, QLineF(i * fw / 16, 0, i * fw / 16, fh));
     for (int i = 1; i <= 8; ++i)
-        grid.append(QLineF(0, i * fh / 9, fw, i * fh / 9));
+        add(grid, QLineF(0, i * fh / 9, fw, i * fh / 9));
     p.setPen(pen(withAlpha(0xFFFFFFFF, 0.05), 1));
     p.drawLines(grid.constData(), int(grid.size()));
     p.setPen(pen(withAlpha(0xFFFFFFFF, 0.18), 1));
@@ -361,7 +368,7 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
     for (const QRectF& strip : layout->strips) {
         p.save();
         p.setClipRect(strip, Qt::IntersectClip);
-        paintStill(p, size, frame);
+        paintStill(p, size, frame, &strip);
         p.restore();
     }
     if (cells)

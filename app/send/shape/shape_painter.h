@@ -67,8 +67,8 @@ private:
     // moving one.
     void paintBack(QPainter& p, QSizeF size, const QRectF& frame, const ShapeGeo& geo) const;
     // What no device value moves: the bands, the frame with its grid and
-    // outline.
-    void paintStill(QPainter& p, QSizeF size, const QRectF& frame) const;
+    // outline; `within`, where only that strip of the canvas is shown.
+    void paintStill(QPainter& p, QSizeF size, const QRectF& frame, const QRectF* within = nullptr) const;
     // The shape's uncropped outline and its picture area, or the colour
     // field's cells; `inside`, where the canvas holds those pixels as they
     // end, is left out of the area's fills.
