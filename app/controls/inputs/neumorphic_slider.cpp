@@ -1,5 +1,7 @@
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/common/paint_helpers.h"
+#include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/controls/surfaces/surface_behind.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -63,6 +65,12 @@ void NeumorphicSlider::repaintFrom(const SliderPaintState& before)
         return;
     SliderPaintState moved = before;
     moved.normalized = now.normalized;
+    moved.dragging = now.dragging;
+    // The slider's own look changed where it stands: it can draw what lies
+    // behind it instead of having that repainted.
+    if (moved == now)
+        paintAloneNext();
+    moved.dragging = before.dragging;
     if (!(moved == now)) {
         update();
         return;
@@ -72,6 +80,14 @@ void NeumorphicSlider::repaintFrom(const SliderPaintState& before)
     const QSizeF box(size());
     const QRect changed = sliderValueRect(box, before).united(sliderValueRect(box, now)).toAlignedRect();
     update(changed & rect());
+}
+
+void NeumorphicSlider::paintAloneNext()
+{
+    // Only for the slider's own repaint: a repaint of the surface around it
+    // paints the surface as before.
+    if (s_paintsAlone && !paintsAlone() && isVisible() && surfaceBehind(this))
+        setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 SliderTrack NeumorphicSlider::track() const
@@ -311,11 +327,28 @@ bool NeumorphicSlider::event(QEvent* event)
     }
 }
 
-void NeumorphicSlider::paintEvent(QPaintEvent*)
+void NeumorphicSlider::paintEvent(QPaintEvent* event)
 {
+    const bool alone = paintsAlone();
+    NeumorphicSurface* behind = alone ? surfaceBehind(this) : nullptr;
+    if (alone)
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
     QPainter p(this);
+    if (behind) {
+        // What the surface paints here when the repaint reaches it.
+        const QPoint at = mapTo(behind, QPoint(0, 0));
+        p.save();
+        p.translate(-at);
+        behind->paintArea(p, event->region().translated(at));
+        p.restore();
+    } else if (alone) {
+        // Nothing below was painted for this repaint, and it can no longer
+        // be drawn from here: once more, see-through.
+        update();
+        return;
+    }
     const SliderPaintState state = paintState();
-    m_slot.draw(p, QSizeF(size()), state);
+    m_slot.draw(p, QSizeF(size()), state, event->region());
     paintSliderValue(p, QSizeF(size()), state);
 }
 

@@ -59,6 +59,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the next paint draws the surface behind the slider itself, so
+    // that nothing below it paints.
+    bool paintsAlone() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
+    // Off: every repaint is see-through and Qt paints what lies below, the
+    // reference for the pixels of one that paints alone.
+    static void setPaintsAloneForTesting(bool alone) { s_paintsAlone = alone; }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -85,6 +92,7 @@ private:
     // Repaints what changed from `before` to the state now: nothing, the
     // value's old and new place, or everything.
     void repaintFrom(const SliderPaintState& before);
+    void paintAloneNext();
     void report(double value);
     double crossSize() const;
 
@@ -102,6 +110,7 @@ private:
     // The last finger tap, for telling double taps on a touch screen.
     std::optional<QPointF> m_lastTouchTapPos;
     quint64 m_lastTouchTapTime = 0;
+    static inline bool s_paintsAlone = true;
 };
 
 } // namespace velto
