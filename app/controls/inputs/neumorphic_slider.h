@@ -3,7 +3,10 @@
 #include "app/controls/inputs/neumorphic_slider_painter.h"
 #include "app/controls/inputs/slider_track.h"
 
+#include <QImage>
+#include <QPoint>
 #include <QPointF>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -11,10 +14,13 @@
 #include <optional>
 
 class QMouseEvent;
+class QPainter;
 class QPointingDevice;
 class QTouchEvent;
 
 namespace velto {
+
+class NeumorphicSurface;
 
 struct NeumorphicSliderConfig {
     double min = 0.0;
@@ -95,9 +101,24 @@ private:
     void paintAloneNext();
     void report(double value);
     double crossSize() const;
+    // Copies what lies behind the slider on `behind` with the slot over
+    // it, kept as one opaque picture; false where it cannot be kept.
+    bool drawBackdrop(QPainter& painter, NeumorphicSurface& behind, const QRegion& exposed);
+
+    // What the backdrop picture was drawn from, in device pixels.
+    struct BackdropKey {
+        qint64 surfacePicture = 0;
+        QPoint at;
+        int scale = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        SliderPaintState slot;
+        bool operator==(const BackdropKey&) const = default;
+    };
 
     NeumorphicSliderConfig m_config;
     SliderSlotPicture m_slot;
+    std::optional<BackdropKey> m_backdropKey;
+    QImage m_backdrop;
     double m_value = 0.0;
     bool m_dragging = false;
     double m_length = kUnboundedLength;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace velto {
@@ -41,17 +42,22 @@ std::array<int, 3> boxesForGauss(qreal sigma)
 template <typename Line>
 void boxLine(int len, int r, Line&& line)
 {
-    // Where a value enters (i + r < len) and where one leaves (i > r), so
-    // that no step inside asks.
+    // A value enters while i + r < len and one leaves once i > r; between
+    // the two bounds either both hold or neither does.
     const int entersUntil = std::max(0, len - r);
     const int leavesFrom = std::min(len, r + 1);
     const int a = std::min(entersUntil, leavesFrom), b = std::max(entersUntil, leavesFrom);
     for (int i = 0; i < a; ++i)
-        line(i, true, false);
-    for (int i = a; i < b; ++i)
-        line(i, i < entersUntil, i >= leavesFrom);
+        line(i, std::true_type{}, std::false_type{});
+    if (entersUntil > leavesFrom) {
+        for (int i = a; i < b; ++i)
+            line(i, std::true_type{}, std::true_type{});
+    } else {
+        for (int i = a; i < b; ++i)
+            line(i, std::false_type{}, std::false_type{});
+    }
     for (int i = b; i < len; ++i)
-        line(i, false, true);
+        line(i, std::false_type{}, std::true_type{});
 }
 
 // One box pass along each row.
@@ -64,18 +70,35 @@ void boxPassRows(const float* src, float* dst, int w, int h, int r)
         float acc = 0;
         for (int i = 0; i < std::min(r, w); ++i)
             acc += in[i];
-        boxLine(w, r, [&](int i, bool enters, bool leaves) {
-            if (enters)
+        boxLine(w, r, [&](int i, auto enters, auto leaves) {
+            if constexpr (decltype(enters)::value)
                 acc += in[i + r];
-            if (leaves)
+            if constexpr (decltype(leaves)::value)
                 acc -= in[i - r - 1];
             out[i] = acc * scale;
         });
     }
 }
 
+// `op` on n values of each row, four at a time where it can: each value
+// gets the same single operation, whichever way it is grouped, and the
+// compiler may put a group in one vector register.
+template <typename Op>
+void eachOfRow(int n, Op&& op)
+{
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        op(x);
+        op(x + 1);
+        op(x + 2);
+        op(x + 3);
+    }
+    for (; x < n; ++x)
+        op(x);
+}
+
 // One box pass down each column, every column at once a row at a time: the
-// same sums per column as walking each alone, in a loop along the rows.
+// same sums per column as walking each alone.
 void boxPassColumns(const float* src, float* dst, int w, int h, int r, std::vector<float>& acc)
 {
     const float scale = 1.0f / float(2 * r + 1);
@@ -83,23 +106,19 @@ void boxPassColumns(const float* src, float* dst, int w, int h, int r, std::vect
     float* sum = acc.data();
     for (int i = 0; i < std::min(r, h); ++i) {
         const float* in = src + size_t(i) * w;
-        for (int x = 0; x < w; ++x)
-            sum[x] += in[x];
+        eachOfRow(w, [&](int x) { sum[x] += in[x]; });
     }
-    boxLine(h, r, [&](int i, bool enters, bool leaves) {
-        if (enters) {
+    boxLine(h, r, [&](int i, auto enters, auto leaves) {
+        if constexpr (decltype(enters)::value) {
             const float* in = src + size_t(i + r) * w;
-            for (int x = 0; x < w; ++x)
-                sum[x] += in[x];
+            eachOfRow(w, [&](int x) { sum[x] += in[x]; });
         }
-        if (leaves) {
+        if constexpr (decltype(leaves)::value) {
             const float* in = src + size_t(i - r - 1) * w;
-            for (int x = 0; x < w; ++x)
-                sum[x] -= in[x];
+            eachOfRow(w, [&](int x) { sum[x] -= in[x]; });
         }
         float* out = dst + size_t(i) * w;
-        for (int x = 0; x < w; ++x)
-            out[x] = sum[x] * scale;
+        eachOfRow(w, [&](int x) { out[x] = sum[x] * scale; });
     });
 }
 
@@ -114,10 +133,11 @@ QImage colorise(const QImage& alpha, QRgb color)
         auto mul = [m](int c) { return (c * m + 32512) / 65025; };
         level[size_t(v)] = qRgba(mul(r), mul(g), mul(b), (m + 127) / 255);
     }
+    const int w = alpha.width();
     for (int y = 0; y < alpha.height(); ++y) {
         const uchar* in = alpha.constScanLine(y);
         auto* px = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < alpha.width(); ++x)
+        for (int x = 0; x < w; ++x)
             px[x] = level[in[x]];
     }
     return out;
