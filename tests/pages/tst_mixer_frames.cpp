@@ -2,10 +2,11 @@
 // the slider alone: it draws the cell's face behind itself, so none of the
 // widgets below it (the face, the cell, the row, the card, the page) paints
 // or lays out, only what lies over it (the cell's wash), and what it leaves
-// on screen is what a see-through repaint of the same value leaves. The
-// same holds while the user drags it.
+// on screen is what a see-through repaint of the same value leaves, also
+// once the face is painted anew. The same holds while the user drags it.
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/controls/surfaces/surface_behind.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "app/pages/mixer_page.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
@@ -139,6 +140,7 @@ private slots:
     void aDeviceAlphaRepaintsTheSliderAlone_data();
     void aDeviceAlphaRepaintsTheSliderAlone();
     void aDragRepaintsTheSliderAlone();
+    void theFaceBehindIsShownAsItIsNow();
 };
 
 void TestMixerFrames::aDeviceAlphaRepaintsTheSliderAlone_data()
@@ -216,6 +218,36 @@ void TestMixerFrames::aDragRepaintsTheSliderAlone()
     test::release(slider, QPointF(x, slider->height() * 0.55));
     QVERIFY(!slider->isDragging());
     QVERIFY(matchesSeeThrough(w, slider));
+}
+
+// The slider keeps what lies behind it: once the cell's face is painted
+// anew in another colour, a new value shows the face as it is now.
+void TestMixerFrames::theFaceBehindIsShownAsItIsNow()
+{
+    test::ShellWindow w;
+    QVERIFY(w.show(kMixer));
+    QVERIFY(w.connect());
+    NeumorphicSlider* slider = shownSlider(w, 1, 2);
+    QVERIFY(slider);
+    NeumorphicSurface* face = surfaceBehind(slider);
+    QVERIFY(face);
+    QVERIFY(test::waitForQuietPaints(&w.root));
+    const QString address = QStringLiteral("/send/1/pip/2/alpha");
+    w.sim.push(address, {0.3f});
+    QTRY_COMPARE(float(slider->value()), 30.0f);
+    QVERIFY(matchesSeeThrough(w, slider));
+
+    const int remakes = face->pictureRemakes();
+    face->setColor(QColor(0x3A, 0x33, 0x2C));
+    QVERIFY(test::waitForQuietPaints(&w.root));
+    for (const float alpha : {0.6f, 0.64f}) {
+        w.sim.push(address, {alpha});
+        QTRY_COMPARE(float(slider->value()), alpha * 100);
+        QVERIFY(test::waitForFrame(slider));
+        QVERIFY2(matchesSeeThrough(w, slider), qPrintable(QString::number(alpha)));
+    }
+    // The face's picture was made again for the new colour.
+    QCOMPARE_GT(face->pictureRemakes(), remakes);
 }
 
 QTEST_MAIN(TestMixerFrames)
