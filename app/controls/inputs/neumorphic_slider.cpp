@@ -350,7 +350,7 @@ bool NeumorphicSlider::drawBackdrop(QPainter& p, NeumorphicSurface& behind, cons
     slot.normalized = 0;
     slot.dragging = false;
     const int whole = int(scale);
-    const BackdropKey key{surface->cacheKey(), mapTo(&behind, QPoint(0, 0)), whole, format, slot};
+    const BackdropKey key{surface->cacheKey(), mapTo(&behind, QPoint(0, 0)), size(), whole, format, slot};
     if (m_backdropKey != key) {
         QImage image(size() * whole, format);
         if (image.isNull())

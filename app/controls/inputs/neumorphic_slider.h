@@ -109,6 +109,7 @@ private:
     struct BackdropKey {
         qint64 surfacePicture = 0;
         QPoint at;
+        QSize size;
         int scale = 0;
         QImage::Format format = QImage::Format_Invalid;
         SliderPaintState slot;
