@@ -1,8 +1,12 @@
 #include "app/controls/inputs/neumorphic_slider.h"
 #include "app/controls/common/paint_helpers.h"
+#include "app/controls/surfaces/neumorphic_surface.h"
+#include "app/controls/surfaces/surface_behind.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleHints>
 #include <QTouchEvent>
@@ -63,6 +67,12 @@ void NeumorphicSlider::repaintFrom(const SliderPaintState& before)
         return;
     SliderPaintState moved = before;
     moved.normalized = now.normalized;
+    moved.dragging = now.dragging;
+    // The slider's own look changed where it stands: it can draw what lies
+    // behind it instead of having that repainted.
+    if (moved == now)
+        paintAloneNext();
+    moved.dragging = before.dragging;
     if (!(moved == now)) {
         update();
         return;
@@ -72,6 +82,14 @@ void NeumorphicSlider::repaintFrom(const SliderPaintState& before)
     const QSizeF box(size());
     const QRect changed = sliderValueRect(box, before).united(sliderValueRect(box, now)).toAlignedRect();
     update(changed & rect());
+}
+
+void NeumorphicSlider::paintAloneNext()
+{
+    // Only for the slider's own repaint: a repaint of the surface around it
+    // paints the surface as before.
+    if (s_paintsAlone && !paintsAlone() && isVisible() && surfaceBehind(this))
+        setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 SliderTrack NeumorphicSlider::track() const
@@ -311,11 +329,83 @@ bool NeumorphicSlider::event(QEvent* event)
     }
 }
 
-void NeumorphicSlider::paintEvent(QPaintEvent*)
+bool NeumorphicSlider::drawBackdrop(QPainter& p, NeumorphicSurface& behind, const QRegion& exposed)
 {
+    // Only at whole device pixels, and into an image of the format painted
+    // on, so that each layer of the picture blends as it would there.
+    const QTransform device = p.deviceTransform();
+    const qreal scale = device.m11();
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (device.type() > QTransform::TxScale || scale != device.m22() || scale != std::round(scale) || scale < 1
+        || scale > 4 || device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()) || !target
+        || target->devType() != QInternal::Image)
+        return false;
+    const QImage::Format format = static_cast<const QImage*>(target)->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QImage* surface = behind.keptPicture(p);
+    if (!surface)
+        return false;
+    SliderPaintState slot = paintState();
+    slot.normalized = 0;
+    slot.dragging = false;
+    const int whole = int(scale);
+    const BackdropKey key{surface->cacheKey(), mapTo(&behind, QPoint(0, 0)), size(), whole, format, slot};
+    if (m_backdropKey != key) {
+        QImage image(size() * whole, format);
+        if (image.isNull())
+            return false;
+        image.fill(Qt::black);
+        {
+            // The surface as its paint leaves it, then the slot as a
+            // see-through paint draws it there.
+            QPainter ip(&image);
+            ip.setTransform(QTransform::fromScale(scale, scale));
+            ip.translate(-key.at);
+            behind.paintArea(ip, QRegion(QRect(key.at, size())));
+            ip.translate(key.at);
+            m_slot.draw(ip, QSizeF(size()), slot, QRegion(rect()));
+        }
+        m_backdrop = std::move(image);
+        m_backdropKey = key;
+    }
+    const QPoint origin(int(device.dx()), int(device.dy()));
+    p.save();
+    p.setWorldTransform(device.inverted() * p.worldTransform());
+    for (const QRect& r : exposed & rect()) {
+        const QRect source(r.topLeft() * whole, r.size() * whole);
+        p.drawImage(source.topLeft() + origin, m_backdrop, source);
+    }
+    p.restore();
+    return true;
+}
+
+void NeumorphicSlider::paintEvent(QPaintEvent* event)
+{
+    const bool alone = paintsAlone();
+    NeumorphicSurface* behind = alone ? surfaceBehind(this) : nullptr;
+    if (alone)
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
     QPainter p(this);
     const SliderPaintState state = paintState();
-    m_slot.draw(p, QSizeF(size()), state);
+    if (behind) {
+        if (!drawBackdrop(p, *behind, event->region())) {
+            // What the surface paints here when the repaint reaches it.
+            const QPoint at = mapTo(behind, QPoint(0, 0));
+            p.save();
+            p.translate(-at);
+            behind->paintArea(p, event->region().translated(at));
+            p.restore();
+            m_slot.draw(p, QSizeF(size()), state, event->region());
+        }
+    } else if (alone) {
+        // Nothing below was painted for this repaint, and it can no longer
+        // be drawn from here: once more, see-through.
+        update();
+        return;
+    } else {
+        m_slot.draw(p, QSizeF(size()), state, event->region());
+    }
     paintSliderValue(p, QSizeF(size()), state);
 }
 

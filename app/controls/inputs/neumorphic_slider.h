@@ -3,7 +3,10 @@
 #include "app/controls/inputs/neumorphic_slider_painter.h"
 #include "app/controls/inputs/slider_track.h"
 
+#include <QImage>
+#include <QPoint>
 #include <QPointF>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -11,10 +14,13 @@
 #include <optional>
 
 class QMouseEvent;
+class QPainter;
 class QPointingDevice;
 class QTouchEvent;
 
 namespace velto {
+
+class NeumorphicSurface;
 
 struct NeumorphicSliderConfig {
     double min = 0.0;
@@ -59,6 +65,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the next paint draws the surface behind the slider itself, so
+    // that nothing below it paints.
+    bool paintsAlone() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
+    // Off: every repaint is see-through and Qt paints what lies below, the
+    // reference for the pixels of one that paints alone.
+    static void setPaintsAloneForTesting(bool alone) { s_paintsAlone = alone; }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -85,11 +98,28 @@ private:
     // Repaints what changed from `before` to the state now: nothing, the
     // value's old and new place, or everything.
     void repaintFrom(const SliderPaintState& before);
+    void paintAloneNext();
     void report(double value);
     double crossSize() const;
+    // Copies what lies behind the slider on `behind` with the slot over
+    // it, kept as one opaque picture; false where it cannot be kept.
+    bool drawBackdrop(QPainter& painter, NeumorphicSurface& behind, const QRegion& exposed);
+
+    // What the backdrop picture was drawn from, in device pixels.
+    struct BackdropKey {
+        qint64 surfacePicture = 0;
+        QPoint at;
+        QSize size;
+        int scale = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        SliderPaintState slot;
+        bool operator==(const BackdropKey&) const = default;
+    };
 
     NeumorphicSliderConfig m_config;
     SliderSlotPicture m_slot;
+    std::optional<BackdropKey> m_backdropKey;
+    QImage m_backdrop;
     double m_value = 0.0;
     bool m_dragging = false;
     double m_length = kUnboundedLength;
@@ -102,6 +132,7 @@ private:
     // The last finger tap, for telling double taps on a touch screen.
     std::optional<QPointF> m_lastTouchTapPos;
     quint64 m_lastTouchTapTime = 0;
+    static inline bool s_paintsAlone = true;
 };
 
 } // namespace velto

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 
 namespace velto {
 namespace {
@@ -76,14 +77,25 @@ void drawSlot(QPainter& p, const SlotFrame& f)
     p.drawPath(roundedRect(shade, h - 0.5));
 }
 
-void drawGraduations(QPainter& p, const SlotFrame& f, int divisions)
+// Along the slot, from `from` to `to`.
+struct AlongSpan {
+    double from;
+    double to;
+};
+
+// The marks whose pixels can reach `within`, every one without it.
+void drawGraduations(QPainter& p, const SlotFrame& f, int divisions, std::optional<AlongSpan> within = {})
 {
     if (divisions <= 0)
         return;
     for (int i = 0; i <= divisions; ++i) {
         const double q = double(i) / divisions * f.length;
         const bool middle = 2 * i == divisions;
-        QPen pen(middle ? QColor(0x66, 0x66, 0x69) : QColor(0x4A, 0x4A, 0x4D), middle ? 1.5 : 1.0);
+        const double width = middle ? 1.5 : 1.0;
+        // Half the pen and a pixel of antialiasing either side.
+        if (within && (q + width / 2 + 1 < within->from || q - width / 2 - 1 > within->to))
+            continue;
+        QPen pen(middle ? QColor(0x66, 0x66, 0x69) : QColor(0x4A, 0x4A, 0x4D), width);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.drawLine(QPointF(q, f.centre - f.half / 2), QPointF(q, f.centre + f.half / 2));
@@ -227,14 +239,25 @@ constexpr double kBarShadowSigma = 4;
 
 } // namespace
 
-void paintSliderSlot(QPainter& painter, const QSizeF& size, const SliderPaintState& s)
+namespace {
+
+// The slot, and of its marks those that reach `within` when given.
+void paintSlotWithin(QPainter& painter, const QSizeF& size, const SliderPaintState& s,
+                     std::optional<AlongSpan> within)
 {
     const SliderGeometry g = sliderGeometry(size, s);
     enterSlotFrame(painter, g.vertical);
     const SlotFrame frame{s.length, g.centreAcross, g.half};
     drawSlot(painter, frame);
-    drawGraduations(painter, frame, s.divisions);
+    drawGraduations(painter, frame, s.divisions, within);
     painter.restore();
+}
+
+} // namespace
+
+void paintSliderSlot(QPainter& painter, const QSizeF& size, const SliderPaintState& s)
+{
+    paintSlotWithin(painter, size, s, std::nullopt);
 }
 
 void paintSliderValue(QPainter& painter, const QSizeF& size, const SliderPaintState& s)
@@ -276,7 +299,8 @@ QRectF sliderValueRect(const QSizeF& size, const SliderPaintState& s)
     return QRectF(g.p - reach, 0, 2 * reach, size.height());
 }
 
-void SliderSlotPicture::draw(QPainter& painter, const QSizeF& size, const SliderPaintState& s)
+void SliderSlotPicture::draw(QPainter& painter, const QSizeF& size, const SliderPaintState& s,
+                             const QRegion& exposed)
 {
     const QTransform device = painter.deviceTransform();
     const qreal scale = device.m11();
@@ -317,6 +341,8 @@ void SliderSlotPicture::draw(QPainter& painter, const QSizeF& size, const Slider
         return vertical ? QRect(0, from, pixels.width(), to - from) : QRect(from, 0, to - from, pixels.height());
     };
     const QRect band = span(bandFrom, bandTo);
+    // Drawing the ends again costs their whole paths, so only where shown.
+    const QRegion shown = device.map(exposed);
     const QRect ends[] = {span(0, bandFrom),
                           span(bandTo, vertical ? pixels.height() : pixels.width())};
     const QTransform world = painter.worldTransform();
@@ -325,12 +351,14 @@ void SliderSlotPicture::draw(QPainter& painter, const QSizeF& size, const Slider
     painter.setWorldTransform(device.inverted() * world);
     painter.drawImage(band.topLeft() + origin, picture, band);
     for (const QRect& r : ends) {
-        if (r.isEmpty())
+        if (r.isEmpty() || !shown.intersects(r.translated(origin)))
             continue;
         painter.save();
         painter.setClipRect(r.translated(origin), Qt::IntersectClip);
         painter.setWorldTransform(world);
-        paintSliderSlot(painter, size, s);
+        // Only the marks at that end can show through the clip.
+        const QRect along = vertical ? QRect(r.top(), 0, r.height(), 1) : r;
+        paintSlotWithin(painter, size, s, AlongSpan{along.left() / scale, (along.right() + 1) / scale});
         painter.restore();
     }
     painter.restore();

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 #include <QRectF>
 #include <QSizeF>
 
@@ -48,7 +49,8 @@ QRectF sliderValueRect(const QSizeF& size, const SliderPaintState& state);
 // whole device pixels the slot is drawn as before.
 class SliderSlotPicture {
 public:
-    void draw(QPainter& painter, const QSizeF& size, const SliderPaintState& state);
+    // `exposed` (the box's coordinates) is all that the paint shows.
+    void draw(QPainter& painter, const QSizeF& size, const SliderPaintState& state, const QRegion& exposed);
 
 private:
     struct Key {

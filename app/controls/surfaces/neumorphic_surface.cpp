@@ -267,6 +267,28 @@ QRegion NeumorphicSurface::opaqueArea() const
     return boxInside(size(), m_radius);
 }
 
+bool NeumorphicSurface::keepsPicture(const LightingSettings& l, int scale, QSize pixels) const
+{
+    return s_keepPictures && scale > 0 && !l.isResizing() && m_color.alpha() == 255 && std::isfinite(m_radius)
+           && qsizetype(pixels.width()) * pixels.height() <= kMaxPicturePixels;
+}
+
+NeumorphicSurface::PictureKey NeumorphicSurface::pictureKey(const LightingSettings& l, int scale, QSize pixels) const
+{
+    return {pixels, qreal(scale), m_color.rgba(), m_radius, m_kind,
+            l.createPhongSurfaceGradient(m_color, kSurfaceStrength, m_tracking->globalRect())};
+}
+
+const QImage* NeumorphicSurface::keptPicture(const QPainter& p)
+{
+    LightingSettings* l = lighting();
+    const int scale = wholePixelScale(p.deviceTransform());
+    const QSize pixels = size() * std::max(scale, 1);
+    if (!l || !keepsPicture(*l, scale, pixels))
+        return nullptr;
+    return picture(pictureKey(*l, scale, pixels));
+}
+
 void NeumorphicSurface::paintArea(QPainter& p, const QRegion& area)
 {
     LightingSettings* l = lighting();
@@ -279,8 +301,7 @@ void NeumorphicSurface::paintArea(QPainter& p, const QRegion& area)
     const QTransform device = p.deviceTransform();
     const int scale = wholePixelScale(device);
     const QSize pixels = size() * std::max(scale, 1);
-    const bool keep = s_keepPictures && scale > 0 && !l->isResizing() && m_color.alpha() == 255
-                      && std::isfinite(m_radius) && qsizetype(pixels.width()) * pixels.height() <= kMaxPicturePixels;
+    const bool keep = keepsPicture(*l, scale, pixels);
     const QRegion exposed = area & rect();
     QRegion fromPicture;
     if (keep) {
@@ -294,9 +315,7 @@ void NeumorphicSurface::paintArea(QPainter& p, const QRegion& area)
         fromPicture = exposed - rows;
     }
     if (!fromPicture.isEmpty()) {
-        const PictureKey key{pixels, qreal(scale), m_color.rgba(), m_radius, m_kind,
-                             l->createPhongSurfaceGradient(m_color, kSurfaceStrength, global)};
-        if (const QImage* pic = picture(key)) {
+        if (const QImage* pic = picture(pictureKey(*l, scale, pixels))) {
             const QPoint offset(int(device.dx()), int(device.dy()));
             const QTransform toDevice = device.inverted() * p.worldTransform();
             for (const QRect& part : fromPicture) {

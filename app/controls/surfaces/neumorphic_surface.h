@@ -61,6 +61,10 @@ public:
     // what a paint event over `area` paints, so that a control on the
     // surface can draw what lies behind itself.
     void paintArea(QPainter& painter, const QRegion& area);
+    // The picture that paintArea copies the opaque part from through
+    // `painter`, made if due; null where it paints that part directly. What
+    // is drawn from it holds while its cacheKey() stays.
+    const QImage* keptPicture(const QPainter& painter);
 
     // How often the picture of the surface was made; for tests.
     int pictureRemakes() const { return m_pictureRemakes; }
@@ -86,6 +90,8 @@ private:
     };
 
     void refreshShadows();
+    bool keepsPicture(const LightingSettings& lighting, int scale, QSize pixels) const;
+    PictureKey pictureKey(const LightingSettings& lighting, int scale, QSize pixels) const;
     const QImage* picture(const PictureKey& key);
     void dropPicture();
 

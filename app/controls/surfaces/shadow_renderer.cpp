@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace velto {
@@ -35,42 +36,109 @@ std::array<int, 3> boxesForGauss(qreal sigma)
     return sizes;
 }
 
-// One box pass along rows (stride 1) or columns, zero outside.
-void boxPass(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal)
+// The steps of a running box sum over one line of `len` values, zero
+// outside: at each, whether a value enters the window (added first) and
+// whether one leaves it (taken away after).
+template <typename Line>
+void boxLine(int len, int r, Line&& line)
 {
-    const int len = horizontal ? w : h;
-    const int lines = horizontal ? h : w;
-    const int step = horizontal ? 1 : w;
-    const int lineStep = horizontal ? w : 1;
-    const float scale = 1.0f / float(2 * r + 1);
-    for (int line = 0; line < lines; ++line) {
-        const float* in = src.data() + line * lineStep;
-        float* out = dst.data() + line * lineStep;
-        float acc = 0;
-        for (int i = 0; i < std::min(r, len); ++i)
-            acc += in[i * step];
-        for (int i = 0; i < len; ++i) {
-            if (i + r < len)
-                acc += in[(i + r) * step];
-            if (i - r - 1 >= 0)
-                acc -= in[(i - r - 1) * step];
-            out[i * step] = acc * scale;
-        }
+    // A value enters while i + r < len and one leaves once i > r; between
+    // the two bounds either both hold or neither does.
+    const int entersUntil = std::max(0, len - r);
+    const int leavesFrom = std::min(len, r + 1);
+    const int a = std::min(entersUntil, leavesFrom), b = std::max(entersUntil, leavesFrom);
+    for (int i = 0; i < a; ++i)
+        line(i, std::true_type{}, std::false_type{});
+    if (entersUntil > leavesFrom) {
+        for (int i = a; i < b; ++i)
+            line(i, std::true_type{}, std::true_type{});
+    } else {
+        for (int i = a; i < b; ++i)
+            line(i, std::false_type{}, std::false_type{});
     }
+    for (int i = b; i < len; ++i)
+        line(i, std::false_type{}, std::true_type{});
+}
+
+// One box pass along each row.
+void boxPassRows(const float* src, float* dst, int w, int h, int r)
+{
+    const float scale = 1.0f / float(2 * r + 1);
+    for (int y = 0; y < h; ++y) {
+        const float* in = src + size_t(y) * w;
+        float* out = dst + size_t(y) * w;
+        float acc = 0;
+        for (int i = 0; i < std::min(r, w); ++i)
+            acc += in[i];
+        boxLine(w, r, [&](int i, auto enters, auto leaves) {
+            if constexpr (decltype(enters)::value)
+                acc += in[i + r];
+            if constexpr (decltype(leaves)::value)
+                acc -= in[i - r - 1];
+            out[i] = acc * scale;
+        });
+    }
+}
+
+// `op` on n values of each row, four at a time where it can: each value
+// gets the same single operation, whichever way it is grouped, and the
+// compiler may put a group in one vector register.
+template <typename Op>
+void eachOfRow(int n, Op&& op)
+{
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        op(x);
+        op(x + 1);
+        op(x + 2);
+        op(x + 3);
+    }
+    for (; x < n; ++x)
+        op(x);
+}
+
+// One box pass down each column, every column at once a row at a time: the
+// same sums per column as walking each alone.
+void boxPassColumns(const float* src, float* dst, int w, int h, int r, std::vector<float>& acc)
+{
+    const float scale = 1.0f / float(2 * r + 1);
+    acc.assign(size_t(w), 0.0f);
+    float* sum = acc.data();
+    for (int i = 0; i < std::min(r, h); ++i) {
+        const float* in = src + size_t(i) * w;
+        eachOfRow(w, [&](int x) { sum[x] += in[x]; });
+    }
+    boxLine(h, r, [&](int i, auto enters, auto leaves) {
+        if constexpr (decltype(enters)::value) {
+            const float* in = src + size_t(i + r) * w;
+            eachOfRow(w, [&](int x) { sum[x] += in[x]; });
+        }
+        if constexpr (decltype(leaves)::value) {
+            const float* in = src + size_t(i - r - 1) * w;
+            eachOfRow(w, [&](int x) { sum[x] -= in[x]; });
+        }
+        float* out = dst + size_t(i) * w;
+        eachOfRow(w, [&](int x) { out[x] = sum[x] * scale; });
+    });
 }
 
 QImage colorise(const QImage& alpha, QRgb color)
 {
     QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     const int a = qAlpha(color), r = qRed(color), g = qGreen(color), b = qBlue(color);
+    // Each of the 256 mask levels gives one pixel.
+    std::array<QRgb, 256> level{};
+    for (int v = 0; v < 256; ++v) {
+        const int m = v * a; // 0..65025
+        auto mul = [m](int c) { return (c * m + 32512) / 65025; };
+        level[size_t(v)] = qRgba(mul(r), mul(g), mul(b), (m + 127) / 255);
+    }
+    const int w = alpha.width();
     for (int y = 0; y < alpha.height(); ++y) {
         const uchar* in = alpha.constScanLine(y);
         auto* px = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < alpha.width(); ++x) {
-            const int m = in[x] * a; // 0..65025
-            auto mul = [m](int c) { return (c * m + 32512) / 65025; };
-            px[x] = qRgba(mul(r), mul(g), mul(b), (m + 127) / 255);
-        }
+        for (int x = 0; x < w; ++x)
+            px[x] = level[in[x]];
     }
     return out;
 }
@@ -112,7 +180,7 @@ void ShadowRenderer::blurAlpha(QImage& alpha8, qreal sigmaPixels)
     if (!(sigmaPixels >= 0.3) || alpha8.isNull() || alpha8.format() != QImage::Format_Alpha8)
         return;
     const int w = alpha8.width(), h = alpha8.height();
-    std::vector<float> a(size_t(w) * h), b(size_t(w) * h);
+    std::vector<float> a(size_t(w) * h), b(size_t(w) * h), sums;
     for (int y = 0; y < h; ++y) {
         const uchar* line = alpha8.constScanLine(y);
         for (int x = 0; x < w; ++x)
@@ -122,13 +190,18 @@ void ShadowRenderer::blurAlpha(QImage& alpha8, qreal sigmaPixels)
         const int r = (size - 1) / 2;
         if (r <= 0)
             continue;
-        boxPass(a, b, w, h, r, true);
-        boxPass(b, a, w, h, r, false);
+        boxPassRows(a.data(), b.data(), w, h, r);
+        boxPassColumns(b.data(), a.data(), w, h, r, sums);
     }
     for (int y = 0; y < h; ++y) {
         uchar* line = alpha8.scanLine(y);
-        for (int x = 0; x < w; ++x)
-            line[x] = uchar(std::clamp(std::lround(a[size_t(y) * w + x]), 0L, 255L));
+        const float* in = a.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            // Rounds half away from zero, as lround does, for every value
+            // that is not clamped: a float plus a half is exact in double.
+            const double t = double(in[x]) + 0.5;
+            line[x] = t < 1 ? 0 : t >= 255 ? 255 : uchar(t);
+        }
     }
 }
 

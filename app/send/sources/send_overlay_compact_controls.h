@@ -2,6 +2,7 @@
 
 #include "app/controls/common/palette.h"
 #include "app/link/osc_subscription.h"
+#include "app/link/paints_nothing.h"
 #include "app/send/sources/pip_mix_model.h"
 
 #include <QWidget>
@@ -47,6 +48,7 @@ private:
 // alpha the device gets.
 class SendOverlayCompactControls : public QWidget {
     Q_OBJECT
+    VELTO_PAINTS_NOTHING
 public:
     SendOverlayCompactControls(int send, int layer, double weight = 1.0, bool inGroup = false,
                                QWidget* parent = nullptr);
