@@ -37,9 +37,15 @@ struct FrameGate::State : std::enable_shared_from_this<State> {
     std::unique_ptr<FrameRequest> frame;
     std::shared_ptr<NetworkClock> clock;
 
+    // Whether the owner's window is shown. Walking up to the window for
+    // every value cost a stream more than the values' own work, so a visible
+    // owner answers at once, and a frame asked for answers for the rest of
+    // that frame.
+    bool shown() const { return frame->isPending() || owner->isVisible() || owner->window()->isVisible(); }
+
     void take(const std::shared_ptr<Slot>& slot, const OscArgs& args)
     {
-        if (!owner || !owner->window()->isVisible()) {
+        if (!owner || !shown()) {
             // Newer than anything held for it.
             slot->waiting = false;
             slot->args.clear();

@@ -53,8 +53,7 @@ void paintHdmiGlyph(QPainter& p, const QRectF& box, const QColor& colour)
     p.restore();
 }
 
-void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, const QRectF& frame,
-                   const LightingSettings* lighting)
+QPainterPath litLabelPath(const QString& text, const QRectF& tileBox, const QRectF& frame)
 {
     QFont f;
     f.setPixelSize(72);
@@ -64,7 +63,12 @@ void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, cons
     const QPointF baseline(tileBox.right() - 4 - width, frame.top() - 10 + fm.ascent());
     QPainterPath path;
     path.addText(baseline, f, text);
-    const QRectF bounds = path.boundingRect();
+    return path;
+}
+
+void paintLitLabel(QPainter& p, const QPainterPath& label, const QRectF& tileBox, const LightingSettings* lighting)
+{
+    const QRectF bounds = label.boundingRect();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(tileBox);
@@ -73,8 +77,14 @@ void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, cons
         p.setBrush(lighting->createPhongSurfaceGradient(QColor::fromRgba(palette::kButtonHover), 0.12).brushFor(bounds));
     else
         p.setBrush(QColor::fromRgba(0xFF424242));
-    p.drawPath(path);
+    p.drawPath(label);
     p.restore();
+}
+
+void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, const QRectF& frame,
+                   const LightingSettings* lighting)
+{
+    paintLitLabel(p, litLabelPath(text, tileBox, frame), tileBox, lighting);
 }
 
 void paintDisconnected(QPainter& p, const QRectF& frame)
