@@ -8,6 +8,7 @@
 #include "app/link/osc_subscription.h"
 #include "app/send/sources/source_format.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -34,8 +35,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // How far right a text's ink may reach, each text measured once.
+    qreal inkReach(const QString& text);
+    // Line i's rows, from the left edge to `right`.
+    QRect lineRect(int i, qreal right) const;
+
     QStringList m_lines;
     bool m_semiBold;
+    QHash<QString, qreal> m_reach;
 };
 
 // Input i: its editable name and four format lines while connected, else

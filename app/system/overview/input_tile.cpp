@@ -7,6 +7,7 @@
 #include "app/system/overview/tile_values.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 
@@ -36,6 +37,8 @@ public:
         return std::max(colour.ink, colour.advance + 8 + of(pieces[4]).ink);
     }
 
+    void clear() { m_known.clear(); }
+
 private:
     struct Reach {
         qreal advance = 0;
@@ -56,6 +59,12 @@ private:
     QHash<QString, Reach> m_known;
 };
 
+Reaches& reaches()
+{
+    static Reaches known;
+    return known;
+}
+
 } // namespace
 
 InputTile::InputTile(int input, QWidget* parent)
@@ -70,6 +79,12 @@ InputTile::InputTile(int input, QWidget* parent)
     follow(QStringLiteral("chroma_subsampling"), m_format.chroma, tile::textOf);
     follow(QStringLiteral("interlaced"), m_format.interlaced, tile::inputFlagOf);
     m_name->setVisible(false);
+    // Fonts installed or removed may change the label's glyphs and the
+    // lines' widths.
+    connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        m_labelBox = QRectF();
+        reaches().clear();
+    });
 }
 
 InputTile::~InputTile() = default;
@@ -117,14 +132,13 @@ QRectF InputTile::slot(int line) const
 void InputTile::updateLines(const Pieces& before)
 {
     const Pieces after = pieces();
-    static Reaches reaches;
     const qreal s = scale();
     QRegion dirty;
     for (int line = 0; line < 4; ++line) {
         const bool last = line == 3;
         if (before[size_t(line)] == after[size_t(line)] && (!last || before[4] == after[4]))
             continue;
-        const qreal reach = std::max(reaches.line(before, line), reaches.line(after, line));
+        const qreal reach = std::max(reaches().line(before, line), reaches().line(after, line));
         const QRectF r = slot(line);
         // From the tile's left edge, and a pixel past the ink, as the text
         // is clipped to its slot anyway.
@@ -158,12 +172,15 @@ void InputTile::paintContent(QPainter& p, const QRectF& box, const QRectF& frame
                        tile::kGlyphWidth, tile::kGlyphHeight);
     if (exposes(glyph.adjusted(-1, -1, 1, 1)))
         tile::paintHdmiGlyph(p, glyph, QColor::fromRgba(m_connected ? tile::kSignalGood : tile::kGlyphOff));
+    // The label's glyphs are laid out again for each paint that reaches
+    // them, as their outline may differ with the device's pixel ratio.
+    const QString label = QString::number(m_input);
     if (m_labelBox != box) {
         m_labelBox = box;
-        m_label = tile::litLabelPath(QString::number(m_input), box, frame);
+        m_labelBounds = tile::litLabelPath(label, box, frame).boundingRect().adjusted(-1, -1, 1, 1);
     }
-    if (exposes(m_label.boundingRect().adjusted(-1, -1, 1, 1)))
-        tile::paintLitLabel(p, m_label, box, LightingSettings::of(this));
+    if (exposes(m_labelBounds))
+        tile::paintLitLabel(p, label, box, frame, LightingSettings::of(this));
     if (!m_connected) {
         tile::paintDisconnected(p, frame);
         return;

@@ -4,8 +4,6 @@
 #include "app/system/overview/status_tile.h"
 #include "app/system/overview/tile_values.h"
 
-#include <QPainterPath>
-
 #include <array>
 #include <vector>
 
@@ -53,7 +51,8 @@ private:
     // Line `line`'s slot, in unscaled units.
     QRectF slot(int line) const;
 
-    QPainterPath m_label;
+    // Where the label's glyphs lie in the box they were laid out for.
+    QRectF m_labelBounds;
     QRectF m_labelBox;
     int m_input;
     bool m_connected = false;

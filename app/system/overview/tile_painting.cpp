@@ -66,9 +66,11 @@ QPainterPath litLabelPath(const QString& text, const QRectF& tileBox, const QRec
     return path;
 }
 
-void paintLitLabel(QPainter& p, const QPainterPath& label, const QRectF& tileBox, const LightingSettings* lighting)
+void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, const QRectF& frame,
+                   const LightingSettings* lighting)
 {
-    const QRectF bounds = label.boundingRect();
+    const QPainterPath path = litLabelPath(text, tileBox, frame);
+    const QRectF bounds = path.boundingRect();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(tileBox);
@@ -77,14 +79,8 @@ void paintLitLabel(QPainter& p, const QPainterPath& label, const QRectF& tileBox
         p.setBrush(lighting->createPhongSurfaceGradient(QColor::fromRgba(palette::kButtonHover), 0.12).brushFor(bounds));
     else
         p.setBrush(QColor::fromRgba(0xFF424242));
-    p.drawPath(label);
+    p.drawPath(path);
     p.restore();
-}
-
-void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, const QRectF& frame,
-                   const LightingSettings* lighting)
-{
-    paintLitLabel(p, litLabelPath(text, tileBox, frame), tileBox, lighting);
 }
 
 void paintDisconnected(QPainter& p, const QRectF& frame)

@@ -45,10 +45,9 @@ void paintHdmiGlyph(QPainter& p, const QRectF& box, const QColor& colour);
 // gradient.
 void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, const QRectF& frame,
                    const LightingSettings* lighting);
-// The same in two steps, for a tile that keeps the label's outline: laying
-// out 72-pixel glyphs costs more than filling them.
+// The label's outline, for where it lies: a tile leaves the label out of a
+// paint that does not reach it.
 [[nodiscard]] QPainterPath litLabelPath(const QString& text, const QRectF& tileBox, const QRectF& frame);
-void paintLitLabel(QPainter& p, const QPainterPath& label, const QRectF& tileBox, const LightingSettings* lighting);
 // "Disconnected" in red, centred in `frame`.
 void paintDisconnected(QPainter& p, const QRectF& frame);
 
