@@ -17,7 +17,10 @@
 #include "tests/support/paint_count.h"
 #include "tests/support/simulated_device.h"
 
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -117,6 +120,8 @@ private slots:
     void hiddenCardTakesTheNewestOnTheFrame();
     void newFormatRepaintsTheTileLinesAlone_data();
     void newFormatRepaintsTheTileLinesAlone();
+    void newLineRepaintsWhatItChanges_data();
+    void newLineRepaintsWhatItChanges();
 
 private:
     static void rows();
@@ -276,6 +281,116 @@ void CardValuesTest::newFormatRepaintsTheTileLinesAlone()
     QVERIFY(costs.paints >= 1);
     QCOMPARE(name.paints, 0);
     QCOMPARE(costs.layouts, 0);
+}
+
+void CardValuesTest::newLineRepaintsWhatItChanges_data()
+{
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<OscArgs>("first");
+    QTest::addColumn<OscArgs>("last");
+    const struct {
+        const char* name;
+        const char* key;
+        OscArgs first;
+        OscArgs last;
+    } lines[] = {
+        {"resolution", "resolution", {QStringLiteral("1920x1080")}, {QStringLiteral("1280x720")}},
+        {"rate", "framerate", {50.0}, {59.94}},
+        {"colour space, chroma moves along", "colorspace", {QStringLiteral("YCbCr")}, {QStringLiteral("RGB")}},
+        {"chroma", "chroma_subsampling", {QStringLiteral("4:2:2")}, {QStringLiteral("4:4:4")}},
+    };
+    const struct {
+        const char* name;
+        Make make;
+    } tiles[] = {{"System's input tile", inputTile}, {"a send's source tile", sourceTile}};
+    for (const auto& tile : tiles) {
+        for (const auto& line : lines)
+            QTest::addRow("%s, new %s", tile.name, line.name) << tile.make << QString::fromLatin1(line.key)
+                                                              << line.first << line.last;
+    }
+}
+
+// A stream that changes one line of a tile repaints about the pixels that
+// line changes, not the tile's other lines, its title or what lies behind
+// them; and the window then holds what a paint of everything gives.
+void CardValuesTest::newLineRepaintsWhatItChanges()
+{
+    QFETCH(Make, make);
+    QFETCH(QString, key);
+    QFETCH(OscArgs, first);
+    QFETCH(OscArgs, last);
+    Window w;
+    QVERIFY(w.open(make));
+    const QString address = QString(w.card.connected).replace(QLatin1String("connected"), key);
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(address, first);
+    for (int i = 0; i < 3; ++i)
+        w.settle();
+    QScreen* screen = w.device.root.windowHandle()->screen();
+    const QRect card(w.card.widget->mapTo(&w.device.root, QPoint()), w.card.widget->size());
+    const auto shot = [&] { return screen->grabWindow(w.device.root.winId()).toImage(); };
+    // From a paint of everything, which the window shown first need not be.
+    w.device.root.repaint();
+    const QImage before = shot();
+
+    // What each widget of the card painted, in the card's pixels.
+    struct PaintLog : QObject {
+        QWidget* card = nullptr;
+        QRegion painted;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                auto* widget = static_cast<QWidget*>(o);
+                painted += static_cast<QPaintEvent*>(e)->region().translated(widget->mapTo(card, QPoint()));
+            }
+            return false;
+        }
+    } log;
+    log.card = w.card.widget;
+    w.card.widget->installEventFilter(&log);
+    for (QWidget* child : w.card.widget->findChildren<QWidget*>())
+        child->installEventFilter(&log);
+    registry.dispatch(address, last);
+    w.settle();
+    const QImage after = shot();
+
+    QRect changed;
+    for (int y = card.top(); y <= card.bottom(); ++y) {
+        for (int x = card.left(); x <= card.right(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!changed.isEmpty());
+    // The line's text, old or new: the green pixels in the changed rows.
+    int textRight = changed.right();
+    for (int y = changed.top(); y <= changed.bottom(); ++y) {
+        for (int x = changed.left(); x <= card.right(); ++x) {
+            for (const QImage* image : {&before, &after}) {
+                const QColor c = image->pixelColor(x, y);
+                if (c.green() > c.red() + 40)
+                    textRight = std::max(textRight, x);
+            }
+        }
+    }
+    changed.translate(-card.topLeft());
+    textRight -= card.left();
+    // The line's rows, shy of the next line's text, from the tile's left
+    // edge to a few pixels past the text.
+    const QRect allowed(0, changed.top() - 7, textRight + 5, changed.height() + 14);
+    const QRect painted = log.painted.boundingRect();
+    QVERIFY2(allowed.contains(painted), qPrintable(QStringLiteral("painted (%1, %2) %3 x %4 for a change in (%5, %6) %7 x %8")
+                                                       .arg(painted.x())
+                                                       .arg(painted.y())
+                                                       .arg(painted.width())
+                                                       .arg(painted.height())
+                                                       .arg(changed.x())
+                                                       .arg(changed.y())
+                                                       .arg(changed.width())
+                                                       .arg(changed.height())));
+    w.device.root.repaint();
+    QCOMPARE(shot(), after);
 }
 
 QTEST_MAIN(CardValuesTest)

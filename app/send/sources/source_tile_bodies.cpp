@@ -88,7 +88,9 @@ qreal FormatLines::inkReach(const QString& text)
     if (m_reach.size() >= 16)
         m_reach.clear();
     const QFontMetricsF metrics(tileMonoFont(m_semiBold));
-    return *m_reach.insert(text, std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right()));
+    // The bounds cover every pixel the text touches; a trailing space adds
+    // none.
+    return *m_reach.insert(text, metrics.boundingRect(text).right());
 }
 
 QSize FormatLines::sizeHint() const

@@ -34,6 +34,8 @@ public:
         if (line < 3)
             return of(pieces[size_t(line)]).ink;
         const Reach colour = of(pieces[3]);
+        if (pieces[4].isEmpty())
+            return colour.ink;
         return std::max(colour.ink, colour.advance + 8 + of(pieces[4]).ink);
     }
 
@@ -52,8 +54,9 @@ private:
         if (m_known.size() >= 32)
             m_known.clear();
         const QFontMetricsF fm(lineFont());
-        const qreal advance = fm.horizontalAdvance(text);
-        return *m_known.insert(text, {advance, std::max(advance, fm.boundingRect(text).right())});
+        // The bounds cover every pixel the text touches; a trailing space
+        // adds none.
+        return *m_known.insert(text, {fm.horizontalAdvance(text), fm.boundingRect(text).right()});
     }
 
     QHash<QString, Reach> m_known;
