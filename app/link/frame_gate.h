@@ -16,8 +16,7 @@ namespace velto {
 // page not shown too: it paints nothing, but each change costs its work.
 // Before the window is shown, each value is taken at once; so is, with
 // nothing waiting, the value a listener took last, which a steady stream
-// repeats. A window hidden while a frame waits has the values of that frame
-// wait for it too.
+// repeats.
 class FrameGate {
 public:
     explicit FrameGate(QWidget* owner);
