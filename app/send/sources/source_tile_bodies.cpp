@@ -40,7 +40,11 @@ FormatLines::FormatLines(bool semiBold, QWidget* parent)
     , m_semiBold(semiBold)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] { m_reach.clear(); });
+    connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        m_reach.clear();
+        m_fits.clear();
+        m_over = -1;
+    });
 }
 
 void FormatLines::setLines(QStringList lines)
@@ -71,13 +75,27 @@ void FormatLines::setLines(QStringList lines)
     update(dirty);
 }
 
+bool FormatLines::fitsWhole(const QFontMetricsF& metrics, const QString& text)
+{
+    if (m_fitsWidth != width()) {
+        m_fits.clear();
+        m_fitsWidth = width();
+    }
+    if (const auto found = m_fits.constFind(text); found != m_fits.cend())
+        return *found;
+    if (m_fits.size() >= 16)
+        m_fits.clear();
+    // A text that is cut is cut again at each paint, where a check sees it.
+    return *m_fits.insert(text, elideText(metrics, text, width(), this) == text);
+}
+
 QRect FormatLines::lineRect(int i, qreal right) const
 {
     // The glyph box, which may be taller than the line, and a pixel around.
-    const QFontMetricsF metrics(tileMonoFont(m_semiBold));
     const qreal line = kFontSize * kLineHeight;
-    const qreal over = std::max(0.0, (metrics.height() - line) / 2);
-    return QRectF(0, i * line - over - 1, right, line + 2 * over + 2).toAlignedRect();
+    if (m_over < 0)
+        m_over = std::max(0.0, (QFontMetricsF(tileMonoFont(m_semiBold)).height() - line) / 2);
+    return QRectF(0, i * line - m_over - 1, right, line + 2 * m_over + 2).toAlignedRect();
 }
 
 qreal FormatLines::inkReach(const QString& text)
@@ -114,7 +132,7 @@ void FormatLines::paintEvent(QPaintEvent* event)
             continue;
         // The resolution and colour lines are cut with an ellipsis; the
         // others are short enough to stay whole.
-        const QString shown = elideText(metrics, m_lines[i], width(), this);
+        const QString shown = fitsWhole(metrics, m_lines[i]) ? m_lines[i] : elideText(metrics, m_lines[i], width(), this);
         p.drawText(QPointF(0, i * line + lead + metrics.ascent()), shown);
     }
 }

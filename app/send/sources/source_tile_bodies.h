@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QFontMetricsF;
+
 namespace velto {
 
 class InputLabelField;
@@ -37,12 +39,19 @@ protected:
 private:
     // How far right a text's ink may reach, each text measured once.
     qreal inkReach(const QString& text);
+    // Whether a text fits the width uncut, each text measured once a width.
+    bool fitsWhole(const QFontMetricsF& metrics, const QString& text);
     // Line i's rows, from the left edge to `right`.
     QRect lineRect(int i, qreal right) const;
 
     QStringList m_lines;
     bool m_semiBold;
     QHash<QString, qreal> m_reach;
+    QHash<QString, bool> m_fits;
+    int m_fitsWidth = -1;
+    // How far the glyph box reaches past a line, above and below; -1 until
+    // measured.
+    mutable qreal m_over = -1;
 };
 
 // Input i: its editable name and four format lines while connected, else
