@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 
 #include <cmath>
 
@@ -43,6 +44,7 @@ FormatLines::FormatLines(bool semiBold, QWidget* parent)
     connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
         m_reach.clear();
         m_fits.clear();
+        m_laidOut.clear();
         m_over = -1;
     });
 }
@@ -73,6 +75,18 @@ void FormatLines::setLines(QStringList lines)
     }
     m_lines = std::move(lines);
     update(dirty);
+}
+
+const QStaticText& FormatLines::laidOut(const QString& text, const QFont& font)
+{
+    if (const auto found = m_laidOut.constFind(text); found != m_laidOut.cend())
+        return *found;
+    if (m_laidOut.size() >= 16)
+        m_laidOut.clear();
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform(), font);
+    return *m_laidOut.insert(text, laid);
 }
 
 bool FormatLines::fitsWhole(const QFontMetricsF& metrics, const QString& text)
@@ -133,7 +147,7 @@ void FormatLines::paintEvent(QPaintEvent* event)
         // The resolution and colour lines are cut with an ellipsis; the
         // others are short enough to stay whole.
         const QString shown = fitsWhole(metrics, m_lines[i]) ? m_lines[i] : elideText(metrics, m_lines[i], width(), this);
-        p.drawText(QPointF(0, i * line + lead + metrics.ascent()), shown);
+        p.drawStaticText(QPointF(0, i * line + lead), laidOut(shown, font));
     }
 }
 
