@@ -9,12 +9,15 @@
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
+#include "app/send/sources/source_tile.h"
 #include "app/send/sources/source_tile_bodies.h"
 #include "app/system/overview/input_tile.h"
 #include "app/system/setup/network_field.h"
 #include "app/system/setup/network_setup_section.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/paint_count.h"
+#include "tests/support/shell_window.h"
 #include "tests/support/simulated_device.h"
 
 #include <QPaintEvent>
@@ -122,6 +125,8 @@ private slots:
     void newFormatRepaintsTheTileLinesAlone();
     void newLineRepaintsWhatItChanges_data();
     void newLineRepaintsWhatItChanges();
+    void newLinesOnAShownPageLeaveAFullPaint_data();
+    void newLinesOnAShownPageLeaveAFullPaint();
 
 private:
     static void rows();
@@ -391,6 +396,88 @@ void CardValuesTest::newLineRepaintsWhatItChanges()
                                                        .arg(changed.height())));
     w.device.root.repaint();
     QCOMPARE(shot(), after);
+}
+
+void CardValuesTest::newLinesOnAShownPageLeaveAFullPaint_data()
+{
+    QTest::addColumn<int>("page");
+    // Destinations in the rail's order.
+    QTest::newRow("System") << 0;
+    QTest::newRow("Send 1") << 1;
+}
+
+// On the page as the shell shows it, a tile's lines repainted alone leave
+// the window as a paint of everything: the arrows, the section's outline
+// and label and the tile's title, left out where the repaint does not reach
+// them, show as before.
+void CardValuesTest::newLinesOnAShownPageLeaveAFullPaint()
+{
+    QFETCH(int, page);
+    test::ShellWindow w;
+    QVERIFY(w.show(page));
+    QVERIFY(w.connect());
+    const auto shown = [&w, page]() -> QString {
+        if (page == 0) {
+            for (InputTile* tile : w.page(page)->findChildren<InputTile*>()) {
+                if (tile->input() == 1)
+                    return tile->connected() ? tile->lines().join(u'|') : QString();
+            }
+        }
+        for (InputTileBody* body : w.page(page)->findChildren<InputTileBody*>()) {
+            if (body->input() == 1 && body->isVisible())
+                return body->shownLines().join(u'|');
+        }
+        return {};
+    };
+    w.sim.push(QStringLiteral("/input/1/connected"), {QVariant(true)});
+    QTRY_VERIFY(!shown().isEmpty() && !shown().startsWith(QLatin1String("Disconnected")));
+    struct Value {
+        const char* address;
+        QVariantList value;
+    };
+    // A first format, which lays out more than the tile.
+    const Value first[] = {
+        {"/input/1/resolution", {QStringLiteral("1920x1080")}},
+        {"/input/1/framerate", {50.0f}},
+        {"/input/1/colorspace", {QStringLiteral("YCbCr")}},
+        {"/input/1/chroma_subsampling", {QStringLiteral("4:2:2")}},
+    };
+    for (const auto& [address, value] : first)
+        w.sim.push(QString::fromLatin1(address), value);
+    QTRY_VERIFY(shown().contains(QLatin1String("4:2:2")));
+    // Every widget painted whole, which the window shown first need not be.
+    const auto paintEverything = [&w] {
+        for (QWidget* widget : w.root.findChildren<QWidget*>())
+            widget->update();
+        return test::waitForQuietPaints(&w.root);
+    };
+    QVERIFY(paintEverything());
+    // The System page whole; on a send page, the tile (the shape canvas
+    // below it has repaints of its own).
+    QRect compared = w.onScreen().rect();
+    if (page != 0) {
+        for (SourceTile* tile : w.page(page)->findChildren<SourceTile*>()) {
+            if (tile->value() == 1 && tile->isVisible())
+                compared = w.onScreenRect(tile);
+        }
+    }
+    const Value changes[] = {
+        {"/input/1/resolution", {QStringLiteral("1280x720")}},
+        {"/input/1/framerate", {59.94f}},
+        {"/input/1/colorspace", {QStringLiteral("RGB")}},
+        {"/input/1/chroma_subsampling", {QStringLiteral("4:4:4")}},
+        {"/input/1/resolution", {QStringLiteral("1920x1080")}},
+        {"/input/1/framerate", {50.0f}},
+    };
+    for (const auto& [address, value] : changes) {
+        const QString before = shown();
+        w.sim.push(QString::fromLatin1(address), value);
+        QTRY_VERIFY2(shown() != before, address);
+        QVERIFY(test::waitForQuietPaints(&w.root));
+        const QImage partly = w.onScreen().copy(compared);
+        QVERIFY(paintEverything());
+        QVERIFY2(w.onScreen().copy(compared) == partly, address);
+    }
 }
 
 QTEST_MAIN(CardValuesTest)
