@@ -37,9 +37,32 @@ struct FrameGate::State : std::enable_shared_from_this<State> {
     std::unique_ptr<FrameRequest> frame;
     std::shared_ptr<NetworkClock> clock;
 
+    // The owner's window when it was last found shown, and the owner's
+    // parent then: walking up to the window for every value cost a stream
+    // on a page not shown more than the values' own work.
+    QPointer<QWidget> shownWindow;
+    QPointer<QWidget> shownParent;
+
+    // Whether the owner's window is shown.
+    bool shown()
+    {
+        if (owner->isVisible())
+            return true;
+        // Only a new parent of the owner itself is noticed here, not a
+        // whole card moved to another window while this one stays shown.
+        if (shownWindow && shownWindow->isVisible() && shownParent && owner->parentWidget() == shownParent)
+            return true;
+        QWidget* window = owner->window();
+        if (!window->isVisible())
+            return false;
+        shownWindow = window;
+        shownParent = owner->parentWidget();
+        return true;
+    }
+
     void take(const std::shared_ptr<Slot>& slot, const OscArgs& args)
     {
-        if (!owner || !owner->window()->isVisible()) {
+        if (!owner || !shown()) {
             // Newer than anything held for it.
             slot->waiting = false;
             slot->args.clear();

@@ -9,15 +9,21 @@
 #include "app/link/osc_registry.h"
 #include "app/link/shared_objects.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
+#include "app/send/sources/source_tile.h"
 #include "app/send/sources/source_tile_bodies.h"
 #include "app/system/overview/input_tile.h"
 #include "app/system/setup/network_field.h"
 #include "app/system/setup/network_setup_section.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/frame_wait.h"
 #include "tests/support/paint_count.h"
+#include "tests/support/shell_window.h"
 #include "tests/support/simulated_device.h"
 
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -117,6 +123,10 @@ private slots:
     void hiddenCardTakesTheNewestOnTheFrame();
     void newFormatRepaintsTheTileLinesAlone_data();
     void newFormatRepaintsTheTileLinesAlone();
+    void newLineRepaintsWhatItChanges_data();
+    void newLineRepaintsWhatItChanges();
+    void newLinesOnAShownPageLeaveAFullPaint_data();
+    void newLinesOnAShownPageLeaveAFullPaint();
 
 private:
     static void rows();
@@ -276,6 +286,198 @@ void CardValuesTest::newFormatRepaintsTheTileLinesAlone()
     QVERIFY(costs.paints >= 1);
     QCOMPARE(name.paints, 0);
     QCOMPARE(costs.layouts, 0);
+}
+
+void CardValuesTest::newLineRepaintsWhatItChanges_data()
+{
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<OscArgs>("first");
+    QTest::addColumn<OscArgs>("last");
+    const struct {
+        const char* name;
+        const char* key;
+        OscArgs first;
+        OscArgs last;
+    } lines[] = {
+        {"resolution", "resolution", {QStringLiteral("1920x1080")}, {QStringLiteral("1280x720")}},
+        {"rate", "framerate", {50.0}, {59.94}},
+        {"colour space, chroma moves along", "colorspace", {QStringLiteral("YCbCr")}, {QStringLiteral("RGB")}},
+        {"chroma", "chroma_subsampling", {QStringLiteral("4:2:2")}, {QStringLiteral("4:4:4")}},
+    };
+    const struct {
+        const char* name;
+        Make make;
+    } tiles[] = {{"System's input tile", inputTile}, {"a send's source tile", sourceTile}};
+    for (const auto& tile : tiles) {
+        for (const auto& line : lines)
+            QTest::addRow("%s, new %s", tile.name, line.name) << tile.make << QString::fromLatin1(line.key)
+                                                              << line.first << line.last;
+    }
+}
+
+// A stream that changes one line of a tile repaints about the pixels that
+// line changes, not the tile's other lines, its title or what lies behind
+// them; and the window then holds what a paint of everything gives.
+void CardValuesTest::newLineRepaintsWhatItChanges()
+{
+    QFETCH(Make, make);
+    QFETCH(QString, key);
+    QFETCH(OscArgs, first);
+    QFETCH(OscArgs, last);
+    Window w;
+    QVERIFY(w.open(make));
+    const QString address = QString(w.card.connected).replace(QLatin1String("connected"), key);
+    auto& registry = OscRegistry::instance();
+    registry.dispatch(address, first);
+    for (int i = 0; i < 3; ++i)
+        w.settle();
+    QScreen* screen = w.device.root.windowHandle()->screen();
+    const QRect card(w.card.widget->mapTo(&w.device.root, QPoint()), w.card.widget->size());
+    const auto shot = [&] { return screen->grabWindow(w.device.root.winId()).toImage(); };
+    // From a paint of everything, which the window shown first need not be.
+    w.device.root.repaint();
+    const QImage before = shot();
+
+    // What each widget of the card painted, in the card's pixels.
+    struct PaintLog : QObject {
+        QWidget* card = nullptr;
+        QRegion painted;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                auto* widget = static_cast<QWidget*>(o);
+                painted += static_cast<QPaintEvent*>(e)->region().translated(widget->mapTo(card, QPoint()));
+            }
+            return false;
+        }
+    } log;
+    log.card = w.card.widget;
+    w.card.widget->installEventFilter(&log);
+    for (QWidget* child : w.card.widget->findChildren<QWidget*>())
+        child->installEventFilter(&log);
+    registry.dispatch(address, last);
+    w.settle();
+    const QImage after = shot();
+
+    QRect changed;
+    for (int y = card.top(); y <= card.bottom(); ++y) {
+        for (int x = card.left(); x <= card.right(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!changed.isEmpty());
+    // The line's text, old or new: the green pixels in the changed rows.
+    int textRight = changed.right();
+    for (int y = changed.top(); y <= changed.bottom(); ++y) {
+        for (int x = changed.left(); x <= card.right(); ++x) {
+            for (const QImage* image : {&before, &after}) {
+                const QColor c = image->pixelColor(x, y);
+                if (c.green() > c.red() + 40)
+                    textRight = std::max(textRight, x);
+            }
+        }
+    }
+    changed.translate(-card.topLeft());
+    textRight -= card.left();
+    // The line's rows, shy of the next line's text, from the tile's left
+    // edge to a few pixels past the text.
+    const QRect allowed(0, changed.top() - 7, textRight + 5, changed.height() + 14);
+    const QRect painted = log.painted.boundingRect();
+    QVERIFY2(allowed.contains(painted), qPrintable(QStringLiteral("painted (%1, %2) %3 x %4 for a change in (%5, %6) %7 x %8")
+                                                       .arg(painted.x())
+                                                       .arg(painted.y())
+                                                       .arg(painted.width())
+                                                       .arg(painted.height())
+                                                       .arg(changed.x())
+                                                       .arg(changed.y())
+                                                       .arg(changed.width())
+                                                       .arg(changed.height())));
+    w.device.root.repaint();
+    QCOMPARE(shot(), after);
+}
+
+void CardValuesTest::newLinesOnAShownPageLeaveAFullPaint_data()
+{
+    QTest::addColumn<int>("page");
+    // Destinations in the rail's order.
+    QTest::newRow("System") << 0;
+    QTest::newRow("Send 1") << 1;
+}
+
+// On the page as the shell shows it, a tile's lines repainted alone leave
+// the window as a paint of everything: the arrows, the section's outline
+// and label and the tile's title, left out where the repaint does not reach
+// them, show as before.
+void CardValuesTest::newLinesOnAShownPageLeaveAFullPaint()
+{
+    QFETCH(int, page);
+    test::ShellWindow w;
+    QVERIFY(w.show(page));
+    QVERIFY(w.connect());
+    const auto shown = [&w, page]() -> QString {
+        if (page == 0) {
+            for (InputTile* tile : w.page(page)->findChildren<InputTile*>()) {
+                if (tile->input() == 1)
+                    return tile->connected() ? tile->lines().join(u'|') : QString();
+            }
+        }
+        for (InputTileBody* body : w.page(page)->findChildren<InputTileBody*>()) {
+            if (body->input() == 1 && body->isVisible())
+                return body->shownLines().join(u'|');
+        }
+        return {};
+    };
+    w.sim.push(QStringLiteral("/input/1/connected"), {QVariant(true)});
+    QTRY_VERIFY(!shown().isEmpty() && !shown().startsWith(QLatin1String("Disconnected")));
+    struct Value {
+        const char* address;
+        QVariantList value;
+    };
+    // A first format, which lays out more than the tile.
+    const Value first[] = {
+        {"/input/1/resolution", {QStringLiteral("1920x1080")}},
+        {"/input/1/framerate", {50.0f}},
+        {"/input/1/colorspace", {QStringLiteral("YCbCr")}},
+        {"/input/1/chroma_subsampling", {QStringLiteral("4:2:2")}},
+    };
+    for (const auto& [address, value] : first)
+        w.sim.push(QString::fromLatin1(address), value);
+    QTRY_VERIFY(shown().contains(QLatin1String("4:2:2")));
+    // Every widget painted whole, which the window shown first need not be.
+    const auto paintEverything = [&w] {
+        for (QWidget* widget : w.root.findChildren<QWidget*>())
+            widget->update();
+        return test::waitForQuietPaints(&w.root);
+    };
+    QVERIFY(paintEverything());
+    // The System page whole; on a send page, the tile (the shape canvas
+    // below it has repaints of its own).
+    QRect compared = w.onScreen().rect();
+    if (page != 0) {
+        for (SourceTile* tile : w.page(page)->findChildren<SourceTile*>()) {
+            if (tile->value() == 1 && tile->isVisible())
+                compared = w.onScreenRect(tile);
+        }
+    }
+    const Value changes[] = {
+        {"/input/1/resolution", {QStringLiteral("1280x720")}},
+        {"/input/1/framerate", {59.94f}},
+        {"/input/1/colorspace", {QStringLiteral("RGB")}},
+        {"/input/1/chroma_subsampling", {QStringLiteral("4:4:4")}},
+        {"/input/1/resolution", {QStringLiteral("1920x1080")}},
+        {"/input/1/framerate", {50.0f}},
+    };
+    for (const auto& [address, value] : changes) {
+        const QString before = shown();
+        w.sim.push(QString::fromLatin1(address), value);
+        QTRY_VERIFY2(shown() != before, address);
+        QVERIFY(test::waitForQuietPaints(&w.root));
+        const QImage partly = w.onScreen().copy(compared);
+        QVERIFY(paintEverything());
+        QVERIFY2(w.onScreen().copy(compared) == partly, address);
+    }
 }
 
 QTEST_MAIN(CardValuesTest)

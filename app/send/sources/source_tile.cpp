@@ -6,6 +6,8 @@
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 
+#include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -32,17 +34,37 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(body);
         connect(m_tracking, &GlobalRectTracking::globalRectChanged, this, qOverload<>(&QWidget::update));
+        // Fonts installed or removed may change the title's glyphs.
+        connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] { m_titleSize = QSize(-1, -1); });
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        // A format line's repaint reaches no glyph of the title most times:
+        // then nothing here is drawn, nor the title laid out again.
+        if (m_titleSize != size()) {
+            m_titleBox = titleGlyphs().boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+            m_titleSize = size();
+        }
+        if (!event->region().intersects(m_titleBox))
+            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), kFaceRadius, kFaceRadius);
         p.setClipPath(clip);
+        const QPainterPath glyphs = titleGlyphs();
+        const LightingSettings* lighting = LightingSettings::of(this);
+        const QRectF box(rect());
+        p.fillPath(glyphs, lighting->createPhongSurfaceGradient(QColor::fromRgba(SourceTile::kTitleBase),
+                                                                 kTitleStrength, m_tracking->globalRect())
+                               .brushFor(box));
+    }
 
+private:
+    QPainterPath titleGlyphs() const
+    {
         QFont font;
         font.setFamily(QStringLiteral("DINPro"));
         font.setPixelSize(int(SourceTile::kTitleSize));
@@ -54,16 +76,14 @@ protected:
         const QPointF origin(width() - kTitleRight - w, height() + kTitleBelow - metrics.descent());
         QPainterPath glyphs;
         glyphs.addText(origin, font, m_title);
-        const LightingSettings* lighting = LightingSettings::of(this);
-        const QRectF box(rect());
-        p.fillPath(glyphs, lighting->createPhongSurfaceGradient(QColor::fromRgba(SourceTile::kTitleBase),
-                                                                 kTitleStrength, m_tracking->globalRect())
-                               .brushFor(box));
+        return glyphs;
     }
 
-private:
     QString m_title;
     GlobalRectTracking* m_tracking;
+    // Where the title's glyphs lie, for the size they were laid out at.
+    QRect m_titleBox;
+    QSize m_titleSize{-1, -1};
 };
 
 } // namespace

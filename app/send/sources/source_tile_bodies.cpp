@@ -7,7 +7,10 @@
 #include "app/controls/text/text_elision.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 
 #include <cmath>
 
@@ -38,6 +41,12 @@ FormatLines::FormatLines(bool semiBold, QWidget* parent)
     , m_semiBold(semiBold)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        m_reach.clear();
+        m_fits.clear();
+        m_laidOut.clear();
+        m_over = -1;
+    });
 }
 
 void FormatLines::setLines(QStringList lines)
@@ -45,11 +54,75 @@ void FormatLines::setLines(QStringList lines)
     if (lines == m_lines)
         return;
     // The hint counts lines only: new text in as many lines lays out nothing.
-    const bool resized = lines.size() != m_lines.size();
-    m_lines = std::move(lines);
-    if (resized)
+    if (lines.size() != m_lines.size()) {
+        m_lines = std::move(lines);
         updateGeometry();
-    update();
+        update();
+        return;
+    }
+    if (!isVisible()) {
+        m_lines = std::move(lines);
+        return;
+    }
+    // Each line that changed is repainted as far as its longer text reaches.
+    QRegion dirty;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i] == m_lines[i])
+            continue;
+        // Cut to the width, a text ends within a pixel or two of it.
+        const qreal reach = std::min(std::max(inkReach(m_lines[i]), inkReach(lines[i])), qreal(width())) + 2;
+        dirty += lineRect(i, reach);
+    }
+    m_lines = std::move(lines);
+    update(dirty);
+}
+
+const QStaticText& FormatLines::laidOut(const QString& text, const QFont& font)
+{
+    if (const auto found = m_laidOut.constFind(text); found != m_laidOut.cend())
+        return *found;
+    if (m_laidOut.size() >= 16)
+        m_laidOut.clear();
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform(), font);
+    return *m_laidOut.insert(text, laid);
+}
+
+bool FormatLines::fitsWhole(const QFontMetricsF& metrics, const QString& text)
+{
+    if (m_fitsWidth != width()) {
+        m_fits.clear();
+        m_fitsWidth = width();
+    }
+    if (const auto found = m_fits.constFind(text); found != m_fits.cend())
+        return *found;
+    if (m_fits.size() >= 16)
+        m_fits.clear();
+    // A text that is cut is cut again at each paint, where a check sees it.
+    return *m_fits.insert(text, elideText(metrics, text, width(), this) == text);
+}
+
+QRect FormatLines::lineRect(int i, qreal right) const
+{
+    // The glyph box, which may be taller than the line, and a pixel around.
+    const qreal line = kFontSize * kLineHeight;
+    if (m_over < 0)
+        m_over = std::max(0.0, (QFontMetricsF(tileMonoFont(m_semiBold)).height() - line) / 2);
+    return QRectF(0, i * line - m_over - 1, right, line + 2 * m_over + 2).toAlignedRect();
+}
+
+qreal FormatLines::inkReach(const QString& text)
+{
+    if (const auto found = m_reach.constFind(text); found != m_reach.cend())
+        return *found;
+    // Device text may be anything: a handful is kept.
+    if (m_reach.size() >= 16)
+        m_reach.clear();
+    const QFontMetricsF metrics(tileMonoFont(m_semiBold));
+    // The bounds cover every pixel the text touches; a trailing space adds
+    // none.
+    return *m_reach.insert(text, metrics.boundingRect(text).right());
 }
 
 QSize FormatLines::sizeHint() const
@@ -58,7 +131,7 @@ QSize FormatLines::sizeHint() const
     return {60, int(std::ceil(line * m_lines.size()))};
 }
 
-void FormatLines::paintEvent(QPaintEvent*)
+void FormatLines::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const QFont font = tileMonoFont(m_semiBold);
@@ -68,10 +141,13 @@ void FormatLines::paintEvent(QPaintEvent*)
     const qreal line = kFontSize * kLineHeight;
     const qreal lead = (line - metrics.height()) / 2;
     for (int i = 0; i < m_lines.size(); ++i) {
+        // A line the paint does not reach is neither cut nor laid out.
+        if (!event->region().intersects(lineRect(i, width())))
+            continue;
         // The resolution and colour lines are cut with an ellipsis; the
         // others are short enough to stay whole.
-        const QString shown = elideText(metrics, m_lines[i], width(), this);
-        p.drawText(QPointF(0, i * line + lead + metrics.ascent()), shown);
+        const QString shown = fitsWhole(metrics, m_lines[i]) ? m_lines[i] : elideText(metrics, m_lines[i], width(), this);
+        p.drawStaticText(QPointF(0, i * line + lead), laidOut(shown, font));
     }
 }
 

@@ -8,9 +8,13 @@
 #include "app/link/osc_subscription.h"
 #include "app/send/sources/source_format.h"
 
+#include <QHash>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+class QFontMetricsF;
 
 namespace velto {
 
@@ -34,8 +38,25 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // How far right a text's ink may reach, each text measured once.
+    qreal inkReach(const QString& text);
+    // A line's text laid out once, as a stream goes back and forth between
+    // a few.
+    const QStaticText& laidOut(const QString& text, const QFont& font);
+    // Whether a text fits the width uncut, each text measured once a width.
+    bool fitsWhole(const QFontMetricsF& metrics, const QString& text);
+    // Line i's rows, from the left edge to `right`.
+    QRect lineRect(int i, qreal right) const;
+
     QStringList m_lines;
     bool m_semiBold;
+    QHash<QString, qreal> m_reach;
+    QHash<QString, bool> m_fits;
+    QHash<QString, QStaticText> m_laidOut;
+    int m_fitsWidth = -1;
+    // How far the glyph box reaches past a line, above and below; -1 until
+    // measured.
+    mutable qreal m_over = -1;
 };
 
 // Input i: its editable name and four format lines while connected, else

@@ -7,6 +7,8 @@
 #include "app/system/overview/tile_values.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,6 +17,56 @@ namespace velto {
 namespace {
 
 constexpr qreal kSlot = 17;
+
+QFont lineFont()
+{
+    QFont f = tile::monoFont();
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+// How far right of its slot's left edge each line's ink may reach, a text
+// measured once: a stream goes back and forth between a few.
+class Reaches {
+public:
+    qreal line(const std::array<QString, 5>& pieces, int line)
+    {
+        if (line < 3)
+            return of(pieces[size_t(line)]).ink;
+        const Reach colour = of(pieces[3]);
+        if (pieces[4].isEmpty())
+            return colour.ink;
+        return std::max(colour.ink, colour.advance + 8 + of(pieces[4]).ink);
+    }
+
+    void clear() { m_known.clear(); }
+
+private:
+    struct Reach {
+        qreal advance = 0;
+        qreal ink = 0;
+    };
+    Reach of(const QString& text)
+    {
+        if (const auto found = m_known.constFind(text); found != m_known.cend())
+            return *found;
+        // Device text may be anything: a handful is kept.
+        if (m_known.size() >= 32)
+            m_known.clear();
+        const QFontMetricsF fm(lineFont());
+        // The bounds cover every pixel the text touches; a trailing space
+        // adds none.
+        return *m_known.insert(text, {fm.horizontalAdvance(text), fm.boundingRect(text).right()});
+    }
+
+    QHash<QString, Reach> m_known;
+};
+
+Reaches& reaches()
+{
+    static Reaches known;
+    return known;
+}
 
 } // namespace
 
@@ -30,6 +82,12 @@ InputTile::InputTile(int input, QWidget* parent)
     follow(QStringLiteral("chroma_subsampling"), m_format.chroma, tile::textOf);
     follow(QStringLiteral("interlaced"), m_format.interlaced, tile::inputFlagOf);
     m_name->setVisible(false);
+    // Fonts installed or removed may change the label's glyphs and the
+    // lines' widths.
+    connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        m_labelBox = QRectF();
+        reaches().clear();
+    });
 }
 
 InputTile::~InputTile() = default;
@@ -43,13 +101,14 @@ void InputTile::follow(const QString& key, T& shown, Parse parse)
         if (v == shown)
             return;
         const bool wasConnected = m_connected;
+        const Pieces before = pieces();
         shown = v;
         // Only the link moves the name field; a format repaints its lines.
         if (m_connected != wasConnected) {
             placeChildren();
             layer()->update();
         } else if (m_connected) {
-            layer()->update(linesRect());
+            updateLines(before);
         }
     });
 }
@@ -60,16 +119,39 @@ QStringList InputTile::lines() const
             QString::number(m_format.bitDepth) + QStringLiteral(" bpp"), m_format.colorspace + u' ' + m_format.chroma};
 }
 
-QRect InputTile::linesRect() const
+InputTile::Pieces InputTile::pieces() const
+{
+    const QStringList text = lines();
+    return {text[0], text[1], text[2], m_format.colorspace, m_format.chroma};
+}
+
+QRectF InputTile::slot(int line) const
 {
     const QRectF frame = unscaledFrame();
     const qreal top = frame.top() + (frame.height() - 5 * kSlot) / 2 + kSlot;
-    // As wide as the tile: a long line is not cut at the frame.
+    return {frame.left() + tile::kTextInset, top + line * kSlot, frame.width() - 2 * tile::kTextInset, kSlot};
+}
+
+void InputTile::updateLines(const Pieces& before)
+{
+    const Pieces after = pieces();
     const qreal s = scale();
-    QRect r = QRectF(0, top * s, width(), 4 * kSlot * s).toAlignedRect();
-    // Rounded out, it must not reach the name field above.
-    r.setTop(std::max(r.top(), m_name->geometry().bottom() + 1));
-    return r;
+    QRegion dirty;
+    for (int line = 0; line < 4; ++line) {
+        const bool last = line == 3;
+        if (before[size_t(line)] == after[size_t(line)] && (!last || before[4] == after[4]))
+            continue;
+        const qreal reach = std::max(reaches().line(before, line), reaches().line(after, line));
+        const QRectF r = slot(line);
+        // From the tile's left edge, and a pixel past the ink, as the text
+        // is clipped to its slot anyway.
+        QRect pixels = QRectF(0, r.top() * s, (r.left() + reach + 2) * s, r.height() * s).toAlignedRect();
+        // Rounded out, it must not reach the name field above.
+        pixels.setTop(std::max(pixels.top(), m_name->geometry().bottom() + 1));
+        dirty += pixels;
+    }
+    if (!dirty.isEmpty())
+        layer()->update(dirty);
 }
 
 void InputTile::placeChildren()
@@ -87,30 +169,40 @@ void InputTile::placeChildren()
 
 void InputTile::paintContent(QPainter& p, const QRectF& box, const QRectF& frame)
 {
+    // A line's new text repaints that line alone: the glyph and the label
+    // are left out unless the paint reaches them.
     const QRectF glyph(frame.right() - 4 - tile::kGlyphWidth, frame.bottom() - 4 - tile::kGlyphHeight,
                        tile::kGlyphWidth, tile::kGlyphHeight);
-    tile::paintHdmiGlyph(p, glyph, QColor::fromRgba(m_connected ? tile::kSignalGood : tile::kGlyphOff));
-    tile::paintLitLabel(p, QString::number(m_input), box, frame, LightingSettings::of(this));
+    if (exposes(glyph.adjusted(-1, -1, 1, 1)))
+        tile::paintHdmiGlyph(p, glyph, QColor::fromRgba(m_connected ? tile::kSignalGood : tile::kGlyphOff));
+    // The label's glyphs are laid out again for each paint that reaches
+    // them, as their outline may differ with the device's pixel ratio.
+    const QString label = QString::number(m_input);
+    if (m_labelBox != box) {
+        m_labelBox = box;
+        m_labelBounds = tile::litLabelPath(label, box, frame).boundingRect().adjusted(-1, -1, 1, 1);
+    }
+    if (exposes(m_labelBounds))
+        tile::paintLitLabel(p, label, box, frame, LightingSettings::of(this));
     if (!m_connected) {
         tile::paintDisconnected(p, frame);
         return;
     }
-    QFont f = tile::monoFont();
-    f.setWeight(QFont::Normal);
+    const QFont f = lineFont();
     p.setFont(f);
     p.setPen(QColor::fromRgba(tile::kSignalGood));
-    const qreal top = frame.top() + (frame.height() - 5 * kSlot) / 2 + kSlot;
     const QStringList text = lines();
-    const qreal x = frame.left() + tile::kTextInset;
     for (int i = 0; i < 4; ++i) {
-        const QRectF slot(x, top + i * kSlot, frame.width() - 2 * tile::kTextInset, kSlot);
+        const QRectF r = slot(i);
+        if (!exposes(r))
+            continue;
         if (i < 3) {
-            p.drawText(slot, Qt::AlignLeft | Qt::AlignVCenter, text[i]);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text[i]);
             continue;
         }
-        p.drawText(slot, Qt::AlignLeft | Qt::AlignVCenter, m_format.colorspace);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, m_format.colorspace);
         const qreal gap = QFontMetricsF(f).horizontalAdvance(m_format.colorspace) + 8;
-        p.drawText(slot.adjusted(gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_format.chroma);
+        p.drawText(r.adjusted(gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_format.chroma);
     }
 }
 

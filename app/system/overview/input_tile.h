@@ -4,6 +4,7 @@
 #include "app/system/overview/status_tile.h"
 #include "app/system/overview/tile_values.h"
 
+#include <array>
 #include <vector>
 
 namespace velto {
@@ -36,11 +37,23 @@ protected:
     void placeChildren() override;
 
 private:
+    // What the four lines draw: resolution, rate, depth, then colour space
+    // and chroma apart, which share the last line.
+    using Pieces = std::array<QString, 5>;
+
     template <class T, class Parse>
     void follow(const QString& key, T& shown, Parse parse);
-    // Where the format's four lines are drawn, in the layer's pixels.
-    QRect linesRect() const;
+    Pieces pieces() const;
+    // Repaints the lines that differ from `before`, each as far as its
+    // longer text reaches: a new rate leaves the resolution and the label
+    // alone.
+    void updateLines(const Pieces& before);
+    // Line `line`'s slot, in unscaled units.
+    QRectF slot(int line) const;
 
+    // Where the label's glyphs lie in the box they were laid out for.
+    QRectF m_labelBounds;
+    QRectF m_labelBox;
     int m_input;
     bool m_connected = false;
     tile::FormatValues m_format;

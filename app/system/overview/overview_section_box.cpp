@@ -1,5 +1,6 @@
 #include "app/system/overview/overview_section_box.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace velto {
@@ -60,11 +61,22 @@ void OverviewSectionBox::paintEvent(QPaintEvent* event)
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(m_scale, m_scale);
     const QRectF box(QPointF(0, 0), QSizeF(size()) / m_scale);
-    QColor outline = m_options.tint;
-    outline.setAlphaF(0.2f);
-    p.setPen(QPen(outline, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+    // A tile's new line behind it repaints a small part inside, which
+    // neither the outline nor the label reaches.
+    const auto reached = [&](const QRectF& r) {
+        return event->region().intersects(
+            QRectF(r.topLeft() * m_scale, r.size() * m_scale).toAlignedRect().adjusted(-2, -2, 2, 2));
+    };
+    // The outline with its rounded corners lies within 7 of the edges.
+    const QRectF inside = box.adjusted(7, 7, -7, -7);
+    if (!QRectF(QRectF(inside.topLeft() * m_scale, inside.size() * m_scale).toRect()).contains(
+            event->region().boundingRect())) {
+        QColor outline = m_options.tint;
+        outline.setAlphaF(0.2f);
+        p.setPen(QPen(outline, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+    }
 
     QFont f(QStringLiteral("DINPro"));
     f.setPixelSize(13);
@@ -76,6 +88,8 @@ void OverviewSectionBox::paintEvent(QPaintEvent* event)
     const qreal top = m_options.labelPosition == LabelPosition::top ? in.top()
                                                                      : box.height() - in.bottom() - kLabelHeight;
     const QRectF line(left, top, box.width() - left - in.right(), kLabelHeight);
+    if (!reached(line))
+        return;
     p.drawText(line, Qt::AlignVCenter | (m_options.alignLabelRight ? Qt::AlignRight : Qt::AlignLeft),
                m_options.label);
 }

@@ -3,6 +3,7 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/system/overview/tile_painting.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace velto {
@@ -15,13 +16,15 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.scale(m_tile->m_scale, m_tile->m_scale);
+        m_tile->m_exposed = event->region();
         m_tile->paintContent(p, m_tile->unscaledBox(), m_tile->unscaledFrame());
+        m_tile->m_exposed = QRegion();
     }
 
 private:
@@ -50,6 +53,12 @@ void StatusTile::setScale(qreal scale)
 QWidget* StatusTile::layer() const
 {
     return m_layer;
+}
+
+bool StatusTile::exposes(const QRectF& unscaled) const
+{
+    const QRectF scaled(unscaled.topLeft() * m_scale, unscaled.size() * m_scale);
+    return m_exposed.intersects(scaled.toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 QRectF StatusTile::unscaledBox() const

@@ -3,6 +3,7 @@
 #include "app/controls/layout/placing_widget.h"
 
 #include <QRectF>
+#include <QRegion>
 
 class QPainter;
 
@@ -27,6 +28,9 @@ protected:
     virtual void paintContent(QPainter& p, const QRectF& box, const QRectF& frame) = 0;
     // Where children of the content go after a resize or a new scale.
     virtual void placeChildren() {}
+    // While paintContent runs: whether the paint reaches `unscaled`, with
+    // the two pixels around it that antialiasing may touch.
+    bool exposes(const QRectF& unscaled) const;
     QRectF unscaledBox() const;
     QRectF unscaledFrame() const;
     QWidget* layer() const;
@@ -37,6 +41,8 @@ private:
     NeumorphicInset* m_frame;
     Layer* m_layer;
     qreal m_scale = 1;
+    // What the layer's paint covers, in its pixels.
+    QRegion m_exposed;
 };
 
 } // namespace velto

@@ -13,6 +13,7 @@
 #include "app/system/overview/video_format_tile.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -82,9 +83,9 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        if (!m_painter)
+        if (!m_painter || !reaches(event->region()))
             return;
         QPainter p(this);
         p.scale(m_scale, m_scale);
@@ -92,6 +93,28 @@ protected:
     }
 
 private:
+    // Whether an arrow, its shadow or its outline may show in `region`: a
+    // tile's new line lies under none, and a paint there costs every curve.
+    bool reaches(const QRegion& region) const
+    {
+        const ArrowList& arrows = m_painter->arrows();
+        if (!arrows)
+            return false;
+        // The shadow's blur, offset and pen reach less than this past a
+        // curve's control points.
+        constexpr qreal kReach = 16;
+        for (const Arrow& a : *arrows) {
+            const ArrowsPainter::Geometry g = ArrowsPainter::geometry(a);
+            QRectF hull(a.start, a.start);
+            for (const QPointF& q : {g.c1, g.c2, g.base, g.p1, g.p2, a.end})
+                hull |= QRectF(q, q);
+            hull.adjust(-kReach, -kReach, kReach, kReach);
+            if (region.intersects(QRectF(hull.topLeft() * m_scale, hull.size() * m_scale).toAlignedRect()))
+                return true;
+        }
+        return false;
+    }
+
     std::unique_ptr<ArrowsPainter> m_painter;
     qreal m_scale = 1;
 };

@@ -53,8 +53,7 @@ void paintHdmiGlyph(QPainter& p, const QRectF& box, const QColor& colour)
     p.restore();
 }
 
-void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, const QRectF& frame,
-                   const LightingSettings* lighting)
+QPainterPath litLabelPath(const QString& text, const QRectF& tileBox, const QRectF& frame)
 {
     QFont f;
     f.setPixelSize(72);
@@ -64,6 +63,13 @@ void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, cons
     const QPointF baseline(tileBox.right() - 4 - width, frame.top() - 10 + fm.ascent());
     QPainterPath path;
     path.addText(baseline, f, text);
+    return path;
+}
+
+void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, const QRectF& frame,
+                   const LightingSettings* lighting)
+{
+    const QPainterPath path = litLabelPath(text, tileBox, frame);
     const QRectF bounds = path.boundingRect();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

@@ -10,6 +10,7 @@
 #include <QString>
 
 class QPainter;
+class QPainterPath;
 
 namespace velto {
 
@@ -44,6 +45,9 @@ void paintHdmiGlyph(QPainter& p, const QRectF& box, const QColor& colour);
 // gradient.
 void paintLitLabel(QPainter& p, const QString& text, const QRectF& tileBox, const QRectF& frame,
                    const LightingSettings* lighting);
+// The label's outline, for where it lies: a tile leaves the label out of a
+// paint that does not reach it.
+[[nodiscard]] QPainterPath litLabelPath(const QString& text, const QRectF& tileBox, const QRectF& frame);
 // "Disconnected" in red, centred in `frame`.
 void paintDisconnected(QPainter& p, const QRectF& frame);
 
