@@ -37,6 +37,11 @@ QFont knobValueFont(double pixelSize)
     QFont font = monoFont(qMax(1, int(pixelSize + 0.5)));
     font.setWeight(QFont::Normal);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.0);
+    // Digits, points and signs need no shaping, and the monospaced face has
+    // no kerning for them: the glyphs and advances are the shaper's, at a
+    // fraction of its cost, which the field's relayout and the centre's
+    // paint pay on every value a stream shows.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
@@ -53,7 +54,70 @@ protected:
     }
 };
 
+constexpr int kCaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
+
+// The caption's one line, laid out as drawText(box, kCaptionFlags, label)
+// lays it out for a painter's font and device. Drawn from here it gives the
+// same pixels without shaping the label again on every frame.
+struct CaptionLine {
+    QString label;
+    QFont font;
+    int dpi = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    // Null where drawText does more than one plain line: line breaks, tabs,
+    // decorations.
+    std::unique_ptr<QTextLayout> layout;
+    QSizeF bounds;
+
+    bool isFor(const QString& text, const QPainter& p) const
+    {
+        return label == text && font == p.font() && dpi == p.device()->logicalDpiY()
+            && direction == p.layoutDirection();
+    }
+};
+
+bool needsFullTextLayout(const QString& label, const QFont& font)
+{
+    if (font.underline() || font.overline() || font.strikeOut())
+        return true;
+    return std::any_of(label.begin(), label.end(), [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    });
+}
+
+CaptionLine layCaption(const QString& label, const QPainter& p)
+{
+    CaptionLine line{label, p.font(), p.device()->logicalDpiY(), p.layoutDirection(), nullptr, {}};
+    if (label.isEmpty() || needsFullTextLayout(label, line.font))
+        return line;
+    auto layout = std::make_unique<QTextLayout>(label, line.font, p.device());
+    QTextOption option;
+    option.setTextDirection(line.direction);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine first = layout->createLine();
+    // As wide as drawText makes a line that does not wrap.
+    first.setLineWidth(0x01000000);
+    first.setPosition(QPointF(0.0, 0.0));
+    const bool one = !layout->createLine().isValid();
+    layout->endLayout();
+    if (!one)
+        return line;
+    line.bounds = QFontMetricsF(line.font).boundingRect(QRectF(), kCaptionFlags, label).size();
+    line.layout = std::move(layout);
+    return line;
+}
+
 } // namespace
+
+struct RotaryKnob::Caption {
+    TextStyle style;
+    QFont font;
+    double height = 0.0;
+    CaptionLine line;
+};
 
 RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     : PlacingWidget(parent)
@@ -147,6 +211,11 @@ void RotaryKnob::setValue(double value)
     rebuildDragBar();
 }
 
+QString RotaryKnob::valueText() const
+{
+    return m_editorState->valueText();
+}
+
 KnobPainter RotaryKnob::painterFor(double devicePixelRatio) const
 {
     KnobPainter painter;
@@ -182,12 +251,23 @@ TextStyle RotaryKnob::captionStyle() const
     return fallback;
 }
 
+RotaryKnob::Caption& RotaryKnob::captionFor(const TextStyle& style) const
+{
+    if (!m_caption || m_caption->style != style) {
+        m_caption = std::make_unique<Caption>();
+        m_caption->style = style;
+        m_caption->font = style.font();
+        m_caption->height
+            = style.height ? style.fontSize() * *style.height : QFontMetricsF(m_caption->font).height();
+    }
+    return *m_caption;
+}
+
 double RotaryKnob::captionHeight() const
 {
     if (m_config.label.isEmpty())
         return 0.0;
-    const TextStyle style = captionStyle();
-    return style.height ? style.fontSize() * *style.height : QFontMetricsF(style.font()).height();
+    return captionFor(captionStyle()).height;
 }
 
 QSize RotaryKnob::sizeHint() const
@@ -219,12 +299,26 @@ void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
 
     if (!m_config.label.isEmpty()) {
         const TextStyle style = captionStyle();
+        Caption& caption = captionFor(style);
         p.save();
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(style.font());
+        p.setFont(caption.font);
         p.setPen(style.color);
-        const QRectF caption(0.0, d - captionLift, width, captionHeight());
-        p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_config.label);
+        const QRectF box(0.0, d - captionLift, width, caption.height);
+        if (!caption.line.isFor(m_config.label, p))
+            caption.line = layCaption(m_config.label, p);
+        if (const QTextLayout* layout = caption.line.layout.get()) {
+            // Clipped to the box where the line's bounds leave it, as
+            // drawText clips; each centred on the box as drawText does.
+            const QSizeF bounds = caption.line.bounds;
+            if (!box.contains(QRectF(box.x() + (box.width() - bounds.width()) / 2.0, box.y(), bounds.width(),
+                                     bounds.height())))
+                p.setClipRect(box, Qt::IntersectClip);
+            const QTextLine line = layout->lineAt(0);
+            line.draw(&p, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2.0, box.y()));
+        } else {
+            p.drawText(box, kCaptionFlags, m_config.label);
+        }
         p.restore();
     }
 }
@@ -247,6 +341,10 @@ void RotaryKnob::updateDial(const KnobPictureKey& before, const QString& textBef
 
 void RotaryKnob::paintAloneNext()
 {
+    // Already so: the flag is only ever cleared where the knob moved, hid or
+    // painted, so the surface is not looked for twice in one value.
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
     // Only for the knob's own repaint: a repaint of the surface around it
     // paints the surface as before.
     if (s_paintsAlone && isVisible() && surfaceBehind(this))

@@ -76,7 +76,7 @@ public:
     bool isPinned() const { return m_pinned; }
     bool isSnapCaptured() const { return m_model.capturedPoint().has_value(); }
     // The formatted value as the centre shows it.
-    QString valueText() const { return m_model.formatValue(m_model.value()); }
+    QString valueText() const;
     // The painter for the current state at a device pixel ratio; the drag
     // bar's copy of the knob draws with the same one.
     KnobPainter painterFor(double devicePixelRatio) const;
@@ -143,6 +143,9 @@ private:
     void placeEditor();
     TextStyle captionStyle() const;
     double captionHeight() const;
+    struct Caption;
+    // The caption's face and line for `style`, kept while it stays.
+    Caption& captionFor(const TextStyle& style) const;
     // The picture of the dial, by what makes it.
     KnobPictureKey dialKey() const;
     // Repaints the dial alone, and only when its picture is no longer the
@@ -163,6 +166,7 @@ private:
     KnobEditorState* m_editorState = nullptr;
     KnobValueEditor* m_editor = nullptr;
     std::unique_ptr<KnobDragOverlay> m_overlay;
+    mutable std::unique_ptr<Caption> m_caption;
     static inline bool s_paintsAlone = true;
 };
 
