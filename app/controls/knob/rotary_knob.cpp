@@ -5,6 +5,7 @@
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/knob_editor_state.h"
 #include "app/controls/knob/knob_gesture.h"
+#include "app/controls/knob/knob_image_cache.h"
 #include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/surfaces/surface_behind.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace velto {
 
@@ -53,6 +56,37 @@ protected:
         return false;
     }
 };
+
+// The device pixels in which two pictures of the same size differ; none when
+// they are the same.
+std::optional<QRect> differingPixels(const QImage& a, const QImage& b)
+{
+    int top = -1;
+    int bottom = -1;
+    int left = a.width();
+    int right = -1;
+    const size_t rowBytes = size_t(a.width()) * sizeof(quint32);
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const quint32*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        if (std::memcmp(rowA, rowB, rowBytes) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x0 = 0;
+        while (rowA[x0] == rowB[x0])
+            ++x0;
+        int x1 = a.width() - 1;
+        while (rowA[x1] == rowB[x1])
+            --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    if (top < 0)
+        return std::nullopt;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 constexpr int kCaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
 
@@ -285,6 +319,11 @@ QSize RotaryKnob::minimumSizeHint() const
 
 void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
 {
+    paintFace(p, width, captionLift, nullptr);
+}
+
+void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const QRegion* reached) const
+{
     const double d = m_config.diameter;
     const QRectF square((width - d) / 2.0, 0.0, d, d);
     // Rendering into an image of a higher pixel ratio than the window's
@@ -297,30 +336,34 @@ void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
     painterFor(dpr).paint(p, square.size());
     p.restore();
 
-    if (!m_config.label.isEmpty()) {
-        const TextStyle style = captionStyle();
-        Caption& caption = captionFor(style);
-        p.save();
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(caption.font);
-        p.setPen(style.color);
-        const QRectF box(0.0, d - captionLift, width, caption.height);
-        if (!caption.line.isFor(m_config.label, p))
-            caption.line = layCaption(m_config.label, p);
-        if (const QTextLayout* layout = caption.line.layout.get()) {
-            // Clipped to the box where the line's bounds leave it, as
-            // drawText clips; each centred on the box as drawText does.
-            const QSizeF bounds = caption.line.bounds;
-            if (!box.contains(QRectF(box.x() + (box.width() - bounds.width()) / 2.0, box.y(), bounds.width(),
-                                     bounds.height())))
-                p.setClipRect(box, Qt::IntersectClip);
-            const QTextLine line = layout->lineAt(0);
-            line.draw(&p, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2.0, box.y()));
-        } else {
-            p.drawText(box, kCaptionFlags, m_config.label);
-        }
-        p.restore();
+    if (m_config.label.isEmpty())
+        return;
+    const TextStyle style = captionStyle();
+    Caption& caption = captionFor(style);
+    const QRectF box(0.0, d - captionLift, width, caption.height);
+    // A line's ink stays well within a line height of its box.
+    const double reach = caption.height;
+    if (reached && !reached->intersects(box.adjusted(-reach, -reach, reach, reach).toAlignedRect()))
+        return;
+    p.save();
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(caption.font);
+    p.setPen(style.color);
+    if (!caption.line.isFor(m_config.label, p))
+        caption.line = layCaption(m_config.label, p);
+    if (const QTextLayout* layout = caption.line.layout.get()) {
+        // Clipped to the box where the line's bounds leave it, as
+        // drawText clips; each centred on the box as drawText does.
+        const QSizeF bounds = caption.line.bounds;
+        if (!box.contains(QRectF(box.x() + (box.width() - bounds.width()) / 2.0, box.y(), bounds.width(),
+                                 bounds.height())))
+            p.setClipRect(box, Qt::IntersectClip);
+        const QTextLine line = layout->lineAt(0);
+        line.draw(&p, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2.0, box.y()));
+    } else {
+        p.drawText(box, kCaptionFlags, m_config.label);
     }
+    p.restore();
 }
 
 KnobPictureKey RotaryKnob::dialKey() const
@@ -332,11 +375,45 @@ void RotaryKnob::updateDial(const KnobPictureKey& before, const QString& textBef
 {
     // The same key draws the same picture, pixel for pixel; the caption
     // outside the dial stays as it is.
-    const bool dial = dialKey() != before;
+    const KnobPictureKey after = dialKey();
+    const bool dial = after != before;
     if (dial || m_editorState->text() != textBefore)
         paintAloneNext();
-    if (dial)
-        update(knobRect().toAlignedRect());
+    if (!dial)
+        return;
+    // Grown, never split: values that arrive before one paint still leave
+    // it one rectangle to repaint.
+    m_dialDirty |= changedDialArea(before, after);
+    if (!m_dialDirty.isEmpty())
+        update(m_dialDirty);
+}
+
+QRect RotaryKnob::changedDialArea(const KnobPictureKey& before, const KnobPictureKey& after) const
+{
+    const QRect whole = knobRect().toAlignedRect();
+    // Comparing costs less than repainting the rest: a value that moves
+    // changes the pixels around the end of its arc only.
+    KnobImageCache& cache = knobImageCache();
+    const QImage* was = cache.find(before);
+    const QImage* now = was ? cache.find(after) : nullptr;
+    if (!now || was->size() != now->size() || was->format() != now->format() || now->depth() != 32)
+        return whole;
+    const std::optional<QRect> changed = differingPixels(*was, *now);
+    if (!changed)
+        return {};
+    // A picture drawn at a fractional place, or a little scaled, moves its
+    // pixels by less than one device pixel; two make up for it.
+    const double dpr = after.devicePixelRatio;
+    if (!(dpr > 0.0))
+        return whole;
+    const double margin = 2.0 * std::max(1.0, 1.0 / dpr);
+    const QRectF knob = knobRect();
+    const QRectF area(knob.x() + changed->x() / dpr - margin, knob.y() + changed->y() / dpr - margin,
+                      changed->width() / dpr + 2.0 * margin, changed->height() / dpr + 2.0 * margin);
+    // One rectangle with the centre value, which repaints with it: Qt draws
+    // a scaled picture through a rectangular clip the same, pixel for pixel,
+    // wherever the clip starts, but not through a clip of several.
+    return (area.toAlignedRect() | m_editor->geometry()) & whole;
 }
 
 void RotaryKnob::paintAloneNext()
@@ -353,6 +430,7 @@ void RotaryKnob::paintAloneNext()
 
 void RotaryKnob::paintEvent(QPaintEvent* event)
 {
+    m_dialDirty = {};
     const bool alone = paintsAlone();
     NeumorphicSurface* behind = alone ? surfaceBehind(this) : nullptr;
     if (alone)
@@ -371,7 +449,8 @@ void RotaryKnob::paintEvent(QPaintEvent* event)
         update();
         return;
     }
-    paintFace(p, width(), kCaptionLift);
+    const QRegion reached = event->region();
+    paintFace(p, width(), kCaptionLift, &reached);
 }
 
 void RotaryKnob::place()

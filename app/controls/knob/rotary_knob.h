@@ -152,6 +152,11 @@ private:
     // one of `before`; the knob paints alone when the dial or the centre
     // text (`textBefore`) changed.
     void updateDial(const KnobPictureKey& before, const QString& textBefore);
+    // What of the dial a change of its picture repaints: where the two
+    // pictures differ when both are at hand, else all of it.
+    QRect changedDialArea(const KnobPictureKey& before, const KnobPictureKey& after) const;
+    // The face for a repaint of `reached` alone (null: all of it).
+    void paintFace(QPainter& painter, double width, double captionLift, const QRegion* reached) const;
     // The next paint draws the surface behind the knob itself, when it can.
     void paintAloneNext();
 
@@ -167,6 +172,8 @@ private:
     KnobValueEditor* m_editor = nullptr;
     std::unique_ptr<KnobDragOverlay> m_overlay;
     mutable std::unique_ptr<Caption> m_caption;
+    // What of the dial waits for the next paint.
+    QRect m_dialDirty;
     static inline bool s_paintsAlone = true;
 };
 
