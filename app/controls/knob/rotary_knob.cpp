@@ -368,14 +368,21 @@ void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const 
 
 KnobPictureKey RotaryKnob::dialKey() const
 {
-    return painterFor(devicePixelRatioF()).cacheKey(QSizeF(m_config.diameter, m_config.diameter));
+    return dialKey(devicePixelRatioF());
+}
+
+KnobPictureKey RotaryKnob::dialKey(double devicePixelRatio) const
+{
+    return painterFor(devicePixelRatio).cacheKey(QSizeF(m_config.diameter, m_config.diameter));
 }
 
 void RotaryKnob::updateDial(const KnobPictureKey& before, const QString& textBefore)
 {
     // The same key draws the same picture, pixel for pixel; the caption
     // outside the dial stays as it is.
-    const KnobPictureKey after = dialKey();
+    // The pixel ratio is the one of `before`: no event came in between, and
+    // asking the screen for it again costs as much as the key.
+    const KnobPictureKey after = dialKey(before.devicePixelRatio);
     const bool dial = after != before;
     if (dial || m_editorState->text() != textBefore)
         paintAloneNext();

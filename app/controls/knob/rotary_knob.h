@@ -148,6 +148,7 @@ private:
     Caption& captionFor(const TextStyle& style) const;
     // The picture of the dial, by what makes it.
     KnobPictureKey dialKey() const;
+    KnobPictureKey dialKey(double devicePixelRatio) const;
     // Repaints the dial alone, and only when its picture is no longer the
     // one of `before`; the knob paints alone when the dial or the centre
     // text (`textBefore`) changed.
