@@ -2,6 +2,7 @@
 
 #include "app/controls/common/paint_helpers.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/controls/knob/knob_caption_line.h"
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/knob_editor_state.h"
 #include "app/controls/knob/knob_gesture.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
@@ -88,69 +88,13 @@ std::optional<QRect> differingPixels(const QImage& a, const QImage& b)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-constexpr int kCaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
-
-// The caption's one line, laid out as drawText(box, kCaptionFlags, label)
-// lays it out for a painter's font and device. Drawn from here it gives the
-// same pixels without shaping the label again on every frame.
-struct CaptionLine {
-    QString label;
-    QFont font;
-    int dpi = 0;
-    Qt::LayoutDirection direction = Qt::LeftToRight;
-    // Null where drawText does more than one plain line: line breaks, tabs,
-    // decorations.
-    std::unique_ptr<QTextLayout> layout;
-    QSizeF bounds;
-
-    bool isFor(const QString& text, const QPainter& p) const
-    {
-        return label == text && font == p.font() && dpi == p.device()->logicalDpiY()
-            && direction == p.layoutDirection();
-    }
-};
-
-bool needsFullTextLayout(const QString& label, const QFont& font)
-{
-    if (font.underline() || font.overline() || font.strikeOut())
-        return true;
-    return std::any_of(label.begin(), label.end(), [](QChar c) {
-        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator;
-    });
-}
-
-CaptionLine layCaption(const QString& label, const QPainter& p)
-{
-    CaptionLine line{label, p.font(), p.device()->logicalDpiY(), p.layoutDirection(), nullptr, {}};
-    if (label.isEmpty() || needsFullTextLayout(label, line.font))
-        return line;
-    auto layout = std::make_unique<QTextLayout>(label, line.font, p.device());
-    QTextOption option;
-    option.setTextDirection(line.direction);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine first = layout->createLine();
-    // As wide as drawText makes a line that does not wrap.
-    first.setLineWidth(0x01000000);
-    first.setPosition(QPointF(0.0, 0.0));
-    const bool one = !layout->createLine().isValid();
-    layout->endLayout();
-    if (!one)
-        return line;
-    line.bounds = QFontMetricsF(line.font).boundingRect(QRectF(), kCaptionFlags, label).size();
-    line.layout = std::move(layout);
-    return line;
-}
-
 } // namespace
 
 struct RotaryKnob::Caption {
     TextStyle style;
     QFont font;
     double height = 0.0;
-    CaptionLine line;
+    KnobCaptionLine line;
 };
 
 RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
@@ -349,20 +293,7 @@ void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const 
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(caption.font);
     p.setPen(style.color);
-    if (!caption.line.isFor(m_config.label, p))
-        caption.line = layCaption(m_config.label, p);
-    if (const QTextLayout* layout = caption.line.layout.get()) {
-        // Clipped to the box where the line's bounds leave it, as
-        // drawText clips; each centred on the box as drawText does.
-        const QSizeF bounds = caption.line.bounds;
-        if (!box.contains(QRectF(box.x() + (box.width() - bounds.width()) / 2.0, box.y(), bounds.width(),
-                                 bounds.height())))
-            p.setClipRect(box, Qt::IntersectClip);
-        const QTextLine line = layout->lineAt(0);
-        line.draw(&p, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2.0, box.y()));
-    } else {
-        p.drawText(box, kCaptionFlags, m_config.label);
-    }
+    caption.line.draw(p, box, m_config.label);
     p.restore();
 }
 
