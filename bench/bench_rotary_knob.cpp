@@ -111,7 +111,7 @@ BENCHMARK(BM_KnobWidgetRenderFromCache)->Unit(benchmark::kMicrosecond);
 // One frame of a device stream on a shown knob: a new value, then the
 // window's repaint of what it changed (dial and centre value). The values
 // go round fewer positions than the image cache holds, so the pictures come
-// from it as they do on a page.
+// from it as they do on a page once a stream has gone round.
 void BM_KnobStreamFrame(benchmark::State& state)
 {
     velto::knobImageCache().clear();
@@ -126,12 +126,16 @@ void BM_KnobStreamFrame(benchmark::State& state)
     knob->move(20, 20);
     window.resize(200, 200);
     window.show();
-    QApplication::processEvents();
-    int step = 0;
-    for (auto _ : state) {
-        knob->setValue(-0.4 + 0.008 * (step++ % 100));
+    auto frame = [knob](int step) {
+        knob->setValue(-0.4 + 0.008 * (step % 100));
         QApplication::processEvents();
-    }
+    };
+    // Once round first, so that every timed frame finds its picture.
+    for (int step = 0; step < 100; ++step)
+        frame(step);
+    int step = 0;
+    for (auto _ : state)
+        frame(step++);
 }
 BENCHMARK(BM_KnobStreamFrame)->Unit(benchmark::kMicrosecond);
 
