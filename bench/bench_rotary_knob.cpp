@@ -4,7 +4,9 @@
 #include "app/controls/knob/knob_painter.h"
 #include "app/controls/knob/rotary_knob.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -105,5 +107,36 @@ void BM_KnobWidgetRenderFromCache(benchmark::State& state)
     benchmark::DoNotOptimize(img.constBits());
 }
 BENCHMARK(BM_KnobWidgetRenderFromCache)->Unit(benchmark::kMicrosecond);
+
+// One frame of a device stream on a shown knob: a new value, then the
+// window's repaint of what it changed (dial and centre value). The values
+// go round fewer positions than the image cache holds, so the pictures come
+// from it as they do on a page once a stream has gone round.
+void BM_KnobStreamFrame(benchmark::State& state)
+{
+    velto::knobImageCache().clear();
+    QWidget window;
+    velto::RotaryKnobConfig config;
+    config.min = -1;
+    config.max = 1;
+    config.value = 0;
+    config.label = QStringLiteral("Position X");
+    config.snapConfig.snapPoints = {0.0};
+    auto* knob = new velto::RotaryKnob(config, &window);
+    knob->move(20, 20);
+    window.resize(200, 200);
+    window.show();
+    auto frame = [knob](int step) {
+        knob->setValue(-0.4 + 0.008 * (step % 100));
+        QApplication::processEvents();
+    };
+    // Once round first, so that every timed frame finds its picture.
+    for (int step = 0; step < 100; ++step)
+        frame(step);
+    int step = 0;
+    for (auto _ : state)
+        frame(step++);
+}
+BENCHMARK(BM_KnobStreamFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

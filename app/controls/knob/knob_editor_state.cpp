@@ -75,7 +75,12 @@ KnobEditorState::KnobEditorState(QWidget* knob, const KnobValueModel* model)
 
 QString KnobEditorState::valueText() const
 {
-    return m_model->formatValue(m_model->value());
+    // The knob and each editor's layout ask for it for the same value.
+    const ValueTextInput input{m_model->value(), m_model->format(), m_model->isInteger(), m_model->minimum(),
+                               m_model->maximum()};
+    if (!m_valueText || !(m_valueText->first == input))
+        m_valueText.emplace(input, m_model->formatValue(input.value));
+    return m_valueText->second;
 }
 
 bool KnobEditorState::isSnapCaptured() const
@@ -94,7 +99,11 @@ double KnobEditorState::fontSize() const
 
 QFont KnobEditorState::font() const
 {
-    return knobValueFont(fontSize());
+    // Asked several times a value; made again only for another size.
+    const double size = fontSize();
+    if (!m_font || m_font->first != size)
+        m_font.emplace(size, knobValueFont(size));
+    return m_font->second;
 }
 
 int KnobEditorState::maxInputLength() const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -103,6 +104,21 @@ private:
         bool operator==(const MaxLengthInput&) const = default;
     };
     mutable std::optional<std::pair<MaxLengthInput, int>> m_maxLength;
+    mutable std::optional<std::pair<double, QFont>> m_font;
+    struct ValueTextInput {
+        double value = 0.0;
+        QString format;
+        bool integer = false;
+        double min = 0.0;
+        double max = 0.0;
+        // -0 and 0 may read differently.
+        bool operator==(const ValueTextInput& o) const
+        {
+            return value == o.value && std::signbit(value) == std::signbit(o.value) && format == o.format
+                && integer == o.integer && min == o.min && max == o.max;
+        }
+    };
+    mutable std::optional<std::pair<ValueTextInput, QString>> m_valueText;
 };
 
 } // namespace velto

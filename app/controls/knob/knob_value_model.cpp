@@ -66,6 +66,19 @@ void KnobValueModel::setRange(double min, double max)
 {
     m_min = min;
     m_max = max;
+    m_digits = digitsOfRange(m_min, m_max);
+}
+
+void KnobValueModel::setFormat(const QString& format)
+{
+    m_format = format;
+    m_spec = specOfFormat();
+}
+
+void KnobValueModel::setInteger(bool integer)
+{
+    m_integer = integer;
+    m_spec = specOfFormat();
 }
 
 void KnobValueModel::resetValue(double v)
@@ -202,14 +215,9 @@ QString KnobValueModel::effectiveFormat() const
     return QStringLiteral("%.0f");
 }
 
-ValueFormatSpec KnobValueModel::formatSpec() const
+ValueFormatSpec KnobValueModel::specOfFormat() const
 {
     return readConversion(effectiveFormat());
-}
-
-int KnobValueModel::integerDigits() const
-{
-    return digitsOfRange(m_min, m_max);
 }
 
 FormattedValue KnobValueModel::formatValueWithLeading(double x) const

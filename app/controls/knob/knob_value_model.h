@@ -71,9 +71,9 @@ public:
     void setRange(double min, double max);
     double minimum() const { return m_min; }
     double maximum() const { return m_max; }
-    void setFormat(const QString& format) { m_format = format; }
+    void setFormat(const QString& format);
     const QString& format() const { return m_format; }
-    void setInteger(bool integer) { m_integer = integer; }
+    void setInteger(bool integer);
     bool isInteger() const { return m_integer; }
     void setAllowedValues(std::vector<double> values) { m_allowedValues = std::move(values); }
     const std::vector<double>& allowedValues() const { return m_allowedValues; }
@@ -106,17 +106,23 @@ public:
     double quantize(double x) const;
     QString effectiveFormat() const;
     // The conversion of the effective format.
-    ValueFormatSpec formatSpec() const;
+    ValueFormatSpec formatSpec() const { return m_spec; }
     // Characters of the whole part of the larger end of the range; at least 1.
-    int integerDigits() const;
+    int integerDigits() const { return m_digits; }
     FormattedValue formatValueWithLeading(double x) const;
     QString formatValue(double x) const { return formatValueWithLeading(x).joined(); }
 
 private:
+    ValueFormatSpec specOfFormat() const;
+
     double m_min = 0.0;
     double m_max = 1.0;
     QString m_format = QStringLiteral("%.2f");
     bool m_integer = false;
+    // Read from format, integer mode and range when they are set: every
+    // value text a stream shows needs them.
+    ValueFormatSpec m_spec = specOfFormat();
+    int m_digits = 1;
     std::vector<double> m_allowedValues;
     SnapConfig m_snap;
     std::vector<MappingSegment> m_segments;

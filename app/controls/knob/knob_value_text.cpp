@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <optional>
+#include <utility>
+
 namespace velto {
 
 namespace {
@@ -37,6 +40,11 @@ QFont knobValueFont(double pixelSize)
     QFont font = monoFont(qMax(1, int(pixelSize + 0.5)));
     font.setWeight(QFont::Normal);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.0);
+    // Digits, points and signs need no shaping, and the monospaced face has
+    // no kerning for them: the glyphs and advances are the shaper's, at a
+    // fraction of its cost, which the field's relayout and the centre's
+    // paint pay on every value a stream shows.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -44,9 +52,13 @@ void paintKnobValueText(QPainter& painter, const QRectF& content, const QString&
                         bool snapCaptured)
 {
     const QFontMetricsF metrics(font);
+    // Every value of a stream asks for the same face's ascent and descent.
+    static std::optional<std::pair<QFont, double>> lastRise;
+    if (!lastRise || lastRise->first != font)
+        lastRise.emplace(font, metrics.ascent() - metrics.descent());
     const ValueTextParts parts = splitValueText(text);
     const QColor value = QColor::fromRgba(snapCaptured ? kCapturedColour : kValueColour);
-    const double baseline = content.center().y() + (metrics.ascent() - metrics.descent()) / 2.0;
+    const double baseline = content.center().y() + lastRise->second / 2.0;
 
     painter.save();
     painter.setFont(font);

@@ -2,9 +2,11 @@
 
 #include "app/controls/common/paint_helpers.h"
 #include "app/controls/layout/grid_provider.h"
+#include "app/controls/knob/knob_caption_line.h"
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/knob_editor_state.h"
 #include "app/controls/knob/knob_gesture.h"
+#include "app/controls/knob/knob_image_cache.h"
 #include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/controls/surfaces/surface_behind.h"
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace velto {
 
@@ -53,7 +57,45 @@ protected:
     }
 };
 
+// The device pixels in which two pictures of the same size differ; none when
+// they are the same.
+std::optional<QRect> differingPixels(const QImage& a, const QImage& b)
+{
+    int top = -1;
+    int bottom = -1;
+    int left = a.width();
+    int right = -1;
+    const size_t rowBytes = size_t(a.width()) * sizeof(quint32);
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const quint32*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        if (std::memcmp(rowA, rowB, rowBytes) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x0 = 0;
+        while (rowA[x0] == rowB[x0])
+            ++x0;
+        int x1 = a.width() - 1;
+        while (rowA[x1] == rowB[x1])
+            --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    if (top < 0)
+        return std::nullopt;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 } // namespace
+
+struct RotaryKnob::Caption {
+    TextStyle style;
+    QFont font;
+    double height = 0.0;
+    KnobCaptionLine line;
+};
 
 RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     : PlacingWidget(parent)
@@ -147,6 +189,11 @@ void RotaryKnob::setValue(double value)
     rebuildDragBar();
 }
 
+QString RotaryKnob::valueText() const
+{
+    return m_editorState->valueText();
+}
+
 KnobPainter RotaryKnob::painterFor(double devicePixelRatio) const
 {
     KnobPainter painter;
@@ -182,12 +229,23 @@ TextStyle RotaryKnob::captionStyle() const
     return fallback;
 }
 
+RotaryKnob::Caption& RotaryKnob::captionFor(const TextStyle& style) const
+{
+    if (!m_caption || m_caption->style != style) {
+        m_caption = std::make_unique<Caption>();
+        m_caption->style = style;
+        m_caption->font = style.font();
+        m_caption->height
+            = style.height ? style.fontSize() * *style.height : QFontMetricsF(m_caption->font).height();
+    }
+    return *m_caption;
+}
+
 double RotaryKnob::captionHeight() const
 {
     if (m_config.label.isEmpty())
         return 0.0;
-    const TextStyle style = captionStyle();
-    return style.height ? style.fontSize() * *style.height : QFontMetricsF(style.font()).height();
+    return captionFor(captionStyle()).height;
 }
 
 QSize RotaryKnob::sizeHint() const
@@ -205,6 +263,11 @@ QSize RotaryKnob::minimumSizeHint() const
 
 void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
 {
+    paintFace(p, width, captionLift, nullptr);
+}
+
+void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const QRegion* reached) const
+{
     const double d = m_config.diameter;
     const QRectF square((width - d) / 2.0, 0.0, d, d);
     // Rendering into an image of a higher pixel ratio than the window's
@@ -217,36 +280,86 @@ void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
     painterFor(dpr).paint(p, square.size());
     p.restore();
 
-    if (!m_config.label.isEmpty()) {
-        const TextStyle style = captionStyle();
-        p.save();
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(style.font());
-        p.setPen(style.color);
-        const QRectF caption(0.0, d - captionLift, width, captionHeight());
-        p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_config.label);
-        p.restore();
-    }
+    if (m_config.label.isEmpty())
+        return;
+    const TextStyle style = captionStyle();
+    Caption& caption = captionFor(style);
+    const QRectF box(0.0, d - captionLift, width, caption.height);
+    // A line's ink stays well within a line height of its box.
+    const double reach = caption.height;
+    if (reached && !reached->intersects(box.adjusted(-reach, -reach, reach, reach).toAlignedRect()))
+        return;
+    p.save();
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(caption.font);
+    p.setPen(style.color);
+    caption.line.draw(p, box, m_config.label);
+    p.restore();
 }
 
 KnobPictureKey RotaryKnob::dialKey() const
 {
-    return painterFor(devicePixelRatioF()).cacheKey(QSizeF(m_config.diameter, m_config.diameter));
+    return dialKey(devicePixelRatioF());
+}
+
+KnobPictureKey RotaryKnob::dialKey(double devicePixelRatio) const
+{
+    return painterFor(devicePixelRatio).cacheKey(QSizeF(m_config.diameter, m_config.diameter));
 }
 
 void RotaryKnob::updateDial(const KnobPictureKey& before, const QString& textBefore)
 {
     // The same key draws the same picture, pixel for pixel; the caption
     // outside the dial stays as it is.
-    const bool dial = dialKey() != before;
+    // The pixel ratio is the one of `before`: no event came in between, and
+    // asking the screen for it again costs as much as the key.
+    const KnobPictureKey after = dialKey(before.devicePixelRatio);
+    const bool dial = after != before;
     if (dial || m_editorState->text() != textBefore)
         paintAloneNext();
-    if (dial)
-        update(knobRect().toAlignedRect());
+    if (!dial)
+        return;
+    // Grown, never split: values that arrive before one paint still leave
+    // it one rectangle to repaint.
+    m_dialDirty |= changedDialArea(before, after);
+    if (!m_dialDirty.isEmpty())
+        update(m_dialDirty);
+}
+
+QRect RotaryKnob::changedDialArea(const KnobPictureKey& before, const KnobPictureKey& after) const
+{
+    const QRect whole = knobRect().toAlignedRect();
+    // Comparing costs less than repainting the rest: a value that moves
+    // changes the pixels around the end of its arc only.
+    KnobImageCache& cache = knobImageCache();
+    const QImage* was = cache.find(before);
+    const QImage* now = was ? cache.find(after) : nullptr;
+    if (!now || was->size() != now->size() || was->format() != now->format() || now->depth() != 32)
+        return whole;
+    const std::optional<QRect> changed = differingPixels(*was, *now);
+    if (!changed)
+        return {};
+    // A picture drawn at a fractional place, or a little scaled, moves its
+    // pixels by less than one device pixel; two make up for it.
+    const double dpr = after.devicePixelRatio;
+    if (!(dpr > 0.0))
+        return whole;
+    const double margin = 2.0 * std::max(1.0, 1.0 / dpr);
+    const QRectF knob = knobRect();
+    const QRectF area(knob.x() + changed->x() / dpr - margin, knob.y() + changed->y() / dpr - margin,
+                      changed->width() / dpr + 2.0 * margin, changed->height() / dpr + 2.0 * margin);
+    // One rectangle with the centre value, which repaints with it: Qt draws
+    // a scaled picture through a rectangular clip the same, pixel for pixel,
+    // wherever the clip starts, but not through a clip of several.
+    return (area.toAlignedRect() | m_editor->geometry()) & whole;
 }
 
 void RotaryKnob::paintAloneNext()
 {
+    // Already so: the flag is only ever cleared where the knob moved, hid or
+    // painted, so the surface is not looked for twice in one value.
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
     // Only for the knob's own repaint: a repaint of the surface around it
     // paints the surface as before.
     if (s_paintsAlone && isVisible() && surfaceBehind(this))
@@ -255,6 +368,7 @@ void RotaryKnob::paintAloneNext()
 
 void RotaryKnob::paintEvent(QPaintEvent* event)
 {
+    m_dialDirty = {};
     const bool alone = paintsAlone();
     NeumorphicSurface* behind = alone ? surfaceBehind(this) : nullptr;
     if (alone)
@@ -273,7 +387,8 @@ void RotaryKnob::paintEvent(QPaintEvent* event)
         update();
         return;
     }
-    paintFace(p, width(), kCaptionLift);
+    const QRegion reached = event->region();
+    paintFace(p, width(), kCaptionLift, &reached);
 }
 
 void RotaryKnob::place()

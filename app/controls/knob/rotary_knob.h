@@ -76,7 +76,7 @@ public:
     bool isPinned() const { return m_pinned; }
     bool isSnapCaptured() const { return m_model.capturedPoint().has_value(); }
     // The formatted value as the centre shows it.
-    QString valueText() const { return m_model.formatValue(m_model.value()); }
+    QString valueText() const;
     // The painter for the current state at a device pixel ratio; the drag
     // bar's copy of the knob draws with the same one.
     KnobPainter painterFor(double devicePixelRatio) const;
@@ -143,12 +143,21 @@ private:
     void placeEditor();
     TextStyle captionStyle() const;
     double captionHeight() const;
+    struct Caption;
+    // The caption's face and line for `style`, kept while it stays.
+    Caption& captionFor(const TextStyle& style) const;
     // The picture of the dial, by what makes it.
     KnobPictureKey dialKey() const;
+    KnobPictureKey dialKey(double devicePixelRatio) const;
     // Repaints the dial alone, and only when its picture is no longer the
     // one of `before`; the knob paints alone when the dial or the centre
     // text (`textBefore`) changed.
     void updateDial(const KnobPictureKey& before, const QString& textBefore);
+    // What of the dial a change of its picture repaints: where the two
+    // pictures differ when both are at hand, else all of it.
+    QRect changedDialArea(const KnobPictureKey& before, const KnobPictureKey& after) const;
+    // The face for a repaint of `reached` alone (null: all of it).
+    void paintFace(QPainter& painter, double width, double captionLift, const QRegion* reached) const;
     // The next paint draws the surface behind the knob itself, when it can.
     void paintAloneNext();
 
@@ -163,6 +172,9 @@ private:
     KnobEditorState* m_editorState = nullptr;
     KnobValueEditor* m_editor = nullptr;
     std::unique_ptr<KnobDragOverlay> m_overlay;
+    mutable std::unique_ptr<Caption> m_caption;
+    // What of the dial waits for the next paint.
+    QRect m_dialDirty;
     static inline bool s_paintsAlone = true;
 };
 

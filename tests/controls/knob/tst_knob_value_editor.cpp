@@ -6,13 +6,16 @@
 #include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/knob_gesture.h"
 #include "app/controls/knob/knob_value_editor.h"
+#include "app/controls/knob/knob_value_text.h"
 #include "app/controls/knob/rotary_knob.h"
 #include "app/link/shared_objects.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pointer_input.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -109,6 +112,8 @@ private slots:
     void parse();
     void dropLeadingZeros_data();
     void dropLeadingZeros();
+    void valueTextPaintsAsTheShapedFaceDoes_data();
+    void valueTextPaintsAsTheShapedFaceDoes();
 
     void commit_data();
     void commit();
@@ -210,6 +215,45 @@ void TestKnobValueEditor::dropLeadingZeros()
     QFETCH(QString, text);
     QFETCH(QString, stripped);
     QCOMPARE(velto::dropLeadingZeros(text), stripped);
+}
+
+void TestKnobValueEditor::valueTextPaintsAsTheShapedFaceDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("right");  // of the content box
+
+    for (const double size : {7.0, 9.24, 12.0, 14.0}) {
+        for (const char* text : {"0.50", "-012.5", "+003", "1234.56", "-", ".5", "+-0.1", "99.99"}) {
+            QTest::addRow("%s at %g px", text, size) << QString::fromLatin1(text) << size << 40.3;
+            QTest::addRow("%s at %g px, whole right", text, size) << QString::fromLatin1(text) << size << 41.0;
+        }
+    }
+}
+
+// The value's face skips the shaper; digits, points and signs come out as
+// the shaper places them, in the field and in the centre alike.
+void TestKnobValueEditor::valueTextPaintsAsTheShapedFaceDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(double, size);
+    QFETCH(double, right);
+
+    const QFont unshaped = velto::knobValueFont(size);
+    QFont shaped = unshaped;
+    shaped.setStyleStrategy(QFont::PreferDefault);
+    QVERIFY(shaped != unshaped);
+    auto paint = [&](const QFont& font, bool captured) {
+        QImage img(60, 30, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        velto::paintKnobValueText(p, QRectF(2.0, 3.0, right - 2.0, 20.0), text, font, captured);
+        return img;
+    };
+    QCOMPARE(paint(unshaped, false), paint(shaped, false));
+    QCOMPARE(paint(unshaped, true), paint(shaped, true));
+    QCOMPARE(QFontMetricsF(unshaped).horizontalAdvance(text), QFontMetricsF(shaped).horizontalAdvance(text));
 }
 
 void TestKnobValueEditor::commit_data()

@@ -8,7 +8,9 @@
 #include "tests/support/pointer_input.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -77,6 +79,8 @@ private slots:
     void doubleClickFromTheWindowSystemPins();
     void doubleClickAfterADragDoesNotPin();
     void rebuildTakesOnlyAChangedValue();
+    void captionPaintsAsDrawTextDoes_data();
+    void captionPaintsAsDrawTextDoes();
 };
 
 void TestRotaryKnob::drag_data()
@@ -315,6 +319,82 @@ void TestRotaryKnob::rebuildTakesOnlyAChangedValue()
     config.value = 7.5;
     f.knob->setConfig(config);
     QCOMPARE(f.knob->value(), 8.0);
+}
+
+void TestRotaryKnob::captionPaintsAsDrawTextDoes_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<double>("height");  // line height in sizes; 0: the font's
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<double>("width");   // of the knob's column
+
+    QTest::newRow("capitals") << "Position X" << 0.0 << 0.0 << 81.0;
+    QTest::newRow("accents above the capitals") << QString::fromUtf8("Ä Wåy") << 0.0 << 0.0 << 66.0;
+    QTest::newRow("one small letter, odd width") << "x" << 0.0 << 0.0 << 67.0;
+    QTest::newRow("a trailing space") << "Gain " << 0.0 << 0.0 << 70.0;
+    QTest::newRow("wider than the column") << "LED brightness" << 0.0 << 0.0 << 60.0;
+    QTest::newRow("clipped to a short line") << "Crop left" << 0.7 << 0.0 << 66.0;
+    QTest::newRow("letter spacing") << "Scale Y" << 0.0 << 1.5 << 66.0;
+    QTest::newRow("a line break") << "two\nlines" << 0.0 << 0.0 << 66.0;
+    QTest::newRow("a tab") << "a\tb" << 0.0 << 0.0 << 66.0;
+}
+
+// The caption's line is laid out once and kept; what it paints is what
+// drawText paints in its box, also after the label and style changed.
+void TestRotaryKnob::captionPaintsAsDrawTextDoes()
+{
+    QFETCH(QString, label);
+    QFETCH(double, height);
+    QFETCH(double, spacing);
+    QFETCH(double, width);
+
+    velto::TextStyle style;
+    style.family = QStringLiteral("DINPro");
+    style.size = 14;
+    style.weight = 400;
+    if (height > 0.0)
+        style.height = height;
+    if (spacing > 0.0)
+        style.letterSpacing = spacing;
+    RotaryKnobConfig config = range(0, 1, 0.4);
+    config.diameter = 56;
+    config.label = QStringLiteral("Before");
+    RotaryKnob knob(config);
+
+    auto blank = [] {
+        QImage img(100, 100, QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(0x2A, 0x2C, 0x30));
+        return img;
+    };
+    auto face = [&] {
+        QImage img = blank();
+        QPainter p(&img);
+        p.translate(3.0, 1.5);
+        knob.paintFace(p, width, 4.0);
+        return img;
+    };
+    (void)face();  // the first label and style are kept now
+
+    config.label = label;
+    config.labelStyle = style;
+    knob.setConfig(config);
+    const QImage shown = face();
+
+    QImage expected = blank();
+    {
+        QPainter p(&expected);
+        p.translate(3.0, 1.5);
+        p.save();
+        p.translate((width - 56.0) / 2.0, 0.0);
+        knob.painterFor(1.0).paint(p, QSizeF(56, 56));
+        p.restore();
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(style.font());
+        p.setPen(style.color);
+        const double line = height > 0.0 ? 14.0 * height : QFontMetricsF(style.font()).height();
+        p.drawText(QRectF(0.0, 56.0 - 4.0, width, line), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label);
+    }
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(TestRotaryKnob)
