@@ -86,10 +86,8 @@ void NeumorphicSlider::repaintFrom(const SliderPaintState& before)
 
 void NeumorphicSlider::paintAloneNext()
 {
-    // Only for the slider's own repaint: a repaint of the surface around it
-    // paints the surface as before.
-    if (s_paintsAlone && !paintsAlone() && isVisible() && surfaceBehind(this))
-        setAttribute(Qt::WA_OpaquePaintEvent);
+    if (s_paintsAlone)
+        velto::paintAloneNext(this);
 }
 
 SliderTrack NeumorphicSlider::track() const
@@ -382,23 +380,15 @@ bool NeumorphicSlider::drawBackdrop(QPainter& p, NeumorphicSurface& behind, cons
 
 void NeumorphicSlider::paintEvent(QPaintEvent* event)
 {
-    const bool alone = paintsAlone();
-    NeumorphicSurface* behind = alone ? surfaceBehind(this) : nullptr;
-    if (alone)
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    const AlonePaint alone = takeAlonePaint(this);
     QPainter p(this);
     const SliderPaintState state = paintState();
-    if (behind) {
-        if (!drawBackdrop(p, *behind, event->region())) {
-            // What the surface paints here when the repaint reaches it.
-            const QPoint at = mapTo(behind, QPoint(0, 0));
-            p.save();
-            p.translate(-at);
-            behind->paintArea(p, event->region().translated(at));
-            p.restore();
+    if (alone.behind) {
+        if (!drawBackdrop(p, *alone.behind, event->region())) {
+            paintSurfaceUnder(p, this, *alone.behind, event->region());
             m_slot.draw(p, QSizeF(size()), state, event->region());
         }
-    } else if (alone) {
+    } else if (alone.marked) {
         // Nothing below was painted for this repaint, and it can no longer
         // be drawn from here: once more, see-through.
         update();

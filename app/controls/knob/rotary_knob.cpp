@@ -356,32 +356,18 @@ QRect RotaryKnob::changedDialArea(const KnobPictureKey& before, const KnobPictur
 
 void RotaryKnob::paintAloneNext()
 {
-    // Already so: the flag is only ever cleared where the knob moved, hid or
-    // painted, so the surface is not looked for twice in one value.
-    if (testAttribute(Qt::WA_OpaquePaintEvent))
-        return;
-    // Only for the knob's own repaint: a repaint of the surface around it
-    // paints the surface as before.
-    if (s_paintsAlone && isVisible() && surfaceBehind(this))
-        setAttribute(Qt::WA_OpaquePaintEvent);
+    if (s_paintsAlone)
+        velto::paintAloneNext(this);
 }
 
 void RotaryKnob::paintEvent(QPaintEvent* event)
 {
     m_dialDirty = {};
-    const bool alone = paintsAlone();
-    NeumorphicSurface* behind = alone ? surfaceBehind(this) : nullptr;
-    if (alone)
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    const AlonePaint alone = takeAlonePaint(this);
     QPainter p(this);
-    if (behind) {
-        // What the surface paints here when the repaint reaches it.
-        const QPoint at = mapTo(behind, QPoint(0, 0));
-        p.save();
-        p.translate(-at);
-        behind->paintArea(p, event->region().translated(at));
-        p.restore();
-    } else if (alone) {
+    if (alone.behind) {
+        paintSurfaceUnder(p, this, *alone.behind, event->region());
+    } else if (alone.marked) {
         // Nothing below was painted for this repaint, and it can no longer
         // be drawn from here: once more, see-through.
         update();

@@ -3,6 +3,7 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 
 #include <QMetaObject>
+#include <QPainter>
 #include <QRegion>
 
 #include <typeinfo>
@@ -59,6 +60,34 @@ NeumorphicSurface* surfaceBehind(const QWidget* w)
             return nullptr;
     }
     return nullptr;
+}
+
+void paintAloneNext(QWidget* w)
+{
+    // Already so: the flag is only ever cleared where the control moved, hid
+    // or painted, so the surface is not looked for twice in one value.
+    if (w->testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
+    if (w->isVisible() && surfaceBehind(w))
+        w->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+AlonePaint takeAlonePaint(QWidget* w)
+{
+    if (!w->testAttribute(Qt::WA_OpaquePaintEvent))
+        return {};
+    NeumorphicSurface* behind = surfaceBehind(w);
+    w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    return {true, behind};
+}
+
+void paintSurfaceUnder(QPainter& p, const QWidget* w, NeumorphicSurface& behind, const QRegion& region)
+{
+    const QPoint at = w->mapTo(&behind, QPoint(0, 0));
+    p.save();
+    p.translate(-at);
+    behind.paintArea(p, region.translated(at));
+    p.restore();
 }
 
 } // namespace velto

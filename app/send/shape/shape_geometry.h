@@ -25,6 +25,12 @@ inline constexpr int kMeshCapacity = kMaxMeshSize * kMaxMeshSize;
 using MeshPoints = std::array<QPointF, kMeshCapacity>;
 using Quad = std::array<QPointF, 4>;
 
+// Whether a quad's edges run along rows and columns, corners in order.
+inline bool isUpright(const Quad& q)
+{
+    return q[0].y() == q[1].y() && q[2].y() == q[3].y() && q[0].x() == q[3].x() && q[1].x() == q[2].x();
+}
+
 // The shape values, each mirroring one device address.
 struct ShapeParams {
     double scaleX = 1;

@@ -12,11 +12,6 @@
 namespace velto {
 namespace {
 
-bool alongRowsAndColumns(const Quad& q)
-{
-    return q[0].y() == q[1].y() && q[2].y() == q[3].y() && q[0].x() == q[3].x() && q[1].x() == q[2].x();
-}
-
 // The picture area and the edge handles, with room for the outline's pen,
 // its antialiasing and the highlighted handle.
 QRegion cropShown(const ShapeCanvasState& s)
@@ -125,7 +120,7 @@ std::optional<QRegion> cropRepaintArea(const ShapeCanvasState& was, const ShapeC
         return std::nullopt;
     const ShapeGeo before = was.geo();
     const ShapeGeo after = now.geo();
-    if (!alongRowsAndColumns(before.quad) || !alongRowsAndColumns(before.crop) || !alongRowsAndColumns(after.crop))
+    if (!isUpright(before.quad) || !isUpright(before.crop) || !isUpright(after.crop))
         return std::nullopt;
     return cropShown(was) + cropShown(now);
 }

@@ -278,10 +278,7 @@ KeptCells ShapePainter::keptInside(const ShapeGeo& geo, const KeptBackLayout& la
     KeptCells cells;
     const bool table = m_state.lutPoints && m_state.lutSize > 1
                        && m_state.lutPoints->size() >= qsizetype(m_state.lutSize) * m_state.lutSize;
-    const auto upright = [](const Quad& q) {
-        return q[0].y() == q[1].y() && q[2].y() == q[3].y() && q[0].x() == q[3].x() && q[1].x() == q[2].x();
-    };
-    if (m_state.mode == ShapeCanvasMode::colorField || table || !upright(geo.quad) || !upright(geo.crop))
+    if (m_state.mode == ShapeCanvasMode::colorField || table || !isUpright(geo.quad) || !isUpright(geo.crop))
         return cells;
     const QPointF origin = m_state.frameOrigin;
     const Quad& c = geo.crop;

@@ -79,14 +79,12 @@ void FormatLines::setLines(QStringList lines)
 
 const QStaticText& FormatLines::laidOut(const QString& text, const QFont& font)
 {
-    if (const auto found = m_laidOut.constFind(text); found != m_laidOut.cend())
-        return *found;
-    if (m_laidOut.size() >= 16)
-        m_laidOut.clear();
-    QStaticText laid(text);
-    laid.setTextFormat(Qt::PlainText);
-    laid.prepare(QTransform(), font);
-    return *m_laidOut.insert(text, laid);
+    return m_laidOut.findOrMake(text, [&] {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        return laid;
+    });
 }
 
 bool FormatLines::fitsWhole(const QFontMetricsF& metrics, const QString& text)
@@ -95,12 +93,8 @@ bool FormatLines::fitsWhole(const QFontMetricsF& metrics, const QString& text)
         m_fits.clear();
         m_fitsWidth = width();
     }
-    if (const auto found = m_fits.constFind(text); found != m_fits.cend())
-        return *found;
-    if (m_fits.size() >= 16)
-        m_fits.clear();
     // A text that is cut is cut again at each paint, where a check sees it.
-    return *m_fits.insert(text, elideText(metrics, text, width(), this) == text);
+    return m_fits.findOrMake(text, [&] { return elideText(metrics, text, width(), this) == text; });
 }
 
 QRect FormatLines::lineRect(int i, qreal right) const
@@ -114,15 +108,11 @@ QRect FormatLines::lineRect(int i, qreal right) const
 
 qreal FormatLines::inkReach(const QString& text)
 {
-    if (const auto found = m_reach.constFind(text); found != m_reach.cend())
-        return *found;
-    // Device text may be anything: a handful is kept.
-    if (m_reach.size() >= 16)
-        m_reach.clear();
-    const QFontMetricsF metrics(tileMonoFont(m_semiBold));
-    // The bounds cover every pixel the text touches; a trailing space adds
-    // none.
-    return *m_reach.insert(text, metrics.boundingRect(text).right());
+    return m_reach.findOrMake(text, [&] {
+        // The bounds cover every pixel the text touches; a trailing space
+        // adds none.
+        return QFontMetricsF(tileMonoFont(m_semiBold)).boundingRect(text).right();
+    });
 }
 
 QSize FormatLines::sizeHint() const

@@ -3,12 +3,12 @@
 // The bodies of the source tiles: an input's name and live format, and the
 // return's analog format. Each follows its addresses through the registry
 // and removes its listeners when it goes.
+#include "app/controls/common/bounded_cache.h"
 #include "app/controls/common/palette.h"
 #include "app/controls/layout/placing_widget.h"
 #include "app/link/osc_subscription.h"
 #include "app/send/sources/source_format.h"
 
-#include <QHash>
 #include <QStaticText>
 #include <QString>
 #include <QStringList>
@@ -50,9 +50,10 @@ private:
 
     QStringList m_lines;
     bool m_semiBold;
-    QHash<QString, qreal> m_reach;
-    QHash<QString, bool> m_fits;
-    QHash<QString, QStaticText> m_laidOut;
+    // Device text may be anything: a handful of each is kept.
+    BoundedCache<QString, qreal> m_reach{16};
+    BoundedCache<QString, bool> m_fits{16};
+    BoundedCache<QString, QStaticText> m_laidOut{16};
     int m_fitsWidth = -1;
     // How far the glyph box reaches past a line, above and below; -1 until
     // measured.

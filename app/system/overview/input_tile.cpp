@@ -1,6 +1,7 @@
 #include "app/system/overview/input_tile.h"
 
 #include "app/controls/card/input_label_field.h"
+#include "app/controls/common/bounded_cache.h"
 #include "app/controls/surfaces/lighting_settings.h"
 #include "app/link/osc_registry.h"
 #include "app/system/overview/tile_painting.h"
@@ -8,7 +9,6 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -48,18 +48,16 @@ private:
     };
     Reach of(const QString& text)
     {
-        if (const auto found = m_known.constFind(text); found != m_known.cend())
-            return *found;
-        // Device text may be anything: a handful is kept.
-        if (m_known.size() >= 32)
-            m_known.clear();
-        const QFontMetricsF fm(lineFont());
-        // The bounds cover every pixel the text touches; a trailing space
-        // adds none.
-        return *m_known.insert(text, {fm.horizontalAdvance(text), fm.boundingRect(text).right()});
+        return m_known.findOrMake(text, [&text] {
+            const QFontMetricsF fm(lineFont());
+            // The bounds cover every pixel the text touches; a trailing
+            // space adds none.
+            return Reach{fm.horizontalAdvance(text), fm.boundingRect(text).right()};
+        });
     }
 
-    QHash<QString, Reach> m_known;
+    // Device text may be anything: a handful is kept.
+    BoundedCache<QString, Reach> m_known{32};
 };
 
 Reaches& reaches()
