@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -144,12 +145,7 @@ public:
                                                               : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
         m_fd = fd;
         m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-        QObject::connect(m_readNotifier, &QSocketNotifier::activated, this, [this] {
-            // Quiet until the next read: a reader may leave datagrams waiting
-            // on purpose, and must not be woken again for them meanwhile.
-            m_readNotifier->setEnabled(false);
-            emit readyRead();
-        });
+        QObject::connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
         m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
         m_writeNotifier->setEnabled(false);
         QObject::connect(m_writeNotifier, &QSocketNotifier::activated, this, &DatagramSocket::readyWrite);
@@ -186,6 +182,10 @@ public:
             return true;
         if (m_fd < 0)
             return false;
+        // The read in this read event saw the socket empty; what came since
+        // brings the next event, as the notifier is on.
+        if (m_readEvent == ReadEvent::emptied)
+            return false;
         // A look, not a read: what waits in the socket still wakes the loop.
         char byte = 0;
         ssize_t peeked = 0;
@@ -197,6 +197,8 @@ public:
 
     bool readDatagram(ReceivedDatagram* out) override
     {
+        if (m_readEvent == ReadEvent::unread)
+            m_readEvent = ReadEvent::read;
         for (;;) {
             if (m_next == m_count && !refill()) {
                 // Nothing left to hand out: the socket wakes the loop again.
@@ -238,6 +240,37 @@ public:
 private:
     static constexpr int kBatch = 32;
 
+    // Where a read event stands while its readyRead() runs.
+    enum class ReadEvent {
+        none,     // outside one
+        unread,   // nothing read yet
+        read,     // read, the socket may hold more
+        emptied,  // the last read saw the socket empty
+    };
+
+    void onReadable()
+    {
+        // A loop nested in the reader before it read: quiet until it reads.
+        if (m_readEvent == ReadEvent::unread) {
+            m_readNotifier->setEnabled(false);
+            return;
+        }
+        const ReadEvent outer = std::exchange(m_readEvent, ReadEvent::unread);
+        const QPointer<BatchedUdpSocket> alive(this);
+        QSocketNotifier* const notifier = m_readNotifier;
+        emit readyRead();
+        if (!alive)
+            return;
+        // A reader may leave datagrams waiting on purpose, and must not be
+        // woken again for them until it reads. One that read keeps the
+        // notifier as its reads left it: switching it costs the loop a
+        // wake-up each way.
+        if (m_readEvent == ReadEvent::unread && m_readNotifier == notifier && notifier)
+            notifier->setEnabled(false);
+        // What an inner event saw empty may have filled since.
+        m_readEvent = outer == ReadEvent::emptied ? ReadEvent::read : outer;
+    }
+
     void closeDescriptor()
     {
         // Later: this may run inside one of the notifiers' own events.
@@ -254,6 +287,8 @@ private:
         m_fd = -1;
         m_next = 0;
         m_count = 0;
+        if (m_readEvent == ReadEvent::emptied)
+            m_readEvent = ReadEvent::read;
     }
 
     // One system call for up to a batch; false when none waits or the read
@@ -284,13 +319,16 @@ private:
         do {
             received = ::recvmmsg(m_fd, m_headers.data(), kBatch, MSG_DONTWAIT, nullptr);
         } while (received < 0 && errno == EINTR);
-        if (received > 0) {
-            m_count = received;
-            return true;
-        }
-        if (received < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        const bool failed = received < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+        if (failed)
             m_error = receiveErrorText(errno);
-        return false;
+        // A batch that came back short, or none, found the socket empty.
+        if (m_readEvent != ReadEvent::none)
+            m_readEvent = !failed && received < kBatch ? ReadEvent::emptied : ReadEvent::read;
+        if (received <= 0)
+            return false;
+        m_count = received;
+        return true;
     }
 
     void handOut(int slot, const mmsghdr& header, ReceivedDatagram* out)
@@ -447,6 +485,7 @@ private:
     QSocketNotifier* m_writeNotifier = nullptr;
     QString m_error;
     bool m_announcing = false;
+    ReadEvent m_readEvent = ReadEvent::none;
 
     // The batch: m_count datagrams read, m_next the next to hand out.
     int m_next = 0;

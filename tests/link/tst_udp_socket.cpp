@@ -95,6 +95,9 @@ private slots:
     void interleavedSendersAreToldApart_data();
     void interleavedSendersAreToldApart();
     void waitingDatagramsGiveOneReadEvent();
+    void shortBatchEndsTheReadEvent_data();
+    void shortBatchEndsTheReadEvent();
+    void loopInReaderBeforeItReadsIsNotWoken();
     void ipv6();
     void sends_data();
     void sends();
@@ -236,6 +239,94 @@ void UdpSocketTest::waitingDatagramsGiveOneReadEvent()
     QCOMPARE(in.readAll().size(), 1);
     QVERIFY(wakeUpsDuring(50) < 10);
     QCOMPARE(in.readEvents, 3);
+}
+
+void UdpSocketTest::shortBatchEndsTheReadEvent_data()
+{
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<bool>("shortBatch");
+    QTest::newRow("one") << 1 << true;
+    QTest::newRow("one short of a batch") << 31 << true;
+    QTest::newRow("more than a batch") << 40 << false;
+}
+
+// Inside a read event, a read whose batch came back short saw the socket
+// empty: the look after it says so, and what came since brings the next
+// event. A full batch says nothing of what is behind it.
+void UdpSocketTest::shortBatchEndsTheReadEvent()
+{
+    QFETCH(int, waiting);
+    QFETCH(bool, shortBatch);
+    BoundSocket in;
+    QVERIFY(in.bound);
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    const auto send = [&](int index) {
+        sender.writeDatagram(numberedBytes(index, 8), QHostAddress::LocalHost, in.socket->localPort());
+    };
+    QList<int> readPerEvent;
+    QList<QByteArray> got;
+    QObject::connect(in.socket.get(), &DatagramSocket::readyRead, [&] {
+        ReceivedDatagram datagram;
+        int read = 0;
+        while (in.socket->readDatagram(&datagram)) {
+            got << datagram.data;
+            // One more once the first is read: on loopback it is in the
+            // socket before the look.
+            if (++read == 1 && readPerEvent.isEmpty())
+                send(waiting);
+            if (!in.socket->hasPendingDatagrams())
+                break;
+        }
+        readPerEvent << read;
+    });
+    for (int i = 0; i < waiting; ++i)
+        send(i);
+
+    QVERIFY(waitOnSocket([&] { return got.size() >= waiting + 1; }));
+    QCOMPARE(got.size(), waiting + 1);
+    for (int i = 0; i <= waiting; ++i)
+        QCOMPARE(got[i], numberedBytes(i, 8));
+    if (shortBatch)
+        QCOMPARE(readPerEvent, (QList<int>{waiting, 1}));
+    else
+        QVERIFY(readPerEvent.first() >= waiting);
+    QVERIFY(wakeUpsDuring(20) < 10);
+    QVERIFY(!in.socket->hasPendingDatagrams());
+}
+
+// A reader that runs a loop of its own before it reads is not woken again
+// for the same datagrams inside it; its read afterwards gets them all.
+void UdpSocketTest::loopInReaderBeforeItReadsIsNotWoken()
+{
+    BoundSocket in;
+    QVERIFY(in.bound);
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    int depth = 0;
+    int deepest = 0;
+    int wakeUpsInside = 0;
+    QList<ReceivedDatagram> got;
+    QObject::connect(in.socket.get(), &DatagramSocket::readyRead, [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (depth == 1 && got.isEmpty())
+            wakeUpsInside = wakeUpsDuring(50);
+        got << in.readAll();
+        --depth;
+    });
+    for (int i = 0; i < 3; ++i)
+        sender.writeDatagram(numberedBytes(i, 8), QHostAddress::LocalHost, in.socket->localPort());
+    QVERIFY(waitOnSocket([&] { return got.size() >= 3; }));
+    QCOMPARE(deepest, 1);
+    QVERIFY(wakeUpsInside < 10);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(got[i].data, numberedBytes(i, 8));
+
+    // And the next datagram still gives its event.
+    sender.writeDatagram(numberedBytes(3, 8), QHostAddress::LocalHost, in.socket->localPort());
+    QVERIFY(waitOnSocket([&] { return got.size() >= 4; }));
+    QCOMPARE(got.last().data, numberedBytes(3, 8));
 }
 
 void UdpSocketTest::ipv6()
