@@ -19,6 +19,8 @@ using velto::test::argText;
 using velto::test::argValue;
 
 const QByteArray kBundleTag("#bundle\0", 8);
+// Larger than any UDP payload.
+constexpr qsizetype kLargestDatagram = 65536;
 
 bool addArg(lo_message m, const QVariant& v)
 {
@@ -58,15 +60,19 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
 {
     int result = 0;
     QByteArray data = bytes;
-    lo_message m = lo_message_deserialise(data.data(), size_t(data.size()), &result);
+    // liblo reads the bytes and copies them; it writes nothing there, so a
+    // padded message needs no copy of its own.
+    char* readable = const_cast<char*>(data.constData());
+    lo_message m = lo_message_deserialise(readable, size_t(data.size()), &result);
     // Our side sends a trailing blob unpadded; liblo wants the padding.
     if (!m && data.size() % 4 != 0) {
         data.append(QByteArray(4 - data.size() % 4, '\0'));
-        m = lo_message_deserialise(data.data(), size_t(data.size()), &result);
+        readable = data.data();
+        m = lo_message_deserialise(readable, size_t(data.size()), &result);
     }
     if (!m)
         return false;
-    out->address = QString::fromUtf8(lo_get_path(data.data(), ssize_t(data.size())));
+    out->address = QString::fromUtf8(lo_get_path(readable, ssize_t(data.size())));
     out->raw = bytes;
     const char* types = lo_message_get_types(m);
     out->typeTags = QString::fromLatin1(types ? types : "");
@@ -126,22 +132,35 @@ bool decodePacket(const QByteArray& packet, bool inBundle, QList<SimMessage>* ou
 
 } // namespace
 
-QByteArray encodeWithLiblo(const QString& address, const QVariantList& args)
+namespace {
+
+// The message's bytes into `bytes`, whose storage is kept when it is large
+// enough; empty when liblo cannot carry an argument.
+void encodeInto(const QString& address, const QVariantList& args, QByteArray& bytes)
 {
+    bytes.resize(0);
     lo_message m = lo_message_new();
     for (const QVariant& v : args) {
         if (!addArg(m, v)) {
             lo_message_free(m);
-            return {};
+            return;
         }
     }
     const QByteArray path = address.toUtf8();
     // Written in place, not into liblo's buffer and copied.
-    QByteArray bytes(qsizetype(lo_message_length(m, path.constData())), Qt::Uninitialized);
+    bytes.resize(qsizetype(lo_message_length(m, path.constData())));
     size_t size = size_t(bytes.size());
     if (!lo_message_serialise(m, path.constData(), bytes.data(), &size))
-        bytes.clear();
+        bytes.resize(0);
     lo_message_free(m);
+}
+
+} // namespace
+
+QByteArray encodeWithLiblo(const QString& address, const QVariantList& args)
+{
+    QByteArray bytes;
+    encodeInto(address, args, bytes);
     return bytes;
 }
 
@@ -200,9 +219,14 @@ void DeviceSim::sendRaw(const QHostAddress& to, quint16 port, const QByteArray& 
 
 void DeviceSim::sendTo(const QHostAddress& to, quint16 port, const QString& address, const QVariantList& args)
 {
-    const QByteArray bytes = encodeWithLiblo(address, args);
+    // Into storage kept for the next: the flash is read by thousands of
+    // requests, each answered here. A send nested in this one (a handler
+    // reached from the socket) writes its own.
+    QByteArray bytes = std::move(m_sendBuffer);
+    encodeInto(address, args, bytes);
     if (!bytes.isEmpty())
         sendRaw(to, port, bytes);
+    m_sendBuffer = std::move(bytes);
 }
 
 void DeviceSim::reply(const SimMessage& request, const QString& address, const QVariantList& args)
@@ -262,16 +286,17 @@ void DeviceSim::answer(const std::function<void()>& send)
 void DeviceSim::onReadyRead()
 {
     while (m_socket.hasPendingDatagrams()) {
-        // Read straight into bytes of its own: a QNetworkDatagram costs
+        // Read into storage larger than any datagram, so no size is asked
+        // first, and then into bytes of its own: a QNetworkDatagram costs
         // allocations of its own for each of thousands of flash requests.
-        const qint64 size = m_socket.pendingDatagramSize();
-        QByteArray data(std::max<qint64>(size, 0), Qt::Uninitialized);
+        if (m_readBuffer.isEmpty())
+            m_readBuffer.resize(kLargestDatagram);
         QHostAddress from;
         quint16 fromPort = 0;
-        const qint64 read = m_socket.readDatagram(data.data(), data.size(), &from, &fromPort);
+        const qint64 read = m_socket.readDatagram(m_readBuffer.data(), m_readBuffer.size(), &from, &fromPort);
         if (read < 0)
             break;
-        data.truncate(read);
+        const QByteArray data(m_readBuffer.constData(), read);
         if (m_dropShare > 0 && m_random.generateDouble() < m_dropShare)
             continue;
         ++m_datagrams;
@@ -305,8 +330,10 @@ void DeviceSim::onReadyRead()
         }
         if (!bundle)
             take(single);
-        for (auto& m : messages)
-            take(m);
+        // Walked only when something is in it: a writable begin() on an
+        // empty list allocates.
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            take(messages[i]);
     }
 }
 

@@ -122,6 +122,9 @@ private:
     void answer(const std::function<void()>& send);
 
     QUdpSocket m_socket;
+    // Kept between datagrams: what is read, and what is sent at once.
+    QByteArray m_readBuffer;
+    QByteArray m_sendBuffer;
     QElapsedTimer m_clock;
     QHash<QString, QVariantList> m_values;
     std::vector<std::pair<QString, Handler>> m_handlers;
