@@ -10,7 +10,7 @@ OscReplyFilter fitsOf(const std::optional<qint64>& index)
 {
     if (!index)
         return {};
-    return [at = *index](const OscArgs& reply) { return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == at; };
+    return replyNaming(*index);
 }
 
 QCoro::Task<RequestResult<OscArgs>> askHeld(QPointer<Network> network, DeviceAsk ask)
@@ -25,6 +25,17 @@ QCoro::Task<RequestResult<OscArgs>> askHeld(QPointer<Network> network, DeviceAsk
 }
 
 } // namespace
+
+OscReplyFilter replyNaming(qint64 index)
+{
+    return [index](const OscArgs& reply) { return !reply.isEmpty() && reply[0].isInt() && reply[0].toInt() == index; };
+}
+
+std::unique_ptr<ReplySeries> DeviceRequests::series(const QString& address, std::chrono::milliseconds timeout,
+                                                    int tries) const
+{
+    return std::make_unique<ReplySeries>(m_network, address, timeout, tries);
+}
 
 QCoro::Task<RequestResult<OscArgs>> DeviceRequests::ask(DeviceAsk ask) const
 {

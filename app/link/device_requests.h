@@ -7,6 +7,7 @@
 // replies. A query whose answer goes to the address's listeners instead
 // waits for nothing and goes through the send queue.
 #include "app/formats/osc_types.h"
+#include "app/link/osc_request.h"
 #include "app/link/request_queue.h"
 #include "app/link/request_result.h"
 
@@ -15,12 +16,18 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace velto {
 
 class Network;
+class ReplySeries;
+
+// For a reply that names what it answers in its first argument: only the one
+// naming `index` fits.
+OscReplyFilter replyNaming(qint64 index);
 
 // One request and what its reply must be.
 struct DeviceAsk {
@@ -45,6 +52,12 @@ public:
     // reply to <address>" once every try has run out, or not buildable at
     // once for a message that cannot be built.
     [[nodiscard]] QCoro::Task<RequestResult<OscArgs>> ask(DeviceAsk ask) const;
+
+    // For an exchange that holds the queue's turn and asks on one address
+    // many times in a row: each ask of the series as ask() sends it, with
+    // `tries` of at least one.
+    [[nodiscard]] std::unique_ptr<ReplySeries> series(const QString& address, std::chrono::milliseconds timeout,
+                                                      int tries) const;
 
     // Sends a query through the send queue; its answer, if any, reaches the
     // address's listeners. Refused when the link did not take it.

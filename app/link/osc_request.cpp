@@ -7,13 +7,14 @@
 #include "app/link/osc_registry.h"
 #include "app/link/receive_pass.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <coroutine>
 #include <memory>
 #include <utility>
 
 namespace velto {
-namespace {
 
 // The wait's outcome, the first fitting reply or the end of its time, and
 // the awaitable the request waits on. The request goes on once no dispatch
@@ -28,10 +29,10 @@ public:
     bool isSettled() const { return m_reply.has_value() || m_expired; }
     // Waits again, for another try, after the last one ran out.
     void retry() { m_expired = false; }
-    const std::optional<OscArgs>& reply() const { return m_reply; }
+    std::optional<OscArgs>& reply() { return m_reply; }
 
-    // Only the first fitting message counts; later ones until the listener
-    // goes are swallowed rather than left for the next request.
+    // Only the first fitting message counts; later ones until the wait
+    // ends are swallowed rather than left for the next request.
     void offer(const OscArgs& args)
     {
         if (isSettled() || (m_fits && !m_fits(args)))
@@ -70,66 +71,81 @@ private:
     DeferredResume m_resume;
 };
 
-// Takes the wait's listener off the address however the wait ends.
-class ListenerRemoval {
-public:
-    ListenerRemoval(QString address, OscListener listener)
-        : m_address(std::move(address))
-        , m_listener(std::move(listener))
-    {
-        OscRegistry::instance().registerListener(m_address, m_listener);
-    }
-    ~ListenerRemoval() { OscRegistry::instance().unregisterListener(m_address, m_listener); }
-    ListenerRemoval(const ListenerRemoval&) = delete;
-    ListenerRemoval& operator=(const ListenerRemoval&) = delete;
-
-private:
-    QString m_address;
-    OscListener m_listener;
-};
-
-} // namespace
-
-QCoro::Task<RequestResult<OscArgs>> requestReply(QPointer<Network> network, QString address, OscArgs args,
-                                                 std::chrono::milliseconds timeout, OscReplyFilter fits, int tries)
+ReplySeries::ReplySeries(QPointer<Network> network, const QString& address, std::chrono::milliseconds timeout,
+                         int tries)
+    : m_network(std::move(network))
+    , m_key(OscRegistry::normalize(address))
+    , m_timeout(timeout)
+    , m_tries(std::max(tries, 1))
 {
-    const QString key = OscRegistry::normalize(address);
-    OscRegistry::instance().registerAddress(key);
-    const auto noReply = [&key] {
-        return RequestResult<OscArgs>(RequestError::timeout, QStringLiteral("no reply to ") + key);
-    };
+    OscRegistry::instance().registerAddress(m_key);
     // Without a link there is nothing to wait for.
-    if (!network) {
-        for (int attempt = 0; attempt < std::max(tries, 1); ++attempt)
-            (void)sendRequest(network, key, args, true);
+    if (!m_network)
+        return;
+    ReplySeries* const series = this;
+    const OscListener listener([series](const OscArgs& reply) {
+        if (series->m_waiting)
+            series->m_waiting->offer(reply);
+    });
+    OscRegistry::instance().registerListener(m_key, listener);
+    m_unlisten = [key = m_key, listener] { OscRegistry::instance().unregisterListener(key, listener); };
+    m_clock = m_network->clock();
+    m_timer = m_clock->createTimer([series] {
+        if (series->m_waiting)
+            series->m_waiting->expire();
+    });
+}
+
+ReplySeries::~ReplySeries()
+{
+    m_timer.reset();
+    if (m_unlisten)
+        m_unlisten();
+}
+
+RequestResult<OscArgs> ReplySeries::noReply() const
+{
+    return {RequestError::timeout, QStringLiteral("no reply to ") + m_key};
+}
+
+QCoro::Task<RequestResult<OscArgs>> ReplySeries::ask(OscArgs args, OscReplyFilter fits)
+{
+    if (!m_timer) {
+        for (int attempt = 0; attempt < m_tries; ++attempt)
+            (void)sendRequest(m_network, m_key, args, true);
         co_return noReply();
     }
-    const std::shared_ptr<NetworkClock> clock = network->clock();
-
-    // Declared first, so it goes last: the listener and the timer that
-    // reach it are gone by then.
+    // The wait lives in this frame, and the series reaches it only while
+    // it runs, however it ends.
     ReplyWaiter waiter(std::move(fits));
-    ReplyWaiter* const target = &waiter;
-    const ListenerRemoval removal(key, OscListener([target](const OscArgs& reply) { target->offer(reply); }));
-    const std::unique_ptr<NetworkTimer> timer = clock->createTimer([target] { target->expire(); });
-    // One listener and one timer for every try: the flash asks thousands
-    // of times in a row, and each asks afresh only once the last ran out.
-    for (int attempt = 0; attempt < std::max(tries, 1) && !waiter.reply(); ++attempt) {
+    m_waiting = &waiter;
+    const auto withdrawn = qScopeGuard([this] {
+        m_waiting = nullptr;
+        m_timer->stop();
+    });
+    for (int attempt = 0; attempt < m_tries && !waiter.reply(); ++attempt) {
         // A link gone while a try waited refuses the rest, as without one.
-        if (!network) {
-            (void)sendRequest(network, key, args, true);
+        if (!m_network) {
+            (void)sendRequest(m_network, m_key, args, true);
             continue;
         }
         waiter.retry();
-        timer->start(timeout, false);
-        RequestResult<void> sent = sendRequest(network, key, args, true);
+        m_timer->start(m_timeout, false);
+        RequestResult<void> sent = sendRequest(m_network, m_key, args, true);
         if (!sent && sent.reason() == RequestError::notBuildable)
             co_return sent.failure();
         co_await waiter.settled();
     }
     if (!waiter.reply())
         co_return noReply();
-    co_return *waiter.reply();
+    co_return std::move(*waiter.reply());
+}
+
+QCoro::Task<RequestResult<OscArgs>> requestReply(QPointer<Network> network, QString address, OscArgs args,
+                                                 std::chrono::milliseconds timeout, OscReplyFilter fits, int tries)
+{
+    ReplySeries series(std::move(network), address, timeout, tries);
+    co_return co_await series.ask(std::move(args), std::move(fits));
 }
 
 RequestResult<void> sendRequest(Network* network, const QString& address, const OscArgs& args, bool immediate)

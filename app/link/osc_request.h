@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velto {
@@ -33,6 +34,41 @@ using OscReplyFilter = std::function<bool(const OscArgs& reply)>;
 [[nodiscard]] QCoro::Task<RequestResult<OscArgs>> requestReply(QPointer<Network> network, QString address,
                                                                OscArgs args, std::chrono::milliseconds timeout,
                                                                OscReplyFilter fits = {}, int tries = 1);
+
+class NetworkClock;
+class NetworkTimer;
+class ReplyWaiter;
+
+// Requests on one address, one at a time, each of them sent and waited for
+// exactly as requestReply() does; one listener and one timer serve them all,
+// for as long as the series lives: a transfer asks thousands of times in a
+// row. A reply that comes after its own request's wait ended is offered to
+// the wait that runs then, which its filter must refuse.
+class ReplySeries {
+public:
+    ReplySeries(QPointer<Network> network, const QString& address, std::chrono::milliseconds timeout, int tries = 1);
+    ~ReplySeries();
+    ReplySeries(const ReplySeries&) = delete;
+    ReplySeries& operator=(const ReplySeries&) = delete;
+
+    // The first fitting reply to `args`, as requestReply() gives it. One ask
+    // at a time.
+    [[nodiscard]] QCoro::Task<RequestResult<OscArgs>> ask(OscArgs args, OscReplyFilter fits = {});
+
+private:
+    RequestResult<OscArgs> noReply() const;
+
+    QPointer<Network> m_network;
+    QString m_key;
+    std::chrono::milliseconds m_timeout;
+    int m_tries;
+    // The running ask's wait; none between asks.
+    ReplyWaiter* m_waiting = nullptr;
+    std::function<void()> m_unlisten;
+    // The timer's clock lives as long as the timer.
+    std::shared_ptr<NetworkClock> m_clock;
+    std::unique_ptr<NetworkTimer> m_timer;
+};
 
 // Sends a request whose answer, if any, comes to the address's listeners:
 // at once, or through the send queue when `immediate` is false. Refused

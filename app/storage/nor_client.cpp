@@ -37,18 +37,21 @@ QCoro::Task<RequestResult<QByteArray>> readFlash(DeviceRequests held, quint32 ad
     if (length <= 0)
         co_return out;
     out.reserve(qsizetype(std::min<qint64>(length, 0x1000000)));
-    // Asked straight, not through exchange(): a 4 MiB read is thousands of
-    // requests, and a coroutine between costs each a frame and copies.
-    const QString key = OscRegistry::normalize(fontAddresses::kNorRead);
+    // Asked as one series, not through exchange(): a 4 MiB read is
+    // thousands of requests, and each would cost a listener, a timer and
+    // coroutines of its own.
+    const std::unique_ptr<ReplySeries> series =
+        held.series(fontAddresses::kNorRead, NorClient::kReplyTimeout, NorClient::kTries);
     for (qint64 done = 0; done < length;) {
         const int n = int(std::min<qint64>(length - done, NorClient::kChunkSize));
         const quint32 at = address + quint32(done);
         // A reply to an earlier, timed-out request may still arrive while
         // this one waits; taking it would put another chunk's bytes here.
-        // Named, not a temporary in the co_await: g++ 12 destroys such a
+        // Named, not temporaries in the co_await: g++ 12 destroys such a
         // temporary twice.
-        DeviceAsk ask{key, OscArgs{at, n}, NorClient::kReplyTimeout, NorClient::kTries, at};
-        RequestResult<OscArgs> answered = co_await held.ask(std::move(ask));
+        OscArgs request{at, n};
+        OscReplyFilter naming = replyNaming(at);
+        RequestResult<OscArgs> answered = co_await series->ask(std::move(request), std::move(naming));
         if (!answered)
             co_return answered.failure();
         const OscArgs reply = answered.takeValue();

@@ -61,6 +61,7 @@ private slots:
     void queryAnswerReachesListeners();
     void askWithoutLinkEndsAtOnce_data();
     void askWithoutLinkEndsAtOnce();
+    void seriesAsksInTurnOnOneListener();
 };
 
 void DeviceRequestsTest::askTakesItsReply_data()
@@ -199,6 +200,47 @@ void DeviceRequestsTest::askWithoutLinkEndsAtOnce()
     QVERIFY(out->timedOut);
     QCOMPARE(out->failure, QStringLiteral("TimeoutException: no reply to ") + kAddress);
     QCOMPARE(console.count(QStringLiteral("Not connected")), tries);
+    QCOMPARE(FlashLink::listenersOn(kAddress), 0);
+}
+
+// Asks of one series, each for its own index: each takes its own reply,
+// whatever came late for the one before or twice for itself, and retries
+// as a lone ask does; one listener serves them all and goes with the series.
+void DeviceRequestsTest::seriesAsksInTurnOnOneListener()
+{
+    FlashLink link;
+    holdRequests(link.sim);
+    QVERIFY(link.connect());
+    const auto job = [](DeviceRequests requests) -> QCoro::Task<QList<int>> {
+        const std::unique_ptr<ReplySeries> series = requests.series(kAddress, kTimeout, 2);
+        QList<int> got;
+        for (int i = 1; i <= 3; ++i) {
+            OscArgs request{i};
+            OscReplyFilter naming = replyNaming(i);
+            const RequestResult<OscArgs> reply = co_await series->ask(std::move(request), std::move(naming));
+            got << (reply ? firstOf(reply.value()) : -1);
+        }
+        co_return got;
+    };
+    auto out = link.start(DeviceRequests(&link.network).exclusive(job));
+
+    // What the device sends for each request in turn; the third is lost and
+    // its ask's second try answered.
+    const Replies replies{{1, 1}, {1, 2}, {}, {3}};
+    for (qsizetype k = 0; k < replies.size(); ++k) {
+        QVERIFY(link.waitForRequests(kAddress, int(k) + 1));
+        QCOMPARE(FlashLink::listenersOn(kAddress), 1);
+        const SimMessage m = link.sim.receivedOn(kAddress).at(k);
+        if (replies[k].isEmpty())
+            link.advance(kTimeout);
+        for (int v : replies[k])
+            link.sim.reply(m, kAddress, {v});
+    }
+    QVERIFY(link.finish(out));
+
+    QVERIFY(!out->error);
+    QCOMPARE(*out->value, (QList<int>{1, 2, 3}));
+    QCOMPARE(asked(link.sim), (QList<int>{1, 2, 3, 3}));
     QCOMPARE(FlashLink::listenersOn(kAddress), 0);
 }
 
