@@ -287,8 +287,8 @@ private:
         m_fd = -1;
         m_next = 0;
         m_count = 0;
-        if (m_readEvent == ReadEvent::emptied)
-            m_readEvent = ReadEvent::read;
+        // A descriptor bound anew is read as if outside any event.
+        m_readEvent = ReadEvent::none;
     }
 
     // One system call for up to a batch; false when none waits or the read
