@@ -83,12 +83,11 @@ ReplySeries::ReplySeries(QPointer<Network> network, const QString& address, std:
     if (!m_network)
         return;
     ReplySeries* const series = this;
-    const OscListener listener([series](const OscArgs& reply) {
+    m_listener = OscListener([series](const OscArgs& reply) {
         if (series->m_waiting)
             series->m_waiting->offer(reply);
     });
-    OscRegistry::instance().registerListener(m_key, listener);
-    m_unlisten = [key = m_key, listener] { OscRegistry::instance().unregisterListener(key, listener); };
+    OscRegistry::instance().registerListener(m_key, m_listener);
     m_clock = m_network->clock();
     m_timer = m_clock->createTimer([series] {
         if (series->m_waiting)
@@ -98,9 +97,10 @@ ReplySeries::ReplySeries(QPointer<Network> network, const QString& address, std:
 
 ReplySeries::~ReplySeries()
 {
+    if (!m_timer)
+        return;
     m_timer.reset();
-    if (m_unlisten)
-        m_unlisten();
+    OscRegistry::instance().unregisterListener(m_key, m_listener);
 }
 
 RequestResult<OscArgs> ReplySeries::noReply() const

@@ -4,6 +4,7 @@
 // request on the request's own address and nothing else marks a reply, so
 // callers whose requests share addresses run them as jobs on RequestQueue.
 #include "app/formats/osc_types.h"
+#include "app/link/osc_listener.h"
 #include "app/link/request_result.h"
 
 #include <QCoro/QCoroTask>
@@ -64,7 +65,8 @@ private:
     int m_tries;
     // The running ask's wait; none between asks.
     ReplyWaiter* m_waiting = nullptr;
-    std::function<void()> m_unlisten;
+    // Registered while there is a link to hear.
+    OscListener m_listener;
     // The timer's clock lives as long as the timer.
     std::shared_ptr<NetworkClock> m_clock;
     std::unique_ptr<NetworkTimer> m_timer;
