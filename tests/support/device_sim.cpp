@@ -285,7 +285,9 @@ void DeviceSim::answer(const std::function<void()>& send)
 
 void DeviceSim::onReadyRead()
 {
-    while (m_socket.hasPendingDatagrams()) {
+    // The read event says a datagram waits: the first is read without a
+    // look, and a read that finds none ends the loop.
+    do {
         // Read into storage larger than any datagram, so no size is asked
         // first, and then into bytes of its own: a QNetworkDatagram costs
         // allocations of its own for each of thousands of flash requests.
@@ -334,7 +336,7 @@ void DeviceSim::onReadyRead()
         // empty list allocates.
         for (qsizetype i = 0; i < messages.size(); ++i)
             take(messages[i]);
-    }
+    } while (m_socket.hasPendingDatagrams());
 }
 
 void DeviceSim::handle(const SimMessage& m)
