@@ -7,6 +7,8 @@
 #include <QDataStream>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -187,6 +189,54 @@ bool sameText(const OscArgs& a, const OscArgs& b)
     return true;
 }
 
+// The text of one number, boolean or null by its kind and its bits, for
+// the few hundred values a stream goes through (a sweep, steps, a toggle):
+// each comes back many times, and writing a real's shortest text is most of
+// a row's cost. Equal bits print alike; 0.0 and -0.0 differ in them.
+class ScalarTexts {
+public:
+    std::optional<QString> find(const OscArg& arg, quint64* key) const
+    {
+        if (!keyOf(arg, key))
+            return std::nullopt;
+        const Slot& slot = m_slots[slotOf(*key)];
+        if (slot.kind != arg.kind() || slot.key != *key || slot.text.isNull())
+            return std::nullopt;
+        return slot.text;
+    }
+    void keep(const OscArg& arg, quint64 key, const QString& text)
+    {
+        Slot& slot = m_slots[slotOf(key)];
+        slot = Slot{arg.kind(), key, text};
+    }
+
+private:
+    struct Slot {
+        OscArg::Kind kind = OscArg::Kind::null;
+        quint64 key = 0;
+        QString text;
+    };
+    static constexpr size_t kSlots = 256;
+
+    static bool keyOf(const OscArg& arg, quint64* key)
+    {
+        switch (arg.kind()) {
+        case OscArg::Kind::integer: *key = quint64(arg.toInt()); return true;
+        case OscArg::Kind::real: *key = std::bit_cast<quint64>(arg.toReal()); return true;
+        case OscArg::Kind::boolean: *key = arg.toBool() ? 1 : 0; return true;
+        case OscArg::Kind::null: *key = 0; return true;
+        default: return false;
+        }
+    }
+    static size_t slotOf(quint64 key)
+    {
+        // Fibonacci hashing: a sweep's neighbouring reals share high bits.
+        return size_t((key * 0x9E3779B97F4A7C15ull) >> 56) % kSlots;
+    }
+
+    std::array<Slot, kSlots> m_slots;
+};
+
 // A steady stream logs the same arguments row after row; its rows share
 // one text of them instead of each making its own. Only a preview that cut
 // nothing is kept, so the comparison stays as short as that preview.
@@ -200,6 +250,21 @@ QString sharedArgsPreview(const OscArgs& args, bool* cut)
     if (last && sameText(last->args, args)) {
         *cut = false;
         return last->text;
+    }
+    if (args.size() == 1) {
+        thread_local ScalarTexts texts;
+        quint64 key = 0;
+        if (std::optional<QString> known = texts.find(args.first(), &key)) {
+            *cut = false;
+            last = Last{args, *known};
+            return *std::move(known);
+        }
+        if (std::optional<QString> text = scalarPreview(args)) {
+            *cut = false;
+            texts.keep(args.first(), key, *text);
+            last = Last{args, *text};
+            return *std::move(text);
+        }
     }
     std::optional<QString> scalars = scalarPreview(args);
     *cut = false;
