@@ -5,9 +5,9 @@
 #include "app/link/network_clock.h"
 
 #include <QDataStream>
+#include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -190,51 +190,40 @@ bool sameText(const OscArgs& a, const OscArgs& b)
 }
 
 // The text of one number, boolean or null by its kind and its bits, for
-// the few hundred values a stream goes through (a sweep, steps, a toggle):
-// each comes back many times, and writing a real's shortest text is most of
-// a row's cost. Equal bits print alike; 0.0 and -0.0 differ in them.
+// the values a stream goes through (a sweep, steps, a toggle): each comes
+// back many times, and writing a real's shortest text is most of a row's
+// cost. Equal bits print alike; 0.0 and -0.0 differ in them. Bounded: when
+// full it starts again.
 class ScalarTexts {
 public:
-    std::optional<QString> find(const OscArg& arg, quint64* key) const
+    struct Key {
+        quint64 bits = 0;
+        OscArg::Kind kind = OscArg::Kind::null;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& key, size_t seed = 0) { return qHashMulti(seed, key.bits, int(key.kind)); }
+    };
+
+    static std::optional<Key> keyOf(const OscArg& arg)
     {
-        if (!keyOf(arg, key))
-            return std::nullopt;
-        const Slot& slot = m_slots[slotOf(*key)];
-        if (slot.kind != arg.kind() || slot.key != *key || slot.text.isNull())
-            return std::nullopt;
-        return slot.text;
+        switch (arg.kind()) {
+        case OscArg::Kind::integer: return Key{quint64(arg.toInt()), arg.kind()};
+        case OscArg::Kind::real: return Key{std::bit_cast<quint64>(arg.toReal()), arg.kind()};
+        case OscArg::Kind::boolean: return Key{arg.toBool() ? 1u : 0u, arg.kind()};
+        case OscArg::Kind::null: return Key{0, arg.kind()};
+        default: return std::nullopt;
+        }
     }
-    void keep(const OscArg& arg, quint64 key, const QString& text)
+    QString find(const Key& key) const { return m_texts.value(key); }
+    void keep(const Key& key, const QString& text)
     {
-        Slot& slot = m_slots[slotOf(key)];
-        slot = Slot{arg.kind(), key, text};
+        if (m_texts.size() >= kMaxTexts)
+            m_texts.clear();
+        m_texts.insert(key, text);
     }
 
 private:
-    struct Slot {
-        OscArg::Kind kind = OscArg::Kind::null;
-        quint64 key = 0;
-        QString text;
-    };
-    static constexpr size_t kSlots = 256;
-
-    static bool keyOf(const OscArg& arg, quint64* key)
-    {
-        switch (arg.kind()) {
-        case OscArg::Kind::integer: *key = quint64(arg.toInt()); return true;
-        case OscArg::Kind::real: *key = std::bit_cast<quint64>(arg.toReal()); return true;
-        case OscArg::Kind::boolean: *key = arg.toBool() ? 1 : 0; return true;
-        case OscArg::Kind::null: *key = 0; return true;
-        default: return false;
-        }
-    }
-    static size_t slotOf(quint64 key)
-    {
-        // Fibonacci hashing: a sweep's neighbouring reals share high bits.
-        return size_t((key * 0x9E3779B97F4A7C15ull) >> 56) % kSlots;
-    }
-
-    std::array<Slot, kSlots> m_slots;
+    static constexpr qsizetype kMaxTexts = 1024;
+    QHash<Key, QString> m_texts;
 };
 
 // A steady stream logs the same arguments row after row; its rows share
@@ -251,19 +240,19 @@ QString sharedArgsPreview(const OscArgs& args, bool* cut)
         *cut = false;
         return last->text;
     }
-    if (args.size() == 1) {
+    if (const std::optional<ScalarTexts::Key> key = args.size() == 1 ? ScalarTexts::keyOf(args.first()) : std::nullopt) {
         thread_local ScalarTexts texts;
-        quint64 key = 0;
-        if (std::optional<QString> known = texts.find(args.first(), &key)) {
-            *cut = false;
-            last = Last{args, *known};
-            return *std::move(known);
+        QString text = texts.find(*key);
+        if (text.isNull()) {
+            std::optional<QString> made = scalarPreview(args);
+            if (made)
+                texts.keep(*key, *made);
+            text = made.value_or(QString());
         }
-        if (std::optional<QString> text = scalarPreview(args)) {
+        if (!text.isNull()) {
             *cut = false;
-            texts.keep(args.first(), key, *text);
-            last = Last{args, *text};
-            return *std::move(text);
+            last = Last{args, text};
+            return text;
         }
     }
     std::optional<QString> scalars = scalarPreview(args);
