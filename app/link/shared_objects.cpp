@@ -20,8 +20,9 @@ struct Attached {
 // another root finds that root at once. There are only a handful of roots.
 std::vector<Attached>& attached()
 {
-    static std::vector<Attached> roots;
-    return roots;
+    // Never destroyed: a root may outlive the static destructors.
+    static auto* roots = new std::vector<Attached>;
+    return *roots;
 }
 
 SharedObjects* attachedTo(const QWidget* w)
