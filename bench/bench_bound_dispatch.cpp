@@ -131,8 +131,15 @@ void BM_AddressNoControlShows(benchmark::State& state)
     dispatchAll(state, QStringLiteral("/bench/nobody/listens"), sweep, false);
 }
 
-BENCHMARK(BM_ConstantKnob)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SweepingKnob)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AddressNoControlShows)->Unit(benchmark::kMicrosecond);
+// The window is built before the first run, so that its making does not
+// count as values and the runs are sized on the values alone.
+void showWindow(const benchmark::State&)
+{
+    window();
+}
+
+BENCHMARK(BM_ConstantKnob)->Setup(showWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepingKnob)->Setup(showWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddressNoControlShows)->Setup(showWindow)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <QMetaObject>
 #include <QScopedValueRollback>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <chrono>
@@ -160,13 +161,15 @@ void OscBinding::deliver(const OscArgs& args, bool local)
 
 void OscBinding::deliverHeld()
 {
-    const QList<Held> held = std::exchange(m_held, {});
-    if (held.isEmpty())
+    if (m_held.isEmpty())
         return;
+    // The list of the next frame starts with the storage of an earlier one,
+    // so a stream allocates none per frame.
+    QList<Held> held = std::exchange(m_held, std::move(m_heldSpare));
     // The newest value the control takes is the one it shows: a refused
     // value leaves the control on the one before it, as it would have
     // been had each come in its own frame.
-    QList<OscStatus> statuses(held.size(), OscStatus::ok);
+    QVarLengthArray<OscStatus, 64> statuses(held.size(), OscStatus::ok);
     qsizetype i = held.size() - 1;
     for (; i >= 0; --i) {
         statuses[i] = m_handler ? m_handler(held[i].args) : OscStatus::ok;
@@ -184,6 +187,8 @@ void OscBinding::deliverHeld()
             logOscMessageAfterFrame(m_address, held[k].args, {}, Direction::received,
                                     k < i ? statuses[std::max<qsizetype>(i, 0)] : statuses[k]);
     }
+    held.clear();
+    m_heldSpare = std::move(held);
 }
 
 void OscBinding::took(const OscArgs& args, OscStatus status)

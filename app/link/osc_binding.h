@@ -238,6 +238,8 @@ private:
     };
     std::unique_ptr<FrameRequest> m_frame;
     QList<Held> m_held;
+    // Emptied storage of an earlier frame's list, for the next.
+    QList<Held> m_heldSpare;
     // The value the control took last, until a change of the user's, an own
     // send or another address may have moved the control off it.
     std::optional<OscArgs> m_taken;

@@ -5,8 +5,10 @@
 #include "app/link/network_clock.h"
 
 #include <QDataStream>
+#include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -187,6 +189,43 @@ bool sameText(const OscArgs& a, const OscArgs& b)
     return true;
 }
 
+// The text of one number, boolean or null by its kind and its bits, for
+// the values a stream goes through (a sweep, steps, a toggle): each comes
+// back many times, and writing a real's shortest text is most of a row's
+// cost. Equal bits print alike; 0.0 and -0.0 differ in them. Bounded: when
+// full it starts again.
+class ScalarTexts {
+public:
+    struct Key {
+        quint64 bits = 0;
+        OscArg::Kind kind = OscArg::Kind::null;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& key, size_t seed = 0) { return qHashMulti(seed, key.bits, int(key.kind)); }
+    };
+
+    static std::optional<Key> keyOf(const OscArg& arg)
+    {
+        switch (arg.kind()) {
+        case OscArg::Kind::integer: return Key{quint64(arg.toInt()), arg.kind()};
+        case OscArg::Kind::real: return Key{std::bit_cast<quint64>(arg.toReal()), arg.kind()};
+        case OscArg::Kind::boolean: return Key{arg.toBool() ? 1u : 0u, arg.kind()};
+        case OscArg::Kind::null: return Key{0, arg.kind()};
+        default: return std::nullopt;
+        }
+    }
+    QString find(const Key& key) const { return m_texts.value(key); }
+    void keep(const Key& key, const QString& text)
+    {
+        if (m_texts.size() >= kMaxTexts)
+            m_texts.clear();
+        m_texts.insert(key, text);
+    }
+
+private:
+    static constexpr qsizetype kMaxTexts = 1024;
+    QHash<Key, QString> m_texts;
+};
+
 // A steady stream logs the same arguments row after row; its rows share
 // one text of them instead of each making its own. Only a preview that cut
 // nothing is kept, so the comparison stays as short as that preview.
@@ -200,6 +239,21 @@ QString sharedArgsPreview(const OscArgs& args, bool* cut)
     if (last && sameText(last->args, args)) {
         *cut = false;
         return last->text;
+    }
+    if (const std::optional<ScalarTexts::Key> key = args.size() == 1 ? ScalarTexts::keyOf(args.first()) : std::nullopt) {
+        thread_local ScalarTexts texts;
+        QString text = texts.find(*key);
+        if (text.isNull()) {
+            std::optional<QString> made = scalarPreview(args);
+            if (made)
+                texts.keep(*key, *made);
+            text = made.value_or(QString());
+        }
+        if (!text.isNull()) {
+            *cut = false;
+            last = Last{args, text};
+            return text;
+        }
     }
     std::optional<QString> scalars = scalarPreview(args);
     *cut = false;

@@ -2,22 +2,56 @@
 
 #include "app/link/network_clock.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace velto {
 namespace {
 
-constexpr const char* kProperty = "veltoSharedObjects";
+struct Attached {
+    const QWidget* root;
+    SharedObjects* set;
+};
+
+// Every root and its set. A lookup runs per device value and per paint in
+// places, so each ancestor costs a few pointer compares rather than a
+// property lookup by name; nothing is kept per widget, so a widget moved to
+// another root finds that root at once. There are only a handful of roots.
+std::vector<Attached>& attached()
+{
+    // Never destroyed: a root may outlive the static destructors.
+    static auto* roots = new std::vector<Attached>;
+    return *roots;
+}
+
+SharedObjects* attachedTo(const QWidget* w)
+{
+    for (const Attached& a : attached()) {
+        if (a.root == w)
+            return a.set;
+    }
+    return nullptr;
+}
 
 } // namespace
 
 SharedObjects::SharedObjects(QWidget* root)
     : QObject(root)
 {
-    root->setProperty(kProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    // A later set on the same root takes its place, as it always has.
+    auto& roots = attached();
+    const auto it = std::find_if(roots.begin(), roots.end(), [root](const Attached& a) { return a.root == root; });
+    if (it != roots.end())
+        it->set = this;
+    else
+        roots.push_back({root, this});
 }
 
-SharedObjects::~SharedObjects() = default;
+SharedObjects::~SharedObjects()
+{
+    std::erase_if(attached(), [this](const Attached& a) { return a.set == this; });
+}
 
 QObject* SharedObjects::object(std::type_index type)
 {
@@ -36,9 +70,8 @@ QObject* SharedObjects::object(std::type_index type)
 SharedObjects* SharedObjects::of(const QWidget* w)
 {
     for (const QWidget* p = w; p; p = p->parentWidget()) {
-        const QVariant v = p->property(kProperty);
-        if (v.isValid())
-            return qobject_cast<SharedObjects*>(v.value<QObject*>());
+        if (SharedObjects* set = attachedTo(p))
+            return set;
     }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "app/shell/app_root.h"
 #include "app/link/frame_gate.h"
+#include "app/link/frame_tick.h"
 #include "app/link/network.h"
 #include "app/link/osc_log_records.h"
 #include "app/link/osc_path_segment.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -52,11 +54,15 @@ public:
     {
         return [this](const OscArgs& a) {
             seen << a;
+            if (onSeen)
+                onSeen(a);
             return status;
         };
     }
     OscBinding* binding;
     QList<OscArgs> seen;
+    // Runs inside the handler, as a listener's own work would.
+    std::function<void(const OscArgs&)> onSeen;
     OscStatus status = OscStatus::ok;
 };
 
@@ -106,6 +112,7 @@ private slots:
     void gestureHold();
     void gestureDropsWhatWaitsForTheFrame_data();
     void gestureDropsWhatWaitsForTheFrame();
+    void valueComingDuringTheHandOverWaitsForTheNextFrame();
 };
 
 void OscBindingTest::addressFromSegments_data()
@@ -698,6 +705,40 @@ void OscBindingTest::gestureDropsWhatWaitsForTheFrame()
     (void)p->binding->sendOsc(0.5, QStringLiteral("lift"));
     clock->advance(20ms);
     QCOMPARE(seen.last(), (OscArgs{0.5}));
+}
+
+// A value that comes while a frame's values are handed over (a nested
+// event loop reads the socket) is neither lost nor shown in that frame;
+// frame after frame the control takes the newest of each.
+void OscBindingTest::valueComingDuringTheHandOverWaitsForTheNextFrame()
+{
+    QWidget root;
+    auto clock = std::make_shared<test::FakeClock>();
+    (new SharedObjects(&root))->provideClock(clock);
+    Probe* p = probeUnder(&root, {"send/1", "grade"});
+    OscBinding::bindTree(&root);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    const QString address = QStringLiteral("/send/1/grade");
+    auto& registry = OscRegistry::instance();
+    p->onSeen = [&](const OscArgs& a) {
+        if (a == OscArgs{0.25})
+            registry.dispatch(address, {0.5});
+    };
+
+    registry.dispatch(address, {0.1});
+    registry.dispatch(address, {0.25});
+    clock->advance(FrameTick::kFrame);
+    QCOMPARE(p->seen, (QList<OscArgs>{{0.25}}));
+    QCOMPARE(registry.allParams().find(address)->value(), (OscArgs{0.5}));
+    clock->advance(FrameTick::kFrame);
+    QCOMPARE(p->seen, (QList<OscArgs>{{0.25}, {0.5}}));
+    for (const double v : {0.6, 0.7, 0.8})
+        registry.dispatch(address, {v});
+    clock->advance(FrameTick::kFrame);
+    QCOMPARE(p->seen, (QList<OscArgs>{{0.25}, {0.5}, {0.8}}));
+    clock->advance(FrameTick::kFrame);
+    QCOMPARE(p->seen.size(), 3);
 }
 
 QTEST_MAIN(OscBindingTest)

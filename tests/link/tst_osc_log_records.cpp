@@ -36,6 +36,8 @@ private slots:
     void rowsKeepABoundedPreview();
     void steadyStreamRowsShareOneText_data();
     void steadyStreamRowsShareOneText();
+    void returningValuesShareTheirText_data();
+    void returningValuesShareTheirText();
     void pendingRowsAreBounded();
     void detachingAnotherStateKeepsTheCurrent();
     void deferredRowsWaitForTheEventLoop();
@@ -215,6 +217,42 @@ void TestOscLogRecords::steadyStreamRowsShareOneText()
     QCOMPARE(b.argsText, oscArgsPreview(second));
     QCOMPARE(a.argsText.constData() == b.argsText.constData(), shared);
     QCOMPARE(oscLogWholeArgsText(b), oscArgsText(second));
+}
+
+// A stream goes through the same few values again and again (a sweep, a
+// toggle); a value that comes back shares the text it had, and never the
+// text of another value that prints differently.
+void TestOscLogRecords::returningValuesShareTheirText_data()
+{
+    QTest::addColumn<OscArgs>("first");
+    QTest::addColumn<OscArgs>("between");
+    QTest::addColumn<OscArgs>("again");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("0.5, 0.6, 0.5") << OscArgs{0.5} << OscArgs{0.6} << OscArgs{0.5} << true;
+    QTest::newRow("7, 8, 7") << OscArgs{7} << OscArgs{8} << OscArgs{7} << true;
+    QTest::newRow("true, false, true") << OscArgs{true} << OscArgs{false} << OscArgs{true} << true;
+    QTest::newRow("0.0, 1, -0.0") << OscArgs{0.0} << OscArgs{1} << OscArgs{-0.0} << false;
+    QTest::newRow("1, 0.5, 1.0") << OscArgs{1} << OscArgs{0.5} << OscArgs{1.0} << false;
+    QTest::newRow("1.0, 0.5, true") << OscArgs{1.0} << OscArgs{0.5} << OscArgs{true} << false;
+    QTest::newRow("0, 0.5, null") << OscArgs{0} << OscArgs{0.5} << OscArgs{OscArg()} << false;
+    QTest::newRow("NaN, 0.5, Infinity") << OscArgs{qQNaN()} << OscArgs{0.5} << OscArgs{qInf()} << false;
+}
+
+void TestOscLogRecords::returningValuesShareTheirText()
+{
+    QFETCH(OscArgs, first);
+    QFETCH(OscArgs, between);
+    QFETCH(OscArgs, again);
+    QFETCH(bool, shared);
+    RecordingLog log;
+    oscLogKey().attach(&log);
+    for (const OscArgs& args : {first, between, again})
+        logOscMessageAfterFrame(QStringLiteral("/a"), args, {}, Direction::received, OscStatus::ok);
+    QTRY_COMPARE(log.entries.size(), 3);
+    QCOMPARE(log.entries[0].argsText, oscArgsPreview(first));
+    QCOMPARE(log.entries[1].argsText, oscArgsPreview(between));
+    QCOMPARE(log.entries[2].argsText, oscArgsPreview(again));
+    QCOMPARE(log.entries[0].argsText.constData() == log.entries[2].argsText.constData(), shared);
 }
 
 void TestOscLogRecords::pendingRowsAreBounded()

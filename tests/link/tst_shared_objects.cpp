@@ -81,6 +81,52 @@ private slots:
         QCOMPARE(SharedObjects::find<Service>(nullptr), nullptr);
     }
 
+    // Nothing is remembered per widget: a widget moved finds the objects of
+    // where it is now, and a set that goes is not found any more.
+    void lookupFollowsTheTree_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unchanged: the first root's") << "none" << "first";
+        QTest::newRow("moved to another root: that root's") << "move" << "second";
+        QTest::newRow("taken out of any root: none") << "take out" << "none";
+        QTest::newRow("the first root's set deleted: none") << "delete set" << "none";
+        QTest::newRow("an inner set deleted: the root's") << "delete inner" << "first";
+    }
+    void lookupFollowsTheTree()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        QWidget first;
+        Service firstService;
+        auto* firstSet = new SharedObjects(&first);
+        firstSet->provide<Service>(&firstService);
+        QWidget second;
+        Service secondService;
+        (new SharedObjects(&second))->provide<Service>(&secondService);
+        auto* inner = new QWidget(&first);
+        auto* innerSet = new SharedObjects(inner);
+        auto* card = new QWidget(inner);
+        auto* leaf = new QWidget(new QWidget(card));
+        QWidget loose;
+        // Looked up once before the change, as a binding does when it is made.
+        QVERIFY(SharedObjects::find<Service>(leaf) == &firstService);
+
+        if (change == "move")
+            card->setParent(&second);
+        else if (change == "take out")
+            card->setParent(&loose);
+        else if (change == "delete set")
+            delete firstSet;
+        else if (change == "delete inner")
+            delete innerSet;
+
+        Service* const wanted = expected == "first" ? &firstService
+                              : expected == "second" ? &secondService
+                                                     : nullptr;
+        QCOMPARE(SharedObjects::find<Service>(leaf), wanted);
+    }
+
     void nearestRootWins()
     {
         QWidget outer;
