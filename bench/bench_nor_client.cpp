@@ -14,14 +14,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,8 +100,52 @@ public:
             while (m_client.hasPendingDatagrams()) {
                 m_client.receiveDatagram();
                 ++m_back;
+                if (m_onBack)
+                    m_onBack();
             }
         });
+    }
+
+    // As run(), but waiting for each answer in the event loop, as the read
+    // waits for its replies, rather than spinning on processEvents().
+    [[nodiscard]] bool runWaiting(benchmark::State& state, int trips)
+    {
+        if (!m_bound) {
+            state.SkipWithError("cannot bind");
+            return false;
+        }
+        QEventLoop loop;
+        const int last = m_back + trips;
+        const auto send = [this] { m_client.writeDatagram(m_payload, QHostAddress::LocalHost, m_echo.localPort()); };
+        m_onBack = [&] {
+            if (m_back < last)
+                send();
+            else
+                loop.quit();
+        };
+        // A lost datagram stops the answers: a watch that sees none for
+        // two seconds gives up.
+        QTimer watch;
+        int seen = m_back;
+        int idle = 0;
+        bool lost = false;
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            idle = m_back == seen ? idle + 1 : 0;
+            seen = m_back;
+            if (idle >= 4) {
+                lost = true;
+                loop.quit();
+            }
+        });
+        watch.start(500);
+        send();
+        loop.exec();
+        m_onBack = nullptr;
+        if (lost) {
+            state.SkipWithError("datagram lost on loopback");
+            return false;
+        }
+        return true;
     }
 
     // False, with the failure given to `state`, when the sockets could not
@@ -130,6 +177,7 @@ private:
     QUdpSocket m_echo;
     bool m_bound = false;
     int m_back = 0;
+    std::function<void()> m_onBack;
     // A read request is small, a read reply about a chunk; send a chunk.
     const QByteArray m_payload = QByteArray(kChunk + 32, 'p');
 };
@@ -206,7 +254,9 @@ BENCHMARK(BM_NorRead4M)->UseRealTime()->Unit(benchmark::kMillisecond)->Iteration
 // A ping-pong of as many round trips as the read makes, then the read, a
 // few times over: on a shared machine the load changes between one
 // benchmark and the next, and each pair sees about the same. Reported: the
-// median of the pairs' shares (read over ping-pong, both over wall time).
+// median of the pairs' shares (read over ping-pong, both over wall time),
+// against a ping-pong that spins on processEvents() and one that waits in
+// the event loop for each answer, as the read does.
 void BM_NorReadBesidePingPong(benchmark::State& state)
 {
     Rig& r = rig();
@@ -219,6 +269,7 @@ void BM_NorReadBesidePingPong(benchmark::State& state)
     const int trips = int((length + kChunk - 1) / kChunk);
     const velto::NorClient nor(&r.network);
     std::vector<double> shares;
+    std::vector<double> waitingShares;
     // Fresh pages for the first results of this size, as above.
     for (int i = 0; i < 2; ++i)
         if (readLength(state, nor, length) < 0)
@@ -230,6 +281,10 @@ void BM_NorReadBesidePingPong(benchmark::State& state)
             return;
         const double pingSeconds = double(clock.nsecsElapsed()) / 1e9;
         clock.restart();
+        if (!pingPong.runWaiting(state, trips))
+            return;
+        const double waitingSeconds = double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
         const qint64 read = readLength(state, nor, length);
         if (read < 0)
             return;
@@ -239,11 +294,16 @@ void BM_NorReadBesidePingPong(benchmark::State& state)
         }
         const double readSeconds = double(clock.nsecsElapsed()) / 1e9;
         shares.push_back(pingSeconds / readSeconds);
+        waitingShares.push_back(waitingSeconds / readSeconds);
     }
-    std::sort(shares.begin(), shares.end());
-    state.counters["median_share"] = shares[shares.size() / 2];
-    state.counters["lowest_share"] = shares.front();
-    state.counters["highest_share"] = shares.back();
+    const auto report = [&state](std::vector<double>& v, const std::string& name) {
+        std::sort(v.begin(), v.end());
+        state.counters[name + "median_share"] = v[v.size() / 2];
+        state.counters[name + "lowest_share"] = v.front();
+        state.counters[name + "highest_share"] = v.back();
+    };
+    report(shares, "");
+    report(waitingShares, "waiting_");
 }
 BENCHMARK(BM_NorReadBesidePingPong)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -252,15 +312,20 @@ BENCHMARK(BM_NorReadBesidePingPong)->UseRealTime()->Unit(benchmark::kMillisecond
 bool printTarget(const velto::bench::Results& results)
 {
     constexpr double kTargetShare = 0.75;
-    const auto paired = results.counters.find("BM_NorReadBesidePingPong/iterations:7/real_time/median_share");
-    if (paired != results.counters.end()) {
-        const double low = results.counters.at("BM_NorReadBesidePingPong/iterations:7/real_time/lowest_share");
-        const double high = results.counters.at("BM_NorReadBesidePingPong/iterations:7/real_time/highest_share");
+    const auto pairs = [&results](const std::string& name, const char* against) {
+        const std::string base = "BM_NorReadBesidePingPong/iterations:7/real_time/" + name;
+        const auto paired = results.counters.find(base + "median_share");
+        if (paired == results.counters.end())
+            return;
+        const double low = results.counters.at(base + "lowest_share");
+        const double high = results.counters.at(base + "highest_share");
         const bool met = paired->second >= kTargetShare;
-        std::printf("\n4 MiB flash read beside a ping-pong of as many round trips, back to back, 7 pairs:"
+        std::printf("\n4 MiB flash read beside a ping-pong of as many round trips %s, back to back, 7 pairs:"
                     " %.2f of it (median; %.2f to %.2f; target at least %.2f)  %s\n",
-                    paired->second, low, high, kTargetShare, met ? "target met" : "TARGET MISSED");
-    }
+                    against, paired->second, low, high, kTargetShare, met ? "target met" : "TARGET MISSED");
+    };
+    pairs("", "that spins on processEvents()");
+    pairs("waiting_", "that waits in the event loop as the read does");
     const auto read = results.counters.find("BM_NorRead4M/iterations:3/real_time/round_trips_per_s");
     const auto ping = results.counters.find("BM_UdpPingPong/2000/real_time/round_trips_per_s");
     if (read == results.counters.end() || ping == results.counters.end() || ping->second <= 0)
