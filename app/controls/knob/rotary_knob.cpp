@@ -261,19 +261,24 @@ QSize RotaryKnob::minimumSizeHint() const
     return sizeHint();
 }
 
-void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
+double RotaryKnob::faceRatio(const QPainter& p)
 {
-    paintFace(p, width, captionLift, nullptr);
-}
-
-void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const QRegion* reached) const
-{
-    const double d = m_config.diameter;
-    const QRectF square((width - d) / 2.0, 0.0, d, d);
     // Rendering into an image of a higher pixel ratio than the window's
     // shows up in the device transform only, so take the larger of the two.
     const QTransform toDevice = p.deviceTransform();
-    const double dpr = std::max(p.device()->devicePixelRatioF(), std::hypot(toDevice.m11(), toDevice.m12()));
+    return std::max(p.device()->devicePixelRatioF(), std::hypot(toDevice.m11(), toDevice.m12()));
+}
+
+void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
+{
+    paintFace(p, width, captionLift, nullptr, faceRatio(p));
+}
+
+void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const QRegion* reached,
+                           double dpr) const
+{
+    const double d = m_config.diameter;
+    const QRectF square((width - d) / 2.0, 0.0, d, d);
 
     p.save();
     p.translate(square.topLeft());
@@ -299,7 +304,9 @@ void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const 
 
 KnobPictureKey RotaryKnob::dialKey() const
 {
-    return dialKey(devicePixelRatioF());
+    // The ratio of the last paint: asking the screen costs as much as the
+    // key, and a move to another screen repaints the knob anyway.
+    return dialKey(m_paintedRatio ? *m_paintedRatio : devicePixelRatioF());
 }
 
 KnobPictureKey RotaryKnob::dialKey(double devicePixelRatio) const
@@ -374,7 +381,19 @@ void RotaryKnob::paintEvent(QPaintEvent* event)
         return;
     }
     const QRegion reached = event->region();
-    paintFace(p, width(), kCaptionLift, &reached);
+    const double dpr = faceRatio(p);
+    m_paintedRatio = dpr;
+    paintFace(p, width(), kCaptionLift, &reached, dpr);
+
+    // The centre value as the editor would paint it on top, on this painter.
+    const QRect editor = m_editor->geometry();
+    if (m_editor->isHidden() || !m_editor->paintedByKnob() || !reached.intersects(editor))
+        return;
+    p.save();
+    p.setClipRect(editor, Qt::IntersectClip);
+    p.translate(editor.topLeft());
+    m_editor->paintContent(p, reached.translated(-editor.topLeft()));
+    p.restore();
 }
 
 void RotaryKnob::place()
