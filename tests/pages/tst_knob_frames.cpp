@@ -95,6 +95,7 @@ private slots:
     void aDeviceValueRepaintsTheKnobAlone_data();
     void aDeviceValueRepaintsTheKnobAlone();
     void aValueThatLooksTheSameRepaintsNothing();
+    void aValueThatMovesOnlyTheCentreRepaintsTheCentre();
     void theCentreFollowsTheDeviceExceptWhileTyped();
     void anAssistiveToolReadsTheDeviceValue_data();
     void anAssistiveToolReadsTheDeviceValue();
@@ -194,6 +195,35 @@ void TestKnobFrames::aValueThatLooksTheSameRepaintsNothing()
     // Nor does the centre value.
     for (const QWidget* part : knob->findChildren<QWidget*>())
         QCOMPARE(events.paints[part], 0);
+}
+
+void TestKnobFrames::aValueThatMovesOnlyTheCentreRepaintsTheCentre()
+{
+    const QString address = QStringLiteral("/send/1/shape/crop/left");
+    test::ShellWindow w;
+    QVERIFY(w.show(kSend1));
+    QVERIFY(w.connect());
+    RotaryKnob* knob = shownKnobOn(w, kSend1, address);
+    QVERIFY(knob);
+    w.sim.push(address, {0.125f});
+    QTRY_COMPARE(float(knob->value()), 0.125f);
+    QVERIFY(test::waitForQuietPaints(&w.root));
+
+    // The same step of the dial, another last digit.
+    WindowEvents events;
+    w.sim.push(address, {0.126f});
+    QTRY_COMPARE(float(knob->value()), 0.126f);
+    QVERIFY(test::waitForFrame(knob));
+    QVERIFY(test::waitForQuietPaints(&w.root));
+    QCOMPARE(knob->valueText(), QStringLiteral("0.126"));
+    QVERIFY(events.paints[knob] > 0);
+    QVERIFY((events.painted[knob] - knob->valueEditor()->geometry()).isEmpty());
+
+    const QImage shown = shownKnob(w, knob);
+    RotaryKnob::setPaintsAloneForTesting(false);
+    knob->update();
+    QVERIFY(test::waitForQuietPaints(&w.root));
+    QCOMPARE(shownKnob(w, knob), shown);
 }
 
 void TestKnobFrames::theCentreFollowsTheDeviceExceptWhileTyped()

@@ -122,6 +122,10 @@ RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     // Through the knob, which can paint the surface behind itself: a repaint
     // of the see-through editor alone would paint every widget under it.
     m_editor->setRepaint([this](const QRect& area) {
+        if (m_heldCentre) {
+            *m_heldCentre |= area;
+            return;
+        }
         paintAloneNext();
         update(area);
     });
@@ -182,10 +186,18 @@ void RotaryKnob::setValue(double value)
     // Only the value moves: range, format and snap points stay as they are.
     m_config.value = value;
     m_model.setValue(value);
+    // The centre's repaint waits for the dial's, which mostly holds it.
+    m_heldCentre = QRect();
     if (!m_editorState->isEditing())
         m_editorState->setText(valueText());
     m_editor->sync();
+    const QRect centre = *m_heldCentre;
+    m_heldCentre.reset();
     updateDial(before, textBefore);
+    if (!centre.isEmpty() && !m_dialDirty.contains(centre)) {
+        paintAloneNext();
+        update(centre);
+    }
     rebuildDragBar();
 }
 

@@ -179,6 +179,8 @@ private:
     mutable std::unique_ptr<Caption> m_caption;
     // What of the dial waits for the next paint.
     QRect m_dialDirty;
+    // While set, what of the centre asked to be repainted.
+    std::optional<QRect> m_heldCentre;
     // The pixel ratio of the last paint on the knob itself.
     std::optional<double> m_paintedRatio;
     static inline bool s_paintsAlone = true;
