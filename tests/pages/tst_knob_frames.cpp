@@ -5,7 +5,10 @@
 // Of the knob, only the dial repaints, and a value that changes neither its
 // picture nor its text repaints nothing. No other widget under the knob
 // paints either: the centre value repaints through the knob. The centre
-// shows each device value, except while the user types into it.
+// shows each device value, except while the user types into it; its field
+// holds that value for whoever reads it, an assistive tool too, and shows
+// what is typed into it after a stream as before one.
+#include "app/controls/knob/knob_drag_bar_overlay.h"
 #include "app/controls/knob/knob_editor_state.h"
 #include "app/controls/knob/knob_value_editor.h"
 #include "app/controls/knob/osc_rotary_knob.h"
@@ -16,8 +19,10 @@
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <map>
@@ -90,7 +95,12 @@ private slots:
     void aDeviceValueRepaintsTheKnobAlone_data();
     void aDeviceValueRepaintsTheKnobAlone();
     void aValueThatLooksTheSameRepaintsNothing();
+    void aValueThatMovesOnlyTheCentreRepaintsTheCentre();
     void theCentreFollowsTheDeviceExceptWhileTyped();
+    void anAssistiveToolReadsTheDeviceValue_data();
+    void anAssistiveToolReadsTheDeviceValue();
+    void typingAfterAStreamShowsAndSendsWhatIsTyped_data();
+    void typingAfterAStreamShowsAndSendsWhatIsTyped();
 };
 
 void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone_data()
@@ -187,6 +197,35 @@ void TestKnobFrames::aValueThatLooksTheSameRepaintsNothing()
         QCOMPARE(events.paints[part], 0);
 }
 
+void TestKnobFrames::aValueThatMovesOnlyTheCentreRepaintsTheCentre()
+{
+    const QString address = QStringLiteral("/send/1/shape/crop/left");
+    test::ShellWindow w;
+    QVERIFY(w.show(kSend1));
+    QVERIFY(w.connect());
+    RotaryKnob* knob = shownKnobOn(w, kSend1, address);
+    QVERIFY(knob);
+    w.sim.push(address, {0.125f});
+    QTRY_COMPARE(float(knob->value()), 0.125f);
+    QVERIFY(test::waitForQuietPaints(&w.root));
+
+    // The same step of the dial, another last digit.
+    WindowEvents events;
+    w.sim.push(address, {0.126f});
+    QTRY_COMPARE(float(knob->value()), 0.126f);
+    QVERIFY(test::waitForFrame(knob));
+    QVERIFY(test::waitForQuietPaints(&w.root));
+    QCOMPARE(knob->valueText(), QStringLiteral("0.126"));
+    QVERIFY(events.paints[knob] > 0);
+    QVERIFY((events.painted[knob] - knob->valueEditor()->geometry()).isEmpty());
+
+    const QImage shown = shownKnob(w, knob);
+    RotaryKnob::setPaintsAloneForTesting(false);
+    knob->update();
+    QVERIFY(test::waitForQuietPaints(&w.root));
+    QCOMPARE(shownKnob(w, knob), shown);
+}
+
 void TestKnobFrames::theCentreFollowsTheDeviceExceptWhileTyped()
 {
     const QString address = QStringLiteral("/send/1/shape/crop/left");
@@ -225,6 +264,97 @@ void TestKnobFrames::theCentreFollowsTheDeviceExceptWhileTyped()
     w.sim.push(address, {0.2f});
     QTRY_COMPARE(float(knob->value()), 0.2f);
     QCOMPARE(field->text(), knob->valueText());
+}
+
+void TestKnobFrames::anAssistiveToolReadsTheDeviceValue_data()
+{
+    QTest::addColumn<bool>("listeningFirst");
+
+    QTest::newRow("a tool listening while the values come") << true;
+    QTest::newRow("a tool that starts listening after them") << false;
+}
+
+void TestKnobFrames::anAssistiveToolReadsTheDeviceValue()
+{
+    QFETCH(bool, listeningFirst);
+
+    const QString address = QStringLiteral("/send/1/shape/crop/left");
+    test::ShellWindow w;
+    QVERIFY(w.show(kSend1));
+    QVERIFY(w.connect());
+    RotaryKnob* knob = shownKnobOn(w, kSend1, address);
+    QVERIFY(knob);
+    const auto stopListening = qScopeGuard([] { QAccessible::setActive(false); });
+    if (listeningFirst)
+        QAccessible::setActive(true);
+
+    for (const float value : {0.125f, 0.25f}) {
+        w.sim.push(address, {value});
+        QTRY_COMPARE(float(knob->value()), value);
+    }
+    QVERIFY(test::waitForFrame(knob));
+    if (!listeningFirst)
+        QAccessible::setActive(true);
+
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(knob->valueEditor()->field());
+    QVERIFY(field);
+    QCOMPARE(field->text(QAccessible::Value), knob->valueText());
+    // And each value after that.
+    w.sim.push(address, {0.3f});
+    QTRY_COMPARE(float(knob->value()), 0.3f);
+    QCOMPARE(field->text(QAccessible::Value), knob->valueText());
+}
+
+void TestKnobFrames::typingAfterAStreamShowsAndSendsWhatIsTyped_data()
+{
+    QTest::addColumn<bool>("inDragBar");
+
+    QTest::newRow("a tap on the centre") << false;
+    QTest::newRow("a double tap, into the drag bar") << true;
+}
+
+void TestKnobFrames::typingAfterAStreamShowsAndSendsWhatIsTyped()
+{
+    QFETCH(bool, inDragBar);
+
+    const QString address = QStringLiteral("/send/1/shape/crop/left");
+    test::ShellWindow w;
+    QVERIFY(w.show(kSend1));
+    QVERIFY(w.connect());
+    RotaryKnob* knob = shownKnobOn(w, kSend1, address);
+    QVERIFY(knob);
+    for (const float value : {0.125f, 0.25f, 0.3f}) {
+        w.sim.push(address, {value});
+        QTRY_COMPARE(float(knob->value()), value);
+        QVERIFY(test::waitForFrame(knob));
+    }
+
+    QLineEdit* field = nullptr;
+    if (inDragBar) {
+        test::doubleTap(knob, knob->knobRect().center());
+        QTRY_VERIFY(knob->dragBar());
+        field = knob->dragBar()->editor()->field();
+    } else {
+        test::tap(knob, knob->knobRect().center());
+        field = knob->valueEditor()->field();
+    }
+    QTRY_VERIFY(knob->editorState().isEditing());
+    // The field shows what it holds, the value without its padding zeros.
+    QCOMPARE(field->displayText(), field->text());
+    if (inDragBar)
+        QCOMPARE(field->selectedText(), field->text());
+    else
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("0.2"));
+    QCOMPARE(field->text(), QStringLiteral("0.2"));
+    QCOMPARE(field->displayText(), QStringLiteral("0.2"));
+
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(knob->value(), 0.2);
+    QVERIFY(!knob->editorState().isEditing());
+    QCOMPARE(knob->valueEditor()->field()->text(), knob->valueText());
+    QTRY_VERIFY(!w.sim.receivedOn(address).isEmpty());
+    QCOMPARE(w.sim.receivedOn(address).last().args.value(0).toFloat(), 0.2f);
 }
 
 QTEST_MAIN(TestKnobFrames)

@@ -4,6 +4,7 @@
 
 #include "app/controls/knob/knob_value_text.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -26,6 +27,40 @@ constexpr QRgb kEditingBorder = palette::kEditYellow;
 constexpr QRgb kHoveredBorder = palette::kMutedBorder;
 // QLineEdit keeps this much room between its edges and its text.
 constexpr int kFieldMarginX = 2;
+
+// Whether an assistive tool may read the fields: it reads a field's shown
+// text, so then the fields show their text while not being typed into too.
+class AccessibilityWatch : public QAccessible::ActivationObserver {
+public:
+    AccessibilityWatch()
+        : m_active(QAccessible::isActive())
+    {
+        QAccessible::installActivationObserver(this);
+    }
+    ~AccessibilityWatch() override { QAccessible::removeActivationObserver(this); }
+
+    bool isActive() const { return m_active; }
+
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active == m_active)
+            return;
+        m_active = active;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* editor = qobject_cast<KnobValueEditor*>(w))
+                editor->sync();
+        }
+    }
+
+private:
+    bool m_active;
+};
+
+bool accessibilityActive()
+{
+    static AccessibilityWatch watch;
+    return watch.isActive();
+}
 
 } // namespace
 
@@ -195,8 +230,17 @@ void KnobValueEditor::sync()
     const bool editing = m_state->isEditing();
     const QFont font = m_state->font();
     m_filter->setMaxLength(m_state->maxInputLength());
+    // The field holds the text at all times, but lays it out only while it
+    // shows it: until editing begins the centre is painted from the state,
+    // and laying out each value a stream brings costs more than its paint.
+    const QLineEdit::EchoMode echo
+        = editing || accessibilityActive() ? QLineEdit::Normal : QLineEdit::NoEcho;
+    if (echo == QLineEdit::NoEcho && m_field->echoMode() != echo)
+        m_field->setEchoMode(echo);
     if (m_field->text() != m_state->text())
         setFieldText(m_state->text());
+    if (m_field->echoMode() != echo)
+        m_field->setEchoMode(echo);
     // A value streamed from the device changes neither font nor colours;
     // setting them anyway resolves them against the parent every frame.
     if (m_fieldFont != font) {
@@ -263,16 +307,30 @@ void KnobValueEditor::relayout(const QFont& font)
     m_field->setGeometry(0, 0, std::max(1, fieldRight), h);
 }
 
+bool KnobValueEditor::paintedByKnob() const
+{
+    // While typing, the field paints over the box: the box must be this
+    // widget's own paint, which comes between the knob's and the field's.
+    return m_placement == Placement::onKnob && m_state && !(m_state->isEditing() && m_editable);
+}
+
 void KnobValueEditor::paintEvent(QPaintEvent* event)
+{
+    if (!m_state || paintedByKnob())
+        return;
+    QPainter p(this);
+    paintContent(p, event->region());
+}
+
+void KnobValueEditor::paintContent(QPainter& p, const QRegion& region)
 {
     if (!m_state)
         return;
     // Only a paint of the whole editor shows all of it.
-    if ((QRegion(rect()) - event->region()).isEmpty())
+    if ((QRegion(rect()) - region).isEmpty())
         m_shown = shownNow(m_state->font());
     else
         m_shown.reset();
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool editing = m_state->isEditing();
     const QColor border = editing ? QColor::fromRgba(kEditingBorder)

@@ -14,6 +14,8 @@
 #include <optional>
 
 class QLineEdit;
+class QPainter;
+class QRegion;
 
 namespace velto {
 
@@ -58,6 +60,13 @@ public:
 
     // Forgets the knob's state; a dying knob calls it before anything else.
     void detach();
+
+    // Whether the knob paints this editor as part of its own paint: on the
+    // knob while nothing is typed into it, which saves a painter a frame.
+    bool paintedByKnob() const;
+    // The box and the value for a repaint of `region`, on a painter in the
+    // editor's coordinates.
+    void paintContent(QPainter& painter, const QRegion& region);
 
     QLineEdit* field() const { return m_field; }
     // The bordered box, in the editor's own coordinates.

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <QHash>
+
 #include <optional>
 #include <utility>
 
@@ -16,6 +18,23 @@ namespace {
 constexpr QRgb kValueColour = palette::kSecondary;
 constexpr QRgb kCapturedColour = palette::kAccent;
 constexpr QRgb kZerosColour = palette::kIdleOutline;
+
+// Measuring a piece lays it out as drawing it does. A stream shows the same
+// few pieces over and over in one face, so each is measured once.
+double advanceOf(const QFontMetricsF& metrics, const QFont& font, const QString& piece)
+{
+    constexpr qsizetype kKeptPieces = 512;
+    static std::optional<QFont> measuredFont;
+    static QHash<QString, double> advances;
+    if (measuredFont != font || advances.size() >= kKeptPieces) {
+        measuredFont = font;
+        advances.clear();
+    }
+    auto kept = advances.constFind(piece);
+    if (kept == advances.constEnd())
+        kept = advances.insert(piece, metrics.horizontalAdvance(piece));
+    return *kept;
+}
 
 } // namespace
 
@@ -67,7 +86,10 @@ void paintKnobValueText(QPainter& painter, const QRectF& content, const QString&
     const std::pair<const QString*, QColor> pieces[] = {
         {&parts.rest, value}, {&parts.zeros, QColor::fromRgba(kZerosColour)}, {&parts.sign, value}};
     for (const auto& [piece, colour] : pieces) {
-        x -= metrics.horizontalAdvance(*piece);
+        // An empty piece draws nothing and moves nothing.
+        if (piece->isEmpty())
+            continue;
+        x -= advanceOf(metrics, font, *piece);
         painter.setPen(colour);
         painter.drawText(QPointF(x, baseline), *piece);
     }

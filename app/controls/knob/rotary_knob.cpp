@@ -122,6 +122,10 @@ RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     // Through the knob, which can paint the surface behind itself: a repaint
     // of the see-through editor alone would paint every widget under it.
     m_editor->setRepaint([this](const QRect& area) {
+        if (m_heldCentre) {
+            *m_heldCentre |= area;
+            return;
+        }
         paintAloneNext();
         update(area);
     });
@@ -182,10 +186,18 @@ void RotaryKnob::setValue(double value)
     // Only the value moves: range, format and snap points stay as they are.
     m_config.value = value;
     m_model.setValue(value);
+    // The centre's repaint waits for the dial's, which mostly holds it.
+    m_heldCentre = QRect();
     if (!m_editorState->isEditing())
         m_editorState->setText(valueText());
     m_editor->sync();
+    const QRect centre = *m_heldCentre;
+    m_heldCentre.reset();
     updateDial(before, textBefore);
+    if (!centre.isEmpty() && !m_dialDirty.contains(centre)) {
+        paintAloneNext();
+        update(centre);
+    }
     rebuildDragBar();
 }
 
@@ -261,19 +273,24 @@ QSize RotaryKnob::minimumSizeHint() const
     return sizeHint();
 }
 
-void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
+double RotaryKnob::faceRatio(const QPainter& p)
 {
-    paintFace(p, width, captionLift, nullptr);
-}
-
-void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const QRegion* reached) const
-{
-    const double d = m_config.diameter;
-    const QRectF square((width - d) / 2.0, 0.0, d, d);
     // Rendering into an image of a higher pixel ratio than the window's
     // shows up in the device transform only, so take the larger of the two.
     const QTransform toDevice = p.deviceTransform();
-    const double dpr = std::max(p.device()->devicePixelRatioF(), std::hypot(toDevice.m11(), toDevice.m12()));
+    return std::max(p.device()->devicePixelRatioF(), std::hypot(toDevice.m11(), toDevice.m12()));
+}
+
+void RotaryKnob::paintFace(QPainter& p, double width, double captionLift) const
+{
+    paintFace(p, width, captionLift, nullptr, faceRatio(p));
+}
+
+void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const QRegion* reached,
+                           double dpr) const
+{
+    const double d = m_config.diameter;
+    const QRectF square((width - d) / 2.0, 0.0, d, d);
 
     p.save();
     p.translate(square.topLeft());
@@ -299,7 +316,9 @@ void RotaryKnob::paintFace(QPainter& p, double width, double captionLift, const 
 
 KnobPictureKey RotaryKnob::dialKey() const
 {
-    return dialKey(devicePixelRatioF());
+    // The ratio of the last paint: asking the screen costs as much as the
+    // key, and a move to another screen repaints the knob anyway.
+    return dialKey(m_paintedRatio ? *m_paintedRatio : devicePixelRatioF());
 }
 
 KnobPictureKey RotaryKnob::dialKey(double devicePixelRatio) const
@@ -374,7 +393,19 @@ void RotaryKnob::paintEvent(QPaintEvent* event)
         return;
     }
     const QRegion reached = event->region();
-    paintFace(p, width(), kCaptionLift, &reached);
+    const double dpr = faceRatio(p);
+    m_paintedRatio = dpr;
+    paintFace(p, width(), kCaptionLift, &reached, dpr);
+
+    // The centre value as the editor would paint it on top, on this painter.
+    const QRect editor = m_editor->geometry();
+    if (m_editor->isHidden() || !m_editor->paintedByKnob() || !reached.intersects(editor))
+        return;
+    p.save();
+    p.setClipRect(editor, Qt::IntersectClip);
+    p.translate(editor.topLeft());
+    m_editor->paintContent(p, reached.translated(-editor.topLeft()));
+    p.restore();
 }
 
 void RotaryKnob::place()

@@ -156,8 +156,12 @@ private:
     // What of the dial a change of its picture repaints: where the two
     // pictures differ when both are at hand, else all of it.
     QRect changedDialArea(const KnobPictureKey& before, const KnobPictureKey& after) const;
-    // The face for a repaint of `reached` alone (null: all of it).
-    void paintFace(QPainter& painter, double width, double captionLift, const QRegion* reached) const;
+    // The face for a repaint of `reached` alone (null: all of it), its
+    // pictures at `dpr`.
+    void paintFace(QPainter& painter, double width, double captionLift, const QRegion* reached,
+                   double dpr) const;
+    // The pixel ratio the face's pictures are drawn at on `painter`.
+    static double faceRatio(const QPainter& painter);
     // The next paint draws the surface behind the knob itself, when it can.
     void paintAloneNext();
 
@@ -175,6 +179,10 @@ private:
     mutable std::unique_ptr<Caption> m_caption;
     // What of the dial waits for the next paint.
     QRect m_dialDirty;
+    // While set, what of the centre asked to be repainted.
+    std::optional<QRect> m_heldCentre;
+    // The pixel ratio of the last paint on the knob itself.
+    std::optional<double> m_paintedRatio;
     static inline bool s_paintsAlone = true;
 };
 

@@ -126,9 +126,51 @@ private slots:
     void secondDoubleTapCommitsAndUnpins();
     void headingSizeWhileEditingUnderAGrid();
     void fieldPaintsOnlyWhileEditing();
+    void theKnobShowsItsValueAsTheCentreDrawsIt_data();
+    void theKnobShowsItsValueAsTheCentreDrawsIt();
     void layoutFollowsWhatItIsMadeOf_data();
     void layoutFollowsWhatItIsMadeOf();
 };
+
+void TestKnobValueEditor::theKnobShowsItsValueAsTheCentreDrawsIt_data()
+{
+    QTest::addColumn<RotaryKnobConfig>("config");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("0.25 in 0..1") << knobConfig(0, 1, 0.5, "%.2f") << 0.25;
+    QTest::newRow("5 in 0..100, padding zeros") << knobConfig(0, 100, 50, "%.1f") << 5.0;
+    QTest::newRow("-0.5 in -1..1, a sign") << knobConfig(-1, 1, 0, "%.2f") << -0.5;
+    QTest::newRow("37 in 0..100 integer") << knobConfig(0, 100, 0, "%.0f", true) << 37.0;
+}
+
+void TestKnobValueEditor::theKnobShowsItsValueAsTheCentreDrawsIt()
+{
+    QFETCH(RotaryKnobConfig, config);
+    QFETCH(double, value);
+
+    EditorFixture f(config);
+    QVERIFY(f.ready());
+    f.knob->setValue(value);
+    const QImage shown = f.knob->grab().toImage();
+
+    // The knob without its centre, and the value drawn on top in the box.
+    KnobValueEditor* editor = f.knob->valueEditor();
+    const QRect at = editor->geometry();
+    editor->hide();
+    QImage expected = f.knob->grab().toImage();
+    editor->show();
+    QPainter p(&expected);
+    p.setClipRect(at);
+    p.translate(at.topLeft());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double inset = KnobValueEditor::kPadX + KnobValueEditor::kBorder;
+    const double insetY = KnobValueEditor::kPadY + KnobValueEditor::kBorder;
+    const QRectF content = editor->boxRect().adjusted(inset, insetY, -inset, -insetY);
+    paintKnobValueText(p, content, f.knob->valueText(), f.knob->editorState().font(), false);
+    p.end();
+    QCOMPARE(shown, expected);
+}
 
 void TestKnobValueEditor::initTestCase()
 {
