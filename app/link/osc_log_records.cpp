@@ -240,22 +240,17 @@ QString sharedArgsPreview(const OscArgs& args, bool* cut)
         *cut = false;
         return last->text;
     }
-    if (const std::optional<ScalarTexts::Key> key = args.size() == 1 ? ScalarTexts::keyOf(args.first()) : std::nullopt) {
-        thread_local ScalarTexts texts;
-        QString text = texts.find(*key);
-        if (text.isNull()) {
-            std::optional<QString> made = scalarPreview(args);
-            if (made)
-                texts.keep(*key, *made);
-            text = made.value_or(QString());
-        }
-        if (!text.isNull()) {
-            *cut = false;
-            last = Last{args, text};
-            return text;
-        }
+    // A lone scalar's text is looked up by its bits before it is written.
+    thread_local ScalarTexts texts;
+    const std::optional<ScalarTexts::Key> key = args.size() == 1 ? ScalarTexts::keyOf(args.first()) : std::nullopt;
+    std::optional<QString> scalars;
+    if (QString kept = key ? texts.find(*key) : QString(); !kept.isNull())
+        scalars = std::move(kept);
+    if (!scalars) {
+        scalars = scalarPreview(args);
+        if (key && scalars)
+            texts.keep(*key, *scalars);
     }
-    std::optional<QString> scalars = scalarPreview(args);
     *cut = false;
     QString text = scalars ? *std::move(scalars) : argsPreview(args, cut);
     // Built by appending; what is kept is only what is shown. Squeezed

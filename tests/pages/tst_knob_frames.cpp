@@ -16,6 +16,7 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 #include "app/link/osc_binding.h"
 #include "tests/support/frame_wait.h"
+#include "tests/support/paint_count.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
@@ -34,31 +35,6 @@ namespace {
 // Destinations in the rail's order.
 constexpr int kSend1 = 1;
 constexpr int kReturn = 5;
-
-// What each widget of the window was sent meanwhile.
-class WindowEvents : public QObject {
-public:
-    WindowEvents() { qApp->installEventFilter(this); }
-    ~WindowEvents() override { qApp->removeEventFilter(this); }
-
-    std::map<const QObject*, int> paints;
-    std::map<const QObject*, QRegion> painted;
-    std::map<const QObject*, int> layouts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!watched->isWidgetType())
-            return false;
-        if (event->type() == QEvent::Paint) {
-            ++paints[watched];
-            painted[watched] |= static_cast<QPaintEvent*>(event)->region();
-        }
-        else if (event->type() == QEvent::LayoutRequest)
-            ++layouts[watched];
-        return false;
-    }
-};
 
 OscRotaryKnob* knobOn(QWidget* page, const QString& address)
 {
@@ -133,7 +109,7 @@ void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()
     // Values the device sends after the page is up, each one frame's work.
     const QList<double> values{0.3, 0.45, 0.125};
     for (const double value : values) {
-        WindowEvents events;
+        test::WidgetEvents events;
         w.sim.push(address, {float(value)});
         QTRY_COMPARE(float(knob->value()), float(value));
         QVERIFY(test::waitForFrame(knob));
@@ -185,7 +161,7 @@ void TestKnobFrames::aValueThatLooksTheSameRepaintsNothing()
 
     // Shown as "0.125" on the same step of the dial: a new value, the same
     // pixels.
-    WindowEvents events;
+    test::WidgetEvents events;
     w.sim.push(address, {0.1254f});
     QTRY_COMPARE(float(knob->value()), 0.1254f);
     QVERIFY(test::waitForFrame(knob));
@@ -210,7 +186,7 @@ void TestKnobFrames::aValueThatMovesOnlyTheCentreRepaintsTheCentre()
     QVERIFY(test::waitForQuietPaints(&w.root));
 
     // The same step of the dial, another last digit.
-    WindowEvents events;
+    test::WidgetEvents events;
     w.sim.push(address, {0.126f});
     QTRY_COMPARE(float(knob->value()), 0.126f);
     QVERIFY(test::waitForFrame(knob));

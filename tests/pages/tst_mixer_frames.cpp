@@ -11,6 +11,7 @@
 #include "app/pages/mixer_page.h"
 #include "app/send/sources/send_overlay_compact_controls.h"
 #include "tests/support/frame_wait.h"
+#include "tests/support/paint_count.h"
 #include "tests/support/pointer_input.h"
 #include "tests/support/shell_window.h"
 
@@ -26,31 +27,6 @@ namespace {
 
 // The Mixer in the rail's order.
 constexpr int kMixer = 4;
-
-// What each widget of the window was sent meanwhile.
-class MixerWindowEvents : public QObject {
-public:
-    MixerWindowEvents() { qApp->installEventFilter(this); }
-    ~MixerWindowEvents() override { qApp->removeEventFilter(this); }
-
-    std::map<const QObject*, int> paints;
-    std::map<const QObject*, QRegion> painted;
-    std::map<const QObject*, int> layouts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!watched->isWidgetType())
-            return false;
-        if (event->type() == QEvent::Paint) {
-            ++paints[watched];
-            painted[watched] |= static_cast<QPaintEvent*>(event)->region();
-        } else if (event->type() == QEvent::LayoutRequest) {
-            ++layouts[watched];
-        }
-        return false;
-    }
-};
 
 // Whether Qt paints `a` after `b`, over it: inside it, or on a branch
 // stacked higher where their ancestors meet.
@@ -89,7 +65,7 @@ QImage shownSliderPixels(const test::ShellWindow& w, const NeumorphicSlider* sli
 
 // Empty when nothing but `slider` itself and what lies over it painted
 // where it stands, and nothing below it laid out; else what did.
-QString paintedBelow(const MixerWindowEvents& events, const NeumorphicSlider* slider)
+QString paintedBelow(const test::WidgetEvents& events, const NeumorphicSlider* slider)
 {
     for (const QWidget* a = slider->parentWidget(); a; a = a->parentWidget()) {
         const auto paints = events.paints.find(a);
@@ -172,7 +148,7 @@ void TestMixerFrames::aDeviceAlphaRepaintsTheSliderAlone()
     // steps in the middle, and to both ends of the slot, whose rounded ends
     // the thumb then repaints.
     for (const double alpha : {0.3, 0.34, 0.02, 1.0, 0.96, 0.5}) {
-        MixerWindowEvents events;
+        test::WidgetEvents events;
         w.sim.push(address, {float(alpha)});
         QTRY_COMPARE(float(slider->value()), float(alpha * 100));
         QVERIFY(test::waitForFrame(slider));
@@ -197,7 +173,7 @@ void TestMixerFrames::aDragRepaintsTheSliderAlone()
     // window shows each as a see-through repaint would.
     const double x = slider->width() / 2.0;
     {
-        MixerWindowEvents events;
+        test::WidgetEvents events;
         test::press(slider, QPointF(x, slider->height() * 0.4));
         QVERIFY(slider->isDragging());
         QVERIFY(test::waitForQuietPaints(&w.root));
@@ -207,7 +183,7 @@ void TestMixerFrames::aDragRepaintsTheSliderAlone()
     }
     QVERIFY(matchesSeeThrough(w, slider));
     {
-        MixerWindowEvents events;
+        test::WidgetEvents events;
         test::sendMouse(slider, QEvent::MouseMove, QPointF(x, slider->height() * 0.55));
         QVERIFY(test::waitForQuietPaints(&w.root));
         QVERIFY(events.paints[slider] > 0);

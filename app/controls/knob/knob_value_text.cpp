@@ -3,10 +3,9 @@
 
 #include "app/controls/text/mono_font.h"
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QRectF>
-
-#include <QHash>
 
 #include <optional>
 #include <utility>
@@ -19,22 +18,43 @@ constexpr QRgb kValueColour = palette::kSecondary;
 constexpr QRgb kCapturedColour = palette::kAccent;
 constexpr QRgb kZerosColour = palette::kIdleOutline;
 
-// Measuring a piece lays it out as drawing it does. A stream shows the same
-// few pieces over and over in one face, so each is measured once.
-double advanceOf(const QFontMetricsF& metrics, const QFont& font, const QString& piece)
-{
-    constexpr qsizetype kKeptPieces = 512;
-    static std::optional<QFont> measuredFont;
-    static QHash<QString, double> advances;
-    if (measuredFont != font || advances.size() >= kKeptPieces) {
-        measuredFont = font;
-        advances.clear();
+// What the value text's face measures. Measuring lays text out as drawing
+// it does, and a stream shows the same few pieces over and over in one face,
+// so each is measured once for that face.
+class FaceMeasures {
+public:
+    static FaceMeasures& of(const QFont& font)
+    {
+        static std::optional<FaceMeasures> last;
+        if (!last || last->m_font != font)
+            last.emplace(font);
+        return *last;
     }
-    auto kept = advances.constFind(piece);
-    if (kept == advances.constEnd())
-        kept = advances.insert(piece, metrics.horizontalAdvance(piece));
-    return *kept;
-}
+
+    // Ascent less descent.
+    double rise() const { return m_rise; }
+    double advance(const QString& piece)
+    {
+        constexpr qsizetype kKeptPieces = 512;
+        if (m_advances.size() >= kKeptPieces)
+            m_advances.clear();
+        auto kept = m_advances.constFind(piece);
+        if (kept == m_advances.constEnd())
+            kept = m_advances.insert(piece, m_metrics.horizontalAdvance(piece));
+        return *kept;
+    }
+
+    explicit FaceMeasures(const QFont& font)
+        : m_font(font), m_metrics(font), m_rise(m_metrics.ascent() - m_metrics.descent())
+    {
+    }
+
+private:
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    double m_rise;
+    QHash<QString, double> m_advances;
+};
 
 } // namespace
 
@@ -70,14 +90,10 @@ QFont knobValueFont(double pixelSize)
 void paintKnobValueText(QPainter& painter, const QRectF& content, const QString& text, const QFont& font,
                         bool snapCaptured)
 {
-    const QFontMetricsF metrics(font);
-    // Every value of a stream asks for the same face's ascent and descent.
-    static std::optional<std::pair<QFont, double>> lastRise;
-    if (!lastRise || lastRise->first != font)
-        lastRise.emplace(font, metrics.ascent() - metrics.descent());
+    FaceMeasures& face = FaceMeasures::of(font);
     const ValueTextParts parts = splitValueText(text);
     const QColor value = QColor::fromRgba(snapCaptured ? kCapturedColour : kValueColour);
-    const double baseline = content.center().y() + lastRise->second / 2.0;
+    const double baseline = content.center().y() + face.rise() / 2.0;
 
     painter.save();
     painter.setFont(font);
@@ -89,7 +105,7 @@ void paintKnobValueText(QPainter& painter, const QRectF& content, const QString&
         // An empty piece draws nothing and moves nothing.
         if (piece->isEmpty())
             continue;
-        x -= advanceOf(metrics, font, *piece);
+        x -= face.advance(*piece);
         painter.setPen(colour);
         painter.drawText(QPointF(x, baseline), *piece);
     }
