@@ -177,10 +177,21 @@ void SendQueue::onWritable(DatagramSocket* socket)
     socket->setWriteNotificationsEnabled(false);
 }
 
+bool SendQueue::loggedAddress(const QString& address)
+{
+    // A request asked thousands of times in a row sends on one address:
+    // its answer is kept rather than scanned for again each time.
+    if (m_checkedAddress && address == *m_checkedAddress)
+        return m_checkedLogged;
+    m_checkedAddress = address;
+    m_checkedLogged = address != kAck && address != kSync && !address.startsWith(QLatin1String("/firmware"))
+        && !address.contains(u"/nor/");
+    return m_checkedLogged;
+}
+
 void SendQueue::log(const QString& address, const OscArgs& args)
 {
-    if (address == kAck || address == kSync || address.startsWith(QLatin1String("/firmware"))
-        || address.contains(u"/nor/") || !loggableArgs(args))
+    if (!loggedAddress(address) || !loggableArgs(args))
         return;
     m_logAddress = address;
     m_logArgs = args;

@@ -45,6 +45,7 @@ private:
     void flush();
     void packAndSend(const QList<OscMessage>& messages);
     bool sendBytesNow(const QByteArray& bytes);
+    bool loggedAddress(const QString& address);
     void log(const QString& address, const OscArgs& args);
     void writeLog();
 
@@ -66,6 +67,9 @@ private:
     std::optional<QString> m_logAddress;
     OscArgs m_logArgs;
     std::unique_ptr<RateLimiter> m_logLimiter;
+    // The last address the log was asked about, and whether it logs it.
+    std::optional<QString> m_checkedAddress;
+    bool m_checkedLogged = false;
 };
 
 } // namespace velto

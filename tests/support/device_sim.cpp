@@ -56,6 +56,30 @@ bool addArg(lo_message m, const QVariant& v)
     }
 }
 
+// The text of the bytes last seen, for a text that repeats: a transfer's
+// thousands of requests share one address and one set of type tags.
+class RepeatedText {
+public:
+    QString text(const char* bytes, bool utf8)
+    {
+        const QByteArrayView seen(bytes ? bytes : "");
+        if (m_valid && seen == QByteArrayView(m_bytes))
+            return m_text;
+        m_bytes = seen.toByteArray();
+        m_text = utf8 ? QString::fromUtf8(seen) : QString::fromLatin1(seen);
+        m_valid = true;
+        return m_text;
+    }
+
+private:
+    QByteArray m_bytes;
+    QString m_text;
+    bool m_valid = false;
+};
+
+thread_local RepeatedText t_lastAddress;
+thread_local RepeatedText t_lastTypes;
+
 bool decodeMessage(const QByteArray& bytes, SimMessage* out)
 {
     int result = 0;
@@ -72,10 +96,10 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
     }
     if (!m)
         return false;
-    out->address = QString::fromUtf8(lo_get_path(readable, ssize_t(data.size())));
+    out->address = t_lastAddress.text(lo_get_path(readable, ssize_t(data.size())), true);
     out->raw = bytes;
     const char* types = lo_message_get_types(m);
-    out->typeTags = QString::fromLatin1(types ? types : "");
+    out->typeTags = t_lastTypes.text(types, false);
     lo_arg** argv = lo_message_get_argv(m);
     const int argc = lo_message_get_argc(m);
     out->args.reserve(argc);
@@ -146,7 +170,14 @@ void encodeInto(const QString& address, const QVariantList& args, QByteArray& by
             return;
         }
     }
-    const QByteArray path = address.toUtf8();
+    // The address of the last answer is mostly this one's.
+    thread_local QString lastAddress;
+    thread_local QByteArray lastPath;
+    if (lastPath.isEmpty() || address != lastAddress) {
+        lastAddress = address;
+        lastPath = address.toUtf8();
+    }
+    const QByteArray path = lastPath;
     // Written in place, not into liblo's buffer and copied.
     bytes.resize(qsizetype(lo_message_length(m, path.constData())));
     size_t size = size_t(bytes.size());
