@@ -536,8 +536,9 @@ void DeviceSim::take(const QByteArray& data, const QHostAddress& from, quint16 f
         emit messageReceived(m);
         handle(m);
     };
-    // A lone message, as every flash request is, needs no list.
-    SimMessage single;
+    // A lone message, as every flash request is, needs no list; it is made
+    // with its sender, as an address made empty allocates.
+    SimMessage single{QString(), QString(), QVariantList(), QByteArray(), false, from, fromPort, 0};
     QList<SimMessage> messages;
     const bool bundle = data.startsWith(kBundleTag);
     if (bundle ? !decodeWithLiblo(data, &messages) : !decodeMessage(data, &single)) {
