@@ -234,6 +234,43 @@ private slots:
         QCOMPARE(log.rows.size(), 2);
     }
 
+    // Whether a message is logged follows its own address, however many
+    // sends on another address came before it.
+    void logFollowsEachAddress_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("logged");
+        const QString flash = QStringLiteral("/assets/fonts/nor/read");
+        const QString value = QStringLiteral("/send/1/x");
+        QTest::newRow("flash, then a value") << QStringList{flash, flash, value} << QStringList{value};
+        QTest::newRow("a value, then flash, then the value")
+            << QStringList{value, flash, value} << QStringList{value, value};
+        QTest::newRow("the handshake between values")
+            << QStringList{value, QStringLiteral("/ack"), value} << QStringList{value, value};
+        QTest::newRow("firmware after a value")
+            << QStringList{value, QStringLiteral("/firmware/chunk")} << QStringList{value};
+        QTest::newRow("two values in turn") << QStringList{value, QStringLiteral("/send/2/y"), value}
+                                            << QStringList{value, QStringLiteral("/send/2/y"), value};
+        QTest::newRow("only flash") << QStringList{flash, flash} << QStringList{};
+    }
+    void logFollowsEachAddress()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, logged);
+        QueueOnPeer q;
+        LogCapture log;
+        for (const QString& address : sent) {
+            // Each in a log interval of its own, so each logged one shows.
+            q.clock.advance(50ms);
+            (void)q.queue.send(address, {1}, true);
+        }
+        q.clock.advance(50ms);
+        QStringList shown;
+        for (const auto& row : log.rows)
+            shown << row.address;
+        QCOMPARE(shown, logged);
+    }
+
     void deviceOnlyAddresses_data()
     {
         QTest::addColumn<QString>("address");
