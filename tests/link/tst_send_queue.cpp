@@ -234,6 +234,58 @@ private slots:
         QCOMPARE(log.rows.size(), 2);
     }
 
+    // A message sent at once goes out exactly as encoded on its own,
+    // whatever was sent at once before it.
+    void eachMessageAtOnceIsWhole_data()
+    {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QList<OscArgs>>("argLists");
+        const QString read = QStringLiteral("/assets/fonts/nor/read");
+        QTest::newRow("one address, new numbers")
+            << QStringList{read, read, read} << QList<OscArgs>{{0, 896}, {896, 896}, {1792, 100}};
+        QTest::newRow("another address between")
+            << QStringList{"/a", "/bb", "/a"} << QList<OscArgs>{{1, 2}, {3, 4}, {5, 6}};
+        QTest::newRow("as many arguments, one of them text")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{1, 2}, {1, QStringLiteral("x")}, {3, 4}};
+        QTest::newRow("fewer numbers, then as many again")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{1, 2}, {3}, {4, 5}};
+        QTest::newRow("a real in place of a number")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{1}, {0.5}, {2}};
+        QTest::newRow("no arguments, then one")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{}, {}, {7}};
+        QTest::newRow("negative and past 32 bits")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{1}, {-1}, {qint64(0x100000002)}};
+        QTest::newRow("a message that cannot be built between")
+            << QStringList{"/a", "", "/a"} << QList<OscArgs>{{1}, {2}, {3}};
+    }
+    void eachMessageAtOnceIsWhole()
+    {
+        QFETCH(QStringList, addresses);
+        QFETCH(QList<OscArgs>, argLists);
+        QueueOnPeer q;
+        QList<QByteArray> expected;
+        for (qsizetype i = 0; i < addresses.size(); ++i) {
+            const bool built = q.queue.send(addresses[i], argLists[i], true).reason() != RequestError::notBuildable;
+            QCOMPARE(built, !addresses[i].isEmpty());
+            if (built)
+                expected << oscBytes(addresses[i], argLists[i]);
+        }
+        QCOMPARE(q.socket.written, expected);
+    }
+
+    // A write left for later keeps the bytes it had when the next message,
+    // on the same address, is written over the storage they came from.
+    void deferredWriteKeepsItsBytes()
+    {
+        QueueOnPeer q;
+        q.socket.script = {ScriptedSocket::Write::none};
+        QVERIFY(q.queue.send(QStringLiteral("/a"), {1, 2}, true).ok());
+        QVERIFY(q.queue.send(QStringLiteral("/a"), {3, 4}, true).ok());
+        q.queue.onWritable(&q.socket);
+        QCOMPARE(q.socket.written, (QList<QByteArray>{oscBytes(QStringLiteral("/a"), {3, 4}),
+                                                      oscBytes(QStringLiteral("/a"), {1, 2})}));
+    }
+
     // Whether a message is logged follows its own address, however many
     // sends on another address came before it.
     void logFollowsEachAddress_data()
