@@ -204,7 +204,13 @@ void DatagramIntake::handleMessage(const OscMessageView& message)
         m_acknowledged();
         return;
     }
-    OscRegistry::instance().dispatch(message.address(), message.args());
+    // Replies to a series of requests come on one address, thousands in a
+    // row: its text is kept rather than looked up again each time.
+    if (!m_lastAddress || message.addressBytes() != QByteArrayView(m_lastAddressBytes)) {
+        m_lastAddress = message.address();
+        m_lastAddressBytes = message.addressBytes().toByteArray();
+    }
+    OscRegistry::instance().dispatch(*m_lastAddress, message.args());
 }
 
 } // namespace velto

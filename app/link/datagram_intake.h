@@ -13,7 +13,9 @@
 #include "app/link/network_clock.h"
 #include "app/formats/osc_codec.h"
 
+#include <QByteArray>
 #include <QMetaObject>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -59,6 +61,9 @@ private:
     QMetaObject::Connection m_requestStarts;
     // The storage the drain reads datagrams into, kept between passes.
     std::unique_ptr<ReceivedDatagram> m_spare;
+    // The address of the last message heard, as bytes and as text.
+    QByteArray m_lastAddressBytes;
+    std::optional<QString> m_lastAddress;
     std::optional<Time> m_lastStrangerLine;
     int m_strangersSinceLine = 0;
 };

@@ -311,14 +311,16 @@ private:
                 h.msg_name = &m_names[size_t(i)];
             }
         }
-        for (mmsghdr& header : m_headers) {
-            header.msg_hdr.msg_namelen = sizeof(sockaddr_storage);
-            header.msg_hdr.msg_flags = 0;
+        // Only the headers of what the last call received were written to.
+        for (int i = 0; i < m_headersWritten; ++i) {
+            m_headers[size_t(i)].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+            m_headers[size_t(i)].msg_hdr.msg_flags = 0;
         }
         int received = 0;
         do {
             received = ::recvmmsg(m_fd, m_headers.data(), kBatch, MSG_DONTWAIT, nullptr);
         } while (received < 0 && errno == EINTR);
+        m_headersWritten = std::max(received, 0);
         const bool failed = received < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
         if (failed)
             m_error = receiveErrorText(errno);
@@ -494,6 +496,7 @@ private:
     std::array<iovec, kBatch> m_vectors {};
     std::array<sockaddr_storage, kBatch> m_names {};
     std::array<mmsghdr, kBatch> m_headers {};
+    int m_headersWritten = kBatch;
 
     sockaddr_storage m_lastName {};
     socklen_t m_lastNameLength = 0;

@@ -114,7 +114,12 @@ void OscRegistry::unregisterListener(const QString& address, const OscListener& 
 void OscRegistry::dispatch(const QString& address, const OscArgs& args)
 {
     const QString key = normalize(address);
-    OscParam* param = m_params.lookup(key);
+    // Replies to a series of requests come on one address, thousands in a
+    // row: the entry found last is tried before the table. Entries are
+    // never removed but all at once.
+    OscParam* param = m_lastDispatched && key == m_lastDispatched->address() ? m_lastDispatched : m_params.lookup(key);
+    if (param)
+        m_lastDispatched = param;
     if (!param) {
         logUnhandled(key, args, "NO PARAMS (untracked)");
         return;
@@ -213,6 +218,7 @@ ConfigFileResult OscRegistry::loadFromFile(const QString& path)
 
 void OscRegistry::resetForTesting()
 {
+    m_lastDispatched = nullptr;
     m_params.m_index.clear();
     m_params.m_order.clear();
     m_pendingListeners.clear();

@@ -111,6 +111,8 @@ private:
     OscParamMap m_params;
     QHash<QString, QList<OscListener>> m_pendingListeners;
     QHash<QString, int> m_localDispatch;
+    // The entry the last dispatch went to; none after a reset.
+    OscParam* m_lastDispatched = nullptr;
 };
 
 } // namespace velto

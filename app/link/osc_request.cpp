@@ -108,8 +108,12 @@ RequestResult<OscArgs> ReplySeries::noReply() const
     return {RequestError::timeout, QStringLiteral("no reply to ") + m_key};
 }
 
-QCoro::Task<RequestResult<OscArgs>> ReplySeries::ask(OscArgs args, OscReplyFilter fits)
+QCoro::Task<RequestResult<OscArgs>> ReplySeries::ask(OscArgs asked, OscReplyFilter fits)
 {
+    // Held by a local, so that it is gone once the answer is given: the
+    // caller goes on before this frame is freed, and may change its own
+    // copy of the list in place for the next ask.
+    const OscArgs args = std::move(asked);
     if (!m_timer) {
         for (int attempt = 0; attempt < m_tries; ++attempt)
             (void)sendRequest(m_network, m_key, args, true);

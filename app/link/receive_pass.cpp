@@ -12,6 +12,9 @@ namespace {
 
 ReceivePass* g_open = nullptr;
 quint64 g_turns = 0;
+// The storage of a pass's list, kept for the next: a flash read opens
+// thousands of passes, each with one waiting request in it.
+std::vector<DeferredResume*> g_spareReady;
 
 } // namespace
 
@@ -52,7 +55,9 @@ void DeferredResume::post()
 ReceivePass::ReceivePass()
     : m_outer(g_open)
     , m_turn(loopTurns())
+    , m_ready(std::move(g_spareReady))
 {
+    g_spareReady.clear();
     g_open = this;
 }
 
@@ -65,6 +70,10 @@ ReceivePass::~ReceivePass()
             ready->resume();
     }
     g_open = m_outer;
+    if (m_ready.capacity() > g_spareReady.capacity()) {
+        m_ready.clear();
+        g_spareReady.swap(m_ready);
+    }
 }
 
 quint64 ReceivePass::loopTurns()

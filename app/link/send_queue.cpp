@@ -4,6 +4,8 @@
 #include "app/formats/osc_bundle.h"
 #include "app/link/osc_log_records.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <system_error>
 
@@ -79,13 +81,38 @@ RequestResult<void> SendQueue::send(const QString& address, const OscArgs& args,
     // Encoded into storage kept for the next one: a request waiting for its
     // reply is sent thousands of times in a row. A deferred write keeps its
     // own copy of the bytes.
-    const OscResult<qsizetype> encoded = encodeOscMessage(address, args, m_sendBuffer);
-    if (!encoded)
-        return {RequestError::notBuildable, encoded.error()};
+    if (!rewriteNumbers(address, args)) {
+        const OscResult<qsizetype> encoded = encodeOscMessage(address, args, m_sendBuffer);
+        if (!encoded) {
+            m_encodedAddress.reset();
+            return {RequestError::notBuildable, encoded.error()};
+        }
+        const bool numbers = std::all_of(args.cbegin(), args.cend(), [](const OscArg& a) { return a.isInt(); });
+        m_encodedAddress = numbers ? std::optional<QString>(address) : std::nullopt;
+        m_encodedNumbers = args.size();
+    }
     log(address, args);
     if (!sendBytesNow(m_sendBuffer))
         return refused(address);
     return {};
+}
+
+bool SendQueue::rewriteNumbers(const QString& address, const OscArgs& args)
+{
+    // Whole numbers go out as four bytes each, after an address and type
+    // tags that stay the same: the message before, on the same address with
+    // as many of them, differs from this one only there.
+    if (!m_encodedAddress || args.size() != m_encodedNumbers || address != *m_encodedAddress)
+        return false;
+    if (!std::all_of(args.cbegin(), args.cend(), [](const OscArg& a) { return a.isInt(); }))
+        return false;
+    // data() gives storage of its own when a deferred write still shares it.
+    uchar* out = reinterpret_cast<uchar*>(m_sendBuffer.data()) + m_sendBuffer.size() - 4 * args.size();
+    for (const OscArg& a : args) {
+        qToBigEndian(static_cast<quint32>(static_cast<quint64>(a.toInt())), out);
+        out += 4;
+    }
+    return true;
 }
 
 void SendQueue::sendBundles(const QList<OscMessage>& messages)
@@ -177,10 +204,21 @@ void SendQueue::onWritable(DatagramSocket* socket)
     socket->setWriteNotificationsEnabled(false);
 }
 
+bool SendQueue::loggedAddress(const QString& address)
+{
+    // A request asked thousands of times in a row sends on one address:
+    // its answer is kept rather than scanned for again each time.
+    if (m_checkedAddress && address == *m_checkedAddress)
+        return m_checkedLogged;
+    m_checkedAddress = address;
+    m_checkedLogged = address != kAck && address != kSync && !address.startsWith(QLatin1String("/firmware"))
+        && !address.contains(u"/nor/");
+    return m_checkedLogged;
+}
+
 void SendQueue::log(const QString& address, const OscArgs& args)
 {
-    if (address == kAck || address == kSync || address.startsWith(QLatin1String("/firmware"))
-        || address.contains(u"/nor/") || !loggableArgs(args))
+    if (!loggedAddress(address) || !loggableArgs(args))
         return;
     m_logAddress = address;
     m_logArgs = args;

@@ -45,6 +45,8 @@ private:
     void flush();
     void packAndSend(const QList<OscMessage>& messages);
     bool sendBytesNow(const QByteArray& bytes);
+    bool rewriteNumbers(const QString& address, const OscArgs& args);
+    bool loggedAddress(const QString& address);
     void log(const QString& address, const OscArgs& args);
     void writeLog();
 
@@ -62,10 +64,17 @@ private:
     QByteArray m_bundleBuffer;
     // A message sent at once is encoded here, for the same reason.
     QByteArray m_sendBuffer;
+    // The address of the message in it when all its arguments are whole
+    // numbers, and how many there are.
+    std::optional<QString> m_encodedAddress;
+    qsizetype m_encodedNumbers = 0;
     std::unique_ptr<RateLimiter> m_flushLimiter;
     std::optional<QString> m_logAddress;
     OscArgs m_logArgs;
     std::unique_ptr<RateLimiter> m_logLimiter;
+    // The last address the log was asked about, and whether it logs it.
+    std::optional<QString> m_checkedAddress;
+    bool m_checkedLogged = false;
 };
 
 } // namespace velto

@@ -42,16 +42,21 @@ QCoro::Task<RequestResult<QByteArray>> readFlash(DeviceRequests held, quint32 ad
     // coroutines of its own.
     const std::unique_ptr<ReplySeries> series =
         held.series(fontAddresses::kNorRead, NorClient::kReplyTimeout, NorClient::kTries);
+    // One list for every request, changed in place: the ask's copy is gone
+    // by the time the next is made, so nothing is allocated for it.
+    OscArgs request{address, 0};
     for (qint64 done = 0; done < length;) {
         const int n = int(std::min<qint64>(length - done, NorClient::kChunkSize));
         const quint32 at = address + quint32(done);
+        request[0] = OscArg(at);
+        request[1] = OscArg(n);
         // A reply to an earlier, timed-out request may still arrive while
         // this one waits; taking it would put another chunk's bytes here.
         // Named, not temporaries in the co_await: g++ 12 destroys such a
         // temporary twice.
-        OscArgs request{at, n};
+        OscArgs asked = request;
         OscReplyFilter naming = replyNaming(at);
-        RequestResult<OscArgs> answered = co_await series->ask(std::move(request), std::move(naming));
+        RequestResult<OscArgs> answered = co_await series->ask(std::move(asked), std::move(naming));
         if (!answered)
             co_return answered.failure();
         const OscArgs reply = answered.takeValue();

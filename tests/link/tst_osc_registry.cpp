@@ -91,6 +91,8 @@ private slots:
     void dispatchIteratesOverASnapshot();
     void valueNotifierFollowsDispatches();
     void allParamsKeepsRegistrationOrder();
+    void eachDispatchReachesItsOwnEntry_data();
+    void eachDispatchReachesItsOwnEntry();
 };
 
 void TestOscRegistry::addsTheLeadingSlash_data()
@@ -393,6 +395,57 @@ void TestOscRegistry::allParamsKeepsRegistrationOrder()
         seen << param.address();
     QCOMPARE(seen, order);
     QCOMPARE(registry().allParams().find(QStringLiteral("nothing")), nullptr);
+}
+
+void TestOscRegistry::eachDispatchReachesItsOwnEntry_data()
+{
+    // Steps: an address dispatches the step's number; "reset" forgets every
+    // entry and registers only /b anew, with a fresh listener.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("heardOnA");
+    QTest::addColumn<QString>("heardOnB");
+    QTest::newRow("a, b, a") << QStringList{"/a", "/b", "/a"} << "0 2" << "1";
+    QTest::newRow("a, a, then b") << QStringList{"/a", "/a", "/b"} << "0 1" << "2";
+    QTest::newRow("a, an unregistered one, a") << QStringList{"/a", "/c", "/a"} << "0 2" << "";
+    QTest::newRow("a without its slash, then a") << QStringList{"a", "/a"} << "0 1" << "";
+    QTest::newRow("a, a reset, a") << QStringList{"/a", "reset", "/a"} << "" << "";
+    QTest::newRow("b, a reset, b") << QStringList{"/b", "reset", "/b"} << "" << "2";
+}
+
+void TestOscRegistry::eachDispatchReachesItsOwnEntry()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, heardOnA);
+    QFETCH(QString, heardOnB);
+    QStringList heard[2];
+    const auto listen = [&heard](int first) {
+        for (int i = first; i < 2; ++i) {
+            const QString address = i == 0 ? QStringLiteral("/a") : QStringLiteral("/b");
+            registry().registerAddress(address);
+            registry().registerListener(address, OscListener([&heard, i](const OscArgs& args) {
+                heard[i] << QString::number(args.value(0).toInt());
+            }));
+        }
+    };
+    listen(0);
+    for (int step = 0; step < steps.size(); ++step) {
+        if (steps[step] == QLatin1String("reset")) {
+            registry().resetForTesting();
+            heard[0].clear();
+            heard[1].clear();
+            listen(1);
+            continue;
+        }
+        registry().dispatch(steps[step], {step});
+    }
+    QCOMPARE(heard[0].join(u' '), heardOnA);
+    QCOMPARE(heard[1].join(u' '), heardOnB);
+    if (!heardOnA.isEmpty()) {
+        const OscArgs lastOnA{heardOnA.split(u' ').last().toInt()};
+        QCOMPARE(registry().allParams().find(QStringLiteral("/a"))->value(), lastOnA);
+    }
+    QVERIFY(!registry().allParams().contains(QStringLiteral("/c")));
+    runDeferred();
 }
 
 QTEST_GUILESS_MAIN(TestOscRegistry)

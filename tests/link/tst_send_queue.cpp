@@ -234,6 +234,95 @@ private slots:
         QCOMPARE(log.rows.size(), 2);
     }
 
+    // A message sent at once goes out exactly as encoded on its own,
+    // whatever was sent at once before it.
+    void eachMessageAtOnceIsWhole_data()
+    {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QList<OscArgs>>("argLists");
+        const QString read = QStringLiteral("/assets/fonts/nor/read");
+        QTest::newRow("one address, new numbers")
+            << QStringList{read, read, read} << QList<OscArgs>{{0, 896}, {896, 896}, {1792, 100}};
+        QTest::newRow("another address between")
+            << QStringList{"/a", "/bb", "/a"} << QList<OscArgs>{{1, 2}, {3, 4}, {5, 6}};
+        QTest::newRow("as many arguments, one of them text")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{1, 2}, {1, QStringLiteral("x")}, {3, 4}};
+        QTest::newRow("fewer numbers, then as many again")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{1, 2}, {3}, {4, 5}};
+        QTest::newRow("a real in place of a number")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{1}, {0.5}, {2}};
+        QTest::newRow("no arguments, then one")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{}, {}, {7}};
+        QTest::newRow("negative and past 32 bits")
+            << QStringList{"/a", "/a", "/a"} << QList<OscArgs>{{1}, {-1}, {qint64(0x100000002)}};
+        QTest::newRow("a message that cannot be built between")
+            << QStringList{"/a", "", "/a"} << QList<OscArgs>{{1}, {2}, {3}};
+    }
+    void eachMessageAtOnceIsWhole()
+    {
+        QFETCH(QStringList, addresses);
+        QFETCH(QList<OscArgs>, argLists);
+        QueueOnPeer q;
+        QList<QByteArray> expected;
+        for (qsizetype i = 0; i < addresses.size(); ++i) {
+            const bool built = q.queue.send(addresses[i], argLists[i], true).reason() != RequestError::notBuildable;
+            QCOMPARE(built, !addresses[i].isEmpty());
+            if (built)
+                expected << oscBytes(addresses[i], argLists[i]);
+        }
+        QCOMPARE(q.socket.written, expected);
+    }
+
+    // A write left for later keeps the bytes it had when the next message,
+    // on the same address, is written over the storage they came from.
+    void deferredWriteKeepsItsBytes()
+    {
+        QueueOnPeer q;
+        q.socket.script = {ScriptedSocket::Write::none};
+        QVERIFY(q.queue.send(QStringLiteral("/a"), {1, 2}, true).ok());
+        QVERIFY(q.queue.send(QStringLiteral("/a"), {3, 4}, true).ok());
+        q.queue.onWritable(&q.socket);
+        QCOMPARE(q.socket.written, (QList<QByteArray>{oscBytes(QStringLiteral("/a"), {3, 4}),
+                                                      oscBytes(QStringLiteral("/a"), {1, 2})}));
+    }
+
+    // Whether a message is logged follows its own address, however many
+    // sends on another address came before it.
+    void logFollowsEachAddress_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("logged");
+        const QString flash = QStringLiteral("/assets/fonts/nor/read");
+        const QString value = QStringLiteral("/send/1/x");
+        QTest::newRow("flash, then a value") << QStringList{flash, flash, value} << QStringList{value};
+        QTest::newRow("a value, then flash, then the value")
+            << QStringList{value, flash, value} << QStringList{value, value};
+        QTest::newRow("the handshake between values")
+            << QStringList{value, QStringLiteral("/ack"), value} << QStringList{value, value};
+        QTest::newRow("firmware after a value")
+            << QStringList{value, QStringLiteral("/firmware/chunk")} << QStringList{value};
+        QTest::newRow("two values in turn") << QStringList{value, QStringLiteral("/send/2/y"), value}
+                                            << QStringList{value, QStringLiteral("/send/2/y"), value};
+        QTest::newRow("only flash") << QStringList{flash, flash} << QStringList{};
+    }
+    void logFollowsEachAddress()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, logged);
+        QueueOnPeer q;
+        LogCapture log;
+        for (const QString& address : sent) {
+            // Each in a log interval of its own, so each logged one shows.
+            q.clock.advance(50ms);
+            (void)q.queue.send(address, {1}, true);
+        }
+        q.clock.advance(50ms);
+        QStringList shown;
+        for (const auto& row : log.rows)
+            shown << row.address;
+        QCOMPARE(shown, logged);
+    }
+
     void deviceOnlyAddresses_data()
     {
         QTest::addColumn<QString>("address");

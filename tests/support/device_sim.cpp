@@ -8,9 +8,16 @@
 
 #include <lo/lo.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace velto::sim {
 namespace {
@@ -56,6 +63,30 @@ bool addArg(lo_message m, const QVariant& v)
     }
 }
 
+// The text of the bytes last seen, for a text that repeats: a transfer's
+// thousands of requests share one address and one set of type tags.
+class RepeatedText {
+public:
+    QString text(const char* bytes, bool utf8)
+    {
+        const QByteArrayView seen(bytes ? bytes : "");
+        if (m_valid && seen == QByteArrayView(m_bytes))
+            return m_text;
+        m_bytes = seen.toByteArray();
+        m_text = utf8 ? QString::fromUtf8(seen) : QString::fromLatin1(seen);
+        m_valid = true;
+        return m_text;
+    }
+
+private:
+    QByteArray m_bytes;
+    QString m_text;
+    bool m_valid = false;
+};
+
+thread_local RepeatedText t_lastAddress;
+thread_local RepeatedText t_lastTypes;
+
 bool decodeMessage(const QByteArray& bytes, SimMessage* out)
 {
     int result = 0;
@@ -72,10 +103,10 @@ bool decodeMessage(const QByteArray& bytes, SimMessage* out)
     }
     if (!m)
         return false;
-    out->address = QString::fromUtf8(lo_get_path(readable, ssize_t(data.size())));
+    out->address = t_lastAddress.text(lo_get_path(readable, ssize_t(data.size())), true);
     out->raw = bytes;
     const char* types = lo_message_get_types(m);
-    out->typeTags = QString::fromLatin1(types ? types : "");
+    out->typeTags = t_lastTypes.text(types, false);
     lo_arg** argv = lo_message_get_argv(m);
     const int argc = lo_message_get_argc(m);
     out->args.reserve(argc);
@@ -146,7 +177,14 @@ void encodeInto(const QString& address, const QVariantList& args, QByteArray& by
             return;
         }
     }
-    const QByteArray path = address.toUtf8();
+    // The address of the last answer is mostly this one's.
+    thread_local QString lastAddress;
+    thread_local QByteArray lastPath;
+    if (lastPath.isEmpty() || address != lastAddress) {
+        lastAddress = address;
+        lastPath = address.toUtf8();
+    }
+    const QByteArray path = lastPath;
     // Written in place, not into liblo's buffer and copied.
     bytes.resize(qsizetype(lo_message_length(m, path.constData())));
     size_t size = size_t(bytes.size());
@@ -183,14 +221,131 @@ bool decodeWithLiblo(const QByteArray& packet, QList<SimMessage>* out)
     return decodePacket(packet, false, out, 0);
 }
 
+namespace {
+
+QHostAddress addressOf(const sockaddr_storage& name)
+{
+    if (name.ss_family == AF_INET6)
+        return QHostAddress(reinterpret_cast<const sockaddr_in6&>(name).sin6_addr.s6_addr);
+    if (name.ss_family == AF_INET)
+        return QHostAddress(qFromBigEndian(reinterpret_cast<const sockaddr_in&>(name).sin_addr.s_addr));
+    return QHostAddress();
+}
+
+quint16 portOf(const sockaddr_storage& name)
+{
+    return qFromBigEndian(name.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(name).sin6_port
+                                                     : reinterpret_cast<const sockaddr_in&>(name).sin_port);
+}
+
+// `to` as a QUdpSocket of `family` sends to it: an IPv4 address from an
+// IPv6 socket as its mapped form; 0 for one it cannot reach.
+socklen_t socketAddress(int family, const QHostAddress& to, quint16 port, sockaddr_storage* out)
+{
+    *out = sockaddr_storage{};
+    if (family == AF_INET6) {
+        auto* a6 = reinterpret_cast<sockaddr_in6*>(out);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = qToBigEndian(port);
+        const Q_IPV6ADDR bytes = to.toIPv6Address();
+        std::memcpy(&a6->sin6_addr, &bytes, sizeof(bytes));
+        return sizeof(sockaddr_in6);
+    }
+    if (to.protocol() != QAbstractSocket::IPv4Protocol)
+        return 0;
+    auto* a4 = reinterpret_cast<sockaddr_in*>(out);
+    a4->sin_family = AF_INET;
+    a4->sin_port = qToBigEndian(port);
+    a4->sin_addr.s_addr = qToBigEndian(to.toIPv4Address());
+    return sizeof(sockaddr_in);
+}
+
+} // namespace
+
+// Datagrams read with one system call; a batch that comes back short found
+// the socket empty, so no read is made only to find that out.
+struct DeviceSim::Batch {
+    static constexpr int kSize = 4;
+    std::unique_ptr<char[]> storage{new char[size_t(kSize) * size_t(kLargestDatagram)]};
+    std::array<iovec, kSize> vectors{};
+    std::array<sockaddr_storage, kSize> names{};
+    std::array<mmsghdr, kSize> headers{};
+    // The sender is mostly the one before; its address is made once.
+    sockaddr_storage lastName{};
+    QHostAddress lastSender;
+
+    Batch()
+    {
+        for (int i = 0; i < kSize; ++i) {
+            vectors[size_t(i)] = iovec{storage.get() + size_t(i) * size_t(kLargestDatagram), size_t(kLargestDatagram)};
+            msghdr& h = headers[size_t(i)].msg_hdr;
+            h = msghdr{};
+            h.msg_iov = &vectors[size_t(i)];
+            h.msg_iovlen = 1;
+            h.msg_name = &names[size_t(i)];
+        }
+    }
+
+    // The datagrams waiting, at most kSize; 0 when none is.
+    int read(int fd)
+    {
+        for (mmsghdr& header : headers) {
+            header.msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+            header.msg_hdr.msg_flags = 0;
+        }
+        int received = 0;
+        do {
+            received = ::recvmmsg(fd, headers.data(), kSize, MSG_DONTWAIT, nullptr);
+        } while (received < 0 && errno == EINTR);
+        return std::max(received, 0);
+    }
+
+    QHostAddress sender(int slot)
+    {
+        const sockaddr_storage& name = names[size_t(slot)];
+        const socklen_t length = headers[size_t(slot)].msg_hdr.msg_namelen;
+        if (std::memcmp(&name, &lastName, std::min<size_t>(length, sizeof(name))) != 0 || lastSender.isNull()) {
+            lastName = sockaddr_storage{};
+            std::memcpy(&lastName, &name, std::min<size_t>(length, sizeof(name)));
+            lastSender = addressOf(name);
+        }
+        return lastSender;
+    }
+};
+
 DeviceSim::DeviceSim(QObject* parent)
     : QObject(parent)
 {
     m_clock.start();
-    connect(&m_socket, &QUdpSocket::readyRead, this, &DeviceSim::onReadyRead);
 }
 
-DeviceSim::~DeviceSim() = default;
+DeviceSim::~DeviceSim()
+{
+    closeSocket();
+}
+
+void DeviceSim::closeSocket()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_port = 0;
+    m_boundAddress = QHostAddress();
+}
+
+bool DeviceSim::hasPendingDatagrams() const
+{
+    if (m_fd < 0)
+        return false;
+    char byte = 0;
+    ssize_t peeked = 0;
+    do {
+        peeked = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (peeked < 0 && errno == EINTR);
+    return peeked >= 0;
+}
 
 void DeviceSim::setDelayClock(std::shared_ptr<velto::NetworkClock> clock)
 {
@@ -199,11 +354,46 @@ void DeviceSim::setDelayClock(std::shared_ptr<velto::NetworkClock> clock)
 
 bool DeviceSim::start(quint16 port, const QHostAddress& address)
 {
-    return m_socket.bind(address, port);
+    if (m_fd >= 0)
+        return false;
+    // Bound as a QUdpSocket binds: "any" on both families, an IPv6 address
+    // on IPv6 only, broadcasts allowed, no address reuse.
+    const bool dual = address == QHostAddress(QHostAddress::Any);
+    const bool v6 = dual || address.protocol() == QAbstractSocket::IPv6Protocol;
+    if (!v6 && address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    const int family = v6 ? AF_INET6 : AF_INET;
+    const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    const int v6only = dual ? 0 : 1;
+    if (v6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof(v6only));
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+    sockaddr_storage name {};
+    const socklen_t length = socketAddress(family, dual ? QHostAddress(QHostAddress::AnyIPv6) : address, port, &name);
+    if (length == 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&name), length) != 0) {
+        ::close(fd);
+        return false;
+    }
+    sockaddr_storage bound {};
+    socklen_t boundLength = sizeof(bound);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_family = family;
+    m_port = portOf(bound);
+    m_boundAddress = dual ? QHostAddress(QHostAddress::Any) : addressOf(bound);
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &DeviceSim::onReadyRead);
+    return true;
 }
 
-quint16 DeviceSim::port() const { return m_socket.localPort(); }
-QHostAddress DeviceSim::address() const { return m_socket.localAddress(); }
+quint16 DeviceSim::port() const { return m_port; }
+QHostAddress DeviceSim::address() const { return m_boundAddress; }
 
 void DeviceSim::addHandler(const QString& prefix, Handler handler)
 {
@@ -214,7 +404,17 @@ void DeviceSim::addHandler(const QString& prefix, Handler handler)
 
 void DeviceSim::sendRaw(const QHostAddress& to, quint16 port, const QByteArray& datagram)
 {
-    m_socket.writeDatagram(datagram, to, port);
+    if (m_fd < 0)
+        return;
+    sockaddr_storage target {};
+    const socklen_t length = socketAddress(m_family, to, port, &target);
+    if (length == 0)
+        return;
+    ssize_t sent = 0;
+    do {
+        sent = ::sendto(m_fd, datagram.constData(), size_t(datagram.size()), 0,
+                        reinterpret_cast<const sockaddr*>(&target), length);
+    } while (sent < 0 && errno == EINTR);
 }
 
 void DeviceSim::sendTo(const QHostAddress& to, quint16 port, const QString& address, const QVariantList& args)
@@ -285,58 +485,73 @@ void DeviceSim::answer(const std::function<void()>& send)
 
 void DeviceSim::onReadyRead()
 {
-    // The read event says a datagram waits: the first is read without a
-    // look, and a read that finds none ends the loop.
-    do {
-        // Read into storage larger than any datagram, so no size is asked
-        // first, and then into bytes of its own: a QNetworkDatagram costs
-        // allocations of its own for each of thousands of flash requests.
-        if (m_readBuffer.isEmpty())
-            m_readBuffer.resize(kLargestDatagram);
-        QHostAddress from;
-        quint16 fromPort = 0;
-        const qint64 read = m_socket.readDatagram(m_readBuffer.data(), m_readBuffer.size(), &from, &fromPort);
-        if (read < 0)
-            break;
-        const QByteArray data(m_readBuffer.constData(), read);
-        if (m_dropShare > 0 && m_random.generateDouble() < m_dropShare)
-            continue;
-        ++m_datagrams;
-        if (m_recording)
-            m_rawDatagrams << data;
-        emit datagramReceived(data);
-        m_peer = from;
-        m_peerPort = fromPort;
-        // Every message of a datagram arrived at once, however long the
-        // handling of the ones before it takes.
-        const qint64 arrivedMs = m_clock.elapsed();
-        const auto take = [&](SimMessage& m) {
-            m.from = from;
-            m.fromPort = fromPort;
-            m.atMs = arrivedMs;
-            if (m_recording)
-                m_received << m;
-            if (m_verbose)
-                std::fprintf(stderr, "velto-sim: %s ,%s\n", qPrintable(m.address), qPrintable(m.typeTags));
-            emit messageReceived(m);
-            handle(m);
-        };
-        // A lone message, as every flash request is, needs no list.
-        SimMessage single;
-        QList<SimMessage> messages;
-        const bool bundle = data.startsWith(kBundleTag);
-        if (bundle ? !decodeWithLiblo(data, &messages) : !decodeMessage(data, &single)) {
-            if (m_verbose)
-                std::fprintf(stderr, "velto-sim: unreadable datagram of %d bytes\n", int(data.size()));
-            continue;
+    if (!m_batch)
+        m_batch = std::make_unique<Batch>();
+    for (;;) {
+        const int fd = m_fd;
+        if (fd < 0)
+            return;
+        const int count = m_batch->read(fd);
+        // Out of the shared storage before any is handled: a handler may
+        // run a loop that reads again.
+        std::array<QByteArray, Batch::kSize> data;
+        // Made only for what came: an address made empty allocates.
+        std::array<std::optional<QHostAddress>, Batch::kSize> from;
+        std::array<quint16, Batch::kSize> fromPort {};
+        for (int i = 0; i < count; ++i) {
+            const auto slot = size_t(i);
+            data[slot] = QByteArray(static_cast<const char*>(m_batch->vectors[slot].iov_base),
+                                    qsizetype(m_batch->headers[slot].msg_len));
+            from[slot].emplace(m_batch->sender(i));
+            fromPort[slot] = portOf(m_batch->names[slot]);
         }
-        if (!bundle)
-            take(single);
-        // Walked only when something is in it: a writable begin() on an
-        // empty list allocates.
-        for (qsizetype i = 0; i < messages.size(); ++i)
-            take(messages[i]);
-    } while (m_socket.hasPendingDatagrams());
+        for (int i = 0; i < count; ++i)
+            take(data[size_t(i)], *from[size_t(i)], fromPort[size_t(i)]);
+        if (count < Batch::kSize)
+            return;
+    }
+}
+
+void DeviceSim::take(const QByteArray& data, const QHostAddress& from, quint16 fromPort)
+{
+    if (m_dropShare > 0 && m_random.generateDouble() < m_dropShare)
+        return;
+    ++m_datagrams;
+    if (m_recording)
+        m_rawDatagrams << data;
+    emit datagramReceived(data);
+    m_peer = from;
+    m_peerPort = fromPort;
+    // Every message of a datagram arrived at once, however long the
+    // handling of the ones before it takes.
+    const qint64 arrivedMs = m_clock.elapsed();
+    const auto take = [&](SimMessage& m) {
+        m.from = from;
+        m.fromPort = fromPort;
+        m.atMs = arrivedMs;
+        if (m_recording)
+            m_received << m;
+        if (m_verbose)
+            std::fprintf(stderr, "velto-sim: %s ,%s\n", qPrintable(m.address), qPrintable(m.typeTags));
+        emit messageReceived(m);
+        handle(m);
+    };
+    // A lone message, as every flash request is, needs no list; it is made
+    // with its sender, as an address made empty allocates.
+    SimMessage single{QString(), QString(), QVariantList(), QByteArray(), false, from, fromPort, 0};
+    QList<SimMessage> messages;
+    const bool bundle = data.startsWith(kBundleTag);
+    if (bundle ? !decodeWithLiblo(data, &messages) : !decodeMessage(data, &single)) {
+        if (m_verbose)
+            std::fprintf(stderr, "velto-sim: unreadable datagram of %d bytes\n", int(data.size()));
+        return;
+    }
+    if (!bundle)
+        take(single);
+    // Walked only when something is in it: a writable begin() on an
+    // empty list allocates.
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        take(messages[i]);
 }
 
 void DeviceSim::handle(const SimMessage& m)

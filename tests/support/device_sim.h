@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QString>
+#include <QSocketNotifier>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -108,7 +109,7 @@ public:
     QList<SimMessage> receivedOn(const QString& address) const;
     int datagramCount() const { return m_datagrams; }
     // Datagrams that arrived and are not read yet.
-    bool hasPendingDatagrams() const { return m_socket.hasPendingDatagrams(); }
+    bool hasPendingDatagrams() const;
     QList<QByteArray> datagrams() const { return m_rawDatagrams; }
     void clearReceived();
 
@@ -117,13 +118,24 @@ signals:
     void datagramReceived(const QByteArray& datagram);
 
 private:
+    struct Batch;
+
     void onReadyRead();
+    void take(const QByteArray& data, const QHostAddress& from, quint16 fromPort);
     void handle(const SimMessage& message);
     void answer(const std::function<void()>& send);
+    void closeSocket();
 
-    QUdpSocket m_socket;
-    // Kept between datagrams: what is read, and what is sent at once.
-    QByteArray m_readBuffer;
+    // The socket, read a batch of datagrams at a system call: a QUdpSocket
+    // costs a look before and after each read, and an address made for
+    // each sender, for each of thousands of flash requests.
+    int m_fd = -1;
+    int m_family = 0;
+    quint16 m_port = 0;
+    QHostAddress m_boundAddress;
+    QSocketNotifier* m_notifier = nullptr;
+    std::unique_ptr<Batch> m_batch;
+    // Kept between datagrams: what is sent at once.
     QByteArray m_sendBuffer;
     QElapsedTimer m_clock;
     QHash<QString, QVariantList> m_values;

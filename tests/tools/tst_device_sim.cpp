@@ -87,6 +87,8 @@ private slots:
     void silentAndDroppingRecordWhatTheyShould();
     void handlerFamilyTakesItsPrefix();
     void bundlesAreSplit();
+    void burstIsHeardWholeAndInOrder_data();
+    void burstIsHeardWholeAndInOrder();
     void fontInfoComesFromTheFlashStore();
 };
 
@@ -214,6 +216,50 @@ void DeviceSimTest::bundlesAreSplit()
     QCOMPARE(sim.received()[1].atMs, sim.received()[0].atMs);
     QCOMPARE(sim.value(QStringLiteral("/b")).value(0).toString(), QStringLiteral("x"));
     QCOMPARE(sim.datagramCount(), 1);
+}
+
+void DeviceSimTest::burstIsHeardWholeAndInOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("five") << 5;
+    QTest::newRow("seventeen") << 17;
+}
+
+// Datagrams that wait together, from two senders in turn, on addresses and
+// with type tags that change from one to the next: each is heard as sent,
+// from its own sender, and answered there.
+void DeviceSimTest::burstIsHeardWholeAndInOrder()
+{
+    QFETCH(int, count);
+    DeviceSim sim;
+    QVERIFY(sim.start());
+    Client clients[2];
+    const auto addressOf = [](int i) { return i % 3 == 0 ? QStringLiteral("/burst/a") : QStringLiteral("/burst/long/b"); };
+    const auto argsOf = [](int i) { return i % 2 == 0 ? QVariantList{i} : QVariantList{QString::number(i), i}; };
+    // Written before the simulator's loop turns, so they wait in its socket.
+    for (int i = 0; i < count; ++i)
+        clients[i % 2].send(sim, addressOf(i), argsOf(i));
+    QTRY_COMPARE(sim.received().size(), count);
+    for (int i = 0; i < count; ++i) {
+        const SimMessage& m = sim.received()[i];
+        QCOMPARE(m.address, addressOf(i));
+        QCOMPARE(m.typeTags, i % 2 == 0 ? QStringLiteral("i") : QStringLiteral("si"));
+        QCOMPARE(m.args, argsOf(i));
+        QCOMPARE(m.fromPort, clients[i % 2].socket.localPort());
+        QCOMPARE(m.from, QHostAddress(QHostAddress::LocalHost));
+    }
+    QCOMPARE(sim.datagramCount(), count);
+    for (int c = 0; c < 2; ++c) {
+        const QList<SimMessage> answers = clients[c].answers(sim);
+        QCOMPARE(answers.size(), (count + 1 - c) / 2);
+        for (qsizetype k = 0; k < answers.size(); ++k) {
+            const int i = int(k) * 2 + c;
+            QCOMPARE(answers[k].address, addressOf(i));
+            QCOMPARE(answers[k].args, argsOf(i));
+        }
+    }
 }
 
 void DeviceSimTest::fontInfoComesFromTheFlashStore()
