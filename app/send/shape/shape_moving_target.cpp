@@ -237,7 +237,8 @@ bool ShapeMovingTarget::layPattern(QPainter& bp, int top, const QRect& rect, con
 }
 
 bool ShapeMovingTarget::layAlikeColumns(QPainter& bp, int top, int rows, const QVarLengthArray<QLineF, 16>& lines,
-                                        double penWidth, const std::function<void(QPainter&)>& draw) const
+                                        double penWidth, const AlikeRowsPattern& pattern,
+                                        const std::function<void(QPainter&)>& draw) const
 {
     const double dpr = m_picture->devicePixelRatio();
     const int width = m_picture->width();
@@ -245,6 +246,8 @@ bool ShapeMovingTarget::layAlikeColumns(QPainter& bp, int top, int rows, const Q
     const int bottom = top + rows;
     QVarLengthArray<std::pair<double, double>, 16> busy;
     QVarLengthArray<double, 8> rowLines;
+    // Each row line's columns, [left, right].
+    QVarLengthArray<std::pair<double, double>, 8> rowSpans;
     for (const QLineF& line : lines) {
         const QLineF device(line.p1() * dpr - QPointF(m_at), line.p2() * dpr - QPointF(m_at));
         if (!std::isfinite(device.x1()) || !std::isfinite(device.y1()) || !std::isfinite(device.x2())
@@ -261,6 +264,7 @@ bool ShapeMovingTarget::layAlikeColumns(QPainter& bp, int top, int rows, const Q
             if (y - reach < top || y + reach > bottom)
                 return false;
             rowLines.append(y);
+            rowSpans.append({left, right});
             busy.append({left - reach, left + reach});
             busy.append({right - reach, right + reach});
         } else if (device.x1() == device.x2()) {
@@ -270,8 +274,6 @@ bool ShapeMovingTarget::layAlikeColumns(QPainter& bp, int top, int rows, const Q
             return false;
         }
     }
-    if (rowLines.isEmpty())
-        return false;
     std::sort(rowLines.begin(), rowLines.end());
     for (qsizetype i = 1; i < rowLines.size(); ++i) {
         if (rowLines[i] - rowLines[i - 1] < penWidth * dpr + 3)
@@ -315,9 +317,31 @@ bool ShapeMovingTarget::layAlikeColumns(QPainter& bp, int top, int rows, const Q
         return true;
     };
     int at = 0;
+    // Where no row line of the band runs, no stroke reaches those columns.
     const auto flush = [&](int to) {
-        if (to > at && !alike(at, to))
+        const double middle = (at + to) / 2.0;
+        const bool crossed = std::any_of(rowSpans.begin(), rowSpans.end(), [middle](const auto& span) {
+            return span.first <= middle && middle <= span.second;
+        });
+        if (to > at && crossed && !alike(at, to))
             drawInView(QRect(at, top, to - at, rows), draw);
+    };
+    // The busy columns' rows where every row is alike, from the pattern;
+    // a view's edge cuts the column lines only along their length.
+    const auto busyColumns = [&](int a, int b) {
+        int y = top;
+        for (const auto& [from, to] : pattern.rows) {
+            const int r0 = std::max(from, y);
+            const int r1 = std::min(to, bottom);
+            if (r0 >= r1)
+                continue;
+            if (r0 > y)
+                drawInView(QRect(a, y, b - a, r0 - y), draw);
+            layPattern(bp, top, QRect(a, r0, b - a, r1 - r0), pattern);
+            y = r1;
+        }
+        if (y < bottom)
+            drawInView(QRect(a, y, b - a, bottom - y), draw);
     };
     for (const auto& [from, to] : busy) {
         const int a = int(std::clamp(std::floor(from), double(at), double(width)));
@@ -325,7 +349,7 @@ bool ShapeMovingTarget::layAlikeColumns(QPainter& bp, int top, int rows, const Q
         if (b <= at)
             continue;
         flush(a);
-        drawInView(QRect(a, top, b - a, rows), draw);
+        busyColumns(a, b);
         at = b;
     }
     flush(width);

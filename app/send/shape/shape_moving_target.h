@@ -27,7 +27,11 @@ struct ShapeCanvasState;
 // thread pool and waits for it there; a large antialiased fill makes several
 // spans a row. Drawn into views of this many device rows, each blend stays
 // on the painting thread, and the rasterizer visits the view's rows alone.
-constexpr int kBandRows = 44;
+constexpr int kBandRows = 16;
+// The bands of lines along rows and columns: their strokes are laid over
+// most rows from one row drawn once, so fewer, taller bands cost less; a
+// fill beside them still goes in views of kBandRows rows.
+constexpr int kLineBandRows = 44;
 
 // Canvas device pixels whose final value a kept picture holds, the
 // crossings of its column and row spans, each [begin, end) and in order.
@@ -84,19 +88,24 @@ struct AlikeRowsPattern {
 };
 
 // A draw of strokes along rows and columns alone, `lines` in logical canvas
-// coordinates, no pen wider than `penWidth`. Away from its row lines and
-// from its column lines' ends, every device row it leaves is alike: there
-// its strokes are drawn into one row over transparency once and that row is
-// laid over the others, the same pixels for a fraction of a stroke's cost a
-// row. Called as a draw, it draws as `draw` does.
+// coordinates, no pen wider than `penWidth`, or of a fill inside them where
+// `fills`. Away from its row lines and from its column lines' ends, every
+// device row it leaves is alike: there it is drawn into one row over
+// transparency once and that row is laid over the others, the same pixels
+// for a fraction of a stroke's cost a row. Called as a draw, it draws as
+// `draw` does.
 template <class Draw>
 struct AlikeRows {
-    AlikeRows(Draw& d, const QVarLengthArray<QLineF, 16>& l, double width) : draw(d), lines(l), penWidth(width) {}
+    AlikeRows(Draw& d, const QVarLengthArray<QLineF, 16>& l, double width, bool inside = false)
+        : draw(d), lines(l), penWidth(width), fills(inside)
+    {
+    }
     void operator()(QPainter& p) const { draw(p); }
 
     Draw& draw;
     const QVarLengthArray<QLineF, 16>& lines;
     double penWidth;
+    bool fills;
     // Made on the first band that asks: every band of one paint shares it.
     mutable std::optional<AlikeRowsPattern> pattern;
 };
@@ -187,7 +196,7 @@ public:
     void linesOverKept(const QVarLengthArray<QLineF, 16>& lines, double penWidth, const KeptCells& kept,
                        First&& first, Under&& under, Fills&& fills, Rest&&... rest) const
     {
-        if (m_canvas || !alongRowsAndColumns(lines) || kept.isEmpty()) {
+        if (m_canvas || !alongRowsAndColumns(lines)) {
             this->lines(lines, penWidth, first, under, fills, rest...);
             return;
         }
@@ -207,11 +216,11 @@ public:
                     const QRect rect = piece.translated(-m_at);
                     if constexpr (IsAlikeRows<std::remove_cvref_t<Under>>::value) {
                         if (layPattern(bp, top, rect, patternOf(under))) {
-                            drawInView(rect, fills);
+                            inFillBands(rect, fills);
                             return;
                         }
                     }
-                    drawInView(rect, both);
+                    inFillBands(rect, both);
                 });
             };
             drawBand(top, rows, first, around, rest...);
@@ -244,7 +253,7 @@ private:
                                [row](const std::pair<int, int>& r) { return r.first < row && row <= r.second; });
         };
         for (int top = 0; top < m_picture->height();) {
-            int bottom = std::min(top + kBandRows, m_picture->height());
+            int bottom = std::min(top + kLineBandRows, m_picture->height());
             while (bottom < m_picture->height() && cuts(bottom))
                 ++bottom;
             band(top, bottom - top);
@@ -266,6 +275,21 @@ private:
         QPainter vp(&view);
         vp.translate(-QPointF(m_at + rect.topLeft()) / dpr);
         draw(vp);
+    }
+
+    // `draw` into a view of `rect` (picture coordinates), one of kBandRows
+    // rows at most where it can hold both sides of a fill: a fill covers the
+    // same pixels however the view is cut, and beside a kept inside a row
+    // holds one side's spans alone.
+    template <class Draw>
+    void inFillBands(const QRect& rect, Draw& draw) const
+    {
+        if (rect.width() < m_picture->width()) {
+            drawInView(rect, draw);
+            return;
+        }
+        for (int top = rect.top(); top <= rect.bottom(); top += kBandRows)
+            drawInView(QRect(rect.left(), top, rect.width(), std::min(kBandRows, rect.bottom() + 1 - top)), draw);
     }
 
     // `draws` in turn into a view of the picture's `rows` from `top`, each
@@ -311,9 +335,14 @@ private:
     template <class Draw>
     bool layAlikeRows(QPainter& bp, int top, int rows, const AlikeRows<Draw>& alike) const
     {
-        if (layPattern(bp, top, QRect(0, top, m_picture->width(), rows), patternOf(alike)))
+        const AlikeRowsPattern& pattern = patternOf(alike);
+        if (layPattern(bp, top, QRect(0, top, m_picture->width(), rows), pattern))
             return true;
-        return layAlikeColumns(bp, top, rows, alike.lines, alike.penWidth, [&](QPainter& p) { alike.draw(p); });
+        // A fill reaches the columns between its lines without a row line.
+        if (alike.fills)
+            return false;
+        return layAlikeColumns(bp, top, rows, alike.lines, alike.penWidth, pattern,
+                               [&](QPainter& p) { alike.draw(p); });
     }
 
     // Lays `pattern` over the picture's pixels `rect`, in the band from `top`
@@ -321,12 +350,14 @@ private:
     // for; false, and nothing drawn, where they are not.
     bool layPattern(QPainter& bp, int top, const QRect& rect, const AlikeRowsPattern& pattern) const;
 
-    // Where the band holds row lines: along each, away from its ends and
-    // from the column lines, the columns are alike, so one column of it is
-    // laid over them and the rest is drawn in views of their own columns.
-    // False, and nothing drawn, where the strokes could share a pixel.
+    // Along each row line in the band, away from its ends and from the
+    // column lines, a draw of strokes leaves the columns alike, so one
+    // column of it is laid over them; the rest takes `pattern` where its
+    // rows are alike and is drawn in views of its own elsewhere. False, and
+    // nothing drawn, where the strokes could share a pixel.
     bool layAlikeColumns(QPainter& bp, int top, int rows, const QVarLengthArray<QLineF, 16>& lines,
-                         double penWidth, const std::function<void(QPainter&)>& draw) const;
+                         double penWidth, const AlikeRowsPattern& pattern,
+                         const std::function<void(QPainter&)>& draw) const;
     // The rows where `draw`, strokes along `lines`, leaves every row alike,
     // and that row; no rows where its strokes could share a pixel.
     AlikeRowsPattern alikeRows(const QVarLengthArray<QLineF, 16>& lines, double penWidth,
