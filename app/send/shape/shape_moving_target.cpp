@@ -102,6 +102,260 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
     return true;
 }
 
+AlikeRowsPattern ShapeMovingTarget::alikeRows(const QVarLengthArray<QLineF, 16>& lines, double penWidth,
+                                              const std::function<void(QPainter&)>& draw) const
+{
+    AlikeRowsPattern pattern;
+    const double dpr = m_picture->devicePixelRatio();
+    const int height = m_picture->height();
+    // Rows within a stroke's reach of a line's end or of a row line differ,
+    // with a row to spare for the antialiasing.
+    const double reach = penWidth * dpr / 2 + 2;
+    double top = -1e9;
+    double bottom = 1e9;
+    QVarLengthArray<double, 16> columns;
+    QVarLengthArray<std::pair<double, double>, 16> rowLines;
+    for (const QLineF& line : lines) {
+        const QLineF device(line.p1() * dpr - QPointF(m_at), line.p2() * dpr - QPointF(m_at));
+        if (!std::isfinite(device.x1()) || !std::isfinite(device.y1()) || !std::isfinite(device.x2())
+            || !std::isfinite(device.y2())) {
+            return pattern;
+        }
+        if (device.y1() == device.y2()) {
+            rowLines.append({device.y1() - reach, device.y1() + reach});
+        } else if (device.x1() == device.x2()) {
+            top = std::max(top, std::min(device.y1(), device.y2()) + reach);
+            bottom = std::min(bottom, std::max(device.y1(), device.y2()) - reach);
+            columns.append(device.x1());
+        } else {
+            return pattern;
+        }
+    }
+    // Each pixel under one stroke at most: two blends in turn round
+    // otherwise than one blend of what they make together.
+    std::sort(columns.begin(), columns.end());
+    for (qsizetype i = 1; i < columns.size(); ++i) {
+        if (columns[i] - columns[i - 1] < penWidth * dpr + 3)
+            return pattern;
+    }
+    if (columns.isEmpty())
+        return pattern;
+    const int begin = int(std::clamp(std::ceil(top), 0.0, double(height)));
+    const int end = int(std::clamp(std::floor(bottom), 0.0, double(height)));
+    if (begin >= end)
+        return pattern;
+    std::sort(rowLines.begin(), rowLines.end());
+    int at = begin;
+    for (const auto& [from, to] : rowLines) {
+        const int cut = int(std::clamp(std::floor(from), double(at), double(end)));
+        if (cut > at)
+            pattern.rows.append({at, cut});
+        at = std::max(at, int(std::clamp(std::ceil(to), double(at), double(end))));
+    }
+    if (at < end)
+        pattern.rows.append({at, end});
+    if (pattern.rows.isEmpty())
+        return pattern;
+
+    // One row of the draw, cut from the picture where a band would be.
+    QImage row(m_picture->width(), 1, QImage::Format_ARGB32_Premultiplied);
+    if (row.isNull()) {
+        pattern.rows.clear();
+        return pattern;
+    }
+    row.fill(Qt::transparent);
+    row.setDevicePixelRatio(dpr);
+    {
+        QPainter rp(&row);
+        rp.translate(-QPointF(m_at.x(), m_at.y() + pattern.rows.front().first) / dpr);
+        draw(rp);
+    }
+    const auto* pixels = reinterpret_cast<const QRgb*>(row.constScanLine(0));
+    int covered = 0;
+    for (int x = 0; x < row.width();) {
+        if (pixels[x] == 0) {
+            ++x;
+            continue;
+        }
+        const int from = x;
+        while (x < row.width() && pixels[x] != 0)
+            ++x;
+        pattern.columns.append({from, x});
+        covered += x - from;
+    }
+    if (pattern.columns.isEmpty())
+        return pattern;
+    int longest = 0;
+    for (const auto& [from, to] : pattern.rows)
+        longest = std::max(longest, to - from);
+    pattern.pixels = QImage(covered, longest, QImage::Format_ARGB32_Premultiplied);
+    if (pattern.pixels.isNull()) {
+        pattern.rows.clear();
+        return pattern;
+    }
+    auto* first = reinterpret_cast<QRgb*>(pattern.pixels.scanLine(0));
+    int to = 0;
+    for (const auto& [left, right] : pattern.columns) {
+        std::memcpy(first + to, pixels + left, size_t(right - left) * sizeof(QRgb));
+        to += right - left;
+    }
+    for (int y = 1; y < longest; ++y)
+        std::memcpy(pattern.pixels.scanLine(y), first, size_t(covered) * sizeof(QRgb));
+    return pattern;
+}
+
+bool ShapeMovingTarget::layPattern(QPainter& bp, int top, const QRect& rect, const AlikeRowsPattern& pattern) const
+{
+    const int bottom = rect.top() + rect.height();
+    if (!std::any_of(pattern.rows.begin(), pattern.rows.end(), [&](const std::pair<int, int>& span) {
+            return span.first <= rect.top() && bottom <= span.second;
+        })) {
+        return false;
+    }
+    const double dpr = m_picture->devicePixelRatio();
+    bool transformed = false;
+    int from = 0;
+    for (const auto& [left, right] : pattern.columns) {
+        const int a = std::max(left, rect.left());
+        const int b = std::min(right, rect.left() + rect.width());
+        if (a < b) {
+            if (!transformed) {
+                bp.save();
+                // In device pixels: the copy is one to one, a plain blend
+                // of each pixel as the draw's own span blends it.
+                bp.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+                transformed = true;
+            }
+            bp.drawImage(QRectF(a, rect.top() - top, b - a, rect.height()), pattern.pixels,
+                         QRectF(from + a - left, 0, b - a, rect.height()));
+        }
+        from += right - left;
+    }
+    if (transformed)
+        bp.restore();
+    return true;
+}
+
+bool ShapeMovingTarget::layAlikeColumns(QPainter& bp, int top, int rows, const QVarLengthArray<QLineF, 16>& lines,
+                                        double penWidth, const AlikeRowsPattern& pattern,
+                                        const std::function<void(QPainter&)>& draw) const
+{
+    const double dpr = m_picture->devicePixelRatio();
+    const int width = m_picture->width();
+    const double reach = penWidth * dpr / 2 + 2;
+    const int bottom = top + rows;
+    QVarLengthArray<std::pair<double, double>, 16> busy;
+    QVarLengthArray<double, 8> rowLines;
+    // Each row line's columns, [left, right].
+    QVarLengthArray<std::pair<double, double>, 8> rowSpans;
+    for (const QLineF& line : lines) {
+        const QLineF device(line.p1() * dpr - QPointF(m_at), line.p2() * dpr - QPointF(m_at));
+        if (!std::isfinite(device.x1()) || !std::isfinite(device.y1()) || !std::isfinite(device.x2())
+            || !std::isfinite(device.y2())) {
+            return false;
+        }
+        const double left = std::min(device.x1(), device.x2());
+        const double right = std::max(device.x1(), device.x2());
+        if (device.y1() == device.y2()) {
+            const double y = device.y1();
+            if (y + reach < top || y - reach > bottom)
+                continue;
+            // A row line the band cuts is not alike down its columns.
+            if (y - reach < top || y + reach > bottom)
+                return false;
+            rowLines.append(y);
+            rowSpans.append({left, right});
+            busy.append({left - reach, left + reach});
+            busy.append({right - reach, right + reach});
+        } else if (device.x1() == device.x2()) {
+            if (std::max(device.y1(), device.y2()) + reach >= top && std::min(device.y1(), device.y2()) - reach <= bottom)
+                busy.append({left - reach, left + reach});
+        } else {
+            return false;
+        }
+    }
+    std::sort(rowLines.begin(), rowLines.end());
+    for (qsizetype i = 1; i < rowLines.size(); ++i) {
+        if (rowLines[i] - rowLines[i - 1] < penWidth * dpr + 3)
+            return false;
+    }
+    std::sort(busy.begin(), busy.end());
+
+    // The columns between the busy ones, each run of them from one column
+    // of the draw.
+    const auto alike = [&](int from, int to) {
+        QImage column(1, rows, QImage::Format_ARGB32_Premultiplied);
+        if (column.isNull())
+            return false;
+        column.fill(Qt::transparent);
+        column.setDevicePixelRatio(dpr);
+        {
+            QPainter cp(&column);
+            cp.translate(-QPointF(m_at.x() + from, m_at.y() + top) / dpr);
+            draw(cp);
+        }
+        int first = 0;
+        while (first < rows && column.pixel(0, first) == 0)
+            ++first;
+        int last = rows;
+        while (last > first && column.pixel(0, last - 1) == 0)
+            --last;
+        if (first == last)
+            return true;
+        QImage run(to - from, last - first, QImage::Format_ARGB32_Premultiplied);
+        if (run.isNull())
+            return false;
+        for (int y = first; y < last; ++y) {
+            const QRgb value = reinterpret_cast<const QRgb*>(column.constScanLine(y))[0];
+            auto* line = reinterpret_cast<QRgb*>(run.scanLine(y - first));
+            std::fill(line, line + run.width(), value);
+        }
+        bp.save();
+        bp.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        bp.drawImage(QPointF(from, first), run);
+        bp.restore();
+        return true;
+    };
+    int at = 0;
+    // Where no row line of the band runs, no stroke reaches those columns.
+    const auto flush = [&](int to) {
+        const double middle = (at + to) / 2.0;
+        const bool crossed = std::any_of(rowSpans.begin(), rowSpans.end(), [middle](const auto& span) {
+            return span.first <= middle && middle <= span.second;
+        });
+        if (to > at && crossed && !alike(at, to))
+            drawInView(QRect(at, top, to - at, rows), draw);
+    };
+    // The busy columns' rows where every row is alike, from the pattern;
+    // a view's edge cuts the column lines only along their length.
+    const auto busyColumns = [&](int a, int b) {
+        int y = top;
+        for (const auto& [from, to] : pattern.rows) {
+            const int r0 = std::max(from, y);
+            const int r1 = std::min(to, bottom);
+            if (r0 >= r1)
+                continue;
+            if (r0 > y)
+                drawInView(QRect(a, y, b - a, r0 - y), draw);
+            layPattern(bp, top, QRect(a, r0, b - a, r1 - r0), pattern);
+            y = r1;
+        }
+        if (y < bottom)
+            drawInView(QRect(a, y, b - a, bottom - y), draw);
+    };
+    for (const auto& [from, to] : busy) {
+        const int a = int(std::clamp(std::floor(from), double(at), double(width)));
+        const int b = int(std::clamp(std::ceil(to), double(a), double(width)));
+        if (b <= at)
+            continue;
+        flush(a);
+        busyColumns(a, b);
+        at = b;
+    }
+    flush(width);
+    return true;
+}
+
 std::optional<QRegion> cropRepaintArea(const ShapeCanvasState& was, const ShapeCanvasState& now)
 {
     const auto uncropped = [](ShapeParams shape) {

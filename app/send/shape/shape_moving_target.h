@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QLineF>
+#include <QTransform>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace velto {
 
@@ -26,6 +28,10 @@ struct ShapeCanvasState;
 // spans a row. Drawn into views of this many device rows, each blend stays
 // on the painting thread, and the rasterizer visits the view's rows alone.
 constexpr int kBandRows = 16;
+// The bands of lines along rows and columns: their strokes are laid over
+// most rows from one row drawn once, so fewer, taller bands cost less; a
+// fill beside them still goes in views of kBandRows rows.
+constexpr int kLineBandRows = 44;
 
 // Canvas device pixels whose final value a kept picture holds, the
 // crossings of its column and row spans, each [begin, end) and in order.
@@ -70,6 +76,44 @@ struct KeptCells {
         });
     }
 };
+
+// One device row of a draw as it lands on the moving part's picture: the
+// picture rows it stands for, each [begin, end), the picture columns it
+// covers, [begin, end), and their pixels side by side over transparency,
+// repeated down as many rows as the longest run of rows.
+struct AlikeRowsPattern {
+    QVarLengthArray<std::pair<int, int>, 8> rows;
+    QVarLengthArray<std::pair<int, int>, 8> columns;
+    QImage pixels;
+};
+
+// A draw of strokes along rows and columns alone, `lines` in logical canvas
+// coordinates, no pen wider than `penWidth`, or of a fill inside them where
+// `fills`. Away from its row lines and from its column lines' ends, every
+// device row it leaves is alike: there it is drawn into one row over
+// transparency once and that row is laid over the others, the same pixels
+// for a fraction of a stroke's cost a row. Called as a draw, it draws as
+// `draw` does.
+template <class Draw>
+struct AlikeRows {
+    AlikeRows(Draw& d, const QVarLengthArray<QLineF, 16>& l, double width, bool inside = false)
+        : draw(d), lines(l), penWidth(width), fills(inside)
+    {
+    }
+    void operator()(QPainter& p) const { draw(p); }
+
+    Draw& draw;
+    const QVarLengthArray<QLineF, 16>& lines;
+    double penWidth;
+    bool fills;
+    // Made on the first band that asks: every band of one paint shares it.
+    mutable std::optional<AlikeRowsPattern> pattern;
+};
+
+template <class T>
+struct IsAlikeRows : std::false_type {};
+template <class Draw>
+struct IsAlikeRows<AlikeRows<Draw>> : std::true_type {};
 
 // Where the moving part goes: straight onto the canvas, or into a picture of
 // the device pixels it covers, whose top-left is `at` on the canvas.
@@ -145,24 +189,38 @@ public:
         forLineBands(lines, penWidth, [&](int top, int rows) { drawBand(top, rows, draws...); });
     }
 
-    // As lines() with `first`, `fills` and `rest` in turn, where `fills`
-    // leaves out `kept`'s cells: no other draw reaches them, and the canvas
-    // already holds them as they end.
-    template <class First, class Fills, class... Rest>
+    // As lines() with `first`, `under`, `fills` and `rest` in turn, where
+    // `under` and `fills` leave out `kept`'s cells: no other draw reaches
+    // them, and the canvas already holds them as they end.
+    template <class First, class Under, class Fills, class... Rest>
     void linesOverKept(const QVarLengthArray<QLineF, 16>& lines, double penWidth, const KeptCells& kept,
-                       First&& first, Fills&& fills, Rest&&... rest) const
+                       First&& first, Under&& under, Fills&& fills, Rest&&... rest) const
     {
-        if (m_canvas || !alongRowsAndColumns(lines) || kept.isEmpty()) {
-            this->lines(lines, penWidth, first, fills, rest...);
+        if (m_canvas || !alongRowsAndColumns(lines)) {
+            this->lines(lines, penWidth, first, under, fills, rest...);
             return;
         }
+        const auto both = [&](QPainter& p) {
+            p.save();
+            under(p);
+            p.restore();
+            fills(p);
+        };
         forLineBands(lines, penWidth, [&](int top, int rows) {
             // Each piece in a view of its own: a clip would hand the spans
             // it cuts to Qt's thread pool.
-            const auto around = [&](QPainter&) {
+            const auto around = [&](QPainter& bp) {
                 kept.split(QRect(m_at.x(), m_at.y() + top, m_picture->width(), rows), [&](const QRect& piece, bool cell) {
-                    if (!cell)
-                        drawInView(piece.translated(-m_at), fills);
+                    if (cell)
+                        return;
+                    const QRect rect = piece.translated(-m_at);
+                    if constexpr (IsAlikeRows<std::remove_cvref_t<Under>>::value) {
+                        if (layPattern(bp, top, rect, patternOf(under))) {
+                            inFillBands(rect, fills);
+                            return;
+                        }
+                    }
+                    inFillBands(rect, both);
                 });
             };
             drawBand(top, rows, first, around, rest...);
@@ -195,7 +253,7 @@ private:
                                [row](const std::pair<int, int>& r) { return r.first < row && row <= r.second; });
         };
         for (int top = 0; top < m_picture->height();) {
-            int bottom = std::min(top + kBandRows, m_picture->height());
+            int bottom = std::min(top + kLineBandRows, m_picture->height());
             while (bottom < m_picture->height() && cuts(bottom))
                 ++bottom;
             band(top, bottom - top);
@@ -219,6 +277,21 @@ private:
         draw(vp);
     }
 
+    // `draw` into a view of `rect` (picture coordinates), one of kBandRows
+    // rows at most where it can hold both sides of a fill: a fill covers the
+    // same pixels however the view is cut, and beside a kept inside a row
+    // holds one side's spans alone.
+    template <class Draw>
+    void inFillBands(const QRect& rect, Draw& draw) const
+    {
+        if (rect.width() < m_picture->width()) {
+            drawInView(rect, draw);
+            return;
+        }
+        for (int top = rect.top(); top <= rect.bottom(); top += kBandRows)
+            drawInView(QRect(rect.left(), top, rect.width(), std::min(kBandRows, rect.bottom() + 1 - top)), draw);
+    }
+
     // `draws` in turn into a view of the picture's `rows` from `top`, each
     // from the painter's state as it was set up for the band.
     template <class... Draw>
@@ -232,10 +305,14 @@ private:
         band.setDevicePixelRatio(dpr);
         QPainter bp(&band);
         bp.translate(-QPointF(m_at.x(), m_at.y() + top) / dpr);
-        if constexpr (sizeof...(Draw) == 1) {
+        if constexpr (sizeof...(Draw) == 1 && !(IsAlikeRows<std::remove_const_t<Draw>>::value || ...)) {
             (draws(bp), ...);
         } else {
-            const auto fresh = [&bp](auto& draw) {
+            const auto fresh = [&](auto& draw) {
+                if constexpr (IsAlikeRows<std::remove_cvref_t<decltype(draw)>>::value) {
+                    if (layAlikeRows(bp, top, rows, draw))
+                        return;
+                }
                 bp.save();
                 draw(bp);
                 bp.restore();
@@ -243,6 +320,48 @@ private:
             (fresh(draws), ...);
         }
     }
+
+    template <class Draw>
+    const AlikeRowsPattern& patternOf(const AlikeRows<Draw>& alike) const
+    {
+        if (!alike.pattern)
+            alike.pattern = alikeRows(alike.lines, alike.penWidth, [&](QPainter& p) { alike.draw(p); });
+        return *alike.pattern;
+    }
+
+    // Lays `alike`'s row over the band's `rows` from `top` where they are
+    // all rows it stands for, else its alike columns; false, and nothing
+    // drawn, where neither holds.
+    template <class Draw>
+    bool layAlikeRows(QPainter& bp, int top, int rows, const AlikeRows<Draw>& alike) const
+    {
+        const AlikeRowsPattern& pattern = patternOf(alike);
+        if (layPattern(bp, top, QRect(0, top, m_picture->width(), rows), pattern))
+            return true;
+        // A fill reaches the columns between its lines without a row line.
+        if (alike.fills)
+            return false;
+        return layAlikeColumns(bp, top, rows, alike.lines, alike.penWidth, pattern,
+                               [&](QPainter& p) { alike.draw(p); });
+    }
+
+    // Lays `pattern` over the picture's pixels `rect`, in the band from `top`
+    // that `bp` paints on, where its rows are all rows the pattern stands
+    // for; false, and nothing drawn, where they are not.
+    bool layPattern(QPainter& bp, int top, const QRect& rect, const AlikeRowsPattern& pattern) const;
+
+    // Along each row line in the band, away from its ends and from the
+    // column lines, a draw of strokes leaves the columns alike, so one
+    // column of it is laid over them; the rest takes `pattern` where its
+    // rows are alike and is drawn in views of its own elsewhere. False, and
+    // nothing drawn, where the strokes could share a pixel.
+    bool layAlikeColumns(QPainter& bp, int top, int rows, const QVarLengthArray<QLineF, 16>& lines,
+                         double penWidth, const AlikeRowsPattern& pattern,
+                         const std::function<void(QPainter&)>& draw) const;
+    // The rows where `draw`, strokes along `lines`, leaves every row alike,
+    // and that row; no rows where its strokes could share a pixel.
+    AlikeRowsPattern alikeRows(const QVarLengthArray<QLineF, 16>& lines, double penWidth,
+                               const std::function<void(QPainter&)>& draw) const;
 
     QPainter* m_canvas = nullptr;
     QImage* m_picture = nullptr;

@@ -186,14 +186,21 @@ void ShapePainter::paintStill(QPainter& p, QSizeF size, const QRectF& frame, con
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    // Drawn within a strip, a fill that stays clear of it leaves no pixel
+    // there.
+    const auto fill = [&](const QRectF& rect, const QColor& colour) {
+        if (!within || rect.intersects(*within))
+            p.fillRect(rect, colour);
+    };
     // The frame covers the middle, so only the bands around it are filled.
     const QColor background = QColor::fromRgba(kBackground);
-    p.fillRect(QRectF(0, 0, size.width(), frame.top()), background);
-    p.fillRect(QRectF(0, frame.bottom(), size.width(), size.height() - frame.bottom()), background);
-    p.fillRect(QRectF(0, frame.top(), frame.left(), fh), background);
-    p.fillRect(QRectF(frame.right(), frame.top(), size.width() - frame.right(), fh), background);
+    fill(QRectF(0, 0, size.width(), frame.top()), background);
+    fill(QRectF(0, frame.bottom(), size.width(), size.height() - frame.bottom()), background);
+    fill(QRectF(0, frame.top(), frame.left(), fh), background);
+    fill(QRectF(frame.right(), frame.top(), size.width() - frame.right(), fh), background);
     p.translate(m_state.frameOrigin);
-    p.fillRect(QRectF(0, 0, fw, fh), QColor::fromRgba(kFrame));
+    if (!within || frame.intersects(*within))
+        p.fillRect(QRectF(0, 0, fw, fh), QColor::fromRgba(kFrame));
 
     // Drawn within a strip, a line that stays clear of it leaves no pixel
     // there.
@@ -520,14 +527,6 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
             accentOutline = QPainterPathStroker(accentPen).createStroke(area);
         p.fillPath(*accentOutline, accentPen.brush());
     };
-    const auto washAndHatch = [&](QPainter& p) {
-        p.save();
-        fill(p);
-        p.restore();
-        p.save();
-        hatch(p);
-        p.restore();
-    };
     // A fill has no pen: any width above a device pixel bands it.
     constexpr double kFill = 2;
     // Draws that band alike share each band's painter; a pixel sees them in
@@ -535,9 +534,17 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
     const bool edgesBanded = ShapeMovingTarget::alongRowsAndColumns(edges);
     const KeptCells none;
     const KeptCells& kept = inside ? *inside : none;
+    // The strokes leave the rows between their row lines alike.
+    QVarLengthArray<QLineF, 16> areaEdges;
+    for (qsizetype i = 0; i < outline.size(); ++i)
+        areaEdges.append(QLineF(outline[i], outline[(i + 1) % outline.size()]).translated(origin));
+    const AlikeRows outlineRows(uncropped, edges, 1);
+    const AlikeRows accentRows(accentBanded, areaEdges, 1.5);
+    // The wash's edges are a fill's, within a device pixel.
+    const AlikeRows washRows(fill, areaEdges, 0, true);
     if (m_state.warpToolActive()) {
         if (edgesBanded) {
-            target.linesOverKept(edges, 1, kept, uncropped, washAndHatch, accentBanded);
+            target.linesOverKept(edges, 1, kept, outlineRows, washRows, hatch, accentRows);
         } else {
             target.whole(uncropped);
             target.banded(1.5, fill, hatch, accent);
@@ -577,7 +584,8 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         // Bands that cut neither the outline's rows nor the guides'.
         QVarLengthArray<QLineF, 16> both = edges;
         both.append(onCanvas.constData(), onCanvas.size());
-        target.linesOverKept(both, 1, kept, uncropped, washAndHatch, guides, accentBanded);
+        const AlikeRows guideRows(guides, onCanvas, 0.75);
+        target.linesOverKept(both, 1, kept, outlineRows, washRows, hatch, guideRows, accentRows);
         return;
     }
     // Where a line is slanted, each draw goes on its own plan, in order.

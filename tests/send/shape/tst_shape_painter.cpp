@@ -25,10 +25,12 @@ struct Frame {
     std::optional<ColorFieldPicture> field;
 };
 
-// One frame painted as the canvas paints it, over `under`.
-QImage paint(Frame frame, QSize size, qreal dpr, QColor under)
+// One frame painted as the canvas paints it, over `under`, into an image of
+// `format` as the canvas's backing store.
+QImage paint(Frame frame, QSize size, qreal dpr, QColor under,
+             QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
-    QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    QImage img(size * dpr, format);
     img.setDevicePixelRatio(dpr);
     img.fill(under);
     QPainter p(&img);
@@ -50,6 +52,9 @@ private slots:
     void cleanup() { ShapePainter::setKeepsLayersForTesting(true); }
     void dragFramesMatchAFullPaint_data();
     void dragFramesMatchAFullPaint();
+    // The same where the backing store is opaque.
+    void dragFramesOnAnOpaqueCanvasMatchAFullPaint_data() { dragFramesMatchAFullPaint_data(); }
+    void dragFramesOnAnOpaqueCanvasMatchAFullPaint();
     void cropRepaintsOfPartMatchAFullPaint_data();
     void cropRepaintsOfPartMatchAFullPaint();
 };
@@ -114,6 +119,18 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
         f.state.shape.cropTop = 0.02 * step;
         f.state.shape.cropRight = 0.03 * step;
         f.state.shape.cropBottom = 0.01 * step;
+    };
+    // Cropped so thin or so flat that the area's strokes and its thirds lie
+    // a pixel or two apart.
+    const Drag uprightThin = [uprightStream](Frame& f, int step) {
+        uprightStream(f, step);
+        f.state.shape.cropLeft = 0.45;
+        f.state.shape.cropRight = 0.543 + 0.001 * step;
+    };
+    const Drag uprightFlat = [uprightStream](Frame& f, int step) {
+        uprightStream(f, step);
+        f.state.shape.cropTop = 0.47;
+        f.state.shape.cropBottom = 0.523 + 0.001 * step;
     };
     const Drag uprightWarp = [uprightStream](Frame& f, int step) {
         uprightStream(f, step);
@@ -187,6 +204,10 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
                                                     << 2.0 << QColor(Qt::transparent);
     QTest::newRow("upright device values, side bands, ratio 2") << ShapeCanvasMode::transform << uprightStream
                                                                 << QSize(1001, 457) << 2.0 << grey;
+    QTest::newRow("upright device values, thin") << ShapeCanvasMode::transform << uprightThin << QSize(803, 457)
+                                                 << 1.0 << grey;
+    QTest::newRow("upright device values, flat") << ShapeCanvasMode::transform << uprightFlat << QSize(803, 457)
+                                                 << 1.0 << grey;
     QTest::newRow("upright device values, warp tool") << ShapeCanvasMode::transform << uprightWarp
                                                       << QSize(803, 457) << 1.0 << grey;
     QTest::newRow("upright device values, warp tool, ratio 2") << ShapeCanvasMode::transform << uprightWarp
@@ -212,7 +233,9 @@ void TestShapePainter::dragFramesMatchAFullPaint_data()
                                                    << 1.25 << grey;
 }
 
-void TestShapePainter::dragFramesMatchAFullPaint()
+namespace {
+
+void checkDragFrames(QImage::Format format)
 {
     QFETCH(ShapeCanvasMode, mode);
     QFETCH(Drag, drag);
@@ -227,18 +250,30 @@ void TestShapePainter::dragFramesMatchAFullPaint()
     QImage last;
     for (int step = 0; step < 4; ++step) {
         drag(frame, step);
-        last = paint(frame, size, dpr, under);
+        last = paint(frame, size, dpr, under, format);
     }
     ShapePainter::setKeepsLayersForTesting(false);
-    const QImage reference = paint(frame, size, dpr, under);
+    const QImage reference = paint(frame, size, dpr, under, format);
     QCOMPARE(last, reference);
 
     // And the kept pictures follow a step back.
     ShapePainter::setKeepsLayersForTesting(true);
     drag(frame, 1);
-    const QImage back = paint(frame, size, dpr, under);
+    const QImage back = paint(frame, size, dpr, under, format);
     ShapePainter::setKeepsLayersForTesting(false);
-    QCOMPARE(back, paint(frame, size, dpr, under));
+    QCOMPARE(back, paint(frame, size, dpr, under, format));
+}
+
+} // namespace
+
+void TestShapePainter::dragFramesMatchAFullPaint()
+{
+    checkDragFrames(QImage::Format_ARGB32_Premultiplied);
+}
+
+void TestShapePainter::dragFramesOnAnOpaqueCanvasMatchAFullPaint()
+{
+    checkDragFrames(QImage::Format_RGB32);
 }
 
 void TestShapePainter::cropRepaintsOfPartMatchAFullPaint_data()
