@@ -3,10 +3,13 @@
 
 #include "app/controls/text/mono_font.h"
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QRectF>
+#include <QTextLayout>
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -18,9 +21,9 @@ constexpr QRgb kValueColour = palette::kSecondary;
 constexpr QRgb kCapturedColour = palette::kAccent;
 constexpr QRgb kZerosColour = palette::kIdleOutline;
 
-// What the value text's face measures. Measuring lays text out as drawing
-// it does, and a stream shows the same few pieces over and over in one face,
-// so each is measured once for that face.
+// What the value text's face measures and shapes. Measuring and drawing
+// lay text out again each time, and a stream shows the same few pieces over
+// and over in one face, so each is laid out once for that face.
 class FaceMeasures {
 public:
     static FaceMeasures& of(const QFont& font)
@@ -31,30 +34,72 @@ public:
         return *last;
     }
 
+    // A piece's advance and its glyphs, placed from its pen position.
+    struct Piece {
+        double advance = 0.0;
+        QList<QGlyphRun> glyphs;
+        // Whether drawText's own reading of the direction would lay it out
+        // right to left.
+        bool rightToLeft = false;
+    };
+
     // Ascent less descent.
     double rise() const { return m_rise; }
-    double advance(const QString& piece)
+    const Piece& piece(const QString& text)
     {
         constexpr qsizetype kKeptPieces = 512;
-        if (m_advances.size() >= kKeptPieces)
-            m_advances.clear();
-        auto kept = m_advances.constFind(piece);
-        if (kept == m_advances.constEnd())
-            kept = m_advances.insert(piece, m_metrics.horizontalAdvance(piece));
+        if (m_pieces.size() >= kKeptPieces)
+            m_pieces.clear();
+        auto kept = m_pieces.constFind(text);
+        if (kept == m_pieces.constEnd())
+            kept = m_pieces.insert(text, laidOut(text));
         return *kept;
     }
 
     explicit FaceMeasures(const QFont& font)
-        : m_font(font), m_metrics(font), m_rise(m_metrics.ascent() - m_metrics.descent())
+        : m_font(font)
     {
+        const QFontMetricsF metrics(font);
+        m_rise = metrics.ascent() - metrics.descent();
     }
 
 private:
+    // The glyphs drawText(QPointF, text) draws, their positions taken from
+    // its pen position: the baseline at 0, the first pen position at 0. The
+    // line's advance is the one QFontMetricsF measures, from one shaping.
+    Piece laidOut(const QString& text) const
+    {
+        QTextLayout layout(text, m_font);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0.0, 0.0));
+        layout.endLayout();
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        const double baseline = line.ascent();
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> at = run.positions();
+            for (QPointF& p : at)
+                p.ry() -= baseline;
+            run.setPositions(at);
+        }
+        return {line.horizontalAdvance(), std::move(runs), text.isRightToLeft()};
+    }
+
     QFont m_font;
-    QFontMetricsF m_metrics;
-    double m_rise;
-    QHash<QString, double> m_advances;
+    double m_rise = 0.0;
+    QHash<QString, Piece> m_pieces;
 };
+
+// QPainter::drawText starts a line at its pen position in whole 64ths of a
+// pixel, cut towards zero; the glyphs kept are drawn from the same place.
+double penPosition(double x)
+{
+    return std::trunc(x * 64.0) / 64.0;
+}
 
 } // namespace
 
@@ -94,20 +139,34 @@ void paintKnobValueText(QPainter& painter, const QRectF& content, const QString&
     const ValueTextParts parts = splitValueText(text);
     const QColor value = QColor::fromRgba(snapCaptured ? kCapturedColour : kValueColour);
     const double baseline = content.center().y() + face.rise() / 2.0;
+    // The glyphs kept hold for a font sized in pixels, laid out left to
+    // right; anything else is drawn as drawText lays it out.
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    const bool keptFace = font.pixelSize() > 0 && direction != Qt::RightToLeft;
 
     painter.save();
-    painter.setFont(font);
+    bool fontSet = false;
     // Right-aligned: lay the pieces out from the right edge back.
     double x = content.right();
     const std::pair<const QString*, QColor> pieces[] = {
         {&parts.rest, value}, {&parts.zeros, QColor::fromRgba(kZerosColour)}, {&parts.sign, value}};
-    for (const auto& [piece, colour] : pieces) {
+    for (const auto& [shown, colour] : pieces) {
         // An empty piece draws nothing and moves nothing.
-        if (piece->isEmpty())
+        if (shown->isEmpty())
             continue;
-        x -= face.advance(*piece);
+        const FaceMeasures::Piece& piece = face.piece(*shown);
+        x -= piece.advance;
         painter.setPen(colour);
-        painter.drawText(QPointF(x, baseline), *piece);
+        if (!keptFace || (direction == Qt::LayoutDirectionAuto && piece.rightToLeft)) {
+            if (!fontSet)
+                painter.setFont(font);
+            fontSet = true;
+            painter.drawText(QPointF(x, baseline), *shown);
+            continue;
+        }
+        const QPointF at(penPosition(x), baseline);
+        for (const QGlyphRun& run : piece.glyphs)
+            painter.drawGlyphRun(at, run);
     }
     painter.restore();
 }
