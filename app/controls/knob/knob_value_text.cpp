@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
+#include <QRawFont>
 #include <QRectF>
 #include <QTextLayout>
 
@@ -51,8 +52,10 @@ public:
         if (m_pieces.size() >= kKeptPieces)
             m_pieces.clear();
         auto kept = m_pieces.constFind(text);
-        if (kept == m_pieces.constEnd())
-            kept = m_pieces.insert(text, laidOut(text));
+        if (kept == m_pieces.constEnd()) {
+            std::optional<Piece> made = composed(text);
+            kept = m_pieces.insert(text, made ? std::move(*made) : laidOut(text));
+        }
         return *kept;
     }
 
@@ -61,9 +64,99 @@ public:
     {
         const QFontMetricsF metrics(font);
         m_rise = metrics.ascent() - metrics.descent();
+        m_composes = composesAsLaidOut();
     }
 
 private:
+    // One character's glyph, laid out alone.
+    struct Glyph {
+        QRawFont font;
+        quint32 index = 0;
+        QPointF offset;
+        double advance = 0.0;
+    };
+
+    // The characters a value shows. Where the face lays each pair of them
+    // out as the two alone side by side (no kerning, no shaping), a piece is
+    // put together from its characters instead of being laid out.
+    static QString valueCharacters() { return QStringLiteral("0123456789.+-"); }
+
+    std::optional<Glyph> glyphOf(QChar c) const
+    {
+        const Piece alone = laidOut(QString(c));
+        if (alone.glyphs.size() != 1 || alone.glyphs.front().glyphIndexes().size() != 1)
+            return std::nullopt;
+        const QGlyphRun& run = alone.glyphs.front();
+        return Glyph{run.rawFont(), run.glyphIndexes().front(), run.positions().front(), alone.advance};
+    }
+
+    bool composesAsLaidOut()
+    {
+        if (m_font.underline() || m_font.overline() || m_font.strikeOut())
+            return false;
+        const QString chars = valueCharacters();
+        for (QChar c : chars) {
+            const std::optional<Glyph> glyph = glyphOf(c);
+            if (!glyph)
+                return false;
+            m_glyphs.insert(c, *glyph);
+        }
+        QString pairs;
+        for (QChar a : chars) {
+            for (QChar b : chars)
+                pairs += QString(a) + b;
+        }
+        const std::optional<Piece> made = composed(pairs, true);
+        const Piece laid = laidOut(pairs);
+        if (!made || made->advance != laid.advance || made->glyphs.size() != laid.glyphs.size())
+            return false;
+        for (qsizetype i = 0; i < laid.glyphs.size(); ++i) {
+            const QGlyphRun& a = made->glyphs.at(i);
+            const QGlyphRun& b = laid.glyphs.at(i);
+            if (a.rawFont() != b.rawFont() || a.glyphIndexes() != b.glyphIndexes() || a.positions() != b.positions())
+                return false;
+        }
+        return true;
+    }
+
+    // The piece from its characters' glyphs, a run for each font in turn;
+    // none where that does not hold for it.
+    std::optional<Piece> composed(const QString& text, bool probing = false) const
+    {
+        if (!probing && !m_composes)
+            return std::nullopt;
+        Piece piece;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        QRawFont runFont;
+        auto endRun = [&] {
+            if (indexes.isEmpty())
+                return;
+            QGlyphRun run;
+            run.setRawFont(runFont);
+            run.setGlyphIndexes(indexes);
+            run.setPositions(positions);
+            piece.glyphs << run;
+            indexes.clear();
+            positions.clear();
+        };
+        double x = 0.0;
+        for (QChar c : text) {
+            const auto glyph = m_glyphs.constFind(c);
+            if (glyph == m_glyphs.constEnd())
+                return std::nullopt;
+            if (!indexes.isEmpty() && glyph->font != runFont)
+                endRun();
+            runFont = glyph->font;
+            indexes << glyph->index;
+            positions << QPointF(x + glyph->offset.x(), glyph->offset.y());
+            x += glyph->advance;
+        }
+        endRun();
+        piece.advance = x;
+        return piece;
+    }
+
     // The glyphs drawText(QPointF, text) draws, their positions taken from
     // its pen position: the baseline at 0, the first pen position at 0. The
     // line's advance is the one QFontMetricsF measures, from one shaping.
@@ -91,6 +184,8 @@ private:
 
     QFont m_font;
     double m_rise = 0.0;
+    QHash<QChar, Glyph> m_glyphs;
+    bool m_composes = false;
     QHash<QString, Piece> m_pieces;
 };
 

@@ -334,6 +334,10 @@ void TestKnobValueEditor::valueTextPaintsAsDrawTextPlacesIt_data()
         QTest::addRow("+0.25 at ratio 2, right at 40 + %d.5/128", k)
             << "+0.25" << 14.0 << 0.0 << at << 2.0 << none << false;
     }
+    // Characters a value seldom shows, laid out as a whole.
+    QTest::newRow("a unit after the digits") << "-03.5 dB" << 12.0 << 0.0 << 50.3 << 1.0 << none << false;
+    QTest::newRow("a unit after the digits at ratio 2") << "+0.5x" << 12.0 << 0.0 << 50.0 + 1.0 / 128 << 2.0
+                                                      << none << false;
     QTest::newRow("99.99 at 14 px after 12 px") << "99.99" << 14.0 << 12.0 << 40.3 << 1.0 << none << false;
     QTest::newRow("99.99 at 12 px after 14 px") << "99.99" << 12.0 << 14.0 << 40.3 << 1.0 << none << false;
     QTest::newRow("99.99 at 12 px after 12 px at ratio 2") << "99.99" << 12.0 << 12.0 << 40.3 << 2.0 << none
