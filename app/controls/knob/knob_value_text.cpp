@@ -10,9 +10,12 @@
 #include <QRectF>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace velto {
 
@@ -27,12 +30,26 @@ constexpr QRgb kZerosColour = palette::kIdleOutline;
 // and over in one face, so each is laid out once for that face.
 class FaceMeasures {
 public:
+    // The last faces used, the latest first: a knob and the copy in its
+    // drag bar may show their values in two faces, frame after frame.
     static FaceMeasures& of(const QFont& font)
     {
-        static std::optional<FaceMeasures> last;
-        if (!last || last->m_font != font)
-            last.emplace(font);
-        return *last;
+        constexpr size_t kKeptFaces = 4;
+        static std::vector<std::unique_ptr<FaceMeasures>> kept;
+        auto held = std::find_if(kept.begin(), kept.end(), [&](const auto& face) { return face->m_font == font; });
+        if (held == kept.begin() && held != kept.end())
+            return *kept.front();
+        std::unique_ptr<FaceMeasures> face;
+        if (held != kept.end()) {
+            face = std::move(*held);
+            kept.erase(held);
+        } else {
+            face = std::make_unique<FaceMeasures>(font);
+            if (kept.size() >= kKeptFaces)
+                kept.pop_back();
+        }
+        kept.insert(kept.begin(), std::move(face));
+        return *kept.front();
     }
 
     // A piece's advance and its glyphs, placed from its pen position.
