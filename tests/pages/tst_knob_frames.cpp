@@ -84,13 +84,20 @@ void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<double>>("values");  // sent after the page is up, in turn
 
-    QTest::newRow("Send 1 at 1200 x 800") << kSend1 << "/send/1/shape/crop/left" << QSize(1200, 800);
-    QTest::newRow("Send 1 at 1920 x 1200") << kSend1 << "/send/1/shape/crop/left" << QSize(1920, 1200);
-    QTest::newRow("Return at 1200 x 800") << kReturn << "/output/shape/crop/left" << QSize(1200, 800);
+    const QList<double> three{0.3, 0.45, 0.125};
+    QTest::newRow("Send 1 at 1200 x 800") << kSend1 << "/send/1/shape/crop/left" << QSize(1200, 800) << three;
+    QTest::newRow("Send 1 at 1920 x 1200") << kSend1 << "/send/1/shape/crop/left" << QSize(1920, 1200) << three;
+    QTest::newRow("Return at 1200 x 800") << kReturn << "/output/shape/crop/left" << QSize(1200, 800) << three;
     // The knobs of a linkable pair, beside its chain toggle.
-    QTest::newRow("Send 1, position X") << kSend1 << "/send/1/shape/pos/x" << QSize(1200, 800);
-    QTest::newRow("Return, scale Y") << kReturn << "/output/shape/scale/y" << QSize(1200, 800);
+    QTest::newRow("Send 1, position X") << kSend1 << "/send/1/shape/pos/x" << QSize(1200, 800) << three;
+    QTest::newRow("Return, scale Y") << kReturn << "/output/shape/scale/y" << QSize(1200, 800) << three;
+    // Pairs of pictures seen before, and a picture seen before reached from
+    // another one.
+    QTest::newRow("Send 1, values that come back")
+        << kSend1 << "/send/1/shape/crop/left" << QSize(1200, 800)
+        << QList<double>{0.3, 0.45, 0.3, 0.45, 0.125, 0.45, 0.3, 0.125};
 }
 
 void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()
@@ -98,6 +105,7 @@ void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()
     QFETCH(int, page);
     QFETCH(QString, address);
     QFETCH(QSize, size);
+    QFETCH(QList<double>, values);
 
     test::ShellWindow w;
     QVERIFY(w.show(page, size));
@@ -107,7 +115,6 @@ void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()
     QVERIFY(test::waitForQuietPaints(&w.root));
 
     // Values the device sends after the page is up, each one frame's work.
-    const QList<double> values{0.3, 0.45, 0.125};
     for (const double value : values) {
         test::WidgetEvents events;
         w.sim.push(address, {float(value)});
@@ -136,15 +143,16 @@ void TestKnobFrames::aDeviceValueRepaintsTheKnobAlone()
                      qPrintable(QStringLiteral("%1 painted under the knob")
                                     .arg(QLatin1String(other->metaObject()->className()))));
         }
-    }
 
-    // The same value repainted the way Qt paints a knob that does not
-    // draw what lies behind it.
-    const QImage alone = shownKnob(w, knob);
-    RotaryKnob::setPaintsAloneForTesting(false);
-    knob->update();
-    QVERIFY(test::waitForQuietPaints(&w.root));
-    QCOMPARE(shownKnob(w, knob), alone);
+        // The same value repainted the way Qt paints a knob that does not
+        // draw what lies behind it.
+        const QImage alone = shownKnob(w, knob);
+        RotaryKnob::setPaintsAloneForTesting(false);
+        knob->update();
+        QVERIFY(test::waitForQuietPaints(&w.root));
+        QCOMPARE(shownKnob(w, knob), alone);
+        RotaryKnob::setPaintsAloneForTesting(true);
+    }
 }
 
 void TestKnobFrames::aValueThatLooksTheSameRepaintsNothing()

@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velto {
 
@@ -40,6 +41,7 @@ void KnobCaptionLine::layOut(const QString& label, const QPainter& p)
     m_dpi = p.device()->logicalDpiY();
     m_direction = p.layoutDirection();
     m_layout.reset();
+    m_glyphs.clear();
     if (label.isEmpty() || needsFullTextLayout(label, m_font))
         return;
     auto layout = std::make_unique<QTextLayout>(label, m_font, p.device());
@@ -57,6 +59,7 @@ void KnobCaptionLine::layOut(const QString& label, const QPainter& p)
     if (!one)
         return;
     m_bounds = QFontMetricsF(m_font).boundingRect(QRectF(), kFlags, label).size();
+    m_glyphs = layout->glyphRuns();
     m_layout = std::move(layout);
 }
 
@@ -76,8 +79,14 @@ void KnobCaptionLine::draw(QPainter& p, const QRectF& box, const QString& label)
         p.save();
         p.setClipRect(box, Qt::IntersectClip);
     }
+    // The line's own glyphs, as QTextLine::draw draws them: from where it
+    // is drawn in whole 64ths of a pixel, cut towards zero, without laying
+    // the line out into items again.
     const QTextLine line = m_layout->lineAt(0);
-    line.draw(&p, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2.0, box.y()));
+    const QPointF at(box.x() + (box.width() - line.horizontalAdvance()) / 2.0, box.y());
+    const QPointF from(std::trunc(at.x() * 64.0) / 64.0, std::trunc(at.y() * 64.0) / 64.0);
+    for (const QGlyphRun& run : m_glyphs)
+        p.drawGlyphRun(from, run);
     if (clip)
         p.restore();
 }

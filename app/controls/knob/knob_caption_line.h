@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -36,6 +38,8 @@ private:
     // Null where drawText does more than one plain line (line breaks, tabs,
     // decorations): those go to drawText itself.
     std::unique_ptr<QTextLayout> m_layout;
+    // The line's glyphs, placed from where the line is drawn.
+    QList<QGlyphRun> m_glyphs;
     QSizeF m_bounds;
 };
 

@@ -175,16 +175,19 @@ public:
         const QRgb premultiplied = qPremultiply(colour);
         const uint channels[4] = {uint(qBlue(premultiplied)), uint(qGreen(premultiplied)),
                                   uint(qRed(premultiplied)), uint(qAlpha(premultiplied))};
+        // A mask pixel has 256 values: each tint is worked out once, not per pixel.
+        std::array<QRgb, 256> tints;
+        for (uint m = 0; m < 256; ++m) {
+            uint px = 0;
+            for (int ch = 0; ch < 4; ++ch)
+                px |= ((channels[ch] * m + 127u) / 255u) << (8 * ch);
+            tints[m] = px;
+        }
         for (int y = 0; y < m_mask.height(); ++y) {
             const uchar* in = m_mask.constScanLine(y);
             auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
-            for (int x = 0; x < m_mask.width(); ++x) {
-                const uint m = in[x];
-                uint px = 0;
-                for (int ch = 0; ch < 4; ++ch)
-                    px |= ((channels[ch] * m + 127u) / 255u) << (8 * ch);
-                out[x] = px;
-            }
+            for (int x = 0; x < m_mask.width(); ++x)
+                out[x] = tints[in[x]];
         }
         return {m_origin, std::move(tinted)};
     }

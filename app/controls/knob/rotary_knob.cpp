@@ -88,7 +88,27 @@ std::optional<QRect> differingPixels(const QImage& a, const QImage& b)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// Two pictures of the dial, the one shown and the one that follows it.
+struct DialPictures {
+    KnobPictureKey before;
+    KnobPictureKey after;
+
+    bool operator==(const DialPictures&) const = default;
+    friend size_t qHash(const DialPictures& p, size_t seed = 0) { return qHashMulti(seed, p.before, p.after); }
+};
+
+// A sweep there and back makes about twice as many pairs as it has steps.
+constexpr int kKeptDialDifferences = 256;
+
 } // namespace
+
+class RotaryKnob::DialDifferences : public BoundedCache<DialPictures, std::optional<QRect>> {
+public:
+    DialDifferences()
+        : BoundedCache(kKeptDialDifferences)
+    {
+    }
+};
 
 struct RotaryKnob::Caption {
     TextStyle style;
@@ -102,6 +122,7 @@ RotaryKnob::RotaryKnob(RotaryKnobConfig config, QWidget* parent)
     , m_config(std::move(config))
     , m_gesture(new KnobGesture(this))
     , m_noise(knobNoiseImage())
+    , m_dialDifferences(std::make_unique<DialDifferences>())
 {
     new PaintAloneReset(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -345,17 +366,29 @@ void RotaryKnob::updateDial(const KnobPictureKey& before, const QString& textBef
         update(m_dialDirty);
 }
 
-QRect RotaryKnob::changedDialArea(const KnobPictureKey& before, const KnobPictureKey& after) const
+std::optional<std::optional<QRect>> RotaryKnob::dialDifference(const KnobPictureKey& before,
+                                                                const KnobPictureKey& after)
 {
-    const QRect whole = knobRect().toAlignedRect();
-    // Comparing costs less than repainting the rest: a value that moves
-    // changes the pixels around the end of its arc only.
+    const DialPictures pair{before, after};
+    if (const std::optional<QRect>* kept = m_dialDifferences->find(pair))
+        return *kept;
     KnobImageCache& cache = knobImageCache();
     const QImage* was = cache.find(before);
     const QImage* now = was ? cache.find(after) : nullptr;
     if (!now || was->size() != now->size() || was->format() != now->format() || now->depth() != 32)
+        return std::nullopt;
+    return m_dialDifferences->insert(pair, differingPixels(*was, *now));
+}
+
+QRect RotaryKnob::changedDialArea(const KnobPictureKey& before, const KnobPictureKey& after)
+{
+    const QRect whole = knobRect().toAlignedRect();
+    // Comparing costs less than repainting the rest: a value that moves
+    // changes the pixels around the end of its arc only.
+    const std::optional<std::optional<QRect>> difference = dialDifference(before, after);
+    if (!difference)
         return whole;
-    const std::optional<QRect> changed = differingPixels(*was, *now);
+    const std::optional<QRect>& changed = *difference;
     if (!changed)
         return {};
     // A picture drawn at a fractional place, or a little scaled, moves its

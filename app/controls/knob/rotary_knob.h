@@ -155,7 +155,10 @@ private:
     void updateDial(const KnobPictureKey& before, const QString& textBefore);
     // What of the dial a change of its picture repaints: where the two
     // pictures differ when both are at hand, else all of it.
-    QRect changedDialArea(const KnobPictureKey& before, const KnobPictureKey& after) const;
+    QRect changedDialArea(const KnobPictureKey& before, const KnobPictureKey& after);
+    // The device pixels where the pictures of two keys differ, none when
+    // they are the same; unknown while either picture is not at hand.
+    std::optional<std::optional<QRect>> dialDifference(const KnobPictureKey& before, const KnobPictureKey& after);
     // The face for a repaint of `reached` alone (null: all of it), its
     // pictures at `dpr`.
     void paintFace(QPainter& painter, double width, double captionLift, const QRegion* reached,
@@ -179,6 +182,10 @@ private:
     mutable std::unique_ptr<Caption> m_caption;
     // What of the dial waits for the next paint.
     QRect m_dialDirty;
+    class DialDifferences;
+    // Where the pictures of two keys differ, kept: a key draws the same
+    // picture every time, and a stream brings the same pairs back.
+    std::unique_ptr<DialDifferences> m_dialDifferences;
     // While set, what of the centre asked to be repainted.
     std::optional<QRect> m_heldCentre;
     // The pixel ratio of the last paint on the knob itself.

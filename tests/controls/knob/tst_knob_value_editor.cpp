@@ -1,6 +1,7 @@
 // The knob's centre value editor: what may be typed, what a commit makes of
 // it, how focus, Enter, Escape and double taps end an edit, and where it
 // sits after a rebuild.
+#include "app/controls/common/palette.h"
 #include "app/controls/layout/grid_provider.h"
 #include "app/controls/knob/knob_drag_bar.h"
 #include "app/controls/knob/knob_drag_bar_overlay.h"
@@ -114,6 +115,8 @@ private slots:
     void dropLeadingZeros();
     void valueTextPaintsAsTheShapedFaceDoes_data();
     void valueTextPaintsAsTheShapedFaceDoes();
+    void valueTextPaintsAsDrawTextPlacesIt_data();
+    void valueTextPaintsAsDrawTextPlacesIt();
 
     void commit_data();
     void commit();
@@ -296,6 +299,103 @@ void TestKnobValueEditor::valueTextPaintsAsTheShapedFaceDoes()
     QCOMPARE(paint(unshaped, false), paint(shaped, false));
     QCOMPARE(paint(unshaped, true), paint(shaped, true));
     QCOMPARE(QFontMetricsF(unshaped).horizontalAdvance(text), QFontMetricsF(shaped).horizontalAdvance(text));
+}
+
+void TestKnobValueEditor::valueTextPaintsAsDrawTextPlacesIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("before");  // a face painted first; 0 for none
+    QTest::addColumn<double>("right");   // of the content box
+    QTest::addColumn<double>("ratio");   // of the image painted on
+    QTest::addColumn<QPointF>("shift");  // of the painter
+    QTest::addColumn<bool>("captured");
+
+    const QPointF none;
+    QTest::newRow("-012.5, whole right") << "-012.5" << 12.0 << 0.0 << 41.0 << 1.0 << none << false;
+    QTest::newRow("-012.5, right at 1/128") << "-012.5" << 12.0 << 0.0 << 40.0 + 1.0 / 128 << 1.0 << none << false;
+    QTest::newRow("-012.5, right just short of a 64th")
+        << "-012.5" << 12.0 << 0.0 << 40.0 + 0.999 / 64 << 1.0 << none << false;
+    QTest::newRow("0.50 at 9.24 px, right at 0.3") << "0.50" << 9.24 << 0.0 << 40.3 << 1.0 << none << true;
+    QTest::newRow("+003 at ratio 2, right at 1/128") << "+003" << 14.0 << 0.0 << 40.0 + 1.0 / 128 << 2.0 << none
+                                                   << false;
+    QTest::newRow("+003 at ratio 1.5, right at 1/3") << "+003" << 14.0 << 0.0 << 40.0 + 1.0 / 3 << 1.5 << none
+                                                   << true;
+    QTest::newRow("1234.56 at ratio 1.25") << "1234.56" << 7.0 << 0.0 << 40.7 << 1.25 << none << false;
+    QTest::newRow("-7 on a painter moved by (3, 5)") << "-7" << 14.0 << 0.0 << 40.3 << 1.0 << QPointF(3, 5) << false;
+    QTest::newRow("-7 at ratio 2 moved by (3, 5)") << "-7" << 14.0 << 0.0 << 40.3 << 2.0 << QPointF(3, 5) << false;
+    QTest::newRow("-7 on a painter moved by (0.25, 0.5)")
+        << "-7" << 14.0 << 0.0 << 40.3 << 1.0 << QPointF(0.25, 0.5) << false;
+    // Between two 64ths, all across a pixel: where drawText's pen starts
+    // decides which pixel a glyph lands on somewhere along the way.
+    for (int k = 0; k < 128; ++k) {
+        const double at = 40.0 + (k + 0.5) / 128.0;
+        QTest::addRow("-012.5, right at 40 + %d.5/128", k) << "-012.5" << 12.0 << 0.0 << at << 1.0 << none << false;
+        QTest::addRow("+0.25 at ratio 2, right at 40 + %d.5/128", k)
+            << "+0.25" << 14.0 << 0.0 << at << 2.0 << none << false;
+    }
+    // Characters a value seldom shows, laid out as a whole.
+    QTest::newRow("a unit after the digits") << "-03.5 dB" << 12.0 << 0.0 << 50.3 << 1.0 << none << false;
+    QTest::newRow("a unit after the digits at ratio 2") << "+0.5x" << 12.0 << 0.0 << 50.0 + 1.0 / 128 << 2.0
+                                                      << none << false;
+    QTest::newRow("99.99 at 14 px after 12 px") << "99.99" << 14.0 << 12.0 << 40.3 << 1.0 << none << false;
+    QTest::newRow("99.99 at 12 px after 14 px") << "99.99" << 12.0 << 14.0 << 40.3 << 1.0 << none << false;
+    QTest::newRow("99.99 at 12 px after 12 px at ratio 2") << "99.99" << 12.0 << 12.0 << 40.3 << 2.0 << none
+                                                         << false;
+}
+
+// The centre keeps the glyphs of what it shows; they land where drawText
+// puts them, at any place, scale and face, and after another face.
+void TestKnobValueEditor::valueTextPaintsAsDrawTextPlacesIt()
+{
+    QFETCH(QString, text);
+    QFETCH(double, size);
+    QFETCH(double, before);
+    QFETCH(double, right);
+    QFETCH(double, ratio);
+    QFETCH(QPointF, shift);
+    QFETCH(bool, captured);
+
+    const QFont font = velto::knobValueFont(size);
+    const QRectF content(2.0, 3.0, right - 2.0, 20.0);
+    auto canvas = [&] {
+        QImage img(int(std::ceil(60 * ratio)), int(std::ceil(30 * ratio)), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(ratio);
+        img.fill(Qt::black);
+        return img;
+    };
+    if (before > 0.0) {
+        QImage earlier = canvas();
+        QPainter p(&earlier);
+        velto::paintKnobValueText(p, content, text, velto::knobValueFont(before), captured);
+    }
+    QImage shown = canvas();
+    {
+        QPainter p(&shown);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(shift);
+        velto::paintKnobValueText(p, content, text, font, captured);
+    }
+    QImage expected = canvas();
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(shift);
+        p.setFont(font);
+        const QFontMetricsF metrics(font);
+        const double baseline = content.center().y() + (metrics.ascent() - metrics.descent()) / 2.0;
+        const QColor value = QColor::fromRgba(captured ? palette::kAccent : palette::kSecondary);
+        const velto::ValueTextParts parts = velto::splitValueText(text);
+        double x = content.right();
+        const std::pair<QString, QColor> pieces[] = {
+            {parts.rest, value}, {parts.zeros, QColor::fromRgba(palette::kIdleOutline)}, {parts.sign, value}};
+        for (const auto& [piece, colour] : pieces) {
+            x -= metrics.horizontalAdvance(piece);
+            p.setPen(colour);
+            p.drawText(QPointF(x, baseline), piece);
+        }
+    }
+    QCOMPARE(shown, expected);
 }
 
 void TestKnobValueEditor::commit_data()

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 using velto::RotaryKnob;
@@ -327,16 +328,33 @@ void TestRotaryKnob::captionPaintsAsDrawTextDoes_data()
     QTest::addColumn<double>("height");  // line height in sizes; 0: the font's
     QTest::addColumn<double>("spacing");
     QTest::addColumn<double>("width");   // of the knob's column
+    QTest::addColumn<QPointF>("shift");  // of the painter
+    QTest::addColumn<double>("ratio");   // of the image painted on
 
-    QTest::newRow("capitals") << "Position X" << 0.0 << 0.0 << 81.0;
-    QTest::newRow("accents above the capitals") << QString::fromUtf8("Ä Wåy") << 0.0 << 0.0 << 66.0;
-    QTest::newRow("one small letter, odd width") << "x" << 0.0 << 0.0 << 67.0;
-    QTest::newRow("a trailing space") << "Gain " << 0.0 << 0.0 << 70.0;
-    QTest::newRow("wider than the column") << "LED brightness" << 0.0 << 0.0 << 60.0;
-    QTest::newRow("clipped to a short line") << "Crop left" << 0.7 << 0.0 << 66.0;
-    QTest::newRow("letter spacing") << "Scale Y" << 0.0 << 1.5 << 66.0;
-    QTest::newRow("a line break") << "two\nlines" << 0.0 << 0.0 << 66.0;
-    QTest::newRow("a tab") << "a\tb" << 0.0 << 0.0 << 66.0;
+    const QPointF kMoved(3.0, 1.5);
+
+    QTest::newRow("capitals") << "Position X" << 0.0 << 0.0 << 81.0 << kMoved << 1.0;
+    QTest::newRow("accents above the capitals") << QString::fromUtf8("Ä Wåy") << 0.0 << 0.0 << 66.0 << kMoved << 1.0;
+    QTest::newRow("one small letter, odd width") << "x" << 0.0 << 0.0 << 67.0 << kMoved << 1.0;
+    QTest::newRow("a trailing space") << "Gain " << 0.0 << 0.0 << 70.0 << kMoved << 1.0;
+    QTest::newRow("wider than the column") << "LED brightness" << 0.0 << 0.0 << 60.0 << kMoved << 1.0;
+    QTest::newRow("clipped to a short line") << "Crop left" << 0.7 << 0.0 << 66.0 << kMoved << 1.0;
+    QTest::newRow("letter spacing") << "Scale Y" << 0.0 << 1.5 << 66.0 << kMoved << 1.0;
+    QTest::newRow("a line break") << "two\nlines" << 0.0 << 0.0 << 66.0 << kMoved << 1.0;
+    QTest::newRow("a tab") << "a\tb" << 0.0 << 0.0 << 66.0 << kMoved << 1.0;
+    QTest::newRow("capitals moved by (0.3, 0.7)") << "Position X" << 0.0 << 0.0 << 81.0 << QPointF(0.3, 0.7) << 1.0;
+    QTest::newRow("capitals at ratio 2") << "Position X" << 0.0 << 0.0 << 81.0 << kMoved << 2.0;
+    QTest::newRow("capitals at ratio 1.5 moved by (0.3, 0.7)")
+        << "Position X" << 0.0 << 0.0 << 81.0 << QPointF(0.3, 0.7) << 1.5;
+    QTest::newRow("letter spacing at ratio 1.25") << "Scale Y" << 0.0 << 1.5 << 66.0 << kMoved << 1.25;
+    // Between two 64ths, all across a pixel: where the line starts decides
+    // which pixel a glyph lands on somewhere along the way.
+    for (int k = 0; k < 128; ++k) {
+        const QPointF between(3.0 + (k + 0.5) / 128.0, 1.5 + (k + 0.5) / 128.0);
+        QTest::addRow("capitals moved by 3 + %d.5/128", k) << "Position X" << 0.0 << 0.0 << 81.0 << between << 1.0;
+        QTest::addRow("capitals at ratio 2 moved by 3 + %d.5/128", k)
+            << "Position X" << 0.0 << 0.0 << 81.0 << between << 2.0;
+    }
 }
 
 // The caption's line is laid out once and kept; what it paints is what
@@ -347,6 +365,8 @@ void TestRotaryKnob::captionPaintsAsDrawTextDoes()
     QFETCH(double, height);
     QFETCH(double, spacing);
     QFETCH(double, width);
+    QFETCH(QPointF, shift);
+    QFETCH(double, ratio);
 
     velto::TextStyle style;
     style.family = QStringLiteral("DINPro");
@@ -361,15 +381,16 @@ void TestRotaryKnob::captionPaintsAsDrawTextDoes()
     config.label = QStringLiteral("Before");
     RotaryKnob knob(config);
 
-    auto blank = [] {
-        QImage img(100, 100, QImage::Format_ARGB32_Premultiplied);
+    auto blank = [&] {
+        QImage img(int(std::ceil(100 * ratio)), int(std::ceil(100 * ratio)), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(ratio);
         img.fill(QColor(0x2A, 0x2C, 0x30));
         return img;
     };
     auto face = [&] {
         QImage img = blank();
         QPainter p(&img);
-        p.translate(3.0, 1.5);
+        p.translate(shift);
         knob.paintFace(p, width, 4.0);
         return img;
     };
@@ -383,10 +404,10 @@ void TestRotaryKnob::captionPaintsAsDrawTextDoes()
     QImage expected = blank();
     {
         QPainter p(&expected);
-        p.translate(3.0, 1.5);
+        p.translate(shift);
         p.save();
         p.translate((width - 56.0) / 2.0, 0.0);
-        knob.painterFor(1.0).paint(p, QSizeF(56, 56));
+        knob.painterFor(ratio).paint(p, QSizeF(56, 56));
         p.restore();
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(style.font());
