@@ -277,17 +277,13 @@ private:
         draw(vp);
     }
 
-    // `draw` into a view of `rect` (picture coordinates), one of kBandRows
-    // rows at most where it can hold both sides of a fill: a fill covers the
-    // same pixels however the view is cut, and beside a kept inside a row
-    // holds one side's spans alone.
+    // `draw` into views of `rect` (picture coordinates) of kBandRows rows at
+    // most: a fill covers the same pixels however the view is cut, and even
+    // a piece beside a kept inside, one side's spans a row, would reach
+    // Qt's thread pool over a line band's rows.
     template <class Draw>
     void inFillBands(const QRect& rect, Draw& draw) const
     {
-        if (rect.width() < m_picture->width()) {
-            drawInView(rect, draw);
-            return;
-        }
         for (int top = rect.top(); top <= rect.bottom(); top += kBandRows)
             drawInView(QRect(rect.left(), top, rect.width(), std::min(kBandRows, rect.bottom() + 1 - top)), draw);
     }
