@@ -88,16 +88,14 @@ struct AlikeRowsPattern {
 };
 
 // A draw of strokes along rows and columns alone, `lines` in logical canvas
-// coordinates, no pen wider than `penWidth`, or of a fill inside them where
-// `fills`. Away from its row lines and from its column lines' ends, every
+// coordinates, no pen wider than `penWidth`, or of a fill inside them. Away from its row lines and from its column lines' ends, every
 // device row it leaves is alike: there it is drawn into one row over
 // transparency once and that row is laid over the others, the same pixels
 // for a fraction of a stroke's cost a row. Called as a draw, it draws as
 // `draw` does.
 template <class Draw>
 struct AlikeRows {
-    AlikeRows(Draw& d, const QVarLengthArray<QLineF, 16>& l, double width, bool inside = false)
-        : draw(d), lines(l), penWidth(width), fills(inside)
+    AlikeRows(Draw& d, const QVarLengthArray<QLineF, 16>& l, double width) : draw(d), lines(l), penWidth(width)
     {
     }
     void operator()(QPainter& p) const { draw(p); }
@@ -105,7 +103,6 @@ struct AlikeRows {
     Draw& draw;
     const QVarLengthArray<QLineF, 16>& lines;
     double penWidth;
-    bool fills;
     // Made on the first band that asks: every band of one paint shares it.
     mutable std::optional<AlikeRowsPattern> pattern;
 };
@@ -326,19 +323,13 @@ private:
     }
 
     // Lays `alike`'s row over the band's `rows` from `top` where they are
-    // all rows it stands for, else its alike columns; false, and nothing
-    // drawn, where neither holds.
+    // all rows it stands for; false, and nothing drawn, where they are not.
+    // A band with a row line is drawn as it is: a view cut across a thin
+    // line's length would start it again at the cut.
     template <class Draw>
     bool layAlikeRows(QPainter& bp, int top, int rows, const AlikeRows<Draw>& alike) const
     {
-        const AlikeRowsPattern& pattern = patternOf(alike);
-        if (layPattern(bp, top, QRect(0, top, m_picture->width(), rows), pattern))
-            return true;
-        // A fill reaches the columns between its lines without a row line.
-        if (alike.fills)
-            return false;
-        return layAlikeColumns(bp, top, rows, alike.lines, alike.penWidth, pattern,
-                               [&](QPainter& p) { alike.draw(p); });
+        return layPattern(bp, top, QRect(0, top, m_picture->width(), rows), patternOf(alike));
     }
 
     // Lays `pattern` over the picture's pixels `rect`, in the band from `top`
@@ -346,14 +337,6 @@ private:
     // for; false, and nothing drawn, where they are not.
     bool layPattern(QPainter& bp, int top, const QRect& rect, const AlikeRowsPattern& pattern) const;
 
-    // Along each row line in the band, away from its ends and from the
-    // column lines, a draw of strokes leaves the columns alike, so one
-    // column of it is laid over them; the rest takes `pattern` where its
-    // rows are alike and is drawn in views of its own elsewhere. False, and
-    // nothing drawn, where the strokes could share a pixel.
-    bool layAlikeColumns(QPainter& bp, int top, int rows, const QVarLengthArray<QLineF, 16>& lines,
-                         double penWidth, const AlikeRowsPattern& pattern,
-                         const std::function<void(QPainter&)>& draw) const;
     // The rows where `draw`, strokes along `lines`, leaves every row alike,
     // and that row; no rows where its strokes could share a pixel.
     AlikeRowsPattern alikeRows(const QVarLengthArray<QLineF, 16>& lines, double penWidth,

@@ -541,7 +541,7 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
     const AlikeRows outlineRows(uncropped, edges, 1);
     const AlikeRows accentRows(accentBanded, areaEdges, 1.5);
     // The wash's edges are a fill's, within a device pixel.
-    const AlikeRows washRows(fill, areaEdges, 0, true);
+    const AlikeRows washRows(fill, areaEdges, 0);
     if (m_state.warpToolActive()) {
         if (edgesBanded) {
             target.linesOverKept(edges, 1, kept, outlineRows, washRows, hatch, accentRows);

@@ -57,6 +57,8 @@ private slots:
     void dragFramesOnAnOpaqueCanvasMatchAFullPaint();
     void cropRepaintsOfPartMatchAFullPaint_data();
     void cropRepaintsOfPartMatchAFullPaint();
+    void everyFrameOfALongStreamMatchesAFullPaint_data();
+    void everyFrameOfALongStreamMatchesAFullPaint();
 };
 
 void TestShapePainter::dragFramesMatchAFullPaint_data()
@@ -330,6 +332,68 @@ void TestShapePainter::cropRepaintsOfPartMatchAFullPaint()
     }
     ShapePainter::setKeepsLayersForTesting(false);
     QCOMPARE(shown, paint(frame, size, dpr, grey));
+}
+
+void TestShapePainter::everyFrameOfALongStreamMatchesAFullPaint_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<bool>("highlight");
+
+    QTest::newRow("ratio 1") << QSize(776, 441) << 1.0 << false;
+    QTest::newRow("ratio 1, handle highlighted") << QSize(803, 457) << 1.0 << true;
+    QTest::newRow("ratio 1.25") << QSize(640, 363) << 1.25 << false;
+    QTest::newRow("ratio 2") << QSize(500, 290) << 2.0 << true;
+}
+
+// A device streams position, scale and crop: the lines and edges of each
+// frame fall at every fraction of a pixel, a pixel apart or on top of each
+// other, and past the canvas. Every frame, not only the last, must be the
+// picture a paint from nothing gives.
+void TestShapePainter::everyFrameOfALongStreamMatchesAFullPaint()
+{
+    QFETCH(QSize, size);
+    QFETCH(qreal, dpr);
+    QFETCH(bool, highlight);
+
+    const QColor grey(0x30, 0x40, 0x50);
+    Frame frame{test::warpScene(5, 12), highlight ? QStringLiteral("e1") : QString(), std::nullopt};
+    frame.state.tool = QStringLiteral("move");
+    frame.state.lutPoints.reset();
+    frame.state.meshSize = 0;
+    frame.state.shape.rotation = 180;
+    // A fixed walk through values that repeat no pixel phase.
+    quint32 seed = 12345;
+    const auto next = [&seed](double from, double to) {
+        seed = seed * 1664525u + 1013904223u;
+        return from + (to - from) * double(seed >> 8) / double(1u << 24);
+    };
+    QList<ShapeParams> walk;
+    for (int step = 0; step < 24; ++step) {
+        ShapeParams shape = frame.state.shape;
+        shape.posX = next(0.2, 0.8);
+        shape.posY = next(0.2, 0.8);
+        shape.scaleX = next(0.05, 1.6);
+        shape.scaleY = next(0.05, 1.6);
+        shape.cropLeft = step % 3 == 0 ? 0.0 : next(0.0, 0.5);
+        shape.cropRight = step % 4 == 0 ? 0.0 : next(0.0, 0.5);
+        shape.cropTop = next(0.0, 0.3);
+        shape.cropBottom = step % 5 == 0 ? 0.0 : next(0.0, 0.3);
+        walk << shape;
+    }
+    // The frames one after the other, as the canvas paints them.
+    QList<QImage> shown;
+    for (const ShapeParams& shape : walk) {
+        frame.state.shape = shape;
+        shown << paint(frame, size, dpr, grey);
+    }
+    ShapePainter::setKeepsLayersForTesting(false);
+    for (qsizetype step = 0; step < walk.size(); ++step) {
+        frame.state.shape = walk.at(step);
+        const QImage whole = paint(frame, size, dpr, grey);
+        if (shown.at(step) != whole)
+            QFAIL(qPrintable(QStringLiteral("frame %1 differs from a full paint").arg(step)));
+    }
 }
 
 QTEST_MAIN(TestShapePainter)
