@@ -88,11 +88,12 @@ struct AlikeRowsPattern {
 };
 
 // A draw of strokes along rows and columns alone, `lines` in logical canvas
-// coordinates, no pen wider than `penWidth`, or of a fill inside them. Away from its row lines and from its column lines' ends, every
-// device row it leaves is alike: there it is drawn into one row over
-// transparency once and that row is laid over the others, the same pixels
-// for a fraction of a stroke's cost a row. Called as a draw, it draws as
-// `draw` does.
+// coordinates, no pen wider than `penWidth`. Away from its row lines and
+// from its column lines' ends, every device row it leaves is alike: there it
+// is drawn into one row over transparency once and that row is laid over
+// the others, the same pixels for a fraction of a stroke's cost a row. Only
+// strokes: a fill's row covers the area's width, and copying it down costs
+// more than filling. Called as a draw, it draws as `draw` does.
 template <class Draw>
 struct AlikeRows {
     AlikeRows(Draw& d, const QVarLengthArray<QLineF, 16>& l, double width) : draw(d), lines(l), penWidth(width)

@@ -540,11 +540,9 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         areaEdges.append(QLineF(outline[i], outline[(i + 1) % outline.size()]).translated(origin));
     const AlikeRows outlineRows(uncropped, edges, 1);
     const AlikeRows accentRows(accentBanded, areaEdges, 1.5);
-    // The wash's edges are a fill's, within a device pixel.
-    const AlikeRows washRows(fill, areaEdges, 0);
     if (m_state.warpToolActive()) {
         if (edgesBanded) {
-            target.linesOverKept(edges, 1, kept, outlineRows, washRows, hatch, accentRows);
+            target.linesOverKept(edges, 1, kept, outlineRows, fill, hatch, accentRows);
         } else {
             target.whole(uncropped);
             target.banded(1.5, fill, hatch, accent);
@@ -585,7 +583,7 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         QVarLengthArray<QLineF, 16> both = edges;
         both.append(onCanvas.constData(), onCanvas.size());
         const AlikeRows guideRows(guides, onCanvas, 0.75);
-        target.linesOverKept(both, 1, kept, outlineRows, washRows, hatch, guideRows, accentRows);
+        target.linesOverKept(both, 1, kept, outlineRows, fill, hatch, guideRows, accentRows);
         return;
     }
     // Where a line is slanted, each draw goes on its own plan, in order.
