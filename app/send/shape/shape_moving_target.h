@@ -187,38 +187,24 @@ public:
         forLineBands(lines, penWidth, [&](int top, int rows) { drawBand(top, rows, draws...); });
     }
 
-    // As lines() with `first`, `under`, `fills` and `rest` in turn, where
-    // `under` and `fills` leave out `kept`'s cells: no other draw reaches
-    // them, and the canvas already holds them as they end.
-    template <class First, class Under, class Fills, class... Rest>
+    // As lines() with `first`, `fills` and `rest` in turn, where `fills`
+    // leaves out `kept`'s cells: no other draw reaches them, and the canvas
+    // already holds them as they end.
+    template <class First, class Fills, class... Rest>
     void linesOverKept(const QVarLengthArray<QLineF, 16>& lines, double penWidth, const KeptCells& kept,
-                       First&& first, Under&& under, Fills&& fills, Rest&&... rest) const
+                       First&& first, Fills&& fills, Rest&&... rest) const
     {
         if (m_canvas || !alongRowsAndColumns(lines)) {
-            this->lines(lines, penWidth, first, under, fills, rest...);
+            this->lines(lines, penWidth, first, fills, rest...);
             return;
         }
-        const auto both = [&](QPainter& p) {
-            p.save();
-            under(p);
-            p.restore();
-            fills(p);
-        };
         forLineBands(lines, penWidth, [&](int top, int rows) {
             // Each piece in a view of its own: a clip would hand the spans
             // it cuts to Qt's thread pool.
-            const auto around = [&](QPainter& bp) {
+            const auto around = [&](QPainter&) {
                 kept.split(QRect(m_at.x(), m_at.y() + top, m_picture->width(), rows), [&](const QRect& piece, bool cell) {
-                    if (cell)
-                        return;
-                    const QRect rect = piece.translated(-m_at);
-                    if constexpr (IsAlikeRows<std::remove_cvref_t<Under>>::value) {
-                        if (layPattern(bp, top, rect, patternOf(under))) {
-                            inFillBands(rect, fills);
-                            return;
-                        }
-                    }
-                    inFillBands(rect, both);
+                    if (!cell)
+                        inFillBands(piece.translated(-m_at), fills);
                 });
             };
             drawBand(top, rows, first, around, rest...);
@@ -315,14 +301,6 @@ private:
         }
     }
 
-    template <class Draw>
-    const AlikeRowsPattern& patternOf(const AlikeRows<Draw>& alike) const
-    {
-        if (!alike.pattern)
-            alike.pattern = alikeRows(alike.lines, alike.penWidth, [&](QPainter& p) { alike.draw(p); });
-        return *alike.pattern;
-    }
-
     // Lays `alike`'s row over the band's `rows` from `top` where they are
     // all rows it stands for; false, and nothing drawn, where they are not.
     // A band with a row line is drawn as it is: a view cut across a thin
@@ -330,7 +308,9 @@ private:
     template <class Draw>
     bool layAlikeRows(QPainter& bp, int top, int rows, const AlikeRows<Draw>& alike) const
     {
-        return layPattern(bp, top, QRect(0, top, m_picture->width(), rows), patternOf(alike));
+        if (!alike.pattern)
+            alike.pattern = alikeRows(alike.lines, alike.penWidth, [&](QPainter& p) { alike.draw(p); });
+        return layPattern(bp, top, QRect(0, top, m_picture->width(), rows), *alike.pattern);
     }
 
     // Lays `pattern` over the picture's pixels `rect`, in the band from `top`

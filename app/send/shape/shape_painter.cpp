@@ -527,6 +527,14 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
             accentOutline = QPainterPathStroker(accentPen).createStroke(area);
         p.fillPath(*accentOutline, accentPen.brush());
     };
+    const auto washAndHatch = [&](QPainter& p) {
+        p.save();
+        fill(p);
+        p.restore();
+        p.save();
+        hatch(p);
+        p.restore();
+    };
     // A fill has no pen: any width above a device pixel bands it.
     constexpr double kFill = 2;
     // Draws that band alike share each band's painter; a pixel sees them in
@@ -542,7 +550,7 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
     const AlikeRows accentRows(accentBanded, areaEdges, 1.5);
     if (m_state.warpToolActive()) {
         if (edgesBanded) {
-            target.linesOverKept(edges, 1, kept, outlineRows, fill, hatch, accentRows);
+            target.linesOverKept(edges, 1, kept, outlineRows, washAndHatch, accentRows);
         } else {
             target.whole(uncropped);
             target.banded(1.5, fill, hatch, accent);
@@ -583,7 +591,7 @@ void ShapePainter::paintPictureArea(const ShapeMovingTarget& target, const Shape
         QVarLengthArray<QLineF, 16> both = edges;
         both.append(onCanvas.constData(), onCanvas.size());
         const AlikeRows guideRows(guides, onCanvas, 0.75);
-        target.linesOverKept(both, 1, kept, outlineRows, fill, hatch, guideRows, accentRows);
+        target.linesOverKept(both, 1, kept, outlineRows, washAndHatch, guideRows, accentRows);
         return;
     }
     // Where a line is slanted, each draw goes on its own plan, in order.
