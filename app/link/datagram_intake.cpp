@@ -10,6 +10,8 @@
 
 #include <QObject>
 
+#include <utility>
+
 namespace velto {
 
 using namespace std::chrono_literals;
@@ -112,6 +114,8 @@ void DatagramIntake::drain(DatagramSocket* socket)
     if (!datagram)
         datagram = std::make_unique<ReceivedDatagram>();
     int handled = 0;
+    // A pass nested in a listener's loop leaves the outer one's mark as it was.
+    const bool outerHeard = std::exchange(m_heardInPass, false);
     // A listener may connect or disconnect; the pass ends with its socket.
     // One read per datagram; after it a look whether another waits, which
     // costs less than a read that finds none.
@@ -125,6 +129,10 @@ void DatagramIntake::drain(DatagramSocket* socket)
         if (!m_peer.holds(socket) || !socket->hasPendingDatagrams())
             break;
     }
+    // The device was heard in this pass: one reading of the clock for all
+    // of its messages, which the watchdog counts in seconds.
+    if (std::exchange(m_heardInPass, outerHeard) && m_peer.holds(socket))
+        m_watch.heard();
     m_spare = std::move(datagram);
 }
 
@@ -199,11 +207,12 @@ void DatagramIntake::handleBundle(DatagramSocket* socket, const ReceivedDatagram
 
 void DatagramIntake::handleMessage(const OscMessageView& message)
 {
-    m_watch.heard();
     if (message.addressBytes() == QByteArrayView("/ack")) {
+        m_watch.heard();
         m_acknowledged();
         return;
     }
+    m_heardInPass = true;
     // Replies to a series of requests come on one address, thousands in a
     // row: its text is kept rather than looked up again each time.
     if (!m_lastAddress || message.addressBytes() != QByteArrayView(m_lastAddressBytes)) {

@@ -65,6 +65,8 @@ private:
     QByteArray m_lastAddressBytes;
     std::optional<QString> m_lastAddress;
     std::optional<Time> m_lastStrangerLine;
+    // A message of the device's was handled in the pass that runs.
+    bool m_heardInPass = false;
     int m_strangersSinceLine = 0;
 };
 

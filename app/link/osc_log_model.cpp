@@ -15,6 +15,12 @@ bool setBit(unsigned& mask, unsigned bit, bool on)
     return true;
 }
 
+// Rows of one stream share their address's text, which needs no compare.
+bool sameRunAddress(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
 } // namespace
 
 void OscLogRing::push_back(OscLogEntry&& entry)
@@ -37,6 +43,12 @@ void OscLogRing::push_back(OscLogEntry&& entry)
 void OscLogRing::pop_front()
 {
     m_slots[m_head] = OscLogEntry();
+    m_head = slot(1);
+    --m_size;
+}
+
+void OscLogRing::popFrontForPush()
+{
     m_head = slot(1);
     --m_size;
 }
@@ -71,7 +83,7 @@ void OscLogModel::push(OscLogEntry&& entry)
     // The oldest row makes room before the new one comes, so the rows never
     // pass the cap.
     if (m_entries.size() >= size_t(kMaxEntries))
-        dropOldest();
+        dropOldestForPush();
     const qint64 seq = m_firstSeq + qint64(m_entries.size());
     m_entries.push_back(std::move(entry));
     if (!m_entries.back().whole.isEmpty()) {
@@ -106,7 +118,7 @@ void OscLogModel::clear()
 
 void OscLogModel::addToRuns(qint64 seq)
 {
-    if (!m_runs.empty() && bySeq(m_runs.back().lastSeq).address == bySeq(seq).address) {
+    if (!m_runs.empty() && sameRunAddress(bySeq(m_runs.back().lastSeq).address, bySeq(seq).address)) {
         OscLogRun& last = m_runs.back();
         last.lastSeq = seq;
         ++last.count;
@@ -115,7 +127,7 @@ void OscLogModel::addToRuns(qint64 seq)
     m_runs.push_back({seq, seq, 1});
 }
 
-void OscLogModel::dropOldest()
+void OscLogModel::dropOldestForPush()
 {
     const bool shown = shows(m_entries.front());
     // A shown oldest row is always the first row of the first run.
@@ -134,7 +146,7 @@ void OscLogModel::dropOldest()
         m_wholeBytes -= m_entries.front().whole.size();
         m_wholeSeqs.pop_front();
     }
-    m_entries.pop_front();
+    m_entries.popFrontForPush();
     ++m_firstSeq;
 }
 

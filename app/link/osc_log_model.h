@@ -48,6 +48,9 @@ public:
     void push_back(OscLogEntry&& entry);
     // The oldest row's texts go at once; its slot waits for a new row.
     void pop_front();
+    // The same for a row that comes at once: its slot keeps the old texts
+    // until the new row is moved into it, which frees them.
+    void popFrontForPush();
     void clear();
 
 private:
@@ -112,7 +115,8 @@ private:
     void push(OscLogEntry&& entry);
     void trim();
     void addToRuns(qint64 seq);
-    void dropOldest();
+    // The oldest row goes, to make room for the one that push() adds next.
+    void dropOldestForPush();
     void rebuildRuns();
     void updateLines() const;
 

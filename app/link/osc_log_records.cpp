@@ -5,9 +5,9 @@
 #include "app/link/network_clock.h"
 
 #include <QDataStream>
-#include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -192,15 +192,15 @@ bool sameText(const OscArgs& a, const OscArgs& b)
 // The text of one number, boolean or null by its kind and its bits, for
 // the values a stream goes through (a sweep, steps, a toggle): each comes
 // back many times, and writing a real's shortest text is most of a row's
-// cost. Equal bits print alike; 0.0 and -0.0 differ in them. Bounded: when
-// full it starts again.
+// cost. Equal bits print alike; 0.0 and -0.0 differ in them. Bounded: a
+// slot per hash of the key, which a later key of that hash takes over, so
+// a look-up costs a multiply and a compare rather than a table's search.
 class ScalarTexts {
 public:
     struct Key {
         quint64 bits = 0;
         OscArg::Kind kind = OscArg::Kind::null;
         friend bool operator==(const Key&, const Key&) = default;
-        friend size_t qHash(const Key& key, size_t seed = 0) { return qHashMulti(seed, key.bits, int(key.kind)); }
     };
 
     static std::optional<Key> keyOf(const OscArg& arg)
@@ -213,17 +213,30 @@ public:
         default: return std::nullopt;
         }
     }
-    QString find(const Key& key) const { return m_texts.value(key); }
+    QString find(const Key& key) const
+    {
+        const Slot& slot = m_slots[index(key)];
+        return slot.key == key ? slot.text : QString();
+    }
     void keep(const Key& key, const QString& text)
     {
-        if (m_texts.size() >= kMaxTexts)
-            m_texts.clear();
-        m_texts.insert(key, text);
+        Slot& slot = m_slots[index(key)];
+        slot.key = key;
+        slot.text = text;
     }
 
 private:
-    static constexpr qsizetype kMaxTexts = 1024;
-    QHash<Key, QString> m_texts;
+    static constexpr int kSlotBits = 10;
+    struct Slot {
+        Key key;
+        QString text;  // null while the slot is empty
+    };
+    static size_t index(const Key& key)
+    {
+        const quint64 mixed = (key.bits ^ (quint64(key.kind) << 56)) * 0x9E3779B97F4A7C15ull;
+        return size_t(mixed >> (64 - kSlotBits));
+    }
+    std::array<Slot, size_t(1) << kSlotBits> m_slots;
 };
 
 // A steady stream logs the same arguments row after row; its rows share
@@ -231,17 +244,20 @@ private:
 // nothing is kept, so the comparison stays as short as that preview.
 QString sharedArgsPreview(const OscArgs& args, bool* cut)
 {
-    struct Last {
-        OscArgs args;
-        QString text;
+    // Rows are made on the event loop's thread only, as they wait in one
+    // queue (pending() below); kept until exit.
+    struct Shared {
+        std::optional<OscArgs> lastArgs;
+        QString lastText;
+        ScalarTexts texts;
     };
-    thread_local std::optional<Last> last;
-    if (last && sameText(last->args, args)) {
+    static Shared& shared = *new Shared;
+    if (shared.lastArgs && sameText(*shared.lastArgs, args)) {
         *cut = false;
-        return last->text;
+        return shared.lastText;
     }
     // A lone scalar's text is looked up by its bits before it is written.
-    thread_local ScalarTexts texts;
+    ScalarTexts& texts = shared.texts;
     const std::optional<ScalarTexts::Key> key = args.size() == 1 ? ScalarTexts::keyOf(args.first()) : std::nullopt;
     std::optional<QString> scalars;
     if (QString kept = key ? texts.find(*key) : QString(); !kept.isNull())
@@ -257,8 +273,10 @@ QString sharedArgsPreview(const OscArgs& args, bool* cut)
     // before it is shared, as squeezing a shared text copies it.
     if (!scalars)
         text.squeeze();
-    if (!*cut)
-        last = Last{args, text};
+    if (!*cut) {
+        shared.lastArgs = args;
+        shared.lastText = text;
+    }
     return text;
 }
 
@@ -329,10 +347,13 @@ QString oscArgsPreview(const OscArgs& args)
     return argsPreview(args, &cut);
 }
 
-OscLogEntry makeOscLogEntry(const QString& address, const OscArgs& args, const QByteArray& bytes,
+namespace {
+
+// Fills a fresh row, where it is kept: a row waiting for its frame is made
+// in its place in the queue rather than moved there.
+void fillOscLogEntry(OscLogEntry& entry, const QString& address, const OscArgs& args, const QByteArray& bytes,
     Direction direction, OscStatus status)
 {
-    OscLogEntry entry;
     entry.status = status;
     entry.direction = direction;
     entry.time = OscLogTime::now();
@@ -343,6 +364,15 @@ OscLogEntry makeOscLogEntry(const QString& address, const OscArgs& args, const Q
     if (addressCut || argsCut)
         entry.whole = packWhole(addressCut ? &address : nullptr, argsCut ? &args : nullptr);
     entry.bytes = bytes;
+}
+
+} // namespace
+
+OscLogEntry makeOscLogEntry(const QString& address, const OscArgs& args, const QByteArray& bytes,
+    Direction direction, OscStatus status)
+{
+    OscLogEntry entry;
+    fillOscLogEntry(entry, address, args, bytes, direction, status);
     return entry;
 }
 
@@ -389,7 +419,7 @@ void logOscMessageAfterFrame(const QString& address, const OscArgs& args, const 
 {
     // The row is made now, so nothing waits holding the arguments.
     PendingRows& queue = pending();
-    queue.rows.push_back(makeOscLogEntry(address, args, bytes, direction, status));
+    fillOscLogEntry(queue.rows.emplace_back(), address, args, bytes, direction, status);
     queue.wholeBytes += queue.rows.back().whole.size();
     while (queue.rows.size() > size_t(kMaxPendingRows)) {
         queue.wholeBytes -= queue.rows.front().whole.size();

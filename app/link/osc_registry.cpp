@@ -42,9 +42,19 @@ const QByteArray& registryRowBytes()
     return bytes;
 }
 
+// Made once: a view of a literal otherwise counts its length at every call.
+constexpr QStringView kDispatchKind = u"OSC dispatch key";
+
+// The same text; the address kept from the last message is mostly the very
+// string that comes again, which needs no compare.
+bool sameAddress(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
 void logUnhandled(const QString& address, const OscArgs& args, const char* why)
 {
-    debugPrintRepeated(u"OSC dispatch key", [&] {
+    debugPrintRepeated(kDispatchKind, [&] {
         return QStringLiteral("OSC dispatch key:\"%1\" %2").arg(address, QLatin1String(why));
     });
     logOscMessageAfterFrame(address, args, registryRowBytes(), Direction::received, OscStatus::ok);
@@ -77,6 +87,8 @@ OscParam& OscRegistry::registerAddress(const QString& address)
     const QString key = normalize(address);
     if (OscParam* existing = m_params.lookup(key))
         return *existing;
+    if (sameAddress(key, m_lastMissing))
+        m_lastMissing = QString();
     m_params.m_order.push_back(std::make_unique<OscParam>(key));
     OscParam* param = m_params.m_order.back().get();
     m_params.m_index.insert(key, param);
@@ -113,13 +125,23 @@ void OscRegistry::unregisterListener(const QString& address, const OscListener& 
 
 void OscRegistry::dispatch(const QString& address, const OscArgs& args)
 {
-    const QString key = normalize(address);
+    // The device's addresses come with their "/": they are used as they are.
+    const QString prefixed = address.startsWith(u'/') ? QString() : normalize(address);
+    const QString& key = prefixed.isNull() ? address : prefixed;
     // Replies to a series of requests come on one address, thousands in a
-    // row: the entry found last is tried before the table. Entries are
-    // never removed but all at once.
-    OscParam* param = m_lastDispatched && key == m_lastDispatched->address() ? m_lastDispatched : m_params.lookup(key);
-    if (param)
-        m_lastDispatched = param;
+    // row, and a stream nobody shows on one address too: the entry found
+    // last, and the address found missing last, are tried before the table.
+    // Entries are never removed but all at once.
+    OscParam* param = nullptr;
+    if (m_lastDispatched && sameAddress(key, m_lastDispatched->address())) {
+        param = m_lastDispatched;
+    } else if (!sameAddress(key, m_lastMissing)) {
+        param = m_params.lookup(key);
+        if (param)
+            m_lastDispatched = param;
+        else
+            m_lastMissing = key;
+    }
     if (!param) {
         logUnhandled(key, args, "NO PARAMS (untracked)");
         return;
@@ -219,6 +241,7 @@ ConfigFileResult OscRegistry::loadFromFile(const QString& path)
 void OscRegistry::resetForTesting()
 {
     m_lastDispatched = nullptr;
+    m_lastMissing = QString();
     m_params.m_index.clear();
     m_params.m_order.clear();
     m_pendingListeners.clear();

@@ -113,6 +113,8 @@ private:
     QHash<QString, int> m_localDispatch;
     // The entry the last dispatch went to; none after a reset.
     OscParam* m_lastDispatched = nullptr;
+    // The last address dispatched that has no entry, until it gets one.
+    QString m_lastMissing;
 };
 
 } // namespace velto

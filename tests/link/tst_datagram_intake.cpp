@@ -184,6 +184,33 @@ private slots:
         QCOMPARE(in.drops == 0, heard);
     }
 
+    // A listener may wait for an answer in a loop of its own, which reads
+    // the socket in a pass inside the one that called it; the device's
+    // message before it is heard all the same.
+    void heardAroundANestedPass_data()
+    {
+        QTest::addColumn<QString>("nestedFrom");
+        QTest::newRow("the nested pass hears a stranger") << "10.0.0.7";
+        QTest::newRow("the nested pass hears the device") << "127.0.0.1";
+    }
+    void heardAroundANestedPass()
+    {
+        QFETCH(QString, nestedFrom);
+        Intake in;
+        OscRegistry::instance().registerListener(QStringLiteral("/v"), [&in, nestedFrom](const OscArgs& args) {
+            if (args.first().toInt() != 1)
+                return;
+            const RequestQueue::Turn turn(RequestQueue::instance());
+            in.socket.deliver(oscBytes("/v", {2}), QHostAddress(nestedFrom), 9000);
+        });
+        in.watch.start();
+        in.clock.advance(9s);
+        in.socket.deliver(oscBytes("/v", {1}));
+        in.clock.advance(9s);
+        QCOMPARE(in.values.first(), 1);
+        QCOMPARE(in.drops, 0);
+    }
+
     // One line a second at most, counting the datagrams it left out.
     void strangersReportedOnceASecond()
     {

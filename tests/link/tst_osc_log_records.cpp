@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <bit>
+
 #include <limits>
 
 using namespace velto;
@@ -38,6 +40,8 @@ private slots:
     void steadyStreamRowsShareOneText();
     void returningValuesShareTheirText_data();
     void returningValuesShareTheirText();
+    void manyReturningValuesKeepTheirOwnText_data();
+    void manyReturningValuesKeepTheirOwnText();
     void pendingRowsAreBounded();
     void detachingAnotherStateKeepsTheCurrent();
     void deferredRowsWaitForTheEventLoop();
@@ -253,6 +257,40 @@ void TestOscLogRecords::returningValuesShareTheirText()
     QCOMPARE(log.entries[1].argsText, oscArgsPreview(between));
     QCOMPARE(log.entries[2].argsText, oscArgsPreview(again));
     QCOMPARE(log.entries[0].argsText.constData() == log.entries[2].argsText.constData(), shared);
+}
+
+// More values than the texts kept, each coming back: values whose keys
+// meet in one place still show their own text.
+void TestOscLogRecords::manyReturningValuesKeepTheirOwnText_data()
+{
+    QTest::addColumn<QList<OscArgs>>("values");
+    QList<OscArgs> reals, whole, sameBits;
+    // Fewer rows than wait for a frame at most, all of them in one.
+    for (int i = 0; i < 1500; ++i) {
+        reals << OscArgs{i / 1499.0};
+        whole << OscArgs{i * 7919};
+    }
+    for (int i = 0; i < 500; ++i) {
+        const double real = i * 0.25;
+        sameBits << OscArgs{real} << OscArgs{std::bit_cast<qint64>(real)} << OscArgs{i % 2 == 0};
+    }
+    QTest::newRow("a sweep of 1500 reals") << reals;
+    QTest::newRow("1500 whole numbers") << whole;
+    QTest::newRow("reals, the whole numbers of their bits, booleans") << sameBits;
+}
+
+void TestOscLogRecords::manyReturningValuesKeepTheirOwnText()
+{
+    QFETCH(QList<OscArgs>, values);
+    RecordingLog log;
+    oscLogKey().attach(&log);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const OscArgs& args : values)
+            logOscMessageAfterFrame(QStringLiteral("/a"), args, {}, Direction::received, OscStatus::ok);
+    }
+    QTRY_COMPARE(log.entries.size(), 2 * values.size());
+    for (qsizetype i = 0; i < log.entries.size(); ++i)
+        QCOMPARE(log.entries[i].argsText, oscArgsPreview(values[i % values.size()]));
 }
 
 void TestOscLogRecords::pendingRowsAreBounded()

@@ -400,16 +400,22 @@ void TestOscRegistry::allParamsKeepsRegistrationOrder()
 void TestOscRegistry::eachDispatchReachesItsOwnEntry_data()
 {
     // Steps: an address dispatches the step's number; "reset" forgets every
-    // entry and registers only /b anew, with a fresh listener.
+    // entry and registers only /b anew, with a fresh listener; "+c"
+    // registers /c, which starts unregistered, with a listener.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("heardOnA");
     QTest::addColumn<QString>("heardOnB");
-    QTest::newRow("a, b, a") << QStringList{"/a", "/b", "/a"} << "0 2" << "1";
-    QTest::newRow("a, a, then b") << QStringList{"/a", "/a", "/b"} << "0 1" << "2";
-    QTest::newRow("a, an unregistered one, a") << QStringList{"/a", "/c", "/a"} << "0 2" << "";
-    QTest::newRow("a without its slash, then a") << QStringList{"a", "/a"} << "0 1" << "";
-    QTest::newRow("a, a reset, a") << QStringList{"/a", "reset", "/a"} << "" << "";
-    QTest::newRow("b, a reset, b") << QStringList{"/b", "reset", "/b"} << "" << "2";
+    QTest::addColumn<QString>("heardOnC");
+    QTest::newRow("a, b, a") << QStringList{"/a", "/b", "/a"} << "0 2" << "1" << "";
+    QTest::newRow("a, a, then b") << QStringList{"/a", "/a", "/b"} << "0 1" << "2" << "";
+    QTest::newRow("a, an unregistered one, a") << QStringList{"/a", "/c", "/a"} << "0 2" << "" << "";
+    QTest::newRow("a without its slash, then a") << QStringList{"a", "/a"} << "0 1" << "" << "";
+    QTest::newRow("a, a reset, a") << QStringList{"/a", "reset", "/a"} << "" << "" << "";
+    QTest::newRow("b, a reset, b") << QStringList{"/b", "reset", "/b"} << "" << "2" << "";
+    QTest::newRow("c unregistered twice, registered, c") << QStringList{"/c", "/c", "+c", "/c"} << "" << "" << "3";
+    QTest::newRow("c without its slash, registered, c") << QStringList{"c", "+c", "c"} << "" << "" << "2";
+    QTest::newRow("c, a, registered, c") << QStringList{"/c", "/a", "+c", "/c"} << "1" << "" << "3";
+    QTest::newRow("c, a reset, registered, c") << QStringList{"/c", "reset", "+c", "/c"} << "" << "" << "3";
 }
 
 void TestOscRegistry::eachDispatchReachesItsOwnEntry()
@@ -417,7 +423,8 @@ void TestOscRegistry::eachDispatchReachesItsOwnEntry()
     QFETCH(QStringList, steps);
     QFETCH(QString, heardOnA);
     QFETCH(QString, heardOnB);
-    QStringList heard[2];
+    QFETCH(QString, heardOnC);
+    QStringList heard[3];
     const auto listen = [&heard](int first) {
         for (int i = first; i < 2; ++i) {
             const QString address = i == 0 ? QStringLiteral("/a") : QStringLiteral("/b");
@@ -436,15 +443,25 @@ void TestOscRegistry::eachDispatchReachesItsOwnEntry()
             listen(1);
             continue;
         }
+        if (steps[step] == QLatin1String("+c")) {
+            // Another string of the same text as the one dispatched.
+            const QString address = QStringLiteral("/") + QLatin1Char('c');
+            registry().registerAddress(address);
+            registry().registerListener(address, OscListener([&heard](const OscArgs& args) {
+                heard[2] << QString::number(args.value(0).toInt());
+            }));
+            continue;
+        }
         registry().dispatch(steps[step], {step});
     }
     QCOMPARE(heard[0].join(u' '), heardOnA);
     QCOMPARE(heard[1].join(u' '), heardOnB);
+    QCOMPARE(heard[2].join(u' '), heardOnC);
     if (!heardOnA.isEmpty()) {
         const OscArgs lastOnA{heardOnA.split(u' ').last().toInt()};
         QCOMPARE(registry().allParams().find(QStringLiteral("/a"))->value(), lastOnA);
     }
-    QVERIFY(!registry().allParams().contains(QStringLiteral("/c")));
+    QCOMPARE(registry().allParams().contains(QStringLiteral("/c")), !heardOnC.isEmpty());
     runDeferred();
 }
 
