@@ -144,7 +144,9 @@ void BM_KnobStreamFrame(benchmark::State& state)
 BENCHMARK(BM_KnobStreamFrame)->Unit(benchmark::kMicrosecond);
 
 // The value a frame finds of a stream that sweeps 0..100 there and back in
-// 100 steps at 300 messages a second, about 55 frames a second.
+// 100 steps at 300 messages a second, about 55 frames a second; the frames
+// find the same values again after kSweepFrames.
+constexpr int kSweepFrames = 110;
 double sweptValue(int frame)
 {
     const int message = int(qint64(frame) * 60 / 11) % 200;
@@ -161,7 +163,9 @@ double sweptValue(int frame)
 }
 
 // The same on a page as the shell builds it: the knob on its panel, which
-// it paints behind itself, in the window at 1200 x 800, connected.
+// it paints behind itself, in the window at 1200 x 800, connected. An
+// iteration is the frames of one whole sweep, so that every run sees the
+// same values as often.
 void BM_KnobStreamFrameOnPage(benchmark::State& state)
 {
     constexpr int kSetup = 6;
@@ -180,13 +184,17 @@ void BM_KnobStreamFrameOnPage(benchmark::State& state)
         return;
     }
     // Round the sweep a few times first: the stream has been going a while.
-    int frame = 0;
-    for (; frame < 400; ++frame) {
+    for (int frame = 0; frame < 4 * kSweepFrames; ++frame) {
         knob->onOscMessage(velto::OscArgs{velto::OscArg(float(sweptValue(frame)))});
         QApplication::processEvents();
     }
-    for (auto _ : state)
-        ledKnobFrame(knob, frame++);
+    for (auto _ : state) {
+        for (int frame = 0; frame < kSweepFrames; ++frame)
+            ledKnobFrame(knob, frame);
+    }
+    state.counters["frame_us"] = benchmark::Counter(double(kSweepFrames) * 1e-6,
+                                                    benchmark::Counter::kIsIterationInvariantRate
+                                                        | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KnobStreamFrameOnPage)->Unit(benchmark::kMicrosecond);
 

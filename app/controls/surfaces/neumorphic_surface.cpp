@@ -264,7 +264,14 @@ QRegion NeumorphicSurface::opaqueArea() const
 {
     if (!lighting() || m_color.alpha() != 255)
         return {};
-    return boxInside(size(), m_radius);
+    return inside();
+}
+
+const QRegion& NeumorphicSurface::inside() const
+{
+    if (!m_inside || m_inside->size != size() || !(m_inside->radius == m_radius))
+        m_inside = Inside{size(), m_radius, boxInside(size(), m_radius)};
+    return m_inside->region;
 }
 
 bool NeumorphicSurface::keepsPicture(const LightingSettings& l, int scale, QSize pixels) const
@@ -308,9 +315,8 @@ void NeumorphicSurface::paintArea(QPainter& p, const QRegion& area)
         // Gradients are stepped along each span from where it starts, so a
         // row is painted directly from the same start as before, or not at
         // all: every exposed row that meets the edge is painted whole.
-        const QRegion inside = boxInside(size(), m_radius);
         QRegion rows;
-        for (const QRect& r : exposed - inside)
+        for (const QRect& r : exposed - inside())
             rows |= QRect(0, r.top(), width(), r.height());
         fromPicture = exposed - rows;
     }
