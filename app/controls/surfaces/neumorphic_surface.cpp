@@ -1,5 +1,6 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 
+#include "app/controls/common/bounded_cache.h"
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
@@ -282,8 +283,19 @@ bool NeumorphicSurface::keepsPicture(const LightingSettings& l, int scale, QSize
 
 NeumorphicSurface::PictureKey NeumorphicSurface::pictureKey(const LightingSettings& l, int scale, QSize pixels) const
 {
-    return {pixels, qreal(scale), m_color.rgba(), m_radius, m_kind,
-            l.createPhongSurfaceGradient(m_color, kSurfaceStrength, m_tracking->globalRect())};
+    const std::optional<QRectF> global = m_tracking->globalRect();
+    // QRectF compares fuzzily; the gradient is kept for the same place only.
+    const auto samePlace = [](const std::optional<QRectF>& a, const std::optional<QRectF>& b) {
+        if (!a || !b)
+            return !a && !b;
+        return ExactReal(a->x()) == ExactReal(b->x()) && ExactReal(a->y()) == ExactReal(b->y())
+            && ExactReal(a->width()) == ExactReal(b->width()) && ExactReal(a->height()) == ExactReal(b->height());
+    };
+    if (!m_gradient || m_gradient->resizing != l.isResizing() || m_gradient->color != m_color
+        || !samePlace(m_gradient->global, global))
+        m_gradient = Gradient{l.isResizing(), m_color, global,
+                              l.createPhongSurfaceGradient(m_color, kSurfaceStrength, global)};
+    return {pixels, qreal(scale), m_color.rgba(), m_radius, m_kind, m_gradient->gradient};
 }
 
 const QImage* NeumorphicSurface::keptPicture(const QPainter& p)

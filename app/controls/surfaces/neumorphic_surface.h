@@ -108,6 +108,16 @@ private:
     GlobalRectTracking* m_tracking;
     SurfaceShadow* m_shadow;
     std::optional<PictureKey> m_pictureKey;
+    // The gradient for the picture's key, kept: the light stands still, so
+    // only a resize, another colour or another place in the window makes
+    // another one, and a control painting alone asks for it every frame.
+    struct Gradient {
+        bool resizing = false;
+        QColor color;
+        std::optional<QRectF> global;
+        SurfaceGradient gradient;
+    };
+    mutable std::optional<Gradient> m_gradient;
     struct Inside {
         QSize size;
         qreal radius = 0;
