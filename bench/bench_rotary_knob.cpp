@@ -1,5 +1,7 @@
 // Knob painting at 66 x 66 and device pixel ratio 2: a paint served from
-// the image cache, and a cache miss that rasterises the picture.
+// the image cache, and a cache miss that rasterises the picture; and the
+// frames of a device stream, on a bare window and on the Setup page as the
+// shell builds it.
 #include "app/controls/knob/knob_image_cache.h"
 #include "app/controls/knob/knob_painter.h"
 #include "app/controls/knob/osc_rotary_knob.h"
@@ -192,9 +194,9 @@ void BM_KnobStreamFrameOnPage(benchmark::State& state)
         for (int frame = 0; frame < kSweepFrames; ++frame)
             ledKnobFrame(knob, frame);
     }
-    state.counters["frame_us"] = benchmark::Counter(double(kSweepFrames) * 1e-6,
-                                                    benchmark::Counter::kIsIterationInvariantRate
-                                                        | benchmark::Counter::kInvert);
+    // Seconds a frame.
+    state.counters["frame"] = benchmark::Counter(
+        double(kSweepFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KnobStreamFrameOnPage)->Unit(benchmark::kMicrosecond);
 
