@@ -1,8 +1,14 @@
 // Knob painting at 66 x 66 and device pixel ratio 2: a paint served from
-// the image cache, and a cache miss that rasterises the picture.
+// the image cache, and a cache miss that rasterises the picture; and the
+// frames of a device stream, on a bare window and on the Setup page as the
+// shell builds it.
 #include "app/controls/knob/knob_image_cache.h"
 #include "app/controls/knob/knob_painter.h"
+#include "app/controls/knob/osc_rotary_knob.h"
 #include "app/controls/knob/rotary_knob.h"
+#include "app/link/osc_binding.h"
+#include "tests/support/frame_wait.h"
+#include "tests/support/shell_window.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -138,5 +144,60 @@ void BM_KnobStreamFrame(benchmark::State& state)
         frame(step++);
 }
 BENCHMARK(BM_KnobStreamFrame)->Unit(benchmark::kMicrosecond);
+
+// The value a frame finds of a stream that sweeps 0..100 there and back in
+// 100 steps at 300 messages a second, about 55 frames a second; the frames
+// find the same values again after kSweepFrames.
+constexpr int kSweepFrames = 110;
+double sweptValue(int frame)
+{
+    const int message = int(qint64(frame) * 60 / 11) % 200;
+    return message <= 100 ? message : 200 - message;
+}
+
+// One frame of the Setup page's LED brightness knob: the value as the
+// binding hands it over, then the window's repaint. Apart, so that a
+// profile can count what the frames alone cost.
+[[gnu::noinline]] void ledKnobFrame(velto::OscRotaryKnob* knob, int frame)
+{
+    knob->onOscMessage(velto::OscArgs{velto::OscArg(float(sweptValue(frame)))});
+    QApplication::processEvents();
+}
+
+// The same on a page as the shell builds it: the knob on its panel, which
+// it paints behind itself, in the window at 1200 x 800, connected. An
+// iteration is the frames of one whole sweep, so that every run sees the
+// same values as often.
+void BM_KnobStreamFrameOnPage(benchmark::State& state)
+{
+    constexpr int kSetup = 6;
+    velto::test::ShellWindow w;
+    if (!w.show(kSetup) || !w.connect()) {
+        state.SkipWithError("the window did not come up");
+        return;
+    }
+    velto::OscRotaryKnob* knob = nullptr;
+    for (velto::OscRotaryKnob* k : w.page(kSetup)->findChildren<velto::OscRotaryKnob*>()) {
+        if (k->binding()->oscAddress() == QLatin1String("/device/led_brightness"))
+            knob = k;
+    }
+    if (!knob || !velto::test::waitForQuietPaints(&w.root)) {
+        state.SkipWithError("no LED brightness knob");
+        return;
+    }
+    // Round the sweep a few times first: the stream has been going a while.
+    for (int frame = 0; frame < 4 * kSweepFrames; ++frame) {
+        knob->onOscMessage(velto::OscArgs{velto::OscArg(float(sweptValue(frame)))});
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        for (int frame = 0; frame < kSweepFrames; ++frame)
+            ledKnobFrame(knob, frame);
+    }
+    // Seconds a frame.
+    state.counters["frame"] = benchmark::Counter(
+        double(kSweepFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KnobStreamFrameOnPage)->Unit(benchmark::kMicrosecond);
 
 } // namespace

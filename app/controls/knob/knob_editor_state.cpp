@@ -14,6 +14,8 @@ namespace velto {
 namespace {
 
 constexpr double kValueFontFactor = 0.14;
+// More than the values of a sweep of 240 steps.
+constexpr int kKeptValueTexts = 256;
 
 } // namespace
 
@@ -69,6 +71,7 @@ KnobEditorState::KnobEditorState(QWidget* knob, const KnobValueModel* model)
     : QObject(knob)
     , m_knob(knob)
     , m_model(model)
+    , m_valueTexts(kKeptValueTexts)
 {
     m_text = valueText();
 }
@@ -76,11 +79,18 @@ KnobEditorState::KnobEditorState(QWidget* knob, const KnobValueModel* model)
 QString KnobEditorState::valueText() const
 {
     // The knob and each editor's layout ask for it for the same value.
-    const ValueTextInput input{m_model->value(), m_model->format(), m_model->isInteger(), m_model->minimum(),
-                               m_model->maximum()};
-    if (!m_valueText || !(m_valueText->first == input))
-        m_valueText.emplace(input, m_model->formatValue(input.value));
-    return m_valueText->second;
+    const ExactReal value = m_model->value();
+    const ValueFormat format{m_model->format(), m_model->isInteger(), m_model->minimum(), m_model->maximum()};
+    if (m_textFormat != format) {
+        m_valueTexts.clear();
+        m_valueText.reset();
+        m_textFormat = format;
+    } else if (m_valueText && m_valueText->first == value) {
+        return m_valueText->second;
+    }
+    const QString& text = m_valueTexts.findOrMake(value, [&] { return m_model->formatValue(value); });
+    m_valueText.emplace(value, text);
+    return text;
 }
 
 bool KnobEditorState::isSnapCaptured() const

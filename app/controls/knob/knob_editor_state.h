@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/common/bounded_cache.h"
+
 #include <QFont>
 #include <QList>
 #include <QObject>
@@ -105,20 +107,19 @@ private:
     };
     mutable std::optional<std::pair<MaxLengthInput, int>> m_maxLength;
     mutable std::optional<std::pair<double, QFont>> m_font;
-    struct ValueTextInput {
-        double value = 0.0;
+    struct ValueFormat {
         QString format;
         bool integer = false;
         double min = 0.0;
         double max = 0.0;
-        // -0 and 0 may read differently.
-        bool operator==(const ValueTextInput& o) const
-        {
-            return value == o.value && std::signbit(value) == std::signbit(o.value) && format == o.format
-                && integer == o.integer && min == o.min && max == o.max;
-        }
+        bool operator==(const ValueFormat&) const = default;
     };
-    mutable std::optional<std::pair<ValueTextInput, QString>> m_valueText;
+    // The texts of the values shown lately in one format: a stream sweeps
+    // the same values back and forth, and formatting costs more than a look-up.
+    // The key tells -0 from 0, which may read differently.
+    mutable std::optional<ValueFormat> m_textFormat;
+    mutable BoundedCache<ExactReal, QString> m_valueTexts;
+    mutable std::optional<std::pair<ExactReal, QString>> m_valueText;
 };
 
 } // namespace velto

@@ -256,11 +256,15 @@ void KnobValueEditor::sync()
         m_fieldEditing = editing;
     }
     // Until editing begins the styled text on top lets the pointer through.
-    m_field->setAttribute(Qt::WA_TransparentForMouseEvents, !(editing && m_editable));
-    m_field->setVisible(m_editable);
+    // Each is set only when it changes, as a stream's values change none.
+    if (m_field->testAttribute(Qt::WA_TransparentForMouseEvents) != !(editing && m_editable))
+        m_field->setAttribute(Qt::WA_TransparentForMouseEvents, !(editing && m_editable));
+    if (m_field->isHidden() == m_editable)
+        m_field->setVisible(m_editable);
     // Until then its text is transparent: painting it would show nothing,
     // and a new value would paint it every frame.
-    m_field->setUpdatesEnabled(editing);
+    if (m_field->testAttribute(Qt::WA_ForceUpdatesDisabled) == editing)
+        m_field->setUpdatesEnabled(editing);
     relayout(font);
     if (m_shown == shownNow(font))
         return;
@@ -336,10 +340,14 @@ void KnobValueEditor::paintContent(QPainter& p, const QRegion& region)
     const QColor border = editing ? QColor::fromRgba(kEditingBorder)
         : m_state->isHovered() ? QColor::fromRgba(kHoveredBorder)
                                     : QColor(Qt::transparent);
-    p.setPen(border.alpha() ? QPen(border, kBorder) : QPen(Qt::NoPen));
-    p.setBrush(editing ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
-    const double inset = kBorder / 2.0;
-    p.drawRoundedRect(m_box.adjusted(inset, inset, -inset, -inset), kEditorRadius, kEditorRadius);
+    // Neither border nor fill, the box draws nothing: a streamed value shows
+    // it so, and building its path each frame would be for nothing.
+    if (border.alpha() || editing) {
+        p.setPen(border.alpha() ? QPen(border, kBorder) : QPen(Qt::NoPen));
+        p.setBrush(editing ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
+        const double inset = kBorder / 2.0;
+        p.drawRoundedRect(m_box.adjusted(inset, inset, -inset, -inset), kEditorRadius, kEditorRadius);
+    }
 
     if (!editing || !m_editable) {
         p.setRenderHint(QPainter::TextAntialiasing);

@@ -211,7 +211,10 @@ void RotaryKnob::setValue(double value)
     m_heldCentre = QRect();
     if (!m_editorState->isEditing())
         m_editorState->setText(valueText());
-    m_editor->sync();
+    // A new text has synced the editors already; the colour of the same
+    // text may still have changed with a snap point.
+    if (m_editorState->text() == textBefore)
+        m_editor->sync();
     const QRect centre = *m_heldCentre;
     m_heldCentre.reset();
     updateDial(before, textBefore);

@@ -1,5 +1,6 @@
 #include "app/controls/surfaces/neumorphic_surface.h"
 
+#include "app/controls/common/bounded_cache.h"
 #include "app/controls/surfaces/global_rect_tracking.h"
 #include "app/controls/surfaces/lighting_link.h"
 #include "app/controls/surfaces/lighting_settings.h"
@@ -264,7 +265,14 @@ QRegion NeumorphicSurface::opaqueArea() const
 {
     if (!lighting() || m_color.alpha() != 255)
         return {};
-    return boxInside(size(), m_radius);
+    return inside();
+}
+
+const QRegion& NeumorphicSurface::inside() const
+{
+    if (!m_inside || m_inside->size != size() || !(m_inside->radius == m_radius))
+        m_inside = Inside{size(), m_radius, boxInside(size(), m_radius)};
+    return m_inside->region;
 }
 
 bool NeumorphicSurface::keepsPicture(const LightingSettings& l, int scale, QSize pixels) const
@@ -275,8 +283,19 @@ bool NeumorphicSurface::keepsPicture(const LightingSettings& l, int scale, QSize
 
 NeumorphicSurface::PictureKey NeumorphicSurface::pictureKey(const LightingSettings& l, int scale, QSize pixels) const
 {
-    return {pixels, qreal(scale), m_color.rgba(), m_radius, m_kind,
-            l.createPhongSurfaceGradient(m_color, kSurfaceStrength, m_tracking->globalRect())};
+    const std::optional<QRectF> global = m_tracking->globalRect();
+    // QRectF compares fuzzily; the gradient is kept for the same place only.
+    const auto samePlace = [](const std::optional<QRectF>& a, const std::optional<QRectF>& b) {
+        if (!a || !b)
+            return !a && !b;
+        return ExactReal(a->x()) == ExactReal(b->x()) && ExactReal(a->y()) == ExactReal(b->y())
+            && ExactReal(a->width()) == ExactReal(b->width()) && ExactReal(a->height()) == ExactReal(b->height());
+    };
+    if (!m_gradient || m_gradient->resizing != l.isResizing() || m_gradient->color != m_color
+        || !samePlace(m_gradient->global, global))
+        m_gradient = Gradient{l.isResizing(), m_color, global,
+                              l.createPhongSurfaceGradient(m_color, kSurfaceStrength, global)};
+    return {pixels, qreal(scale), m_color.rgba(), m_radius, m_kind, m_gradient->gradient};
 }
 
 const QImage* NeumorphicSurface::keptPicture(const QPainter& p)
@@ -308,9 +327,8 @@ void NeumorphicSurface::paintArea(QPainter& p, const QRegion& area)
         // Gradients are stepped along each span from where it starts, so a
         // row is painted directly from the same start as before, or not at
         // all: every exposed row that meets the edge is painted whole.
-        const QRegion inside = boxInside(size(), m_radius);
         QRegion rows;
-        for (const QRect& r : exposed - inside)
+        for (const QRect& r : exposed - inside())
             rows |= QRect(0, r.top(), width(), r.height());
         fromPicture = exposed - rows;
     }

@@ -94,6 +94,9 @@ private:
     PictureKey pictureKey(const LightingSettings& lighting, int scale, QSize pixels) const;
     const QImage* picture(const PictureKey& key);
     void dropPicture();
+    // boxInside() for the size and radius now, kept: a control painting
+    // alone asks for it several times a frame.
+    const QRegion& inside() const;
 
     SurfaceKind m_kind;
     QWidget* m_child = nullptr;
@@ -105,6 +108,22 @@ private:
     GlobalRectTracking* m_tracking;
     SurfaceShadow* m_shadow;
     std::optional<PictureKey> m_pictureKey;
+    // The gradient for the picture's key, kept: the light stands still, so
+    // only a resize, another colour or another place in the window makes
+    // another one, and a control painting alone asks for it every frame.
+    struct Gradient {
+        bool resizing = false;
+        QColor color;
+        std::optional<QRectF> global;
+        SurfaceGradient gradient;
+    };
+    mutable std::optional<Gradient> m_gradient;
+    struct Inside {
+        QSize size;
+        qreal radius = 0;
+        QRegion region;
+    };
+    mutable std::optional<Inside> m_inside;
     QImage m_picture;
     quint64 m_pictureUse = 0;
     int m_pictureRemakes = 0;

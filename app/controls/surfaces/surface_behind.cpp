@@ -2,6 +2,7 @@
 
 #include "app/controls/surfaces/neumorphic_surface.h"
 
+#include <QHash>
 #include <QMetaObject>
 #include <QPainter>
 #include <QRegion>
@@ -33,6 +34,30 @@ bool coveredFromBelow(const QWidget* child, const QRect& area)
     return false;
 }
 
+// Whether `region` covers all of `area`, read off its rectangles, which Qt
+// keeps in bands from the top down and, within a band, from the left: the
+// bands that meet `area` must follow each other without a gap, and in each
+// one rectangle must reach across it. Asked twice a frame, where making the
+// difference of the two would allocate.
+bool covers(const QRegion& region, const QRect& area)
+{
+    if (area.isEmpty())
+        return true;
+    int y = area.top();
+    for (const QRect& r : region) {
+        if (r.bottom() < y)
+            continue;
+        if (r.top() > y)
+            return false;
+        if (r.left() <= area.left() && r.right() >= area.right()) {
+            y = r.bottom() + 1;
+            if (y > area.bottom())
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool paintsNothing(const QWidget* w)
@@ -41,8 +66,14 @@ bool paintsNothing(const QWidget* w)
         return false;
     if (typeid(*w) == typeid(QWidget))
         return true;
+    // Asked for every widget on the way up, twice a frame: a class's mark is
+    // looked up once.
+    static QHash<const QMetaObject*, bool> marked;
     const QMetaObject* meta = w->metaObject();
-    return meta->indexOfClassInfo("paintsNothing") >= meta->classInfoOffset();
+    auto known = marked.constFind(meta);
+    if (known == marked.constEnd())
+        known = marked.insert(meta, meta->indexOfClassInfo("paintsNothing") >= meta->classInfoOffset());
+    return *known;
 }
 
 NeumorphicSurface* surfaceBehind(const QWidget* w)
@@ -55,7 +86,7 @@ NeumorphicSurface* surfaceBehind(const QWidget* w)
         if (coveredFromBelow(child, area))
             return nullptr;
         if (auto* surface = qobject_cast<NeumorphicSurface*>(parent))
-            return (QRegion(area) - surface->opaqueArea()).isEmpty() && paintsPlainly(surface) ? surface : nullptr;
+            return covers(surface->opaqueArea(), area) && paintsPlainly(surface) ? surface : nullptr;
         if (!paintsNothing(parent))
             return nullptr;
     }

@@ -662,7 +662,8 @@ void TestKnobValueEditor::layoutFollowsWhatItIsMadeOf_data()
     QTest::newRow("a range with another digit") << next;
 }
 
-// After a rebuild, the editor sits and looks as on a knob built that way.
+// After a rebuild, the editor sits, looks and reads as on a knob built that
+// way.
 void TestKnobValueEditor::layoutFollowsWhatItIsMadeOf()
 {
     QFETCH(RotaryKnobConfig, next);
@@ -683,6 +684,9 @@ void TestKnobValueEditor::layoutFollowsWhatItIsMadeOf()
     QCOMPARE(editor->boxRect(), expected->boxRect());
     QCOMPARE(editor->field()->geometry(), expected->field()->geometry());
     QCOMPARE(editor->field()->font(), expected->field()->font());
+    // A value shown before in the old format reads as the new one has it.
+    QCOMPARE(knob->valueText(), fresh->valueText());
+    QCOMPARE(editor->field()->text(), expected->field()->text());
 }
 
 QTEST_MAIN(TestKnobValueEditor)

@@ -7,6 +7,7 @@
 #include "app/controls/text/optical_text.h"
 #include "app/controls/surfaces/panel.h"
 #include "app/controls/surfaces/shadow_renderer.h"
+#include "app/controls/surfaces/surface_behind.h"
 #include "app/controls/surfaces/surface_shadow.h"
 #include "tests/support/fake_clock.h"
 
@@ -127,6 +128,8 @@ private slots:
     void shadowCacheIsBounded();
     void cachedBlurredPathMatchesADirectOne_data();
     void cachedBlurredPathMatchesADirectOne();
+    void aControlIsOnTheSurfaceOnlyWithinItsOpaquePart_data();
+    void aControlIsOnTheSurfaceOnlyWithinItsOpaquePart();
 };
 
 void TestSurfaces::raisedSurfaceIsLitFromBelow()
@@ -424,6 +427,47 @@ void TestSurfaces::cachedBlurredPathMatchesADirectOne()
     for (qreal offset : offsets)
         QVERIFY2(picture(offset, true) == picture(offset, false), qPrintable(QString::number(offset)));
     QVERIFY(r.blurredPathCount() <= ShadowRenderer::kBlurredPathCapacity);
+}
+
+void TestSurfaces::aControlIsOnTheSurfaceOnlyWithinItsOpaquePart_data()
+{
+    // The surface is 200 x 100 with radius 8: its opaque part leaves out a
+    // rim 2 wide and the rounded corners, 8 x 8.
+    QTest::addColumn<QRect>("control");  // the surface's coordinates
+    QTest::addColumn<bool>("onSurface");
+
+    QTest::newRow("well inside") << QRect(40, 30, 60, 40) << true;
+    QTest::newRow("the whole opaque width, away from the corners") << QRect(2, 8, 196, 84) << true;
+    QTest::newRow("the whole opaque height, between the corners") << QRect(8, 2, 184, 96) << true;
+    QTest::newRow("both bands at once") << QRect(2, 2, 196, 96) << false;
+    QTest::newRow("into the rim on the left") << QRect(1, 30, 60, 40) << false;
+    QTest::newRow("into the rim at the bottom") << QRect(40, 60, 60, 39) << false;
+    QTest::newRow("into the top-left corner") << QRect(4, 4, 40, 40) << false;
+    QTest::newRow("into the bottom-right corner") << QRect(150, 50, 45, 46) << false;
+    QTest::newRow("past the surface") << QRect(150, 50, 80, 20) << false;
+}
+
+void TestSurfaces::aControlIsOnTheSurfaceOnlyWithinItsOpaquePart()
+{
+    QFETCH(QRect, control);
+    QFETCH(bool, onSurface);
+
+    auto* surface = new NeumorphicContainer(nullptr, QColor(0x34, 0x34, 0x3A), 8, 4);
+    Host host(surface);
+    QVERIFY(!surface->opaqueArea().isEmpty());
+    QWidget widget(surface);
+    widget.setGeometry(control);
+    widget.show();
+    QCOMPARE(surfaceBehind(&widget) == surface, onSurface);
+    // The same one level further down, in a widget that paints nothing.
+    QWidget holder(surface);
+    holder.setGeometry(control.adjusted(-1, -1, 1, 1));
+    holder.show();
+    QWidget inner(&holder);
+    inner.setGeometry(1, 1, control.width(), control.height());
+    inner.show();
+    widget.hide();
+    QCOMPARE(surfaceBehind(&inner) == surface, onSurface);
 }
 
 QTEST_MAIN(TestSurfaces)
