@@ -123,6 +123,16 @@ void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<
     const double dpr = picture.devicePixelRatio();
     // The picture is opaque between its partly covered lines, so a plain
     // copy gives the pixels a blend would.
+    if (const std::optional<CanvasMemory> memory = CanvasMemory::of(p)) {
+        for (const auto& [top, bottom] : spansBetween(rows, picture.height())) {
+            for (const auto& [left, right] : spansBetween(columns, picture.width())) {
+                kept.split(QRect(left, top, right - left, bottom - top), [&](const QRect& piece, bool cell) {
+                    memory->copy(cell ? *kept.picture : picture, piece, piece.topLeft());
+                });
+            }
+        }
+        return;
+    }
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
     // A band at a time: Qt's raster engine hands a larger copy to its thread

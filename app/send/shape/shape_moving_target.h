@@ -77,6 +77,36 @@ struct KeptCells {
     }
 };
 
+// The canvas's device pixels as the memory of the image its painter paints
+// on, one to one: opaque pixels copied there are what a Source draw of them
+// gives, without Qt's setup of every draw and band.
+class CanvasMemory {
+public:
+    // None where the painter paints on something other than a 32-bit image,
+    // or where its transform, opacity or clip of its own make a draw more
+    // than a copy of device pixels.
+    [[nodiscard]] static std::optional<CanvasMemory> of(const QPainter& p);
+
+    // Copies `from`'s pixels `source` to the canvas's device pixels from
+    // `to`, where the paint shows; `from` is of the image's pixel size.
+    void copy(const QImage& from, const QRect& source, QPoint to) const;
+    // Whether the paint shows all of the canvas's device pixels `rect`.
+    [[nodiscard]] bool shows(const QRect& rect) const;
+    // The canvas's device pixels `rect` as an image on the same memory.
+    [[nodiscard]] QImage view(const QRect& rect) const;
+
+private:
+    CanvasMemory() = default;
+
+    uchar* m_bits = nullptr;
+    qsizetype m_bytesPerLine = 0;
+    QImage::Format m_format = QImage::Format_Invalid;
+    // Where the canvas's device pixel (0, 0) is on the image.
+    QPoint m_offset;
+    // The image's pixels the paint shows, in its own pixels.
+    QRegion m_shown;
+};
+
 // One device row of a draw as it lands on the moving part's picture: the
 // picture rows it stands for, each [begin, end), the picture columns it
 // covers, [begin, end), and their pixels side by side over transparency,
