@@ -113,7 +113,8 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
     if (memory && memory->shows(area)) {
         QImage picture = memory->view(area);
         picture.setDevicePixelRatio(dpr);
-        draw(ShapeMovingTarget(picture, area.topLeft(), 0, area.height()));
+        PieceCanvases pieces;
+        draw(ShapeMovingTarget(picture, area.topLeft(), 0, area.height(), &pieces));
         return true;
     }
 
@@ -150,7 +151,10 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
                         target.constScanLine(offset.y() + y) + qsizetype(offset.x() + piece.left()) * 4, bytes);
         }
     });
-    draw(ShapeMovingTarget(picture, area.topLeft(), first, end));
+    {
+        PieceCanvases pieces;
+        draw(ShapeMovingTarget(picture, area.topLeft(), first, end, &pieces));
+    }
     if (memory) {
         kept.split(QRect(area.left(), area.top() + first, area.width(), end - first), [&](const QRect& piece, bool cell) {
             if (!cell)
@@ -172,6 +176,79 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
     }
     p.restore();
     return true;
+}
+
+namespace {
+
+// The pieces' images, kept between paints.
+std::array<QImage, 24>& pieceImages()
+{
+    static std::array<QImage, 24> images;
+    return images;
+}
+
+void copyRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int rows, size_t bytes)
+{
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to + y * toStride, from + y * fromStride, bytes);
+}
+
+} // namespace
+
+ShapeMovingTarget::PieceCanvases::~PieceCanvases()
+{
+    for (auto& painter : m_painters)
+        painter.reset();
+}
+
+QPainter* ShapeMovingTarget::PieceCanvases::begin(const QImage& picture, const QRect& rect)
+{
+    static_assert(kKept == std::tuple_size_v<std::remove_reference_t<decltype(pieceImages())>>);
+    std::array<QImage, kKept>& images = pieceImages();
+    const double dpr = picture.devicePixelRatio();
+    const auto fits = [&](const QImage& image) {
+        return image.size() == rect.size() && image.format() == picture.format() && image.devicePixelRatio() == dpr;
+    };
+    int at = -1;
+    for (int i = 0; i < kKept && at < 0; ++i) {
+        if (fits(images[size_t(i)]))
+            at = i;
+    }
+    if (at < 0) {
+        // Another size takes the place of one no painter of this paint holds.
+        for (int tries = 0; tries < kKept && at < 0; ++tries, m_next = (m_next + 1) % kKept) {
+            if (!m_painters[size_t(m_next)])
+                at = m_next;
+        }
+        if (at < 0)
+            return nullptr;
+        QImage image(rect.size(), picture.format());
+        if (image.isNull())
+            return nullptr;
+        image.setDevicePixelRatio(dpr);
+        images[size_t(at)] = std::move(image);
+    }
+    QImage& image = images[size_t(at)];
+    copyRows(image.bits(), image.bytesPerLine(), picture.constScanLine(rect.top()) + qsizetype(rect.left()) * 4,
+             picture.bytesPerLine(), rect.height(), size_t(rect.width()) * 4);
+    std::unique_ptr<QPainter>& painter = m_painters[size_t(at)];
+    if (!painter) {
+        painter = std::make_unique<QPainter>(&image);
+        if (!painter->isActive()) {
+            painter.reset();
+            return nullptr;
+        }
+    }
+    m_open = at;
+    return painter.get();
+}
+
+void ShapeMovingTarget::PieceCanvases::end(QImage& picture, const QRect& rect)
+{
+    const QImage& image = pieceImages()[size_t(m_open)];
+    copyRows(picture.scanLine(rect.top()) + qsizetype(rect.left()) * 4, picture.bytesPerLine(), image.constBits(),
+             image.bytesPerLine(), rect.height(), size_t(rect.width()) * 4);
+    m_open = -1;
 }
 
 AlikeRowsPattern ShapeMovingTarget::alikeRows(const QVarLengthArray<QLineF, 16>& lines, double penWidth,

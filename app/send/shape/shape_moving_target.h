@@ -13,7 +13,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <functional>
 #include <optional>
@@ -242,8 +244,32 @@ public:
     }
 
 private:
-    ShapeMovingTarget(QImage& picture, QPoint at, int firstRow, int endRow)
-        : m_picture(&picture), m_at(at), m_firstRow(firstRow), m_endRow(endRow)
+    // Small pieces of the picture drawn into images of their own size, each
+    // through a painter kept open for one paint: a view of the picture is a
+    // new image, with a paint engine of its own made and dropped each time.
+    // The images are kept for the next paint, which mostly asks the same
+    // sizes.
+    class PieceCanvases {
+    public:
+        PieceCanvases() = default;
+        PieceCanvases(const PieceCanvases&) = delete;
+        PieceCanvases& operator=(const PieceCanvases&) = delete;
+        ~PieceCanvases();
+        // A painter on an image holding `picture`'s pixels `rect`, with no
+        // transform of its own; null where none is free.
+        QPainter* begin(const QImage& picture, const QRect& rect);
+        // Puts what was drawn since begin() back into `picture`.
+        void end(QImage& picture, const QRect& rect);
+
+    private:
+        static constexpr int kKept = 24;
+        std::array<std::unique_ptr<QPainter>, kKept> m_painters;
+        int m_open = -1;
+        int m_next = 0;
+    };
+
+    ShapeMovingTarget(QImage& picture, QPoint at, int firstRow, int endRow, PieceCanvases* pieces)
+        : m_picture(&picture), m_at(at), m_firstRow(firstRow), m_endRow(endRow), m_pieces(pieces)
     {
     }
 
@@ -283,6 +309,13 @@ private:
         if (rect.isEmpty())
             return;
         const double dpr = m_picture->devicePixelRatio();
+        if (QPainter* piece = m_pieces ? m_pieces->begin(*m_picture, rect) : nullptr) {
+            piece->setWorldTransform(QTransform::fromTranslate(-(m_at.x() + rect.left()) / dpr,
+                                                               -(m_at.y() + rect.top()) / dpr));
+            draw(*piece);
+            m_pieces->end(*m_picture, rect);
+            return;
+        }
         QImage view(m_picture->scanLine(rect.top()) + qsizetype(rect.left()) * 4, rect.width(), rect.height(),
                     m_picture->bytesPerLine(), m_picture->format());
         view.setDevicePixelRatio(dpr);
@@ -359,6 +392,7 @@ private:
     // The rows the paint shows, [first, end).
     int m_firstRow = 0;
     int m_endRow = 0;
+    PieceCanvases* m_pieces = nullptr;
 };
 
 // What a repaint from `was` to `now` must cover when only the crop moved,
