@@ -89,6 +89,19 @@ QImage CanvasMemory::view(const QRect& rect) const
             m_bytesPerLine, m_format};
 }
 
+QImage CanvasMemory::read(const QRect& rect) const
+{
+    QImage pixels(rect.size(), m_format);
+    if (pixels.isNull())
+        return pixels;
+    const QRect at = rect.translated(m_offset);
+    for (int y = 0; y < at.height(); ++y) {
+        std::memcpy(pixels.scanLine(y), m_bits + qsizetype(at.top() + y) * m_bytesPerLine + qsizetype(at.left()) * 4,
+                    size_t(at.width()) * 4);
+    }
+    return pixels;
+}
+
 bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const KeptCells& kept,
                                    const std::function<void(const ShapeMovingTarget&)>& draw)
 {

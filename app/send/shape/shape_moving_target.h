@@ -96,6 +96,9 @@ public:
     [[nodiscard]] bool shows(const QRect& rect) const;
     // The canvas's device pixels `rect` as an image on the same memory.
     [[nodiscard]] QImage view(const QRect& rect) const;
+    // A copy of the canvas's device pixels `rect`, which the paint shows.
+    [[nodiscard]] QImage read(const QRect& rect) const;
+    [[nodiscard]] QImage::Format format() const { return m_format; }
 
 private:
     CanvasMemory() = default;
