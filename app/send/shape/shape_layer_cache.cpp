@@ -23,9 +23,9 @@ ShapeLayerCache<4>& shapeGroupLayers()
     return cache;
 }
 
-BoundedCache<QByteArray, std::pair<QImage, QImage>>& shapeStripLayers()
+ShapeStripLayers& shapeStripLayers()
 {
-    static BoundedCache<QByteArray, std::pair<QImage, QImage>> cache(16);
+    static ShapeStripLayers cache;
     return cache;
 }
 

@@ -86,8 +86,13 @@ ShapeLayerCache<4>& shapeBackLayers();
 // The groups drawn dimmed, each as its composited image.
 ShapeLayerCache<4>& shapeGroupLayers();
 // The partly covered lines of the still part as they were and as the
-// still part left them, kept by what was drawn there.
-BoundedCache<QByteArray, std::pair<QImage, QImage>>& shapeStripLayers();
+// still part left them, kept by what was drawn there. Assigning {} empties
+// it.
+class ShapeStripLayers : public BoundedCache<QByteArray, std::pair<QImage, QImage>> {
+public:
+    ShapeStripLayers() : BoundedCache(16) {}
+};
+ShapeStripLayers& shapeStripLayers();
 
 // Device-pixel columns or rows that a fill edge crosses part way: their
 // pixels mix with whatever lay under the canvas, so they are never taken

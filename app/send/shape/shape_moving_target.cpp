@@ -193,13 +193,6 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
 
 namespace {
 
-// The pieces' images, kept between paints.
-std::array<QImage, 24>& pieceImages()
-{
-    static std::array<QImage, 24> images;
-    return images;
-}
-
 void copyRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int rows, size_t bytes)
 {
     for (int y = 0; y < rows; ++y)
@@ -208,23 +201,22 @@ void copyRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromSt
 
 } // namespace
 
-ShapeMovingTarget::PieceCanvases::~PieceCanvases()
+std::array<QImage, ShapeMovingTarget::PieceCanvases::kKept>& ShapeMovingTarget::PieceCanvases::images()
 {
-    for (auto& painter : m_painters)
-        painter.reset();
+    static std::array<QImage, kKept> kept;
+    return kept;
 }
 
 QPainter* ShapeMovingTarget::PieceCanvases::begin(const QImage& picture, const QRect& rect)
 {
-    static_assert(kKept == std::tuple_size_v<std::remove_reference_t<decltype(pieceImages())>>);
-    std::array<QImage, kKept>& images = pieceImages();
+    std::array<QImage, kKept>& kept = images();
     const double dpr = picture.devicePixelRatio();
     const auto fits = [&](const QImage& image) {
         return image.size() == rect.size() && image.format() == picture.format() && image.devicePixelRatio() == dpr;
     };
     int at = -1;
     for (int i = 0; i < kKept && at < 0; ++i) {
-        if (fits(images[size_t(i)]))
+        if (fits(kept[size_t(i)]))
             at = i;
     }
     if (at < 0) {
@@ -239,9 +231,9 @@ QPainter* ShapeMovingTarget::PieceCanvases::begin(const QImage& picture, const Q
         if (image.isNull())
             return nullptr;
         image.setDevicePixelRatio(dpr);
-        images[size_t(at)] = std::move(image);
+        kept[size_t(at)] = std::move(image);
     }
-    QImage& image = images[size_t(at)];
+    QImage& image = kept[size_t(at)];
     copyRows(image.bits(), image.bytesPerLine(), picture.constScanLine(rect.top()) + qsizetype(rect.left()) * 4,
              picture.bytesPerLine(), rect.height(), size_t(rect.width()) * 4);
     std::unique_ptr<QPainter>& painter = m_painters[size_t(at)];
@@ -258,7 +250,7 @@ QPainter* ShapeMovingTarget::PieceCanvases::begin(const QImage& picture, const Q
 
 void ShapeMovingTarget::PieceCanvases::end(QImage& picture, const QRect& rect)
 {
-    const QImage& image = pieceImages()[size_t(m_open)];
+    const QImage& image = images()[size_t(m_open)];
     copyRows(picture.scanLine(rect.top()) + qsizetype(rect.left()) * 4, picture.bytesPerLine(), image.constBits(),
              image.bytesPerLine(), rect.height(), size_t(rect.width()) * 4);
     m_open = -1;

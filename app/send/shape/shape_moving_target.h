@@ -257,15 +257,17 @@ private:
         PieceCanvases() = default;
         PieceCanvases(const PieceCanvases&) = delete;
         PieceCanvases& operator=(const PieceCanvases&) = delete;
-        ~PieceCanvases();
-        // A painter on an image holding `picture`'s pixels `rect`, with no
-        // transform of its own; null where none is free.
+        ~PieceCanvases() = default;
+        // A painter on an image holding `picture`'s pixels `rect`, its
+        // transform left as the last piece had it; null where none is free.
         QPainter* begin(const QImage& picture, const QRect& rect);
         // Puts what was drawn since begin() back into `picture`.
         void end(QImage& picture, const QRect& rect);
 
     private:
         static constexpr int kKept = 24;
+        // Kept between paints.
+        static std::array<QImage, kKept>& images();
         std::array<std::unique_ptr<QPainter>, kKept> m_painters;
         int m_open = -1;
         int m_next = 0;

@@ -134,7 +134,7 @@ void ShapePainter::setKeepsLayersForTesting(bool keep)
     s_keepLayers = keep;
     shapeBackLayers() = {};
     shapeGroupLayers() = {};
-    shapeStripLayers() = BoundedCache<QByteArray, std::pair<QImage, QImage>>(16);
+    shapeStripLayers() = {};
 }
 
 QRectF ShapePainter::fitFrame(QSizeF size)
