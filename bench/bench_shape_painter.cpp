@@ -4,6 +4,7 @@
 // point or a field point moves every frame; target: at most 3 ms of CPU
 // time) and as a first paint, with nothing kept from an earlier one. Each
 // with Qt's fill threads and with fills on the painting thread alone.
+#include "app/send/shape/shape_moving_target.h"
 #include "app/send/shape/shape_painter.h"
 #include "bench/support/bench_main.h"
 #include "tests/send/shape/shape_scene.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
@@ -117,6 +119,41 @@ void BM_ShapeCanvasDeviceValues(benchmark::State& state)
         benchmark::Counter((shapeBenchProcessCpu() - before) * 1e6 / double(state.iterations()));
 }
 BENCHMARK(BM_ShapeCanvasDeviceValues)->Args({776, 441})->Args({640, 363})->Unit(benchmark::kMillisecond);
+
+// A crop from the device, as the canvas repaints it: only the region the
+// crop moves, several rectangles, the rest left from the frame before.
+void BM_ShapeCanvasCropRepaint(benchmark::State& state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    ShapeCanvasState scene;
+    scene.send = 1;
+    scene.tool = QStringLiteral("move");
+    scene.shape.posX = 0.45;
+    scene.shape.scaleX = 0.7;
+    scene.shape.scaleY = 0.8;
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0xFF0C0C0E);
+    {
+        QPainter p(&img);
+        ShapePainter(scene, QString()).paint(p, QSizeF(size), 12);
+    }
+    int frame = 0;
+    const double before = shapeBenchProcessCpu();
+    for (auto _ : state) {
+        const ShapeCanvasState was = scene;
+        scene.shape.cropLeft = 0.005 * (++frame % 80);
+        const std::optional<QRegion> area = cropRepaintArea(was, scene);
+        img.paintEngine()->setSystemClip(area ? *area : QRegion());
+        QPainter p(&img);
+        ShapePainter(scene, QString()).paint(p, QSizeF(size), 12);
+        p.end();
+        img.paintEngine()->setSystemClip(QRegion());
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    state.counters["process_cpu_us"] =
+        benchmark::Counter((shapeBenchProcessCpu() - before) * 1e6 / double(state.iterations()));
+}
+BENCHMARK(BM_ShapeCanvasCropRepaint)->Args({776, 441})->Unit(benchmark::kMillisecond);
 
 // Once Qt has started its fill threads they stay in use, so the runs on
 // the painting thread alone go first.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velto {
 
@@ -19,6 +20,12 @@ ShapeLayerCache<4>& shapeBackLayers()
 ShapeLayerCache<4>& shapeGroupLayers()
 {
     static ShapeLayerCache<4> cache;
+    return cache;
+}
+
+ShapeStripLayers& shapeStripLayers()
+{
+    static ShapeStripLayers cache;
     return cache;
 }
 
@@ -123,6 +130,16 @@ void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<
     const double dpr = picture.devicePixelRatio();
     // The picture is opaque between its partly covered lines, so a plain
     // copy gives the pixels a blend would.
+    if (const std::optional<CanvasMemory> memory = CanvasMemory::of(p)) {
+        for (const auto& [top, bottom] : spansBetween(rows, picture.height())) {
+            for (const auto& [left, right] : spansBetween(columns, picture.width())) {
+                kept.split(QRect(left, top, right - left, bottom - top), [&](const QRect& piece, bool cell) {
+                    memory->copy(cell ? *kept.picture : picture, piece, piece.topLeft());
+                });
+            }
+        }
+        return;
+    }
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
     // A band at a time: Qt's raster engine hands a larger copy to its thread
@@ -140,6 +157,37 @@ void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<
         }
     }
     p.restore();
+}
+
+void drawOverKept(const CanvasMemory& memory, const QByteArray& key, const QRect& rect,
+                  const std::function<void()>& draw)
+{
+    if (rect.isEmpty() || !memory.shows(rect)) {
+        draw();
+        return;
+    }
+    const QImage under = memory.read(rect);
+    if (under.isNull()) {
+        draw();
+        return;
+    }
+    // Byte for byte: an opaque format's comparison would pass over its
+    // alpha bytes.
+    const auto same = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size() || a.format() != b.format())
+            return false;
+        for (int y = 0; y < a.height(); ++y) {
+            if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0)
+                return false;
+        }
+        return true;
+    };
+    if (const std::pair<QImage, QImage>* kept = shapeStripLayers().find(key); kept && same(kept->first, under)) {
+        memory.copy(kept->second, QRect(QPoint(0, 0), rect.size()), rect.topLeft());
+        return;
+    }
+    draw();
+    shapeStripLayers().insert(key, {under, memory.read(rect)});
 }
 
 // The diagonal hatch: lines 10 px apart from (x, 0) to (x + fh, fh) for

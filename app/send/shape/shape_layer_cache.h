@@ -85,6 +85,14 @@ public:
 ShapeLayerCache<4>& shapeBackLayers();
 // The groups drawn dimmed, each as its composited image.
 ShapeLayerCache<4>& shapeGroupLayers();
+// The partly covered lines of the still part as they were and as the
+// still part left them, kept by what was drawn there. Assigning {} empties
+// it.
+class ShapeStripLayers : public BoundedCache<QByteArray, std::pair<QImage, QImage>> {
+public:
+    ShapeStripLayers() : BoundedCache(16) {}
+};
+ShapeStripLayers& shapeStripLayers();
 
 // Device-pixel columns or rows that a fill edge crosses part way: their
 // pixels mix with whatever lay under the canvas, so they are never taken
@@ -120,6 +128,12 @@ const QImage* keptWashedPicture(const QByteArray& key, const QImage& still,
 // `columns` and `rows`, and `kept`'s cells from its own picture.
 void drawBetweenLines(QPainter& p, const QImage& picture, const QVarLengthArray<int, 4>& columns,
                       const QVarLengthArray<int, 4>& rows, const KeptCells& kept = {});
+// Calls `draw`, which paints the canvas's device pixels `rect` alone; where
+// they hold what they held before `draw` drew them under `key` before, puts
+// back what it left then instead. The partly covered lines mix with what
+// lies under them, which mostly stays from one paint to the next.
+void drawOverKept(const CanvasMemory& memory, const QByteArray& key, const QRect& rect,
+                  const std::function<void()>& draw);
 // The picture area's hatch in `colour`, as one tiled brush.
 QBrush hatchBrush(const QPainter& p, double fh, const QColor& colour);
 // Draws `draw` opaque into a kept image of `area` (logical, on whole

@@ -35,6 +35,73 @@ QRegion cropShown(const ShapeCanvasState& s)
 
 } // namespace
 
+std::optional<CanvasMemory> CanvasMemory::of(const QPainter& p)
+{
+    const QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || p.hasClipping() || p.opacity() != 1)
+        return std::nullopt;
+    const QImage& image = *static_cast<const QImage*>(device);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)
+        return std::nullopt;
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QTransform toDevice = p.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != dpr || toDevice.m22() != dpr
+        || toDevice.dx() != std::round(toDevice.dx()) || toDevice.dy() != std::round(toDevice.dy())) {
+        return std::nullopt;
+    }
+    CanvasMemory memory;
+    // The engine's own memory: bits() could detach the image from it.
+    memory.m_bits = const_cast<uchar*>(image.constBits());
+    memory.m_bytesPerLine = image.bytesPerLine();
+    memory.m_format = image.format();
+    memory.m_offset = QPoint(int(toDevice.dx()), int(toDevice.dy()));
+    const QRegion clip = engine->systemClip();
+    memory.m_shown = clip.isEmpty() ? QRegion(image.rect()) : clip & image.rect();
+    return memory;
+}
+
+void CanvasMemory::copy(const QImage& from, const QRect& source, QPoint to) const
+{
+    const QPoint shift = to + m_offset - source.topLeft();
+    const QRect reach = source.translated(shift);
+    for (const QRect& shown : m_shown) {
+        const QRect r = shown & reach;
+        if (r.isEmpty())
+            continue;
+        const size_t bytes = size_t(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            std::memcpy(m_bits + qsizetype(y) * m_bytesPerLine + qsizetype(r.left()) * 4,
+                        from.constScanLine(y - shift.y()) + qsizetype(r.left() - shift.x()) * 4, bytes);
+        }
+    }
+}
+
+bool CanvasMemory::shows(const QRect& rect) const
+{
+    return (QRegion(rect.translated(m_offset)) - m_shown).isEmpty();
+}
+
+QImage CanvasMemory::view(const QRect& rect) const
+{
+    const QRect at = rect.translated(m_offset);
+    return {m_bits + qsizetype(at.top()) * m_bytesPerLine + qsizetype(at.left()) * 4, at.width(), at.height(),
+            m_bytesPerLine, m_format};
+}
+
+QImage CanvasMemory::read(const QRect& rect) const
+{
+    QImage pixels(rect.size(), m_format);
+    if (pixels.isNull())
+        return pixels;
+    const QRect at = rect.translated(m_offset);
+    for (int y = 0; y < at.height(); ++y) {
+        std::memcpy(pixels.scanLine(y), m_bits + qsizetype(at.top() + y) * m_bytesPerLine + qsizetype(at.left()) * 4,
+                    size_t(at.width()) * 4);
+    }
+    return pixels;
+}
+
 bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const KeptCells& kept,
                                    const std::function<void(const ShapeMovingTarget&)>& draw)
 {
@@ -52,8 +119,21 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
     if (area.isEmpty() || !canvas.contains(area) || !target.rect().contains(area.translated(offset)))
         return false;
 
-    // A copy of those pixels, in the engine's own format, drawn over as the
-    // canvas would be and copied back. Its memory is kept for the next frame.
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const std::optional<CanvasMemory> memory = CanvasMemory::of(p);
+    // Where the paint shows all of it, the canvas itself is drawn into: no
+    // pixel there is left from an earlier paint.
+    if (memory && memory->shows(area)) {
+        QImage picture = memory->view(area);
+        picture.setDevicePixelRatio(dpr);
+        PieceCanvases pieces;
+        draw(ShapeMovingTarget(picture, area.topLeft(), 0, area.height(), &pieces));
+        return true;
+    }
+
+    // Elsewhere a copy of those pixels, in the engine's own format, drawn
+    // over as the canvas would be and copied back where the paint shows.
+    // Its memory is kept for the next frame.
     static QImage store;
     if (store.format() != target.format() || store.width() < area.width() || store.height() < area.height())
         store = QImage(std::max(store.width(), area.width()), std::max(store.height(), area.height()),
@@ -73,7 +153,6 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
     if (first >= end)
         return true;
 
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     QImage picture(store.bits(), area.width(), area.height(), store.bytesPerLine(), target.format());
     picture.setDevicePixelRatio(dpr);
     kept.split(QRect(area.left(), area.top() + first, area.width(), end - first), [&](const QRect& piece, bool cell) {
@@ -85,7 +164,17 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
                         target.constScanLine(offset.y() + y) + qsizetype(offset.x() + piece.left()) * 4, bytes);
         }
     });
-    draw(ShapeMovingTarget(picture, area.topLeft(), first, end));
+    {
+        PieceCanvases pieces;
+        draw(ShapeMovingTarget(picture, area.topLeft(), first, end, &pieces));
+    }
+    if (memory) {
+        kept.split(QRect(area.left(), area.top() + first, area.width(), end - first), [&](const QRect& piece, bool cell) {
+            if (!cell)
+                memory->copy(picture, piece.translated(-area.topLeft()), piece.topLeft());
+        });
+        return true;
+    }
     // In device pixels, so that the copy is one to one.
     p.save();
     p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
@@ -100,6 +189,71 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
     }
     p.restore();
     return true;
+}
+
+namespace {
+
+void copyRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int rows, size_t bytes)
+{
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to + y * toStride, from + y * fromStride, bytes);
+}
+
+} // namespace
+
+std::array<QImage, ShapeMovingTarget::PieceCanvases::kKept>& ShapeMovingTarget::PieceCanvases::images()
+{
+    static std::array<QImage, kKept> kept;
+    return kept;
+}
+
+QPainter* ShapeMovingTarget::PieceCanvases::begin(const QImage& picture, const QRect& rect)
+{
+    std::array<QImage, kKept>& kept = images();
+    const double dpr = picture.devicePixelRatio();
+    const auto fits = [&](const QImage& image) {
+        return image.size() == rect.size() && image.format() == picture.format() && image.devicePixelRatio() == dpr;
+    };
+    int at = -1;
+    for (int i = 0; i < kKept && at < 0; ++i) {
+        if (fits(kept[size_t(i)]))
+            at = i;
+    }
+    if (at < 0) {
+        // Another size takes the place of one no painter of this paint holds.
+        for (int tries = 0; tries < kKept && at < 0; ++tries, m_next = (m_next + 1) % kKept) {
+            if (!m_painters[size_t(m_next)])
+                at = m_next;
+        }
+        if (at < 0)
+            return nullptr;
+        QImage image(rect.size(), picture.format());
+        if (image.isNull())
+            return nullptr;
+        image.setDevicePixelRatio(dpr);
+        kept[size_t(at)] = std::move(image);
+    }
+    QImage& image = kept[size_t(at)];
+    copyRows(image.bits(), image.bytesPerLine(), picture.constScanLine(rect.top()) + qsizetype(rect.left()) * 4,
+             picture.bytesPerLine(), rect.height(), size_t(rect.width()) * 4);
+    std::unique_ptr<QPainter>& painter = m_painters[size_t(at)];
+    if (!painter) {
+        painter = std::make_unique<QPainter>(&image);
+        if (!painter->isActive()) {
+            painter.reset();
+            return nullptr;
+        }
+    }
+    m_open = at;
+    return painter.get();
+}
+
+void ShapeMovingTarget::PieceCanvases::end(QImage& picture, const QRect& rect)
+{
+    const QImage& image = images()[size_t(m_open)];
+    copyRows(picture.scanLine(rect.top()) + qsizetype(rect.left()) * 4, picture.bytesPerLine(), image.constBits(),
+             image.bytesPerLine(), rect.height(), size_t(rect.width()) * 4);
+    m_open = -1;
 }
 
 AlikeRowsPattern ShapeMovingTarget::alikeRows(const QVarLengthArray<QLineF, 16>& lines, double penWidth,

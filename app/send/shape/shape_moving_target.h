@@ -13,7 +13,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <functional>
 #include <optional>
@@ -75,6 +77,39 @@ struct KeptCells {
             });
         });
     }
+};
+
+// The canvas's device pixels as the memory of the image its painter paints
+// on, one to one: opaque pixels copied there are what a Source draw of them
+// gives, without Qt's setup of every draw and band.
+class CanvasMemory {
+public:
+    // None where the painter paints on something other than a 32-bit image,
+    // or where its transform, opacity or clip of its own make a draw more
+    // than a copy of device pixels.
+    [[nodiscard]] static std::optional<CanvasMemory> of(const QPainter& p);
+
+    // Copies `from`'s pixels `source` to the canvas's device pixels from
+    // `to`, where the paint shows; `from` is of the image's pixel size.
+    void copy(const QImage& from, const QRect& source, QPoint to) const;
+    // Whether the paint shows all of the canvas's device pixels `rect`.
+    [[nodiscard]] bool shows(const QRect& rect) const;
+    // The canvas's device pixels `rect` as an image on the same memory.
+    [[nodiscard]] QImage view(const QRect& rect) const;
+    // A copy of the canvas's device pixels `rect`, which the paint shows.
+    [[nodiscard]] QImage read(const QRect& rect) const;
+    [[nodiscard]] QImage::Format format() const { return m_format; }
+
+private:
+    CanvasMemory() = default;
+
+    uchar* m_bits = nullptr;
+    qsizetype m_bytesPerLine = 0;
+    QImage::Format m_format = QImage::Format_Invalid;
+    // Where the canvas's device pixel (0, 0) is on the image.
+    QPoint m_offset;
+    // The image's pixels the paint shows, in its own pixels.
+    QRegion m_shown;
 };
 
 // One device row of a draw as it lands on the moving part's picture: the
@@ -212,8 +247,34 @@ public:
     }
 
 private:
-    ShapeMovingTarget(QImage& picture, QPoint at, int firstRow, int endRow)
-        : m_picture(&picture), m_at(at), m_firstRow(firstRow), m_endRow(endRow)
+    // Small pieces of the picture drawn into images of their own size, each
+    // through a painter kept open for one paint: a view of the picture is a
+    // new image, with a paint engine of its own made and dropped each time.
+    // The images are kept for the next paint, which mostly asks the same
+    // sizes.
+    class PieceCanvases {
+    public:
+        PieceCanvases() = default;
+        PieceCanvases(const PieceCanvases&) = delete;
+        PieceCanvases& operator=(const PieceCanvases&) = delete;
+        ~PieceCanvases() = default;
+        // A painter on an image holding `picture`'s pixels `rect`, its
+        // transform left as the last piece had it; null where none is free.
+        QPainter* begin(const QImage& picture, const QRect& rect);
+        // Puts what was drawn since begin() back into `picture`.
+        void end(QImage& picture, const QRect& rect);
+
+    private:
+        static constexpr int kKept = 24;
+        // Kept between paints.
+        static std::array<QImage, kKept>& images();
+        std::array<std::unique_ptr<QPainter>, kKept> m_painters;
+        int m_open = -1;
+        int m_next = 0;
+    };
+
+    ShapeMovingTarget(QImage& picture, QPoint at, int firstRow, int endRow, PieceCanvases* pieces)
+        : m_picture(&picture), m_at(at), m_firstRow(firstRow), m_endRow(endRow), m_pieces(pieces)
     {
     }
 
@@ -253,6 +314,13 @@ private:
         if (rect.isEmpty())
             return;
         const double dpr = m_picture->devicePixelRatio();
+        if (QPainter* piece = m_pieces ? m_pieces->begin(*m_picture, rect) : nullptr) {
+            piece->setWorldTransform(QTransform::fromTranslate(-(m_at.x() + rect.left()) / dpr,
+                                                               -(m_at.y() + rect.top()) / dpr));
+            draw(*piece);
+            m_pieces->end(*m_picture, rect);
+            return;
+        }
         QImage view(m_picture->scanLine(rect.top()) + qsizetype(rect.left()) * 4, rect.width(), rect.height(),
                     m_picture->bytesPerLine(), m_picture->format());
         view.setDevicePixelRatio(dpr);
@@ -329,6 +397,7 @@ private:
     // The rows the paint shows, [first, end).
     int m_firstRow = 0;
     int m_endRow = 0;
+    PieceCanvases* m_pieces = nullptr;
 };
 
 // What a repaint from `was` to `now` must cover when only the crop moved,

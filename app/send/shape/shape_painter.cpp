@@ -134,6 +134,7 @@ void ShapePainter::setKeepsLayersForTesting(bool keep)
     s_keepLayers = keep;
     shapeBackLayers() = {};
     shapeGroupLayers() = {};
+    shapeStripLayers() = {};
 }
 
 QRectF ShapePainter::fitFrame(QSizeF size)
@@ -369,11 +370,22 @@ void ShapePainter::paintCachedBack(QPainter& p, QSizeF size, const QRectF& frame
     const KeptCells inside = area ? keptInside(geo, *layout, *back, backKey, false) : KeptCells{};
     const KeptCells clear = inside.isEmpty() ? KeptCells{} : keptInside(geo, *layout, *back, backKey, true);
     drawBetweenLines(p, *back, layout->columns, layout->rows, inside);
+    const std::optional<CanvasMemory> memory = CanvasMemory::of(p);
     for (const QRectF& strip : layout->strips) {
-        p.save();
-        p.setClipRect(strip, Qt::IntersectClip);
-        paintStill(p, size, frame, &strip);
-        p.restore();
+        const auto drawStrip = [&] {
+            p.save();
+            p.setClipRect(strip, Qt::IntersectClip);
+            paintStill(p, size, frame, &strip);
+            p.restore();
+        };
+        if (!memory) {
+            drawStrip();
+            continue;
+        }
+        const QRect pixels = QRectF(strip.topLeft() * dpr, strip.size() * dpr).toAlignedRect();
+        ShapeLayerKey stripKey;
+        stripKey << pixels.x() << pixels.y() << pixels.width() << pixels.height() << int(memory->format());
+        drawOverKept(*memory, backKey + stripKey.bytes(), pixels, drawStrip);
     }
     if (cells)
         return;

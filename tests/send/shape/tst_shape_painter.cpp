@@ -41,7 +41,57 @@ QImage paint(Frame frame, QSize size, qreal dpr, QColor under,
 
 using Drag = std::function<void(Frame&, int step)>;
 
+// What each frame of a stream is painted over.
+enum class Under {
+    // A new image of one colour.
+    fresh,
+    // A new image of another colour every frame.
+    changing,
+    // The frame before, as an opaque widget's backing store keeps it.
+    frameBefore,
+};
+
+// How the canvas meets the image a stream is painted into.
+struct Placing {
+    Under under = Under::fresh;
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    // Where the canvas's top-left is in the image, in its device pixels,
+    // as a widget's in its window's backing store: the engine's clip is the
+    // canvas then.
+    QPoint offset;
+};
+
+// Paints the frames of `walk` one after the other into images as the canvas
+// paints into its backing store; of each, the canvas's device pixels.
+QList<QImage> paintStream(Frame frame, const QList<ShapeParams>& walk, QSize size, qreal dpr, const Placing& placing)
+{
+    const QList<QColor> unders{QColor(0x30, 0x40, 0x50), QColor(0x90, 0x20, 0x10), QColor(0x10, 0x80, 0x20)};
+    const QRect canvas(placing.offset, size * dpr);
+    QImage img;
+    QList<QImage> shown;
+    for (qsizetype step = 0; step < walk.size(); ++step) {
+        frame.state.shape = walk.at(step);
+        if (img.isNull() || placing.under != Under::frameBefore) {
+            img = QImage(canvas.size() + QSize(placing.offset.x(), placing.offset.y()) + QSize(3, 2), placing.format);
+            img.setDevicePixelRatio(dpr);
+            img.fill(unders.at(placing.under == Under::changing ? step % unders.size() : 0));
+        }
+        if (!placing.offset.isNull())
+            img.paintEngine()->setSystemClip(QRegion(canvas));
+        {
+            QPainter p(&img);
+            p.translate(QPointF(placing.offset) / dpr);
+            ShapePainter(frame.state, frame.hover).paint(p, QSizeF(size));
+        }
+        img.paintEngine()->setSystemClip(QRegion());
+        shown << img.copy(canvas);
+    }
+    return shown;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Placing)
 
 Q_DECLARE_METATYPE(velto::ShapeCanvasMode)
 Q_DECLARE_METATYPE(Drag)
@@ -283,11 +333,20 @@ void TestShapePainter::cropRepaintsOfPartMatchAFullPaint_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<qreal>("dpr");
     QTest::addColumn<QString>("tool");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QPoint>("offset");
 
-    QTest::newRow("move tool") << QSize(800, 450) << 1.0 << QStringLiteral("move");
-    QTest::newRow("move tool, ratio 2") << QSize(800, 450) << 2.0 << QStringLiteral("move");
-    QTest::newRow("move tool, side bands") << QSize(1000, 450) << 1.0 << QStringLiteral("move");
-    QTest::newRow("warp tool, ratio 2") << QSize(640, 360) << 2.0 << QStringLiteral("warp");
+    const QString move = QStringLiteral("move");
+    const QImage::Format alpha = QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("move tool") << QSize(800, 450) << 1.0 << move << alpha << QPoint();
+    QTest::newRow("move tool, ratio 2") << QSize(800, 450) << 2.0 << move << alpha << QPoint();
+    QTest::newRow("move tool, side bands") << QSize(1000, 450) << 1.0 << move << alpha << QPoint();
+    QTest::newRow("warp tool, ratio 2") << QSize(640, 360) << 2.0 << QStringLiteral("warp") << alpha << QPoint();
+    QTest::newRow("move tool, edges inside pixels, opaque image")
+        << QSize(803, 457) << 1.0 << move << QImage::Format_RGB32 << QPoint();
+    QTest::newRow("move tool, placed in a larger image") << QSize(803, 457) << 1.0 << move << alpha << QPoint(37, 21);
+    QTest::newRow("move tool, placed in a larger opaque image, ratio 2")
+        << QSize(501, 291) << 2.0 << move << QImage::Format_RGB32 << QPoint(37, 21);
 }
 
 // A crop from the device repaints only what the crop moves, as Qt repaints
@@ -298,6 +357,8 @@ void TestShapePainter::cropRepaintsOfPartMatchAFullPaint()
     QFETCH(QSize, size);
     QFETCH(qreal, dpr);
     QFETCH(QString, tool);
+    QFETCH(QImage::Format, format);
+    QFETCH(QPoint, offset);
 
     const QColor grey(0x30, 0x40, 0x50);
     Frame frame{test::warpScene(5, 12), QString(), std::nullopt};
@@ -307,13 +368,21 @@ void TestShapePainter::cropRepaintsOfPartMatchAFullPaint()
     frame.state.shape.rotation = 180;
     frame.state.shape.posX = 0.47;
     frame.state.shape.scaleX = 0.7;
-    QImage shown(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    // The canvas at `offset` in its window's backing store.
+    const QRect canvas(offset, size * dpr);
+    QImage shown(canvas.size() + QSize(offset.x(), offset.y()) + QSize(3, 2), format);
     shown.setDevicePixelRatio(dpr);
     shown.fill(grey);
-    {
-        QPainter p(&shown);
-        ShapePainter(frame.state, frame.hover).paint(p, QSizeF(size));
-    }
+    const auto paintShown = [&](const QRegion& device) {
+        shown.paintEngine()->setSystemClip(device.translated(offset) & canvas);
+        {
+            QPainter p(&shown);
+            p.translate(QPointF(offset) / dpr);
+            ShapePainter(frame.state, frame.hover).paint(p, QSizeF(size));
+        }
+        shown.paintEngine()->setSystemClip(QRegion());
+    };
+    paintShown(QRegion(QRect(QPoint(0, 0), canvas.size())));
     for (int step = 1; step < 5; ++step) {
         const ShapeCanvasState was = frame.state;
         frame.state.shape.cropLeft = 0.04 * step;
@@ -323,15 +392,11 @@ void TestShapePainter::cropRepaintsOfPartMatchAFullPaint()
         QRegion device;
         for (const QRect& r : *area)
             device += QRect(r.topLeft() * dpr, r.size() * dpr);
-        shown.paintEngine()->setSystemClip(device);
-        {
-            QPainter p(&shown);
-            ShapePainter(frame.state, frame.hover).paint(p, QSizeF(size));
-        }
-        shown.paintEngine()->setSystemClip(QRegion());
+        QVERIFY(device.rectCount() > 1);
+        paintShown(device);
     }
     ShapePainter::setKeepsLayersForTesting(false);
-    QCOMPARE(shown, paint(frame, size, dpr, grey));
+    QCOMPARE(shown.copy(canvas), paint(frame, size, dpr, grey, format));
 }
 
 void TestShapePainter::everyFrameOfALongStreamMatchesAFullPaint_data()
@@ -339,11 +404,26 @@ void TestShapePainter::everyFrameOfALongStreamMatchesAFullPaint_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<qreal>("dpr");
     QTest::addColumn<bool>("highlight");
+    QTest::addColumn<Placing>("placing");
 
-    QTest::newRow("ratio 1") << QSize(776, 441) << 1.0 << false;
-    QTest::newRow("ratio 1, handle highlighted") << QSize(803, 457) << 1.0 << true;
-    QTest::newRow("ratio 1.25") << QSize(640, 363) << 1.25 << false;
-    QTest::newRow("ratio 2") << QSize(500, 290) << 2.0 << true;
+    const Placing fresh;
+    const Placing opaque{Under::fresh, QImage::Format_RGB32, {}};
+    const Placing changing{Under::changing, QImage::Format_ARGB32_Premultiplied, {}};
+    const Placing before{Under::frameBefore, QImage::Format_ARGB32_Premultiplied, {}};
+    const Placing placed{Under::frameBefore, QImage::Format_ARGB32_Premultiplied, QPoint(37, 21)};
+    QTest::newRow("ratio 1") << QSize(776, 441) << 1.0 << false << fresh;
+    QTest::newRow("ratio 1, handle highlighted") << QSize(803, 457) << 1.0 << true << fresh;
+    QTest::newRow("ratio 1.25") << QSize(640, 363) << 1.25 << false << fresh;
+    QTest::newRow("ratio 2") << QSize(500, 290) << 2.0 << true << fresh;
+    QTest::newRow("opaque image") << QSize(803, 457) << 1.0 << false << opaque;
+    QTest::newRow("opaque image, ratio 1.25") << QSize(640, 363) << 1.25 << false << opaque;
+    QTest::newRow("opaque image, ratio 2") << QSize(500, 290) << 2.0 << true << opaque;
+    QTest::newRow("another colour under every frame") << QSize(803, 457) << 1.0 << false << changing;
+    QTest::newRow("another colour under every frame, ratio 2") << QSize(501, 291) << 2.0 << false << changing;
+    QTest::newRow("over the frame before") << QSize(803, 457) << 1.0 << true << before;
+    QTest::newRow("over the frame before, ratio 2") << QSize(501, 291) << 2.0 << false << before;
+    QTest::newRow("placed in a larger image") << QSize(803, 457) << 1.0 << false << placed;
+    QTest::newRow("placed in a larger image, ratio 2") << QSize(501, 291) << 2.0 << false << placed;
 }
 
 // A device streams position, scale and crop: the lines and edges of each
@@ -355,8 +435,8 @@ void TestShapePainter::everyFrameOfALongStreamMatchesAFullPaint()
     QFETCH(QSize, size);
     QFETCH(qreal, dpr);
     QFETCH(bool, highlight);
+    QFETCH(Placing, placing);
 
-    const QColor grey(0x30, 0x40, 0x50);
     Frame frame{test::warpScene(5, 12), highlight ? QStringLiteral("e1") : QString(), std::nullopt};
     frame.state.tool = QStringLiteral("move");
     frame.state.lutPoints.reset();
@@ -382,16 +462,11 @@ void TestShapePainter::everyFrameOfALongStreamMatchesAFullPaint()
         walk << shape;
     }
     // The frames one after the other, as the canvas paints them.
-    QList<QImage> shown;
-    for (const ShapeParams& shape : walk) {
-        frame.state.shape = shape;
-        shown << paint(frame, size, dpr, grey);
-    }
+    const QList<QImage> shown = paintStream(frame, walk, size, dpr, placing);
     ShapePainter::setKeepsLayersForTesting(false);
+    const QList<QImage> whole = paintStream(frame, walk, size, dpr, placing);
     for (qsizetype step = 0; step < walk.size(); ++step) {
-        frame.state.shape = walk.at(step);
-        const QImage whole = paint(frame, size, dpr, grey);
-        if (shown.at(step) != whole)
+        if (shown.at(step) != whole.at(step))
             QFAIL(qPrintable(QStringLiteral("frame %1 differs from a full paint").arg(step)));
     }
 }
