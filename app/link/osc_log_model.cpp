@@ -15,12 +15,6 @@ bool setBit(unsigned& mask, unsigned bit, bool on)
     return true;
 }
 
-// Rows of one stream share their address's text, which needs no compare.
-bool sameRunAddress(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
-}
-
 } // namespace
 
 void OscLogRing::push_back(OscLogEntry&& entry)
@@ -118,7 +112,7 @@ void OscLogModel::clear()
 
 void OscLogModel::addToRuns(qint64 seq)
 {
-    if (!m_runs.empty() && sameRunAddress(bySeq(m_runs.back().lastSeq).address, bySeq(seq).address)) {
+    if (!m_runs.empty() && sameAddressText(bySeq(m_runs.back().lastSeq).address, bySeq(seq).address)) {
         OscLogRun& last = m_runs.back();
         last.lastSeq = seq;
         ++last.count;

@@ -74,6 +74,13 @@ constexpr int kMaxPendingRows = 5000;
 // bytes and its size ("[1, 2, 3, … 8192 bytes]"), a text its start and "…",
 // and a list that does not fit ends in "… <n> arguments".
 QString oscArgsPreview(const OscArgs& args);
+
+// Whether two addresses read alike. The rows and look-ups of one stream
+// mostly hold the very same string, which needs no compare.
+inline bool sameAddressText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
 // The address, cut to kMaxAddressChars with "…".
 QString oscAddressPreview(const QString& address);
 

@@ -45,13 +45,6 @@ const QByteArray& registryRowBytes()
 // Made once: a view of a literal otherwise counts its length at every call.
 constexpr QStringView kDispatchKind = u"OSC dispatch key";
 
-// The same text; the address kept from the last message is mostly the very
-// string that comes again, which needs no compare.
-bool sameAddress(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
-}
-
 void logUnhandled(const QString& address, const OscArgs& args, const char* why)
 {
     debugPrintRepeated(kDispatchKind, [&] {
@@ -87,7 +80,7 @@ OscParam& OscRegistry::registerAddress(const QString& address)
     const QString key = normalize(address);
     if (OscParam* existing = m_params.lookup(key))
         return *existing;
-    if (sameAddress(key, m_lastMissing))
+    if (sameAddressText(key, m_lastMissing))
         m_lastMissing = QString();
     m_params.m_order.push_back(std::make_unique<OscParam>(key));
     OscParam* param = m_params.m_order.back().get();
@@ -133,9 +126,9 @@ void OscRegistry::dispatch(const QString& address, const OscArgs& args)
     // last, and the address found missing last, are tried before the table.
     // Entries are never removed but all at once.
     OscParam* param = nullptr;
-    if (m_lastDispatched && sameAddress(key, m_lastDispatched->address())) {
+    if (m_lastDispatched && sameAddressText(key, m_lastDispatched->address())) {
         param = m_lastDispatched;
-    } else if (!sameAddress(key, m_lastMissing)) {
+    } else if (!sameAddressText(key, m_lastMissing)) {
         param = m_params.lookup(key);
         if (param)
             m_lastDispatched = param;

@@ -33,6 +33,12 @@ QRegion cropShown(const ShapeCanvasState& s)
     return region;
 }
 
+void copyRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int rows, size_t bytes)
+{
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to + y * toStride, from + y * fromStride, bytes);
+}
+
 } // namespace
 
 std::optional<CanvasMemory> CanvasMemory::of(const QPainter& p)
@@ -95,10 +101,8 @@ QImage CanvasMemory::read(const QRect& rect) const
     if (pixels.isNull())
         return pixels;
     const QRect at = rect.translated(m_offset);
-    for (int y = 0; y < at.height(); ++y) {
-        std::memcpy(pixels.scanLine(y), m_bits + qsizetype(at.top() + y) * m_bytesPerLine + qsizetype(at.left()) * 4,
-                    size_t(at.width()) * 4);
-    }
+    const uchar* from = m_bits + qsizetype(at.top()) * m_bytesPerLine + qsizetype(at.left()) * 4;
+    copyRows(pixels.bits(), pixels.bytesPerLine(), from, m_bytesPerLine, at.height(), size_t(at.width()) * 4);
     return pixels;
 }
 
@@ -190,16 +194,6 @@ bool ShapeMovingTarget::drawInCopy(QPainter& p, QRect area, QRect canvas, const 
     p.restore();
     return true;
 }
-
-namespace {
-
-void copyRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int rows, size_t bytes)
-{
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(to + y * toStride, from + y * fromStride, bytes);
-}
-
-} // namespace
 
 std::array<QImage, ShapeMovingTarget::PieceCanvases::kKept>& ShapeMovingTarget::PieceCanvases::images()
 {
